@@ -1,0 +1,153 @@
+#pragma once
+
+#include "dbmanage/engine/RecordLocks.h"
+#include "dbmanage/engine/Schema.h"
+#include "dbmanage/engine/Statement.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace twq::db {
+
+struct ConnectOptions
+{
+    bool createIfMissing = true;
+    bool readOnly = false;
+    // How long a statement waits for another workstation's write to finish before it fails
+    // with ErrorCode::Busy.
+    int busyTimeoutMs = 10000;
+};
+
+// One connection to a data folder. All tables of a data folder live in one SQLite database
+// file in it, so every multi-record change is one atomic transaction. Local folders run in
+// WAL mode; folders on network file systems use a rollback journal, which works there.
+//
+// Every method that touches the database throws EngineError on failure.
+class Connection : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(Connection)
+
+public:
+    static QString databaseFileName();  // "tarnwickq.db"
+    static QString lockFileName();      // "tarnwickq.lck"
+    // True unless the folder is on a network file system (NFS, SMB/CIFS, network FUSE …).
+    static bool isLocalFolder(const QString &folder);
+
+    explicit Connection(QObject *parent = nullptr);
+    ~Connection() override;
+
+    void open(const QString &folder, const ConnectOptions &options = {});
+    // A private database in memory: no lock file, no other connection can see it.
+    void openInMemory();
+    void close();
+    bool isConnected() const { return m_db != nullptr; }
+    QString folder() const { return m_folder; }  // ends with '/'; empty in memory
+    QString databasePath() const;
+    bool isLocal() const { return m_local; }
+
+    // Transactions nest: an inner begin is a savepoint. A rollback at any depth undoes only
+    // that level; datasets of this connection re-read their rows afterwards.
+    void beginTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_depth > 0; }
+
+    // Schema.
+    QStringList tableNames() const;
+    bool tableExists(const QString &table) const;
+    void createTable(const QString &table, const QList<FieldDef> &fields);
+    void dropTable(const QString &table);
+    QList<FieldDef> fieldDefs(const QString &table) const;  // physical order, as declared
+    void createTag(const QString &table, const IndexTag &tag);  // replaces a tag of that name
+    void dropTag(const QString &table, const QString &tagName);
+    QList<IndexTag> tags(const QString &table) const;
+    std::optional<IndexTag> tag(const QString &table, const QString &tagName) const;
+    void copyRecords(const QString &fromTable, const QString &toTable);
+    // Copies from a table of another connection's database (for example a backup folder).
+    void copyRecordsFrom(const Connection &source, const QString &sourceTable, const QString &toTable);
+    void copyStructure(const QString &fromTable, const QString &toTable);
+    void packTable(const QString &table);
+    void emptyTable(const QString &table);
+    // The embedded engine does not encrypt; a password only marks the table. Nothing of the
+    // password itself is stored.
+    void setTablePassword(const QString &table, const QString &password);
+    bool isTableEncrypted(const QString &table) const;
+
+    // Statements. `sql` is our own text; values come in bound.
+    void execute(const QString &sql, const QVariantList &storedBinds = {});
+    Statement prepare(const QString &sql) const;
+    Statement cached(const QString &sql);  // kept prepared for the life of the connection
+    qint64 lastInsertRowId() const;
+    QString lastErrorText() const { return m_lastError; }
+    void setLastError(const QString &text) { m_lastError = text; }
+
+    // Datasets ask this to learn whether their rows may be stale: it changes when another
+    // connection commits, when this connection writes, and after a rollback.
+    quint64 changeToken();
+    void noteLocalWrite() { ++m_localWrites; }
+
+    RecordLocks &locks() { return m_locks; }
+    sqlite3 *handle() const { return m_db; }
+
+signals:
+    void afterConnect();
+    void beforeDisconnect();
+    void rolledBack();
+
+private:
+    void ensureMetaTables();
+    void requireConnected() const;
+    void checkName(const QString &name) const;
+
+    sqlite3 *m_db = nullptr;
+    QString m_folder;
+    bool m_local = true;
+    int m_depth = 0;
+    quint64 m_localWrites = 0;
+    QString m_lastError;
+    RecordLocks m_locks;
+    QHash<QString, sqlite3_stmt *> m_cache;
+};
+
+// Reads a column's declared type back into the field it was declared as; columns made
+// elsewhere are described by their SQLite affinity.
+FieldDef fieldDefFromDeclaredType(const QString &name, const QString &declared);
+
+// Quotes an identifier for SQL text ("Name" with inner quotes doubled).
+QString quoteIdentifier(const QString &name);
+
+// A multi-record change: begins a transaction, commits only when told, rolls back otherwise.
+class UnitOfWork
+{
+public:
+    explicit UnitOfWork(Connection &connection) : m_connection(connection) { m_connection.beginTransaction(); }
+    ~UnitOfWork()
+    {
+        if (!m_done) {
+            try {
+                m_connection.rollback();
+            } catch (...) {
+            }
+        }
+    }
+    UnitOfWork(const UnitOfWork &) = delete;
+    UnitOfWork &operator=(const UnitOfWork &) = delete;
+    void commit()
+    {
+        m_connection.commit();
+        m_done = true;
+    }
+
+private:
+    Connection &m_connection;
+    bool m_done = false;
+};
+
+} // namespace twq::db

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace twq::db {
+
+// Numeric codes carried by EngineError. The record-lock and unique-key codes are the ones the
+// rest of the system tests for; the others are ours and listed in docs/ARCHITECTURE.md.
+namespace ErrorCode {
+constexpr int ObjectExists = 2102;       // a script creates what exists or drops what does not
+constexpr int Busy = 5001;               // the database stayed busy beyond the wait
+constexpr int InvalidExpression = 5022;  // filter or key expression does not parse
+constexpr int NotInEditMode = 5026;      // a field written while the dataset is browsing
+constexpr int RecordLocked = 5035;       // another connection holds the record lock
+constexpr int RecordDeleted = 5072;      // the record vanished under us (deleted elsewhere)
+constexpr int TableInUse = 7008;         // exclusive open refused, or table held exclusively
+constexpr int TableNotFound = 7041;      // no such table in the data folder
+constexpr int UniqueKey = 7057;          // unique index violated
+constexpr int ConnectFailed = 6420;      // data folder cannot be opened as a database
+constexpr int SqlError = 7200;           // any other statement failure
+constexpr int InvalidOperation = 5004;   // the call does not fit the dataset's state
+} // namespace ErrorCode
+
+// The one exception type of the engine: a numeric code and a message for the user.
+class EngineError : public std::runtime_error
+{
+public:
+    EngineError(int code, const QString &message)
+        : std::runtime_error(message.toStdString()), m_code(code), m_message(message)
+    {
+    }
+    int code() const { return m_code; }
+    const QString &message() const { return m_message; }
+
+private:
+    int m_code;
+    QString m_message;
+};
+
+// Thrown by a handler to stop an operation quietly (an insert not made through the program's
+// own insert command, a post the user called off). Callers swallow it without a message.
+class AbortError : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "operation aborted"; }
+};
+
+} // namespace twq::db

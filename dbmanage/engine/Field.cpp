@@ -1,0 +1,144 @@
+#include "dbmanage/engine/Field.h"
+
+#include "dbmanage/engine/Dataset.h"
+#include "dbmanage/engine/EngineSettings.h"
+#include "dbmanage/engine/Storage.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace twq::db {
+
+Field::Field(Dataset *dataset, const FieldDef &def, FieldKind kind, int index)
+    : displayLabel(def.name), m_dataset(dataset), m_def(def), m_kind(kind), m_index(index)
+{
+}
+
+QVariant Field::value() const
+{
+    return m_dataset->fieldValue(this);
+}
+
+bool Field::isNull() const
+{
+    const QVariant v = value();
+    return !v.isValid() || v.isNull();
+}
+
+QString Field::asString() const
+{
+    const QVariant v = value();
+    if (!v.isValid())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(EngineSettings::qtDateFormat());
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(EngineSettings::qtDateFormat() + QStringLiteral(" hh:mm:ss"));
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'f', m_def.decimals > 0 ? m_def.decimals : -1);
+    default:
+        return v.toString();
+    }
+}
+
+qint64 Field::asInteger() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::Double)
+        return qint64(std::llround(v.toDouble()));
+    return v.toLongLong();
+}
+
+double Field::asFloat() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::QDate)
+        return double(dateToDays(v.toDate()));
+    if (v.typeId() == QMetaType::QDateTime)
+        return dateTimeToDays(v.toDateTime());
+    return v.toDouble();
+}
+
+bool Field::asBoolean() const
+{
+    return value().toBool();
+}
+
+QDate Field::asDate() const
+{
+    const QVariant v = value();
+    return normalizeValue(FieldType::Date, v).toDate();
+}
+
+QDateTime Field::asDateTime() const
+{
+    return normalizeValue(FieldType::Timestamp, value()).toDateTime();
+}
+
+QTime Field::asTime() const
+{
+    return normalizeValue(FieldType::Time, value()).toTime();
+}
+
+void Field::setValue(const QVariant &value)
+{
+    m_dataset->setFieldValue(this, value);
+}
+
+QString Field::text() const
+{
+    if (onGetText)
+        return onGetText(*this);
+    return asString();
+}
+
+void Field::setText(const QString &text)
+{
+    if (onSetText) {
+        onSetText(*this, text);
+        return;
+    }
+    if (text.isEmpty()) {
+        clear();
+        return;
+    }
+    switch (m_def.type) {
+    case FieldType::Date:
+    case FieldType::CompactDate: {
+        const QDate d = QDate::fromString(text, EngineSettings::qtDateFormat());
+        setValue(d.isValid() ? QVariant(d) : QVariant());
+        break;
+    }
+    case FieldType::Timestamp: {
+        QDateTime dt = QDateTime::fromString(text, EngineSettings::qtDateFormat() + QStringLiteral(" hh:mm:ss"));
+        if (!dt.isValid())
+            dt = QDateTime(QDate::fromString(text, EngineSettings::qtDateFormat()), QTime(0, 0));
+        setValue(dt.isValid() ? QVariant(dt) : QVariant());
+        break;
+    }
+    case FieldType::Time: {
+        QTime t = QTime::fromString(text, QStringLiteral("hh:mm:ss"));
+        if (!t.isValid())
+            t = QTime::fromString(text, QStringLiteral("hh:mm"));
+        setValue(t.isValid() ? QVariant(t) : QVariant());
+        break;
+    }
+    default:
+        setValue(text);
+    }
+}
+
+int Field::maxLength() const
+{
+    if (m_def.type == FieldType::Character || m_def.type == FieldType::Varchar)
+        return m_def.length > 0 ? m_def.length : 32767;
+    return 32767;
+}
+
+} // namespace twq::db

@@ -1,0 +1,140 @@
+#include "dbmanage/engine/RecordLocks.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QtEndian>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace twq::db {
+
+namespace {
+
+// Table bytes and record bytes live in separate ranges of the (sparse, never written) lock file.
+constexpr qint64 kTableBase = qint64(1) << 32;
+constexpr qint64 kRecordBase = qint64(1) << 40;
+constexpr qint64 kRecordSpan = qint64(1) << 61;
+
+quint64 hash64(const QString &text)
+{
+    const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1);
+    return qFromLittleEndian<quint64>(digest.constData());
+}
+
+qint64 tableOffset(const QString &table)
+{
+    return kTableBase + qint64(hash64(table.toLower()) % (quint64(1) << 30));
+}
+
+qint64 recordOffset(const QString &table, qint64 rowId)
+{
+    return kRecordBase + qint64(hash64(table.toLower() + QLatin1Char(':') + QString::number(rowId)) % quint64(kRecordSpan));
+}
+
+} // namespace
+
+RecordLocks::~RecordLocks()
+{
+    close();
+}
+
+void RecordLocks::open(const QString &lockFilePath)
+{
+    close();
+    if (lockFilePath.isEmpty())
+        return;
+    m_fd = ::open(QFile::encodeName(lockFilePath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+}
+
+void RecordLocks::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);  // releases every lock of this descriptor
+    m_fd = -1;
+    m_held.clear();
+}
+
+bool RecordLocks::setLock(qint64 offset, short type)
+{
+    struct flock fl = {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = offset;
+    fl.l_len = 1;
+#ifdef F_OFD_SETLK
+    const int cmd = F_OFD_SETLK;
+#else
+    const int cmd = F_SETLK;  // per-process locks; the in-connection count still applies
+#endif
+    int rc;
+    do {
+        rc = ::fcntl(m_fd, cmd, &fl);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+bool RecordLocks::acquire(qint64 offset, bool write)
+{
+    if (m_fd < 0)
+        return true;
+    Held &h = m_held[offset];
+    if (write) {
+        if (h.writers > 0) {
+            ++h.writers;
+            return true;
+        }
+        if (h.readers > 0 || !setLock(offset, F_WRLCK)) {
+            if (h.readers == 0 && h.writers == 0)
+                m_held.remove(offset);
+            return false;
+        }
+        ++h.writers;
+        return true;
+    }
+    if (h.writers > 0)
+        return false;  // held exclusively by this same connection
+    if (h.readers == 0 && !setLock(offset, F_RDLCK)) {
+        m_held.remove(offset);
+        return false;
+    }
+    ++h.readers;
+    return true;
+}
+
+void RecordLocks::release(qint64 offset, bool write)
+{
+    if (m_fd < 0)
+        return;
+    auto it = m_held.find(offset);
+    if (it == m_held.end())
+        return;
+    int &count = write ? it->writers : it->readers;
+    if (count > 0 && --count == 0) {
+        setLock(offset, F_UNLCK);
+        m_held.erase(it);
+    }
+}
+
+bool RecordLocks::lockRecord(const QString &table, qint64 rowId)
+{
+    return acquire(recordOffset(table, rowId), true);
+}
+
+void RecordLocks::unlockRecord(const QString &table, qint64 rowId)
+{
+    release(recordOffset(table, rowId), true);
+}
+
+bool RecordLocks::lockTable(const QString &table, bool exclusive)
+{
+    return acquire(tableOffset(table), exclusive);
+}
+
+void RecordLocks::unlockTable(const QString &table, bool exclusive)
+{
+    release(tableOffset(table), exclusive);
+}
+
+} // namespace twq::db

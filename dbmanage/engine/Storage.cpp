@@ -1,0 +1,353 @@
+#include "dbmanage/engine/Storage.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace twq::db {
+
+qint64 dateToDays(const QDate &date)
+{
+    return date.toJulianDay() - kDayZeroJulian;
+}
+
+QDate daysToDate(qint64 days)
+{
+    return QDate::fromJulianDay(days + kDayZeroJulian);
+}
+
+double dateTimeToDays(const QDateTime &moment)
+{
+    const QDate d = moment.date();
+    const QTime t = moment.time();
+    return double(dateToDays(d)) + double(t.msecsSinceStartOfDay()) / 86400000.0;
+}
+
+QDateTime daysToDateTime(double days)
+{
+    const double whole = std::floor(days);
+    qint64 ms = qint64(std::llround((days - whole) * 86400000.0));
+    qint64 day = qint64(whole);
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        ++day;
+    }
+    return QDateTime(daysToDate(day), QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
+}
+
+namespace {
+
+QString rightTrimmed(const QString &s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return n == s.size() ? s : s.left(n);
+}
+
+} // namespace
+
+QVariant normalizeValue(FieldType type, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (type) {
+    case FieldType::Logical:
+        if (value.typeId() == QMetaType::QString) {
+            const QString s = value.toString().trimmed().toUpper();
+            return s == QLatin1String("T") || s == QLatin1String("TRUE") || s == QLatin1String("Y") || s == QLatin1String("1");
+        }
+        return value.toBool();
+    case FieldType::Date:
+    case FieldType::CompactDate:
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().isValid() ? value : QVariant();
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().date();
+        if (value.canConvert<double>() && value.typeId() != QMetaType::QString)
+            return daysToDate(qint64(std::floor(value.toDouble())));
+        return value.toDate().isValid() ? QVariant(value.toDate()) : QVariant();
+    case FieldType::Timestamp:
+        if (value.typeId() == QMetaType::QDateTime) {
+            const QDateTime dt = value.toDateTime();
+            return dt.isValid() ? QVariant(QDateTime(dt.date(), dt.time(), Qt::UTC)) : QVariant();
+        }
+        if (value.typeId() == QMetaType::QDate)
+            return QDateTime(value.toDate(), QTime(0, 0), Qt::UTC);
+        if (value.canConvert<double>() && value.typeId() != QMetaType::QString)
+            return daysToDateTime(value.toDouble());
+        return {};
+    case FieldType::Time:
+        if (value.typeId() == QMetaType::QTime)
+            return value.toTime().isValid() ? value : QVariant();
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().time();
+        if (value.canConvert<double>() && value.typeId() != QMetaType::QString) {
+            // A fraction of a day, as moments carry their time of day.
+            const double frac = value.toDouble() - std::floor(value.toDouble());
+            return QTime::fromMSecsSinceStartOfDay(int(std::llround(frac * 86400000.0)) % 86400000);
+        }
+        return value.toTime().isValid() ? QVariant(value.toTime()) : QVariant();
+    case FieldType::Integer:
+    case FieldType::ShortInt:
+    case FieldType::AutoInc:
+        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+            return qint64(std::llround(value.toDouble()));
+        return value.toLongLong();
+    case FieldType::Numeric:
+    case FieldType::Double:
+    case FieldType::CurDouble:
+    case FieldType::Money:
+        return value.toDouble();
+    case FieldType::Character:
+    case FieldType::Varchar:
+        return rightTrimmed(value.toString());
+    case FieldType::Memo:
+        return value.toString();
+    case FieldType::Binary:
+    case FieldType::Raw:
+        return value.toByteArray();
+    }
+    return value;
+}
+
+QVariant toStorage(FieldType type, const QVariant &value)
+{
+    const QVariant v = normalizeValue(type, value);
+    if (!v.isValid())
+        return {};
+    switch (type) {
+    case FieldType::Logical:
+        return qint64(v.toBool() ? 1 : 0);
+    case FieldType::Date:
+    case FieldType::CompactDate:
+        return dateToDays(v.toDate());
+    case FieldType::Timestamp:
+        return dateTimeToDays(v.toDateTime());
+    case FieldType::Time:
+        return qint64(v.toTime().msecsSinceStartOfDay());
+    default:
+        return v;
+    }
+}
+
+QVariant fromStorage(FieldType type, const QVariant &stored)
+{
+    if (!stored.isValid() || stored.isNull())
+        return {};
+    switch (type) {
+    case FieldType::Date:
+    case FieldType::CompactDate:
+        return daysToDate(qint64(std::floor(stored.toDouble())));
+    case FieldType::Timestamp:
+        return daysToDateTime(stored.toDouble());
+    case FieldType::Time:
+        return QTime::fromMSecsSinceStartOfDay(int(stored.toLongLong() % 86400000));
+    default:
+        return normalizeValue(type, stored);
+    }
+}
+
+void bindStorage(sqlite3_stmt *stmt, int index, const QVariant &stored)
+{
+    if (!stored.isValid() || stored.isNull()) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    switch (stored.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        sqlite3_bind_int64(stmt, index, stored.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(stmt, index, stored.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray b = stored.toByteArray();
+        sqlite3_bind_blob64(stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QDate:
+        sqlite3_bind_int64(stmt, index, dateToDays(stored.toDate()));
+        break;
+    case QMetaType::QDateTime:
+        sqlite3_bind_double(stmt, index, dateTimeToDays(stored.toDateTime()));
+        break;
+    case QMetaType::QTime:
+        sqlite3_bind_int64(stmt, index, stored.toTime().msecsSinceStartOfDay());
+        break;
+    default: {
+        const QByteArray u = stored.toString().toUtf8();
+        sqlite3_bind_text64(stmt, index, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    }
+    }
+}
+
+QVariant columnStorage(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt, column);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)), sqlite3_column_bytes(stmt, column));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, column)), sqlite3_column_bytes(stmt, column));
+    default:
+        return {};
+    }
+}
+
+void RowStore::reset(int columns)
+{
+    m_columns = columns;
+    m_rowIds.clear();
+    m_cells.clear();
+    m_arena.clear();
+}
+
+void RowStore::readCells(sqlite3_stmt *stmt, Cell *out, int firstColumn)
+{
+    for (int c = 0; c < m_columns; ++c) {
+        Cell &cell = out[c];
+        const int col = c + firstColumn;
+        switch (sqlite3_column_type(stmt, col)) {
+        case SQLITE_INTEGER:
+            cell.kind = 1;
+            cell.integer = sqlite3_column_int64(stmt, col);
+            break;
+        case SQLITE_FLOAT:
+            cell.kind = 2;
+            cell.real = sqlite3_column_double(stmt, col);
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const bool text = sqlite3_column_type(stmt, col) == SQLITE_TEXT;
+            const void *data = text ? static_cast<const void *>(sqlite3_column_text(stmt, col)) : sqlite3_column_blob(stmt, col);
+            const int n = sqlite3_column_bytes(stmt, col);
+            cell.kind = text ? 3 : 4;
+            cell.size = quint32(n);
+            cell.offset = quint64(m_arena.size());
+            if (n > 0)
+                m_arena.append(static_cast<const char *>(data), n);
+            break;
+        }
+        default:
+            cell.kind = 0;
+            cell.integer = 0;
+            break;
+        }
+    }
+}
+
+void RowStore::appendFromStatement(sqlite3_stmt *stmt)
+{
+    m_rowIds.push_back(sqlite3_column_int64(stmt, 0));
+    m_cells.resize(m_cells.size() + size_t(m_columns));
+    readCells(stmt, m_cells.data() + m_cells.size() - size_t(m_columns));
+}
+
+void RowStore::appendFromStatement(sqlite3_stmt *stmt, int firstColumn, qint64 rowId)
+{
+    m_rowIds.push_back(rowId);
+    m_cells.resize(m_cells.size() + size_t(m_columns));
+    readCells(stmt, m_cells.data() + m_cells.size() - size_t(m_columns), firstColumn);
+}
+
+void RowStore::replaceFromStatement(int row, sqlite3_stmt *stmt)
+{
+    m_rowIds[size_t(row)] = sqlite3_column_int64(stmt, 0);
+    readCells(stmt, m_cells.data() + size_t(row) * size_t(m_columns));
+}
+
+void RowStore::insertFromStatement(int row, sqlite3_stmt *stmt)
+{
+    m_rowIds.insert(m_rowIds.begin() + row, sqlite3_column_int64(stmt, 0));
+    m_cells.insert(m_cells.begin() + ptrdiff_t(row) * m_columns, size_t(m_columns), Cell());
+    readCells(stmt, m_cells.data() + size_t(row) * size_t(m_columns));
+}
+
+void RowStore::removeRow(int row)
+{
+    m_rowIds.erase(m_rowIds.begin() + row);
+    const auto first = m_cells.begin() + ptrdiff_t(row) * m_columns;
+    m_cells.erase(first, first + m_columns);
+}
+
+int RowStore::findRowId(qint64 rowId) const
+{
+    for (size_t i = 0; i < m_rowIds.size(); ++i)
+        if (m_rowIds[i] == rowId)
+            return int(i);
+    return -1;
+}
+
+QVariant RowStore::stored(int row, int column) const
+{
+    const Cell &cell = m_cells[size_t(row) * size_t(m_columns) + size_t(column)];
+    switch (cell.kind) {
+    case 1:
+        return cell.integer;
+    case 2:
+        return cell.real;
+    case 3:
+        return QString::fromUtf8(m_arena.constData() + cell.offset, qsizetype(cell.size));
+    case 4:
+        return QByteArray(m_arena.constData() + cell.offset, qsizetype(cell.size));
+    default:
+        return {};
+    }
+}
+
+int RowStore::compareStored(int row, int column, const QVariant &value) const
+{
+    const Cell &cell = m_cells[size_t(row) * size_t(m_columns) + size_t(column)];
+    auto classOf = [](const QVariant &v) {
+        if (!v.isValid() || v.isNull())
+            return 0;
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            return 3;
+        case QMetaType::QByteArray:
+            return 4;
+        default:
+            return 1;
+        }
+    };
+    const int left = cell.kind == 2 ? 1 : cell.kind;
+    const int right = classOf(value);
+    if (left != right)
+        return left < right ? -1 : 1;
+    switch (left) {
+    case 0:
+        return 0;
+    case 1: {
+        const double a = cell.kind == 1 ? double(cell.integer) : cell.real;
+        const double b = value.toDouble();
+        if (cell.kind == 1 && value.typeId() != QMetaType::Double) {
+            const qint64 bi = value.toLongLong();
+            return cell.integer < bi ? -1 : (cell.integer > bi ? 1 : 0);
+        }
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
+    default: {
+        const QByteArray b = left == 3 ? value.toString().toUtf8() : value.toByteArray();
+        const int n = int(qMin<qsizetype>(cell.size, b.size()));
+        const int c = n > 0 ? std::memcmp(m_arena.constData() + cell.offset, b.constData(), size_t(n)) : 0;
+        if (c != 0)
+            return c < 0 ? -1 : 1;
+        return qsizetype(cell.size) < b.size() ? -1 : (qsizetype(cell.size) > b.size() ? 1 : 0);
+    }
+    }
+}
+
+} // namespace twq::db

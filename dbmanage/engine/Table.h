@@ -1,0 +1,108 @@
+#pragma once
+
+#include "dbmanage/engine/Connection.h"
+#include "dbmanage/engine/Dataset.h"
+#include "dbmanage/engine/FilterCompiler.h"
+#include "dbmanage/engine/Storage.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+
+namespace twq::db {
+
+// A table of a connection's data folder, opened by name.
+//
+// Rows are read when the table opens (in the order of the current index tag, limited by the
+// filter and the master range) and kept compactly; the record cache is effectively off: before
+// a move or search the table asks the database whether anyone committed since, and reloads
+// when so (see EngineSettings::freshnessIntervalMs), and putting a record into edit re-reads it
+// under its lock. Edit and delete take the record lock; a record locked elsewhere throws
+// EngineError(ErrorCode::RecordLocked).
+class Table : public Dataset
+{
+    Q_OBJECT
+
+public:
+    explicit Table(Connection *connection = nullptr, const QString &tableName = {}, QObject *parent = nullptr);
+    ~Table() override;
+
+    Connection *connection() const { return m_connection; }
+    void setConnection(Connection *connection);
+    QString tableName() const { return m_tableName; }
+    void setTableName(const QString &name);
+
+    // Exclusive opens fail while another connection has the table open, and shared opens fail
+    // while another holds it exclusively (EngineError(ErrorCode::TableInUse)).
+    bool exclusive = false;
+    bool readOnly = false;
+
+    // The current order: an index tag name, or empty for the natural (insertion) order.
+    QString indexName() const { return m_indexName; }
+    void setIndexName(const QString &tagName);
+
+    QString filter() const { return m_filter; }
+    void setFilter(const QString &expression);  // compiled when the table opens or refreshes
+    bool filtered() const { return m_filtered; }
+    void setFiltered(bool on);
+
+    // Seeks on the current index order: the first record whose leading key values equal these.
+    bool findKey(const QVariantList &keyValues);
+    // Moves to the first record whose key is at or after these values.
+    void findNearest(const QVariantList &keyValues);
+
+    qint64 rowId() const;
+    void emptyTable();
+
+protected:
+    QList<FieldDef> backendFieldDefs() override;
+    void backendOpen() override;
+    void backendClose() override;
+    int backendRowCount() const override { return m_rows.rows(); }
+    QVariant backendValue(int row, int dataField) const override;
+    void backendRefresh() override;
+    int backendInsert(const QVariantList &values) override;
+    int backendUpdate(int row, const QVariantList &values, const QList<bool> &changed) override;
+    void backendDelete(int row) override;
+    void backendLock(int row) override;
+    void backendUnlock(int row) override;
+    bool backendResync(int row) override;
+    bool backendCheckFresh() override;
+    bool backendReadOnly() const override { return readOnly; }
+
+private:
+    void requireConnection() const;
+    void buildSelect();
+    void loadRows();
+    void reloadKeepingPosition();
+    void markFresh();
+    int positionFor(sqlite3_stmt *stmt, int skipRow) const;
+    int compareKeyAt(int row, const QVariantList &keys) const;
+    QVariantList storageKeys(const QVariantList &values) const;
+    bool rowFitsAt(int row, sqlite3_stmt *stmt) const;
+
+    QPointer<Connection> m_connection;
+    QString m_tableName;
+    QString m_indexName;
+    QString m_filter;
+    bool m_filtered = false;
+    bool m_tableLocked = false;
+    bool m_lockedExclusive = false;
+    qint64 m_heldRowId = 0;  // the one record this table holds locked (edit or delete)
+
+    QList<FieldDef> m_defs;
+    QString m_columnList;      // "f1","f2",...
+    QString m_selectSql;       // rows of the current view, with key terms after the fields
+    QString m_whereSql;        // filter and master range
+    QString m_rowSql;          // one row by row id, same columns
+    QString m_rowInViewSql;    // one row by row id, only when it is in the view
+    QVariantList m_whereBinds;
+    QStringList m_keyTerms;
+    QList<FieldType> m_keyTypes;
+    bool m_keyDescending = false;
+    RowStore m_rows;
+
+    quint64 m_token = 0;
+    QElapsedTimer m_sinceCheck;
+};
+
+} // namespace twq::db

@@ -1,0 +1,398 @@
+#include "dbmanage/engine/Connection.h"
+#include "dbmanage/engine/EngineSettings.h"
+#include "dbmanage/engine/MemTable.h"
+#include "dbmanage/engine/Table.h"
+#include "testsupport/TempFolder.h"
+
+#include <QtTest>
+
+using namespace twq::db;
+
+namespace {
+
+// Flights and their legs: the shape every master/detail pair of the system has.
+struct Fixture
+{
+    twq::test::TempFolder dir;
+    Connection c;
+
+    Fixture()
+    {
+        c.open(dir.path());
+        c.createTable(QStringLiteral("FltLog"), parseFieldList(QStringLiteral("Log_No,CHARACTER,15,0;Flight_No,CHARACTER,10,0;Dep_Date,DATE,4,0;Archived,LOGICAL,1,0;")));
+        c.createTag(QStringLiteral("FltLog"), {QStringLiteral("BYLOGNO"), QStringLiteral("Log_No"), QString(), TagUnique});
+        c.createTag(QStringLiteral("FltLog"), {QStringLiteral("BYDATE"), QStringLiteral("Dep_Date;Flight_No"), QString(), TagCompound});
+        c.createTag(QStringLiteral("FltLog"), {QStringLiteral("BYDATEDESC"), QStringLiteral("Dep_Date"), QString(), TagDescending});
+        c.createTable(QStringLiteral("FltLeg"), parseFieldList(QStringLiteral("Entry_No,CHARACTER,15,0;Log_No,CHARACTER,15,0;Leg_No,INTEGER,4,0;Dep_Arpt,CHARACTER,5,0;Block_Time,DOUBLE,8,1;")));
+        c.createTag(QStringLiteral("FltLeg"), {QStringLiteral("BYLEG"), QStringLiteral("Log_No;Leg_No"), QString(), TagCompound});
+        const struct { const char *log, *flt; QDate d; bool archived; } flights[] = {
+            {"L1", "F100", QDate(2026, 3, 2), false}, {"L2", "F200", QDate(2026, 3, 1), false},
+            {"L3", "F300", QDate(2026, 3, 3), true}, {"L4", "F050", QDate(2026, 3, 2), false}};
+        for (const auto &f : flights)
+            c.execute(QStringLiteral("INSERT INTO FltLog VALUES (?, ?, ?, ?)"),
+                      {QString::fromLatin1(f.log), QString::fromLatin1(f.flt), dateToDays(f.d), qint64(f.archived)});
+        const struct { const char *entry, *log; int leg; const char *arpt; } legs[] = {
+            {"E1", "L1", 2, "KBOS"}, {"E2", "L1", 1, "KJFK"}, {"E3", "L2", 1, "KLAX"}, {"E4", "L1", 3, "KORD"}};
+        for (const auto &l : legs)
+            c.execute(QStringLiteral("INSERT INTO FltLeg (Entry_No, Log_No, Leg_No, Dep_Arpt) VALUES (?, ?, ?, ?)"),
+                      {QString::fromLatin1(l.entry), QString::fromLatin1(l.log), l.leg, QString::fromLatin1(l.arpt)});
+    }
+};
+
+QStringList column(Dataset &d, const QString &field)
+{
+    QStringList values;
+    for (d.first(); !d.eof(); d.next())
+        values << d[field].asString();
+    return values;
+}
+
+} // namespace
+
+class TestDataset : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { EngineSettings::setFreshnessIntervalMs(0); }
+
+    void indexOrderAndFilter_data()
+    {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("flights");
+        QTest::newRow("natural") << QString() << QString() << QStringList{QStringLiteral("F100"), QStringLiteral("F200"), QStringLiteral("F300"), QStringLiteral("F050")};
+        QTest::newRow("compound") << QStringLiteral("BYDATE") << QString() << QStringList{QStringLiteral("F200"), QStringLiteral("F050"), QStringLiteral("F100"), QStringLiteral("F300")};
+        QTest::newRow("descending") << QStringLiteral("BYDATEDESC") << QString() << QStringList{QStringLiteral("F300"), QStringLiteral("F050"), QStringLiteral("F100"), QStringLiteral("F200")};
+        QTest::newRow("filtered") << QStringLiteral("BYDATE") << QStringLiteral("Archived=false") << QStringList{QStringLiteral("F200"), QStringLiteral("F050"), QStringLiteral("F100")};
+        QTest::newRow("filter on date") << QString() << QStringLiteral("Dep_Date>=STOD(\"20260302\") .and. !Archived") << QStringList{QStringLiteral("F100"), QStringLiteral("F050")};
+    }
+
+    void indexOrderAndFilter()
+    {
+        QFETCH(QString, index);
+        QFETCH(QString, filter);
+        QFETCH(QStringList, flights);
+        Fixture fx;
+        Table t(&fx.c, QStringLiteral("FltLog"));
+        t.setIndexName(index);
+        t.setFilter(filter);
+        t.setFiltered(!filter.isEmpty());
+        t.open();
+        QCOMPARE(column(t, QStringLiteral("Flight_No")), flights);
+    }
+
+    void changingOrderKeepsCurrentRecord()
+    {
+        Fixture fx;
+        Table t(&fx.c, QStringLiteral("FltLog"));
+        t.open();
+        QVERIFY(t.locate({QStringLiteral("Flight_No")}, {QStringLiteral("F200")}));
+        t.setIndexName(QStringLiteral("BYDATEDESC"));
+        QCOMPARE(t[QStringLiteral("Flight_No")].asString(), QStringLiteral("F200"));
+        QCOMPARE(t.recNo(), 3);
+    }
+
+    void findKeyAndLocate()
+    {
+        Fixture fx;
+        Table t(&fx.c, QStringLiteral("FltLog"));
+        t.setIndexName(QStringLiteral("BYDATE"));
+        t.open();
+        QVERIFY(t.findKey({QDate(2026, 3, 2)}));  // partial key: first of that date
+        QCOMPARE(t[QStringLiteral("Flight_No")].asString(), QStringLiteral("F050"));
+        QVERIFY(t.findKey({QDate(2026, 3, 2), QStringLiteral("F100")}));
+        QCOMPARE(t[QStringLiteral("Log_No")].asString(), QStringLiteral("L1"));
+        const int before = t.recNo();
+        QVERIFY(!t.findKey({QDate(2026, 3, 4)}));
+        QCOMPARE(t.recNo(), before);  // a miss does not move
+        t.findNearest({QDate(2026, 3, 2), QStringLiteral("F060")});
+        QCOMPARE(t[QStringLiteral("Flight_No")].asString(), QStringLiteral("F100"));
+
+        QVERIFY(t.locate({QStringLiteral("Flight_No")}, {QStringLiteral("f3")}, {true, true}));
+        QCOMPARE(t[QStringLiteral("Log_No")].asString(), QStringLiteral("L3"));
+        QVERIFY(!t.locate({QStringLiteral("Flight_No")}, {QStringLiteral("f3")}));
+        QVERIFY(t.locate({QStringLiteral("Dep_Date"), QStringLiteral("Archived")}, {QDate(2026, 3, 3), true}));
+        QVERIFY_THROWS_EXCEPTION(EngineError, Table(&fx.c, QStringLiteral("FltLog")).findKey({1}));
+    }
+
+    // The detail follows its master, and a new detail gets the master's key.
+    void masterDetail()
+    {
+        Fixture fx;
+        Table flights(&fx.c, QStringLiteral("FltLog"));
+        flights.setIndexName(QStringLiteral("BYLOGNO"));
+        Table legs(&fx.c, QStringLiteral("FltLeg"));
+        legs.setIndexName(QStringLiteral("BYLEG"));
+        legs.setMaster(&flights, {QStringLiteral("Log_No")}, {QStringLiteral("Log_No")});
+        flights.open();
+        legs.open();
+        QCOMPARE(column(legs, QStringLiteral("Dep_Arpt")), QStringList({QStringLiteral("KJFK"), QStringLiteral("KBOS"), QStringLiteral("KORD")}));
+        QSignalSpy scrolled(&legs, &Dataset::scrolled);
+        flights.next();
+        QVERIFY(scrolled.count() > 0);
+        QCOMPARE(column(legs, QStringLiteral("Dep_Arpt")), QStringList({QStringLiteral("KLAX")}));
+        flights.next();
+        QVERIFY(legs.isEmpty());
+        legs.append();
+        QCOMPARE(legs[QStringLiteral("Log_No")].asString(), QStringLiteral("L3"));
+        legs[QStringLiteral("Leg_No")].setValue(1);
+        legs.post();
+        QCOMPARE(legs.recordCount(), 1);
+        flights.first();
+        QCOMPARE(legs.recordCount(), 3);
+        // A master with no current record shows no details.
+        flights.setFilter(QStringLiteral("Log_No=\"none\""));
+        flights.setFiltered(true);
+        QVERIFY(legs.isEmpty());
+    }
+
+    void eventsAndState()
+    {
+        Fixture fx;
+        Table t(&fx.c, QStringLiteral("FltLog"));
+        QStringList log;
+        t.afterOpen = [&](Dataset &) { log << QStringLiteral("afterOpen"); };
+        t.beforeInsert = [&](Dataset &) { log << QStringLiteral("beforeInsert"); };
+        t.afterInsert = [&](Dataset &d) {
+            log << QStringLiteral("afterInsert");
+            d[QStringLiteral("Log_No")].setValue(QStringLiteral("NEW"));
+        };
+        t.beforePost = [&](Dataset &d) {
+            log << QStringLiteral("beforePost");
+            if (d[QStringLiteral("Flight_No")].isNull())
+                throw EngineError(ErrorCode::InvalidOperation, QStringLiteral("Flight No is required."));
+        };
+        t.afterPost = [&](Dataset &) { log << QStringLiteral("afterPost"); };
+        t.beforeScroll = [&](Dataset &) { log << QStringLiteral("beforeScroll"); };
+        t.afterScroll = [&](Dataset &) { log << QStringLiteral("afterScroll"); };
+        t.open();
+        QSignalSpy states(&t, &Dataset::stateChanged);
+        t.append();
+        QCOMPARE(t.state(), DatasetState::Insert);
+        QVERIFY_THROWS_EXCEPTION(EngineError, t.post());
+        QCOMPARE(t.state(), DatasetState::Insert);  // a refused post keeps the record
+        t[QStringLiteral("Flight_No")].setValue(QStringLiteral("F999"));
+        t.post();
+        QCOMPARE(t.state(), DatasetState::Browse);
+        QCOMPARE(t[QStringLiteral("Log_No")].asString(), QStringLiteral("NEW"));
+        QCOMPARE(log, QStringList({QStringLiteral("afterOpen"), QStringLiteral("beforeInsert"), QStringLiteral("afterInsert"),
+                                   QStringLiteral("beforePost"), QStringLiteral("beforePost"), QStringLiteral("afterPost")}));
+        QCOMPARE(states.count(), 2);
+
+        // An insert the rules refuse quietly leaves no trace.
+        t.beforeInsert = [](Dataset &) { throw AbortError(); };
+        QVERIFY_THROWS_EXCEPTION(AbortError, t.append());
+        QCOMPARE(t.state(), DatasetState::Browse);
+
+        // Writing while browsing is refused; moving away posts.
+        QVERIFY_THROWS_EXCEPTION(EngineError, t[QStringLiteral("Flight_No")].setValue(QStringLiteral("X")));
+        t.first();
+        t.edit();
+        t[QStringLiteral("Flight_No")].setValue(QStringLiteral("F101"));
+        log.clear();
+        t.next();
+        QCOMPARE(log.first(), QStringLiteral("beforePost"));
+        t.first();
+        QCOMPARE(t[QStringLiteral("Flight_No")].asString(), QStringLiteral("F101"));
+    }
+
+    void postErrorHandlerCancels()
+    {
+        Fixture fx;
+        Table t(&fx.c, QStringLiteral("FltLog"));
+        QString shown;
+        t.onPostError = [&](Dataset &d, const EngineError &e) {
+            if (!e.message().contains(QLatin1String("Error 7057")))
+                return ErrorAction::Fail;
+            shown = QStringLiteral("Flight No already in use.");
+            d.cancel();
+            return ErrorAction::Abort;
+        };
+        t.open();
+        t.append();
+        t[QStringLiteral("Log_No")].setValue(QStringLiteral("L1"));
+        QVERIFY_THROWS_EXCEPTION(AbortError, t.post());
+        QCOMPARE(shown, QStringLiteral("Flight No already in use."));
+        QCOMPARE(t.state(), DatasetState::Browse);
+        QCOMPARE(t.recordCount(), 4);
+    }
+
+    void calculatedAndLookupFields()
+    {
+        Fixture fx;
+        Table flights(&fx.c, QStringLiteral("FltLog"));
+        Table legs(&fx.c, QStringLiteral("FltLeg"));
+        legs.setIndexName(QStringLiteral("BYLEG"));
+        legs.addLookupField({QStringLiteral("FlightNo"), FieldType::Character, 10, 0}, {QStringLiteral("Log_No")}, &flights,
+                            {QStringLiteral("Log_No")}, QStringLiteral("Flight_No"));
+        Field *label = legs.addCalculatedField({QStringLiteral("Label"), FieldType::Character, 30, 0});
+        int calcRuns = 0;
+        legs.onCalcFields = [&](Dataset &d) {
+            ++calcRuns;
+            d[QStringLiteral("Label")].setValue(d[QStringLiteral("Log_No")].asString() + QLatin1Char('/') + d[QStringLiteral("Leg_No")].asString());
+        };
+        flights.open();
+        legs.open();
+        QCOMPARE(legs[QStringLiteral("FlightNo")].asString(), QStringLiteral("F100"));
+        QCOMPARE(label->asString(), QStringLiteral("L1/1"));
+        QCOMPARE(legs.valueAt(3, label).toString(), QStringLiteral("L2/1"));  // another row, cursor stays
+        QCOMPARE(legs.valueAt(3, legs.fieldByName(QStringLiteral("FlightNo"))).toString(), QStringLiteral("F200"));
+        QCOMPARE(label->asString(), QStringLiteral("L1/1"));
+        legs.edit();
+        legs[QStringLiteral("Leg_No")].setValue(7);
+        QCOMPARE(label->asString(), QStringLiteral("L1/7"));  // follows the edit
+        legs.cancel();
+        QVERIFY(calcRuns > 0);
+        QVERIFY_THROWS_EXCEPTION(EngineError, label->setValue(QStringLiteral("x")));
+    }
+
+    void disableControlsHoldsSignals()
+    {
+        Fixture fx;
+        Table t(&fx.c, QStringLiteral("FltLog"));
+        t.open();
+        QSignalSpy scrolls(&t, &Dataset::scrolled);
+        QSignalSpy changes(&t, &Dataset::recordsChanged);
+        t.disableControls();
+        t.disableControls();
+        for (t.first(); !t.eof(); t.next()) {
+        }
+        t.enableControls();
+        QCOMPARE(scrolls.count(), 0);
+        t.enableControls();
+        QCOMPARE(scrolls.count(), 1);
+        QCOMPARE(changes.count(), 1);
+    }
+
+    // Another connection's committed change is seen at the next move, without a refresh.
+    void seesOtherConnectionsCommits()
+    {
+        Fixture fx;
+        Connection other;
+        other.open(fx.dir.path());
+        Table t(&fx.c, QStringLiteral("FltLog"));
+        t.setIndexName(QStringLiteral("BYLOGNO"));
+        t.open();
+        other.execute(QStringLiteral("UPDATE FltLog SET Flight_No='CHANGED' WHERE Log_No='L2'"));
+        other.execute(QStringLiteral("INSERT INTO FltLog (Log_No, Flight_No) VALUES ('L0', 'NEWEST')"));
+        QVERIFY(t.findKey({QStringLiteral("L2")}));
+        QCOMPARE(t[QStringLiteral("Flight_No")].asString(), QStringLiteral("CHANGED"));
+        t.first();
+        QCOMPARE(t[QStringLiteral("Flight_No")].asString(), QStringLiteral("NEWEST"));
+    }
+
+    // Editing takes the record as committed now, not as it was read.
+    void editRereadsTheRecord()
+    {
+        Fixture fx;
+        EngineSettings::setFreshnessIntervalMs(60000);
+        Connection other;
+        other.open(fx.dir.path());
+        Table t(&fx.c, QStringLiteral("FltLog"));
+        t.setIndexName(QStringLiteral("BYLOGNO"));
+        t.open();
+        t.first();
+        other.execute(QStringLiteral("UPDATE FltLog SET Flight_No='THEIRS' WHERE Log_No='L1'"));
+        t.edit();
+        QCOMPARE(t[QStringLiteral("Flight_No")].asString(), QStringLiteral("THEIRS"));
+        t[QStringLiteral("Dep_Date")].setValue(QDate(2027, 1, 1));
+        t.post();
+        other.execute(QStringLiteral("DELETE FROM FltLog WHERE Log_No='L2'"));
+        t.next();
+        QCOMPARE(t[QStringLiteral("Log_No")].asString(), QStringLiteral("L2"));  // still the old read
+        try {
+            t.edit();
+            QFAIL("edited a deleted record");
+        } catch (const EngineError &e) {
+            QCOMPARE(e.code(), ErrorCode::RecordDeleted);
+        }
+        QCOMPARE(t.recordCount(), 3);
+    }
+
+    void postMovesRecordToItsPlace()
+    {
+        Fixture fx;
+        Table t(&fx.c, QStringLiteral("FltLog"));
+        t.setIndexName(QStringLiteral("BYDATE"));
+        t.setFilter(QStringLiteral("Archived=false"));
+        t.setFiltered(true);
+        t.open();
+        t.first();  // F200, 1 March
+        t.edit();
+        t[QStringLiteral("Dep_Date")].setValue(QDate(2026, 4, 1));
+        t.post();
+        QCOMPARE(t[QStringLiteral("Flight_No")].asString(), QStringLiteral("F200"));
+        QCOMPARE(t.recNo(), 2);
+        QCOMPARE(column(t, QStringLiteral("Flight_No")), QStringList({QStringLiteral("F050"), QStringLiteral("F100"), QStringLiteral("F200")}));
+        t.last();
+        t.edit();
+        t[QStringLiteral("Archived")].setValue(true);  // leaves the filtered view
+        t.post();
+        QCOMPARE(t.recordCount(), 2);
+        t.append();
+        t[QStringLiteral("Log_No")].setValue(QStringLiteral("L9"));
+        t[QStringLiteral("Flight_No")].setValue(QStringLiteral("F001"));
+        t[QStringLiteral("Dep_Date")].setValue(QDate(2026, 1, 1));
+        t.post();
+        QCOMPARE(t.recNo(), 0);
+        t.deleteRecord();
+        QCOMPARE(column(t, QStringLiteral("Flight_No")), QStringList({QStringLiteral("F050"), QStringLiteral("F100")}));
+    }
+
+    void memTableHasTheSameApi()
+    {
+        MemTable m(parseFieldList(QStringLiteral("Pilot_No,CHARACTER,15,0;Name,CHARACTER,30,0;Hours,DOUBLE,8,1;")));
+        m.addIndex({QStringLiteral("BYNAME"), QStringLiteral("UPPER(Name)"), QString(), 0});
+        m.setIndexName(QStringLiteral("BYNAME"));
+        m.open();
+        const char *names[] = {"delta", "Alpha", "charlie", "Bravo"};
+        for (const char *n : names) {
+            m.append();
+            m[QStringLiteral("Name")].setValue(QString::fromLatin1(n));
+            m.post();
+        }
+        QCOMPARE(column(m, QStringLiteral("Name")), QStringList({QStringLiteral("Alpha"), QStringLiteral("Bravo"), QStringLiteral("charlie"), QStringLiteral("delta")}));
+        QVERIFY(m.findKey({QStringLiteral("CHARLIE")}));
+        m.setFilter(QStringLiteral("AT(\"r\",Name)>0"));
+        m.setFiltered(true);
+        QCOMPARE(column(m, QStringLiteral("Name")), QStringList({QStringLiteral("Bravo"), QStringLiteral("charlie")}));
+        m.clearRecords();
+        QVERIFY(m.isEmpty());
+    }
+
+    void exclusiveOpens()
+    {
+        Fixture fx;
+        Connection other;
+        other.open(fx.dir.path());
+        Table shared(&fx.c, QStringLiteral("FltLog"));
+        shared.open();
+        Table mine(&other, QStringLiteral("FltLog"));
+        mine.exclusive = true;
+        try {
+            mine.open();
+            QFAIL("exclusive open while shared elsewhere");
+        } catch (const EngineError &e) {
+            QCOMPARE(e.code(), ErrorCode::TableInUse);
+        }
+        shared.close();
+        mine.open();
+        try {
+            shared.open();
+            QFAIL("shared open while held exclusively");
+        } catch (const EngineError &e) {
+            QCOMPARE(e.code(), ErrorCode::TableInUse);
+        }
+        mine.close();
+        shared.open();
+        QVERIFY(shared.isActive());
+        Table readOnly(&fx.c, QStringLiteral("FltLog"));
+        readOnly.readOnly = true;
+        readOnly.open();
+        QVERIFY_THROWS_EXCEPTION(EngineError, readOnly.edit());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataset)
+#include "test_dataset.moc"
