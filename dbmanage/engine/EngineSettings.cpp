@@ -5,7 +5,7 @@ namespace twq::db::EngineSettings {
 namespace {
 QString g_dateFormat = QStringLiteral("MM/DD/CCYY");
 QString g_qtDateFormat = QStringLiteral("MM/dd/yyyy");
-int g_freshnessMs = 0;
+int g_freshnessMs = 50;
 } // namespace
 
 QString dateFormat()

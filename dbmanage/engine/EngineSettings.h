@@ -15,7 +15,9 @@ void setDateFormat(const QString &engineFormat);
 QString qtDateFormat();
 
 // How long, at most, a dataset trusts its rows before it asks the database whether another
-// connection has committed changes (milliseconds; 0 asks at every move).
+// connection has committed changes (milliseconds; 0 asks at every move). The default, 50 ms,
+// is far below what a person notices and keeps a routine walking many records from paying a
+// database round trip per record; editing always re-reads the record under its lock.
 int freshnessIntervalMs();
 void setFreshnessIntervalMs(int ms);
 

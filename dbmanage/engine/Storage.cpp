@@ -210,9 +210,54 @@ QVariant columnStorage(sqlite3_stmt *stmt, int column)
 void RowStore::reset(int columns)
 {
     m_columns = columns;
+    m_order.clear();
     m_rowIds.clear();
-    m_cells.clear();
-    m_arena.clear();
+    m_blocks.clear();
+    m_chunks.clear();
+    m_currentChunk = -1;
+    m_chunkUsed = 0;
+}
+
+quint32 RowStore::newSlot(qint64 rowId)
+{
+    const quint32 slot = quint32(m_rowIds.size());
+    if (slot % kBlockRows == 0)
+        m_blocks.push_back(std::unique_ptr<Cell[]>(new Cell[size_t(kBlockRows) * size_t(qMax(m_columns, 1))]));
+    m_rowIds.push_back(rowId);
+    return slot;
+}
+
+RowStore::Cell *RowStore::slotCells(quint32 slot) const
+{
+    return m_blocks[slot / kBlockRows].get() + size_t(slot % kBlockRows) * size_t(m_columns);
+}
+
+const RowStore::Cell &RowStore::cellAt(int row, int column) const
+{
+    return slotCells(m_order[size_t(row)])[column];
+}
+
+quint64 RowStore::store(const void *data, qsizetype size)
+{
+    if (size > kChunkBytes / 4) {  // a large value gets a chunk of its own
+        m_chunks.push_back(std::unique_ptr<char[]>(new char[size_t(size)]));
+        std::memcpy(m_chunks.back().get(), data, size_t(size));
+        return quint64(m_chunks.size() - 1) << 32;
+    }
+    if (m_currentChunk < 0 || m_chunkUsed + size > kChunkBytes) {
+        m_chunks.push_back(std::unique_ptr<char[]>(new char[size_t(kChunkBytes)]));
+        m_currentChunk = qsizetype(m_chunks.size() - 1);
+        m_chunkUsed = 0;
+    }
+    const quint64 offset = (quint64(m_currentChunk) << 32) | quint64(m_chunkUsed);
+    std::memcpy(m_chunks[size_t(m_currentChunk)].get() + m_chunkUsed, data, size_t(size));
+    m_chunkUsed += size;
+    return offset;
+}
+
+const char *RowStore::bytes(quint64 offset) const
+{
+    return m_chunks[size_t(offset >> 32)].get() + (offset & 0xFFFFFFFFu);
 }
 
 void RowStore::readCells(sqlite3_stmt *stmt, Cell *out, int firstColumn)
@@ -220,6 +265,7 @@ void RowStore::readCells(sqlite3_stmt *stmt, Cell *out, int firstColumn)
     for (int c = 0; c < m_columns; ++c) {
         Cell &cell = out[c];
         const int col = c + firstColumn;
+        cell.size = 0;
         switch (sqlite3_column_type(stmt, col)) {
         case SQLITE_INTEGER:
             cell.kind = 1;
@@ -236,9 +282,7 @@ void RowStore::readCells(sqlite3_stmt *stmt, Cell *out, int firstColumn)
             const int n = sqlite3_column_bytes(stmt, col);
             cell.kind = text ? 3 : 4;
             cell.size = quint32(n);
-            cell.offset = quint64(m_arena.size());
-            if (n > 0)
-                m_arena.append(static_cast<const char *>(data), n);
+            cell.offset = n > 0 ? store(data, n) : 0;
             break;
         }
         default:
@@ -251,58 +295,57 @@ void RowStore::readCells(sqlite3_stmt *stmt, Cell *out, int firstColumn)
 
 void RowStore::appendFromStatement(sqlite3_stmt *stmt)
 {
-    m_rowIds.push_back(sqlite3_column_int64(stmt, 0));
-    m_cells.resize(m_cells.size() + size_t(m_columns));
-    readCells(stmt, m_cells.data() + m_cells.size() - size_t(m_columns));
+    const quint32 slot = newSlot(sqlite3_column_int64(stmt, 0));
+    readCells(stmt, slotCells(slot));
+    m_order.push_back(slot);
 }
 
 void RowStore::appendFromStatement(sqlite3_stmt *stmt, int firstColumn, qint64 rowId)
 {
-    m_rowIds.push_back(rowId);
-    m_cells.resize(m_cells.size() + size_t(m_columns));
-    readCells(stmt, m_cells.data() + m_cells.size() - size_t(m_columns), firstColumn);
+    const quint32 slot = newSlot(rowId);
+    readCells(stmt, slotCells(slot), firstColumn);
+    m_order.push_back(slot);
 }
 
 void RowStore::replaceFromStatement(int row, sqlite3_stmt *stmt)
 {
-    m_rowIds[size_t(row)] = sqlite3_column_int64(stmt, 0);
-    readCells(stmt, m_cells.data() + size_t(row) * size_t(m_columns));
+    const quint32 slot = m_order[size_t(row)];
+    m_rowIds[slot] = sqlite3_column_int64(stmt, 0);
+    readCells(stmt, slotCells(slot));
 }
 
 void RowStore::insertFromStatement(int row, sqlite3_stmt *stmt)
 {
-    m_rowIds.insert(m_rowIds.begin() + row, sqlite3_column_int64(stmt, 0));
-    m_cells.insert(m_cells.begin() + ptrdiff_t(row) * m_columns, size_t(m_columns), Cell());
-    readCells(stmt, m_cells.data() + size_t(row) * size_t(m_columns));
+    const quint32 slot = newSlot(sqlite3_column_int64(stmt, 0));
+    readCells(stmt, slotCells(slot));
+    m_order.insert(m_order.begin() + row, slot);
 }
 
 void RowStore::removeRow(int row)
 {
-    m_rowIds.erase(m_rowIds.begin() + row);
-    const auto first = m_cells.begin() + ptrdiff_t(row) * m_columns;
-    m_cells.erase(first, first + m_columns);
+    m_order.erase(m_order.begin() + row);
 }
 
 int RowStore::findRowId(qint64 rowId) const
 {
-    for (size_t i = 0; i < m_rowIds.size(); ++i)
-        if (m_rowIds[i] == rowId)
+    for (size_t i = 0; i < m_order.size(); ++i)
+        if (m_rowIds[m_order[i]] == rowId)
             return int(i);
     return -1;
 }
 
 QVariant RowStore::stored(int row, int column) const
 {
-    const Cell &cell = m_cells[size_t(row) * size_t(m_columns) + size_t(column)];
+    const Cell &cell = cellAt(row, column);
     switch (cell.kind) {
     case 1:
         return cell.integer;
     case 2:
         return cell.real;
     case 3:
-        return QString::fromUtf8(m_arena.constData() + cell.offset, qsizetype(cell.size));
+        return QString::fromUtf8(cell.size ? bytes(cell.offset) : "", qsizetype(cell.size));
     case 4:
-        return QByteArray(m_arena.constData() + cell.offset, qsizetype(cell.size));
+        return QByteArray(cell.size ? bytes(cell.offset) : "", qsizetype(cell.size));
     default:
         return {};
     }
@@ -310,7 +353,7 @@ QVariant RowStore::stored(int row, int column) const
 
 int RowStore::compareStored(int row, int column, const QVariant &value) const
 {
-    const Cell &cell = m_cells[size_t(row) * size_t(m_columns) + size_t(column)];
+    const Cell &cell = cellAt(row, column);
     auto classOf = [](const QVariant &v) {
         if (!v.isValid() || v.isNull())
             return 0;
@@ -331,18 +374,18 @@ int RowStore::compareStored(int row, int column, const QVariant &value) const
     case 0:
         return 0;
     case 1: {
-        const double a = cell.kind == 1 ? double(cell.integer) : cell.real;
-        const double b = value.toDouble();
         if (cell.kind == 1 && value.typeId() != QMetaType::Double) {
             const qint64 bi = value.toLongLong();
             return cell.integer < bi ? -1 : (cell.integer > bi ? 1 : 0);
         }
+        const double a = cell.kind == 1 ? double(cell.integer) : cell.real;
+        const double b = value.toDouble();
         return a < b ? -1 : (a > b ? 1 : 0);
     }
     default: {
         const QByteArray b = left == 3 ? value.toString().toUtf8() : value.toByteArray();
         const int n = int(qMin<qsizetype>(cell.size, b.size()));
-        const int c = n > 0 ? std::memcmp(m_arena.constData() + cell.offset, b.constData(), size_t(n)) : 0;
+        const int c = n > 0 ? std::memcmp(bytes(cell.offset), b.constData(), size_t(n)) : 0;
         if (c != 0)
             return c < 0 ? -1 : 1;
         return qsizetype(cell.size) < b.size() ? -1 : (qsizetype(cell.size) > b.size() ? 1 : 0);

@@ -8,6 +8,7 @@
 #include <QTime>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -34,13 +35,15 @@ QVariant columnStorage(sqlite3_stmt *stmt, int column);
 
 // Compact row storage for the rows a dataset has read. Values are copied from the statement
 // as raw bytes and only turned into QVariants when a field is read, which keeps walking a large
-// table close to the cost of reading it straight from SQLite.
+// table close to the cost of reading it straight from SQLite. Rows live in fixed-size blocks
+// that never move; the list order is a separate index, so inserting or removing a row in the
+// middle shifts four bytes per row, not the row data.
 class RowStore
 {
 public:
     void reset(int columns);
     int columns() const { return m_columns; }
-    int rows() const { return int(m_rowIds.size()); }
+    int rows() const { return int(m_order.size()); }
 
     // Appends the statement's current row: by default column 0 is the row id and the values
     // follow; with firstColumn 0 the caller names the row id.
@@ -50,7 +53,7 @@ public:
     void insertFromStatement(int row, sqlite3_stmt *stmt);
     void removeRow(int row);
 
-    qint64 rowId(int row) const { return m_rowIds[size_t(row)]; }
+    qint64 rowId(int row) const { return m_rowIds[m_order[size_t(row)]]; }
     int findRowId(qint64 rowId) const;  // linear; -1 when absent
     QVariant stored(int row, int column) const;
     // SQLite's ordering of two stored values (NULL < numbers < text < blobs, text by bytes).
@@ -59,21 +62,31 @@ public:
 private:
     struct Cell
     {
-        quint8 kind = 0;  // 0 null, 1 integer, 2 real, 3 text, 4 blob
-        quint32 size = 0;
+        quint8 kind;  // 0 null, 1 integer, 2 real, 3 text, 4 blob
+        quint32 size;
         union {
             qint64 integer;
             double real;
-            quint64 offset;
+            quint64 offset;  // chunk index << 32 | position in the chunk
         };
-        Cell() : integer(0) {}
     };
+    static constexpr int kBlockRows = 1024;
+    static constexpr qsizetype kChunkBytes = 1 << 20;
+
+    quint32 newSlot(qint64 rowId);
+    Cell *slotCells(quint32 slot) const;
+    const Cell &cellAt(int row, int column) const;
     void readCells(sqlite3_stmt *stmt, Cell *out, int firstColumn = 1);
+    quint64 store(const void *data, qsizetype size);
+    const char *bytes(quint64 offset) const;
 
     int m_columns = 0;
-    std::vector<qint64> m_rowIds;
-    std::vector<Cell> m_cells;
-    QByteArray m_arena;
+    std::vector<quint32> m_order;  // list position -> slot
+    std::vector<qint64> m_rowIds;  // by slot
+    std::vector<std::unique_ptr<Cell[]>> m_blocks;
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    qsizetype m_currentChunk = -1;
+    qsizetype m_chunkUsed = 0;
 };
 
 } // namespace twq::db
