@@ -156,7 +156,8 @@ void Connection::open(const QString &folder, const ConnectOptions &options)
     int flags = options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (options.createIfMissing && !options.readOnly)
         flags |= SQLITE_OPEN_CREATE;
-    flags |= SQLITE_OPEN_FULLMUTEX;
+    // A connection belongs to the one thread that made it; no locking per call.
+    flags |= SQLITE_OPEN_NOMUTEX;
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
