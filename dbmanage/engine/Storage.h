@@ -21,7 +21,7 @@ constexpr qint64 kDayZeroJulian = 2415019;
 qint64 dateToDays(const QDate &date);
 QDate daysToDate(qint64 days);
 double dateTimeToDays(const QDateTime &moment);  // naive wall-clock moment
-QDateTime daysToDateTime(double days);           // returned with Qt::UTC spec as a naive holder
+QDateTime daysToDateTime(double days);           // a naive wall-clock moment held in UTC terms
 
 // The value a field of the given type holds in memory: bool, qint64, double, QString,
 // QDate, QDateTime, QTime or QByteArray; an invalid QVariant is null.
