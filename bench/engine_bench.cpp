@@ -69,7 +69,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     Connection c;
-    c.open(dir.path());
+    // TWQ_BENCH_DIR keeps the filled data folder for a closer look.
+    c.open(qEnvironmentVariableIsSet("TWQ_BENCH_DIR") ? qEnvironmentVariable("TWQ_BENCH_DIR") : dir.path());
     fill(c);
     sqlite3 *db = c.handle();
     // Workstations run with the default freshness interval; TWQ_FRESH_MS overrides it.

@@ -220,6 +220,7 @@ void Connection::close()
     }
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_tableWrites.clear();
     m_locks.close();
     m_folder.clear();
 }
@@ -281,7 +282,7 @@ void Connection::rollback()
         const QByteArray sp = QStringLiteral("ROLLBACK TO twq_sp%1; RELEASE twq_sp%1").arg(m_depth).toUtf8();
         sqlite3_exec(m_db, sp.constData(), nullptr, nullptr, nullptr);
     }
-    ++m_localWrites;
+    noteLocalWrite();
     emit rolledBack();
 }
 
@@ -439,7 +440,7 @@ void Connection::copyRecords(const QString &fromTable, const QString &toTable)
         return;
     execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
                 .arg(quoteIdentifier(toTable), cols.first.join(QLatin1Char(',')), cols.second.join(QLatin1Char(',')), quoteIdentifier(fromTable)));
-    noteLocalWrite();
+    noteLocalWrite(toTable);
 }
 
 void Connection::copyRecordsFrom(const Connection &source, const QString &sourceTable, const QString &toTable)
@@ -460,7 +461,7 @@ void Connection::copyRecordsFrom(const Connection &source, const QString &source
         throw;
     }
     execute(QStringLiteral("DETACH DATABASE src"));
-    noteLocalWrite();
+    noteLocalWrite(toTable);
 }
 
 void Connection::copyStructure(const QString &fromTable, const QString &toTable)
@@ -484,7 +485,7 @@ void Connection::emptyTable(const QString &table)
 {
     requireConnected();
     execute(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(table)));
-    noteLocalWrite();
+    noteLocalWrite(table);
 }
 
 void Connection::setTablePassword(const QString &table, const QString &password)
@@ -508,6 +509,8 @@ void Connection::execute(const QString &sql, const QVariantList &storedBinds)
         Statement st(m_db, sql);
         st.bindAll(storedBinds);
         st.exec();
+        if (!sqlite3_stmt_readonly(st.handle()))
+            noteLocalWrite();
     } catch (const EngineError &e) {
         m_lastError = e.message();
         throw;
@@ -538,6 +541,20 @@ Statement Connection::cached(const QString &sql)
 qint64 Connection::lastInsertRowId() const
 {
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+void Connection::noteLocalWrite(const QString &table)
+{
+    ++m_localWrites;
+    if (table.isEmpty())
+        ++m_untargetedWrites;
+    else
+        ++m_tableWrites[table.toLower()];
+}
+
+quint64 Connection::writeCount(const QString &table) const
+{
+    return m_untargetedWrites + m_tableWrites.value(table.toLower());
 }
 
 quint64 Connection::changeToken()

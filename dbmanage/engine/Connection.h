@@ -91,7 +91,10 @@ public:
     // Datasets ask this to learn whether their rows may be stale: it changes when another
     // connection commits, when this connection writes, and after a rollback.
     quint64 changeToken();
-    void noteLocalWrite() { ++m_localWrites; }
+    // Every write through this connection is counted, per table where the table is known
+    // (a script's writes count for every table).
+    void noteLocalWrite(const QString &table = {});
+    quint64 writeCount(const QString &table) const;
 
     RecordLocks &locks() { return m_locks; }
     sqlite3 *handle() const { return m_db; }
@@ -111,6 +114,8 @@ private:
     bool m_local = true;
     int m_depth = 0;
     quint64 m_localWrites = 0;
+    quint64 m_untargetedWrites = 0;
+    QHash<QString, quint64> m_tableWrites;
     QString m_lastError;
     RecordLocks m_locks;
     QHash<QString, sqlite3_stmt *> m_cache;

@@ -227,7 +227,7 @@ void Dataset::open()
     backendOpen();
     m_buffer = QVariantList(m_dataFieldCount);
     m_modified = false;
-    m_recNo = backendRowCount() > 0 ? 0 : -1;
+    m_recNo = backendHasRow(0) ? 0 : -1;
     m_bof = true;
     m_eof = m_recNo < 0;
     m_state = DatasetState::Browse;
@@ -300,8 +300,8 @@ void Dataset::first()
     requireActive();
     checkBrowseMode();
     backendCheckFresh();
-    const int n = backendRowCount();
-    doScroll(n > 0 ? 0 : -1, true, n == 0);
+    const bool any = backendHasRow(0);
+    doScroll(any ? 0 : -1, true, !any);
 }
 
 void Dataset::last()
@@ -318,10 +318,9 @@ void Dataset::next()
     requireActive();
     checkBrowseMode();
     backendCheckFresh();
-    const int n = backendRowCount();
-    if (m_recNo + 1 >= n) {
+    if (!backendHasRow(m_recNo + 1)) {
         m_eof = true;
-        m_bof = n == 0;
+        m_bof = !backendHasRow(0);
         return;
     }
     doScroll(m_recNo + 1, false, false);
@@ -332,10 +331,9 @@ void Dataset::prior()
     requireActive();
     checkBrowseMode();
     backendCheckFresh();
-    const int n = backendRowCount();
     if (m_recNo <= 0) {
         m_bof = true;
-        m_eof = n == 0;
+        m_eof = !backendHasRow(0);
         return;
     }
     doScroll(m_recNo - 1, false, false);
@@ -364,18 +362,21 @@ void Dataset::setRecNo(int row)
 {
     requireActive();
     checkBrowseMode();
-    const int n = backendRowCount();
-    if (n == 0 || row == m_recNo)
+    if (row == m_recNo || !backendHasRow(0))
         return;
-    doScroll(qBound(0, row, n - 1), false, false);
+    doScroll(backendHasRow(row) ? qMax(row, 0) : backendRowCount() - 1, false, false);
 }
 
 void Dataset::rowsReloaded(int newCurrentRow)
 {
-    const int n = backendRowCount();
-    m_recNo = n == 0 ? -1 : qBound(0, newCurrentRow, n - 1);
+    if (!backendHasRow(0))
+        m_recNo = -1;
+    else if (backendHasRow(newCurrentRow))
+        m_recNo = newCurrentRow;
+    else
+        m_recNo = newCurrentRow < 0 ? 0 : backendRowCount() - 1;
     m_bof = m_recNo <= 0;
-    m_eof = n == 0;
+    m_eof = m_recNo < 0;
     emitRecordsChanged();
 }
 
@@ -497,7 +498,7 @@ void Dataset::post()
         newRow = qMin(wasEdit ? m_recNo : m_insertReturnRow, backendRowCount() - 1);
     m_recNo = newRow;
     m_bof = m_eof = false;
-    if (backendRowCount() == 0)
+    if (!backendHasRow(0))
         m_recNo = -1, m_bof = m_eof = true;
     setState(DatasetState::Browse);
     emitRecordsChanged();
@@ -639,7 +640,7 @@ QVariant Dataset::valueAt(int row, const Field *field) const
         return {};
     if (row == m_recNo && (isEditing() || m_viewRow < 0))
         return fieldValue(field);
-    if (row >= backendRowCount())
+    if (!backendHasRow(row))
         return {};
     switch (field->kind()) {
     case FieldKind::Data:

@@ -129,6 +129,9 @@ protected:
     virtual void backendOpen() = 0;
     virtual void backendClose() = 0;
     virtual int backendRowCount() const = 0;
+    // Whether the row exists; a backend that reads rows as they are reached answers this
+    // without counting them all.
+    virtual bool backendHasRow(int row) const { return row >= 0 && row < backendRowCount(); }
     virtual QVariant backendValue(int row, int dataField) const = 0;
     virtual void backendRefresh() = 0;
     // Returns the row index of the new record, or -1 when it is not visible in this dataset.

@@ -307,17 +307,17 @@ void RowStore::appendFromStatement(sqlite3_stmt *stmt, int firstColumn, qint64 r
     m_order.push_back(slot);
 }
 
-void RowStore::replaceFromStatement(int row, sqlite3_stmt *stmt)
+void RowStore::replaceFromStatement(int row, sqlite3_stmt *stmt, int firstColumn)
 {
     const quint32 slot = m_order[size_t(row)];
     m_rowIds[slot] = sqlite3_column_int64(stmt, 0);
-    readCells(stmt, slotCells(slot));
+    readCells(stmt, slotCells(slot), firstColumn);
 }
 
-void RowStore::insertFromStatement(int row, sqlite3_stmt *stmt)
+void RowStore::insertFromStatement(int row, sqlite3_stmt *stmt, int firstColumn)
 {
     const quint32 slot = newSlot(sqlite3_column_int64(stmt, 0));
-    readCells(stmt, slotCells(slot));
+    readCells(stmt, slotCells(slot), firstColumn);
     m_order.insert(m_order.begin() + row, slot);
 }
 

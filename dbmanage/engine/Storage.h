@@ -49,8 +49,8 @@ public:
     // follow; with firstColumn 0 the caller names the row id.
     void appendFromStatement(sqlite3_stmt *stmt);
     void appendFromStatement(sqlite3_stmt *stmt, int firstColumn, qint64 rowId);
-    void replaceFromStatement(int row, sqlite3_stmt *stmt);
-    void insertFromStatement(int row, sqlite3_stmt *stmt);
+    void replaceFromStatement(int row, sqlite3_stmt *stmt, int firstColumn = 1);
+    void insertFromStatement(int row, sqlite3_stmt *stmt, int firstColumn = 1);
     void removeRow(int row);
 
     qint64 rowId(int row) const { return m_rowIds[m_order[size_t(row)]]; }

@@ -114,38 +114,180 @@ void Table::buildSelect()
     }
     m_whereSql = where.join(QStringLiteral(" AND "));
 
-    QString select = QStringLiteral("SELECT rowid,") + m_columnList;
+    QString keyList;
     for (const QString &t : std::as_const(m_keyTerms))
-        select += QLatin1Char(',') + t;
-    select += QStringLiteral(" FROM ") + quoteIdentifier(m_tableName);
+        keyList += t + QLatin1Char(',');
+    const QString from = QStringLiteral(" FROM ") + quoteIdentifier(m_tableName);
     QStringList order;
     const QString dir = m_keyDescending ? QStringLiteral(" DESC") : QString();
     for (const QString &t : std::as_const(m_keyTerms))
         order << t + dir;
     order << QStringLiteral("rowid") + dir;
+    const QString select = QStringLiteral("SELECT rowid,") + keyList + m_columnList + from;
     m_selectSql = select + (m_whereSql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_whereSql) + QStringLiteral(" ORDER BY ")
-                  + order.join(QLatin1Char(','));
-    m_rowSql = select + QStringLiteral(" WHERE rowid=?");
-    m_rowInViewSql = m_rowSql + (m_whereSql.isEmpty() ? QString() : QStringLiteral(" AND ") + m_whereSql);
+                  + order.join(QLatin1Char(',')) + QStringLiteral(" LIMIT -1 OFFSET ?");
+    QStringList after = m_keyTerms;
+    after << QStringLiteral("rowid");
+    QStringList marks;
+    for (int i = 0; i < after.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString continueWhere = QStringLiteral(" WHERE ") + (m_whereSql.isEmpty() ? QString() : QLatin1Char('(') + m_whereSql + QStringLiteral(") AND "))
+                                  + QStringLiteral("(%1) > (%2)").arg(after.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    const QString orderBy = QStringLiteral(" ORDER BY ") + order.join(QLatin1Char(','));
+    m_continueSql = select + continueWhere + orderBy;
+    QString keysSelect = QStringLiteral("SELECT rowid");
+    for (const QString &t : std::as_const(m_keyTerms))
+        keysSelect += QLatin1Char(',') + t;
+    keysSelect += from;
+    m_keysSql = keysSelect + (m_whereSql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_whereSql) + orderBy + QStringLiteral(" LIMIT -1 OFFSET ?");
+    m_keysContinueSql = keysSelect + continueWhere + orderBy;
+    m_rowSql = QStringLiteral("SELECT rowid,") + m_columnList + from + QStringLiteral(" WHERE rowid=?");
+    m_rowInViewSql = select + QStringLiteral(" WHERE rowid=?") + (m_whereSql.isEmpty() ? QString() : QStringLiteral(" AND ") + m_whereSql);
 }
 
-void Table::loadRows()
+void Table::resetRows()
 {
-    m_rows.reset(int(m_defs.size() + m_keyTerms.size()));
+    releaseStream();
+    m_index.reset(int(m_keyTerms.size()));
+    m_cache.reset(int(m_defs.size()));
+    m_cacheRows.clear();
+    m_complete = false;
     markFresh();
-    Statement st = m_connection->prepare(m_selectSql);
-    st.bindAll(m_whereBinds);
-    sqlite3_stmt *s = st.handle();
+}
+
+void Table::releaseStream() const
+{
+    m_stream.reset();
+    m_streamRow = -1;
+    m_streamRowStale = false;
+}
+
+std::unique_ptr<Statement> Table::startReading(bool keysOnly) const
+{
+    const int reached = m_index.rows();
+    // Go on after the last row reached: by its key where that is exact (ascending order, no
+    // empty key values, which sort apart), else by counting rows.
+    bool keyset = reached > 0 && !m_keyDescending;
+    for (int i = 0; keyset && i < m_keyTerms.size(); ++i)
+        keyset = m_index.stored(reached - 1, i).isValid();
+    const QString &sql = keysOnly ? (keyset ? m_keysContinueSql : m_keysSql) : (keyset ? m_continueSql : m_selectSql);
+    auto st = std::make_unique<Statement>(m_connection->prepare(sql));
+    int n = 0;
+    for (const QVariant &b : std::as_const(m_whereBinds))
+        st->bind(++n, b);
+    if (keyset) {
+        for (int i = 0; i < m_keyTerms.size(); ++i)
+            st->bind(++n, m_index.stored(reached - 1, i));
+        st->bind(++n, m_index.rowId(reached - 1));
+    } else {
+        st->bind(++n, qint64(reached));
+    }
+    return st;
+}
+
+bool Table::advanceStream() const
+{
+    // A write to this table through the connection makes it unclear what the statement still
+    // sees; go on with a fresh one from the row reached.
+    if (m_stream && m_connection->writeCount(m_tableName) != m_streamWrites)
+        releaseStream();
+    if (!m_stream) {
+        m_streamWrites = m_connection->writeCount(m_tableName);
+        m_stream = startReading(false);
+        m_streamRow = m_index.rows() - 1;
+        if (!m_releaseQueued) {
+            // Let the reading statement go once the program waits for input again.
+            m_releaseQueued = true;
+            QMetaObject::invokeMethod(const_cast<Table *>(this), [this] {
+                m_releaseQueued = false;
+                releaseStream();
+            }, Qt::QueuedConnection);
+        }
+    }
+    sqlite3_stmt *s = m_stream->handle();
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        ++m_streamRow;
+        m_streamRowStale = false;
+        if (m_streamRow == m_index.rows())
+            m_index.appendFromStatement(s, 1, sqlite3_column_int64(s, 0));
+        return true;
+    }
+    releaseStream();
+    if (rc != SQLITE_DONE)
+        throwSqliteError(m_connection->handle(), rc, m_tableName);
+    m_complete = true;
+    return false;
+}
+
+bool Table::backendHasRow(int row) const
+{
+    if (row < 0)
+        return false;
+    while (row >= m_index.rows() && !m_complete && m_connection) {
+        if (!advanceStream())
+            break;
+    }
+    return row < m_index.rows();
+}
+
+void Table::ensureComplete() const
+{
+    if (m_complete || !m_connection)
+        return;
+    // The rest of the view, ids and keys only: often an index alone answers that.
+    releaseStream();
+    std::unique_ptr<Statement> st = startReading(true);
+    sqlite3_stmt *s = st->handle();
     for (;;) {
         const int rc = sqlite3_step(s);
         if (rc == SQLITE_ROW) {
-            m_rows.appendFromStatement(s);
+            m_index.appendFromStatement(s, 1, sqlite3_column_int64(s, 0));
             continue;
         }
         if (rc != SQLITE_DONE)
             throwSqliteError(m_connection->handle(), rc, m_tableName);
         break;
     }
+    m_complete = true;
+}
+
+int Table::backendRowCount() const
+{
+    ensureComplete();
+    return m_index.rows();
+}
+
+void Table::cacheFromStatement(sqlite3_stmt *stmt, int firstColumn) const
+{
+    const qint64 id = sqlite3_column_int64(stmt, 0);
+    const auto it = m_cacheRows.constFind(id);
+    if (it != m_cacheRows.constEnd()) {
+        m_cache.replaceFromStatement(it.value(), stmt, firstColumn);
+        return;
+    }
+    if (m_cache.rows() >= 4096) {  // what a grid shows, many times over
+        m_cache.reset(int(m_defs.size()));
+        m_cacheRows.clear();
+    }
+    m_cache.appendFromStatement(stmt, firstColumn, id);
+    m_cacheRows.insert(id, m_cache.rows() - 1);
+}
+
+int Table::cachedRow(int row) const
+{
+    const qint64 id = m_index.rowId(row);
+    auto it = m_cacheRows.constFind(id);
+    if (it != m_cacheRows.constEnd())
+        return it.value();
+    Statement st = m_connection->cached(m_rowSql);
+    st.bind(1, id);
+    if (!st.step()) {
+        m_token = 0;  // gone since the view was read: read the view again at the next check
+        return -1;
+    }
+    cacheFromStatement(st.handle(), 1);
+    return m_cacheRows.value(id, -1);
 }
 
 void Table::markFresh()
@@ -167,7 +309,7 @@ void Table::backendOpen()
     m_lockedExclusive = exclusive;
     try {
         buildSelect();
-        loadRows();
+        resetRows();
     } catch (...) {
         backendClose();
         throw;
@@ -180,19 +322,27 @@ void Table::backendClose()
     if (m_tableLocked && m_connection)
         m_connection->locks().unlockTable(m_tableName, m_lockedExclusive);
     m_tableLocked = false;
-    m_rows.reset(0);
+    releaseStream();
+    m_index.reset(0);
+    m_cache.reset(0);
+    m_cacheRows.clear();
+    m_complete = false;
 }
 
 QVariant Table::backendValue(int row, int dataField) const
 {
-    if (row < 0 || row >= m_rows.rows())
+    if (!backendHasRow(row))
         return {};
-    return fromStorage(m_defs.at(dataField).type, m_rows.stored(row, dataField));
+    const FieldType type = m_defs.at(dataField).type;
+    if (row == m_streamRow && !m_streamRowStale)
+        return fromStorage(type, columnStorage(m_stream->handle(), 1 + int(m_keyTerms.size()) + dataField));
+    const int slot = cachedRow(row);
+    return slot < 0 ? QVariant() : fromStorage(type, m_cache.stored(slot, dataField));
 }
 
 qint64 Table::rowId() const
 {
-    return (recNo() >= 0 && recNo() < m_rows.rows()) ? m_rows.rowId(recNo()) : 0;
+    return (recNo() >= 0 && recNo() < m_index.rows()) ? m_index.rowId(recNo()) : 0;
 }
 
 void Table::reloadKeepingPosition()
@@ -200,8 +350,12 @@ void Table::reloadKeepingPosition()
     const qint64 current = rowId();
     const int oldRow = recNo();
     buildSelect();
-    loadRows();
-    const int found = current ? m_rows.findRowId(current) : -1;
+    resetRows();
+    int found = -1;
+    if (current) {
+        ensureComplete();
+        found = m_index.findRowId(current);
+    }
     rowsReloaded(found >= 0 ? found : oldRow);
 }
 
@@ -210,16 +364,23 @@ void Table::backendRefresh()
     requireConnection();
     const qint64 current = rowId();
     buildSelect();
-    loadRows();
+    resetRows();
     // The base moves to the row it asks for; keep the record we were on where it still shows.
-    const int found = current ? m_rows.findRowId(current) : -1;
-    if (found >= 0 && found != recNo())
-        rowsReloaded(found);
+    if (current) {
+        ensureComplete();
+        const int found = m_index.findRowId(current);
+        if (found >= 0 && found != recNo())
+            rowsReloaded(found);
+    }
 }
 
 bool Table::backendCheckFresh()
 {
     if (!m_connection || !m_connection->isConnected())
+        return false;
+    // While a statement is reading, this table shows one consistent snapshot; the statement
+    // goes when the program next waits for input, and the check runs again then.
+    if (m_stream)
         return false;
     if (m_sinceCheck.isValid() && m_sinceCheck.elapsed() < EngineSettings::freshnessIntervalMs())
         return false;
@@ -245,9 +406,8 @@ QVariantList Table::storageKeys(const QVariantList &values) const
 
 int Table::compareKeyAt(int row, const QVariantList &keys) const
 {
-    const int base = int(m_defs.size());
     for (int i = 0; i < keys.size(); ++i) {
-        int c = m_rows.compareStored(row, base + i, keys.at(i));
+        int c = m_index.compareStored(row, i, keys.at(i));
         if (m_keyDescending)
             c = -c;
         if (c != 0)
@@ -256,15 +416,16 @@ int Table::compareKeyAt(int row, const QVariantList &keys) const
     return 0;
 }
 
-void Table::findNearest(const QVariantList &keyValues)
+int Table::seek(const QVariantList &keyValues)
 {
     requireActive();
     checkBrowseMode();
     if (m_keyTerms.isEmpty())
         invalidOperation(QStringLiteral("%1 has no current index to search.").arg(m_tableName));
     backendCheckFresh();
+    ensureComplete();
     const QVariantList keys = storageKeys(keyValues);
-    int lo = 0, hi = m_rows.rows();
+    int lo = 0, hi = m_index.rows();
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
         if (compareKeyAt(mid, keys) < 0)
@@ -272,34 +433,22 @@ void Table::findNearest(const QVariantList &keyValues)
         else
             hi = mid;
     }
-    if (m_rows.rows() == 0)
-        return;
-    if (lo >= m_rows.rows())
-        lo = m_rows.rows() - 1;
-    if (lo != recNo())
-        setRecNo(lo);
+    return lo;
+}
+
+void Table::findNearest(const QVariantList &keyValues)
+{
+    const int row = seek(keyValues);
+    if (m_index.rows() > 0)
+        setRecNo(qMin(row, m_index.rows() - 1));
 }
 
 bool Table::findKey(const QVariantList &keyValues)
 {
-    requireActive();
-    checkBrowseMode();
-    if (m_keyTerms.isEmpty())
-        invalidOperation(QStringLiteral("%1 has no current index to search.").arg(m_tableName));
-    backendCheckFresh();
-    const QVariantList keys = storageKeys(keyValues);
-    int lo = 0, hi = m_rows.rows();
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (compareKeyAt(mid, keys) < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    if (lo >= m_rows.rows() || compareKeyAt(lo, keys) != 0)
+    const int row = seek(keyValues);
+    if (row >= m_index.rows() || compareKeyAt(row, storageKeys(keyValues)) != 0)
         return false;
-    if (lo != recNo())
-        setRecNo(lo);
+    setRecNo(row);
     return true;
 }
 
@@ -337,7 +486,8 @@ void Table::setFiltered(bool on)
 void Table::backendLock(int row)
 {
     requireConnection();
-    const qint64 id = m_rows.rowId(row);
+    releaseStream();  // its read transaction would show the record as it was
+    const qint64 id = m_index.rowId(row);
     if (!m_connection->locks().lockRecord(m_tableName, id))
         throw EngineError(ErrorCode::RecordLocked, QStringLiteral("Error 5035: The record is locked by another user (table %1).").arg(m_tableName));
     m_heldRowId = id;
@@ -355,11 +505,21 @@ void Table::backendUnlock(int row)
 bool Table::backendResync(int row)
 {
     Statement st = m_connection->cached(m_rowSql);
-    st.bind(1, m_rows.rowId(row));
+    st.bind(1, m_index.rowId(row));
     if (!st.step())
         return false;
-    m_rows.replaceFromStatement(row, st.handle());
+    cacheFromStatement(st.handle(), 1);
+    if (row == m_streamRow)
+        m_streamRowStale = true;  // the reading statement shows the row as it was
     return true;
+}
+
+bool Table::readRowInView(qint64 id, Statement &st)
+{
+    st.bind(1, id);
+    for (int i = 0; i < m_whereBinds.size(); ++i)
+        st.bind(i + 2, m_whereBinds.at(i));
+    return st.step();
 }
 
 bool Table::rowFitsAt(int row, sqlite3_stmt *stmt) const
@@ -367,41 +527,31 @@ bool Table::rowFitsAt(int row, sqlite3_stmt *stmt) const
     if (m_keyTerms.isEmpty())
         return true;  // natural order: the row id does not change
     QVariantList keys;
-    const int base = int(m_defs.size()) + 1;
     for (int i = 0; i < m_keyTerms.size(); ++i)
-        keys << columnStorage(stmt, base + i);
+        keys << columnStorage(stmt, 1 + i);
     const qint64 id = sqlite3_column_int64(stmt, 0);
     auto before = [&](int r) {  // row r sorts before the new values
         const int c = compareKeyAt(r, keys);
-        return c < 0 || (c == 0 && (m_keyDescending ? m_rows.rowId(r) > id : m_rows.rowId(r) < id));
+        return c < 0 || (c == 0 && (m_keyDescending ? m_index.rowId(r) > id : m_index.rowId(r) < id));
     };
     if (row > 0 && !before(row - 1))
         return false;
-    if (row + 1 < m_rows.rows() && before(row + 1))
+    if (backendHasRow(row + 1) && before(row + 1))
         return false;
     return true;
 }
 
-int Table::positionFor(sqlite3_stmt *stmt, int skipRow) const
+int Table::positionFor(sqlite3_stmt *stmt) const
 {
     QVariantList keys;
-    const int base = int(m_defs.size()) + 1;
     for (int i = 0; i < m_keyTerms.size(); ++i)
-        keys << columnStorage(stmt, base + i);
+        keys << columnStorage(stmt, 1 + i);
     const qint64 id = sqlite3_column_int64(stmt, 0);
-    int lo = 0, hi = m_rows.rows();
+    int lo = 0, hi = m_index.rows();
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (mid == skipRow) {  // compare with a neighbour instead
-            if (mid + 1 < hi) {
-                lo = mid + 1;
-                continue;
-            }
-            hi = mid;
-            continue;
-        }
         const int c = compareKeyAt(mid, keys);
-        const bool before = c < 0 || (c == 0 && (m_keyDescending ? m_rows.rowId(mid) > id : m_rows.rowId(mid) < id));
+        const bool before = c < 0 || (c == 0 && (m_keyDescending ? m_index.rowId(mid) > id : m_index.rowId(mid) < id));
         if (before)
             lo = mid + 1;
         else
@@ -413,6 +563,7 @@ int Table::positionFor(sqlite3_stmt *stmt, int skipRow) const
 int Table::backendInsert(const QVariantList &values)
 {
     requireConnection();
+    ensureComplete();  // writes happen with every row of the view known and no statement reading
     const bool wasFresh = m_connection->changeToken() == m_token;
     QStringList marks;
     QVariantList binds;
@@ -434,16 +585,14 @@ int Table::backendInsert(const QVariantList &values)
         ins.exec();
     }
     const qint64 id = m_connection->lastInsertRowId();
-    m_connection->noteLocalWrite();
+    m_connection->noteLocalWrite(m_tableName);
     int pos = -1;
     {
         Statement row = m_connection->cached(m_rowInViewSql);
-        row.bind(1, id);
-        for (int i = 0; i < m_whereBinds.size(); ++i)
-            row.bind(i + 2, m_whereBinds.at(i));
-        if (row.step()) {
-            pos = positionFor(row.handle(), -1);
-            m_rows.insertFromStatement(pos, row.handle());
+        if (readRowInView(id, row)) {
+            pos = positionFor(row.handle());
+            m_index.insertFromStatement(pos, row.handle(), 1);
+            cacheFromStatement(row.handle(), 1 + int(m_keyTerms.size()));
         }
     }
     if (wasFresh)
@@ -464,8 +613,9 @@ int Table::backendUpdate(int row, const QVariantList &values, const QList<bool> 
     }
     if (sets.isEmpty())
         return row;
+    ensureComplete();
     const bool wasFresh = m_connection->changeToken() == m_token;
-    const qint64 id = m_rows.rowId(row);
+    const qint64 id = m_index.rowId(row);
     binds << id;
     {
         Statement upd = m_connection->cached(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(quoteIdentifier(m_tableName), sets.join(QLatin1Char(','))));
@@ -473,23 +623,22 @@ int Table::backendUpdate(int row, const QVariantList &values, const QList<bool> 
         if (upd.exec() == 0)
             throw EngineError(ErrorCode::RecordDeleted, QStringLiteral("Error 5072: The record was deleted by another user."));
     }
-    m_connection->noteLocalWrite();
+    m_connection->noteLocalWrite(m_tableName);
     int pos = row;
     {
         Statement st = m_connection->cached(m_rowInViewSql);
-        st.bind(1, id);
-        for (int i = 0; i < m_whereBinds.size(); ++i)
-            st.bind(i + 2, m_whereBinds.at(i));
-        if (!st.step()) {
+        if (!readRowInView(id, st)) {
             // No longer in this view (its filter or range): it leaves the list.
-            m_rows.removeRow(row);
-            pos = m_rows.rows() == 0 ? -1 : qMin(row, m_rows.rows() - 1);
+            m_index.removeRow(row);
+            pos = m_index.rows() == 0 ? -1 : qMin(row, m_index.rows() - 1);
         } else if (rowFitsAt(row, st.handle())) {
-            m_rows.replaceFromStatement(row, st.handle());
+            m_index.replaceFromStatement(row, st.handle(), 1);
+            cacheFromStatement(st.handle(), 1 + int(m_keyTerms.size()));
         } else {
-            m_rows.removeRow(row);
-            pos = positionFor(st.handle(), -1);
-            m_rows.insertFromStatement(pos, st.handle());
+            m_index.removeRow(row);
+            pos = positionFor(st.handle());
+            m_index.insertFromStatement(pos, st.handle(), 1);
+            cacheFromStatement(st.handle(), 1 + int(m_keyTerms.size()));
         }
     }
     if (wasFresh)
@@ -501,14 +650,16 @@ void Table::backendDelete(int row)
 {
     requireConnection();
     const bool wasFresh = m_connection->changeToken() == m_token;
+    ensureComplete();
     {
         Statement del = m_connection->cached(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoteIdentifier(m_tableName)));
-        del.bind(1, m_rows.rowId(row));
+        del.bind(1, m_index.rowId(row));
         del.exec();
     }
-    m_connection->noteLocalWrite();
+    m_connection->noteLocalWrite(m_tableName);
     backendUnlock(row);
-    m_rows.removeRow(row);
+    m_cacheRows.remove(m_index.rowId(row));
+    m_index.removeRow(row);
     if (wasFresh)
         markFresh();
 }

@@ -6,17 +6,24 @@
 #include "dbmanage/engine/Storage.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QPointer>
+
+#include <memory>
 
 namespace twq::db {
 
 // A table of a connection's data folder, opened by name.
 //
-// Rows are read when the table opens (in the order of the current index tag, limited by the
-// filter and the master range) and kept compactly; the record cache is effectively off: before
-// a move or search the table asks the database whether anyone committed since, and reloads
-// when so (see EngineSettings::freshnessIntervalMs), and putting a record into edit re-reads it
-// under its lock. Edit and delete take the record lock; a record locked elsewhere throws
+// The rows of the current view (the order of the current index tag, limited by the filter and
+// the master range) are read as the cursor reaches them: the table keeps only each row's id and
+// key values, reads the fields of the row the reading statement stands on straight from it,
+// and fetches any other row by its id when a field of it is wanted (a small cache keeps rows a
+// grid shows). The reading statement is let go when the program next waits for input, so no
+// read transaction outlives a routine. Before a move or search the table asks the database
+// whether anyone committed since it read (see EngineSettings::freshnessIntervalMs) and reads
+// the view again when so; putting a record into edit re-reads it under its lock. Edit and
+// delete take the record lock; a record locked elsewhere throws
 // EngineError(ErrorCode::RecordLocked).
 class Table : public Dataset
 {
@@ -57,7 +64,8 @@ protected:
     QList<FieldDef> backendFieldDefs() override;
     void backendOpen() override;
     void backendClose() override;
-    int backendRowCount() const override { return m_rows.rows(); }
+    int backendRowCount() const override;
+    bool backendHasRow(int row) const override;
     QVariant backendValue(int row, int dataField) const override;
     void backendRefresh() override;
     int backendInsert(const QVariantList &values) override;
@@ -72,13 +80,21 @@ protected:
 private:
     void requireConnection() const;
     void buildSelect();
-    void loadRows();
+    void resetRows();
+    void releaseStream() const;
+    bool advanceStream() const;
+    std::unique_ptr<Statement> startReading(bool keysOnly) const;
+    void ensureComplete() const;
+    int cachedRow(int row) const;
+    void cacheFromStatement(sqlite3_stmt *stmt, int firstColumn) const;
     void reloadKeepingPosition();
     void markFresh();
-    int positionFor(sqlite3_stmt *stmt, int skipRow) const;
+    int positionFor(sqlite3_stmt *stmt) const;
     int compareKeyAt(int row, const QVariantList &keys) const;
     QVariantList storageKeys(const QVariantList &values) const;
     bool rowFitsAt(int row, sqlite3_stmt *stmt) const;
+    bool readRowInView(qint64 id, Statement &st);
+    int seek(const QVariantList &keyValues);
 
     QPointer<Connection> m_connection;
     QString m_tableName;
@@ -91,17 +107,31 @@ private:
 
     QList<FieldDef> m_defs;
     QString m_columnList;      // "f1","f2",...
-    QString m_selectSql;       // rows of the current view, with key terms after the fields
+    QString m_selectSql;       // rows of the current view: id, key terms, fields; from an offset
+    QString m_continueSql;     // the same, after a given row (keyset), for an ascending order
+    QString m_keysSql;         // only ids and key terms, from an offset
+    QString m_keysContinueSql; // only ids and key terms, after a given row
     QString m_whereSql;        // filter and master range
-    QString m_rowSql;          // one row by row id, same columns
-    QString m_rowInViewSql;    // one row by row id, only when it is in the view
+    QString m_rowSql;          // one row's fields by row id
+    QString m_rowInViewSql;    // one row by row id (keys, then fields), only when in the view
     QVariantList m_whereBinds;
     QStringList m_keyTerms;
     QList<FieldType> m_keyTypes;
     bool m_keyDescending = false;
-    RowStore m_rows;
+    // Rows reached so far: id and key values, in view order.
+    mutable RowStore m_index;
+    mutable bool m_complete = false;
+    // The statement reading the view, standing on list position m_streamRow.
+    mutable std::unique_ptr<Statement> m_stream;
+    mutable int m_streamRow = -1;
+    mutable bool m_streamRowStale = false;
+    mutable bool m_releaseQueued = false;
+    mutable quint64 m_streamWrites = 0;  // this table's write count when the statement began
+    // Fields of rows fetched by id.
+    mutable RowStore m_cache;
+    mutable QHash<qint64, int> m_cacheRows;
 
-    quint64 m_token = 0;
+    mutable quint64 m_token = 0;
     QElapsedTimer m_sinceCheck;
 };
 

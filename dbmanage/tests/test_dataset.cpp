@@ -265,7 +265,9 @@ private slots:
         QCOMPARE(changes.count(), 1);
     }
 
-    // Another connection's committed change is seen at the next move, without a refresh.
+    // Another connection's committed change is seen at the next move once the program has
+    // waited for input, without a refresh. A routine that runs without waiting sees one
+    // consistent snapshot.
     void seesOtherConnectionsCommits()
     {
         Fixture fx;
@@ -274,6 +276,7 @@ private slots:
         Table t(&fx.c, QStringLiteral("FltLog"));
         t.setIndexName(QStringLiteral("BYLOGNO"));
         t.open();
+        QCoreApplication::processEvents();
         other.execute(QStringLiteral("UPDATE FltLog SET Flight_No='CHANGED' WHERE Log_No='L2'"));
         other.execute(QStringLiteral("INSERT INTO FltLog (Log_No, Flight_No) VALUES ('L0', 'NEWEST')"));
         QVERIFY(t.findKey({QStringLiteral("L2")}));
@@ -300,7 +303,7 @@ private slots:
         t.post();
         other.execute(QStringLiteral("DELETE FROM FltLog WHERE Log_No='L2'"));
         t.next();
-        QCOMPARE(t[QStringLiteral("Log_No")].asString(), QStringLiteral("L2"));  // still the old read
+        QVERIFY(t[QStringLiteral("Log_No")].isNull());  // gone: it reads empty until the view is read again
         try {
             t.edit();
             QFAIL("edited a deleted record");
@@ -338,6 +341,66 @@ private slots:
         QCOMPARE(t.recNo(), 0);
         t.deleteRecord();
         QCOMPARE(column(t, QStringLiteral("Flight_No")), QStringList({QStringLiteral("F050"), QStringLiteral("F100")}));
+    }
+
+    // A walk is read in steps: it is let go when the program waits for input and when the
+    // table is written through the same connection, and goes on from the row reached. Every
+    // row comes exactly once whichever way it goes on (by key, or by count where keys are
+    // empty or the order descends).
+    void walkGoesOnAfterPauses_data()
+    {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<bool>("emptyKeys");
+        QTest::newRow("natural order") << QString() << false;
+        QTest::newRow("by key") << QStringLiteral("BYCODE") << false;
+        QTest::newRow("empty keys") << QStringLiteral("BYCODE") << true;
+        QTest::newRow("descending") << QStringLiteral("BYCODEDESC") << false;
+    }
+
+    void walkGoesOnAfterPauses()
+    {
+        QFETCH(QString, index);
+        QFETCH(bool, emptyKeys);
+        twq::test::TempFolder dir;
+        Connection c;
+        c.open(dir.path());
+        c.createTable(QStringLiteral("Items"), parseFieldList(QStringLiteral("Code,CHARACTER,10,0;Qty,INTEGER,4,0;")));
+        c.createTag(QStringLiteral("Items"), {QStringLiteral("BYCODE"), QStringLiteral("Code"), QString(), 0});
+        c.createTag(QStringLiteral("Items"), {QStringLiteral("BYCODEDESC"), QStringLiteral("Code"), QString(), TagDescending});
+        constexpr int kRows = 500;
+        {
+            UnitOfWork uow(c);
+            for (int i = 0; i < kRows; ++i)
+                c.execute(QStringLiteral("INSERT INTO Items VALUES (?, ?)"),
+                          {emptyKeys && i % 3 == 0 ? QVariant() : QVariant(QStringLiteral("C%1").arg(i % 50, 3, 10, QLatin1Char('0'))), qint64(i)});
+            uow.commit();
+        }
+        Table walker(&c, QStringLiteral("Items"));
+        walker.setIndexName(index);
+        walker.open();
+        Table writer(&c, QStringLiteral("Items"));
+        writer.open();
+        QSet<qint64> seen;
+        int steps = 0;
+        for (walker.first(); !walker.eof(); walker.next()) {
+            seen.insert(walker[QStringLiteral("Qty")].asInteger());
+            ++steps;
+            if (steps % 97 == 0)
+                QCoreApplication::processEvents();
+            if (steps % 131 == 0) {  // a write to the same table, not changing the order
+                writer.setRecNo(steps);
+                writer.edit();
+                writer[QStringLiteral("Qty")].setValue(writer[QStringLiteral("Qty")].asInteger());
+                writer.post();
+            }
+        }
+        QCOMPARE(steps, kRows);
+        QCOMPARE(seen.size(), kRows);
+        QCOMPARE(walker.recordCount(), kRows);
+        // Going back reads rows by their ids.
+        walker.prior();
+        QVERIFY(!walker[QStringLiteral("Qty")].isNull());
+        QCOMPARE(walker.valueAt(0, walker.fieldByName(QStringLiteral("Qty"))).isValid(), true);
     }
 
     void memTableHasTheSameApi()
