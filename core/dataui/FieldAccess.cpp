@@ -1,0 +1,91 @@
+#include "core/dataui/FieldAccess.h"
+
+#include "dbmanage/engine/Dataset.h"
+#include "dbmanage/engine/EngineSettings.h"
+#include "dbmanage/engine/Query.h"
+#include "dbmanage/engine/Table.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QPalette>
+
+namespace twq::ui {
+
+bool datasetIsReadOnly(const db::Dataset &dataset)
+{
+    // The engine keeps this behind its backend interface; these are the kinds that refuse edits.
+    if (qobject_cast<const db::Query *>(&dataset))
+        return true;
+    if (const auto *table = qobject_cast<const db::Table *>(&dataset))
+        return table->readOnly;
+    return false;
+}
+
+bool fieldTakesEdits(const db::Field &field)
+{
+    return field.kind() == db::FieldKind::Data && !field.readOnly && !datasetIsReadOnly(*field.dataset());
+}
+
+QString plainFieldText(const db::Field &field, const QVariant &value)
+{
+    // Mirrors Field::asString, which only reads the current record.
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(db::EngineSettings::qtDateFormat());
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(db::EngineSettings::qtDateFormat() + QStringLiteral(" hh:mm:ss"));
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'f', field.decimals() > 0 ? field.decimals() : -1);
+    default:
+        return value.toString();
+    }
+}
+
+QString checkFieldText(const db::Field &field, const QString &text)
+{
+    if (text.isEmpty() || field.onSetText)
+        return {};
+    const db::FieldType type = field.type();
+    const QString dateFormat = db::EngineSettings::qtDateFormat();
+    bool ok = true;
+    if (db::isDateType(type)) {
+        ok = QDate::fromString(text, dateFormat).isValid();
+    } else if (type == db::FieldType::Timestamp) {
+        // The forms Field::setText reads.
+        ok = QDateTime::fromString(text, dateFormat + QStringLiteral(" hh:mm:ss")).isValid()
+            || QDate::fromString(text, dateFormat).isValid();
+    } else if (type == db::FieldType::Time) {
+        ok = QTime::fromString(text, QStringLiteral("hh:mm:ss")).isValid()
+            || QTime::fromString(text, QStringLiteral("hh:mm")).isValid();
+    } else if (db::isIntegerType(type)) {
+        text.toLongLong(&ok);
+    } else if (db::isFloatType(type)) {
+        text.toDouble(&ok);
+    }
+    if (ok)
+        return {};
+    return QCoreApplication::translate("twq::ui", "\"%1\" is not a valid value for %2.").arg(text, field.displayLabel);
+}
+
+QColor shadeColour(FieldShade shade, const QWidget *widget)
+{
+    // The widget's own palette carries our last shade, so take the colours from the application.
+    const QPalette palette = widget ? QApplication::palette(widget) : QApplication::palette();
+    switch (shade) {
+    case FieldShade::ReadOnly:
+        return palette.color(QPalette::Button);
+    case FieldShade::Editing:
+        return palette.color(QPalette::Base);
+    case FieldShade::Browsing:
+        return QColor(192, 220, 192);
+    }
+    return palette.color(QPalette::Base);
+}
+
+} // namespace twq::ui

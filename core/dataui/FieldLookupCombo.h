@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/dataui/FieldLink.h"
+#include "core/dataui/LockableComboBox.h"
+
+#include <QPointer>
+#include <QStringList>
+
+namespace twq::ui {
+
+class DatasetModel;
+
+// A choice among the records of a second dataset: the list shows the display fields (several
+// in columns), the field receives the chosen record's key. The list follows the look-up
+// dataset as it changes; a key not found there shows no item.
+class FieldLookupCombo : public LockableComboBox, public FieldEditor
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(FieldLookupCombo)
+
+public:
+    explicit FieldLookupCombo(QWidget *parent = nullptr);
+    FieldLookupCombo(db::Dataset *dataset, const QString &fieldName, db::Dataset *lookupDataset,
+                     const QString &keyField, const QStringList &displayFields, QWidget *parent = nullptr);
+
+    void setLookup(db::Dataset *lookupDataset, const QString &keyField, const QStringList &displayFields);
+    db::Dataset *lookupDataset() const { return m_lookup; }
+    QString keyField() const { return m_keyField; }
+    // The key of the record in a row of the list.
+    QVariant keyAt(int row) const;
+
+    void showPopup() override;
+
+protected:
+    void showField(const db::Field *field) override;
+    void setEditorReadOnly(bool readOnly) override;
+    void applyShade(const QColor &colour) override;
+
+private:
+    QPointer<db::Dataset> m_lookup;
+    QString m_keyField;
+    DatasetModel *m_items = nullptr;
+};
+
+} // namespace twq::ui
