@@ -192,7 +192,10 @@ void Dataset::setState(DatasetState s)
         return;
     m_state = s;
     invalidateCalc();
-    emit stateChanged();
+    if (m_disableCount > 0)
+        m_pendingState = true;
+    else
+        emit stateChanged();
 }
 
 void Dataset::requireActive() const
@@ -729,7 +732,13 @@ void Dataset::enableControls()
 {
     if (m_disableCount == 0)
         return;
-    if (--m_disableCount == 0 && m_pendingSignals) {
+    if (--m_disableCount > 0)
+        return;
+    if (m_pendingState) {
+        m_pendingState = false;
+        emit stateChanged();
+    }
+    if (m_pendingSignals) {
         m_pendingSignals = false;
         emit recordsChanged();
         emit scrolled();

@@ -48,6 +48,8 @@ public:
     bool isActive() const { return m_state != DatasetState::Inactive; }
     DatasetState state() const { return m_state; }
     bool isEditing() const { return m_state == DatasetState::Edit || m_state == DatasetState::Insert; }
+    // Whether records of this dataset can be changed at all (open and not read-only).
+    bool canModify() const { return isActive() && !backendReadOnly(); }
 
     // Navigation.
     void first();
@@ -196,6 +198,7 @@ private:
 
     int m_disableCount = 0;
     bool m_pendingSignals = false;
+    bool m_pendingState = false;
 };
 
 } // namespace twq::db

@@ -13,6 +13,7 @@ constexpr int ObjectExists = 2102;       // a script creates what exists or drop
 constexpr int Busy = 5001;               // the database stayed busy beyond the wait
 constexpr int InvalidExpression = 5022;  // filter or key expression does not parse
 constexpr int NotInEditMode = 5026;      // a field written while the dataset is browsing
+constexpr int InvalidValue = 5027;       // text that is not a value of the field
 constexpr int RecordLocked = 5035;       // another connection holds the record lock
 constexpr int RecordDeleted = 5072;      // the record vanished under us (deleted elsewhere)
 constexpr int TableInUse = 7008;         // exclusive open refused, or table held exclusively

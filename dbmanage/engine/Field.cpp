@@ -1,6 +1,7 @@
 #include "dbmanage/engine/Field.h"
 
 #include "dbmanage/engine/Dataset.h"
+#include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/engine/Storage.h"
 
@@ -57,6 +58,8 @@ qint64 Field::asInteger() const
 
 double Field::asFloat() const
 {
+    if (onGetFloat)
+        return onGetFloat(*this);
     const QVariant v = value();
     if (v.typeId() == QMetaType::QDate)
         return double(dateToDays(v.toDate()));
@@ -91,6 +94,14 @@ void Field::setValue(const QVariant &value)
     m_dataset->setFieldValue(this, value);
 }
 
+void Field::setAsFloat(double value)
+{
+    if (onSetFloat)
+        onSetFloat(*this, value);
+    else
+        setValue(value);
+}
+
 QString Field::text() const
 {
     if (onGetText)
@@ -104,29 +115,70 @@ void Field::setText(const QString &text)
         onSetText(*this, text);
         return;
     }
-    if (text.isEmpty()) {
+    if (text.isEmpty() || (text.trimmed().isEmpty() && !isTextType(m_def.type))) {
         clear();
         return;
     }
+    auto refuse = [&] {
+        throw EngineError(ErrorCode::InvalidValue, QStringLiteral("Error 5027: '%1' is not a valid value for %2.").arg(text, displayLabel));
+    };
+    const QString t = text.trimmed();
     switch (m_def.type) {
     case FieldType::Date:
     case FieldType::CompactDate: {
-        const QDate d = QDate::fromString(text, EngineSettings::qtDateFormat());
-        setValue(d.isValid() ? QVariant(d) : QVariant());
+        const QDate d = QDate::fromString(t, EngineSettings::qtDateFormat());
+        if (!d.isValid())
+            refuse();
+        setValue(d);
         break;
     }
     case FieldType::Timestamp: {
-        QDateTime dt = QDateTime::fromString(text, EngineSettings::qtDateFormat() + QStringLiteral(" hh:mm:ss"));
+        QDateTime dt = QDateTime::fromString(t, EngineSettings::qtDateFormat() + QStringLiteral(" hh:mm:ss"));
         if (!dt.isValid())
-            dt = QDateTime(QDate::fromString(text, EngineSettings::qtDateFormat()), QTime(0, 0));
-        setValue(dt.isValid() ? QVariant(dt) : QVariant());
+            dt = QDateTime(QDate::fromString(t, EngineSettings::qtDateFormat()), QTime(0, 0));
+        if (!dt.isValid())
+            refuse();
+        setValue(dt);
         break;
     }
     case FieldType::Time: {
-        QTime t = QTime::fromString(text, QStringLiteral("hh:mm:ss"));
-        if (!t.isValid())
-            t = QTime::fromString(text, QStringLiteral("hh:mm"));
-        setValue(t.isValid() ? QVariant(t) : QVariant());
+        QTime tm = QTime::fromString(t, QStringLiteral("hh:mm:ss"));
+        if (!tm.isValid())
+            tm = QTime::fromString(t, QStringLiteral("hh:mm"));
+        if (!tm.isValid())
+            refuse();
+        setValue(tm);
+        break;
+    }
+    case FieldType::Integer:
+    case FieldType::ShortInt:
+    case FieldType::AutoInc: {
+        bool ok = false;
+        const qint64 n = t.toLongLong(&ok);
+        if (!ok)
+            refuse();
+        setValue(n);
+        break;
+    }
+    case FieldType::Numeric:
+    case FieldType::Double:
+    case FieldType::CurDouble:
+    case FieldType::Money: {
+        bool ok = false;
+        const double n = t.toDouble(&ok);
+        if (!ok)
+            refuse();
+        setValue(n);
+        break;
+    }
+    case FieldType::Logical: {
+        const QString u = t.toUpper();
+        if (u == QLatin1String("T") || u == QLatin1String("TRUE") || u == QLatin1String("Y") || u == QLatin1String("YES") || u == QLatin1String("1"))
+            setValue(true);
+        else if (u == QLatin1String("F") || u == QLatin1String("FALSE") || u == QLatin1String("N") || u == QLatin1String("NO") || u == QLatin1String("0"))
+            setValue(false);
+        else
+            refuse();
         break;
     }
     default:

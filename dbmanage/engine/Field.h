@@ -45,8 +45,12 @@ public:
 
     void setValue(const QVariant &value);
     void clear() { setValue(QVariant()); }
+    // The field as a floating-point number (through onGetFloat / onSetFloat when set: a
+    // duration kept in minutes reads and takes decimal hours).
+    void setAsFloat(double value);
 
-    // Display text and its parse: the hooks when set, else a plain form.
+    // Display text and its parse: the hooks when set, else a plain form. Text that is not a
+    // value of the field throws EngineError(ErrorCode::InvalidValue) and changes nothing.
     QString text() const;
     void setText(const QString &text);
 
@@ -64,6 +68,8 @@ public:
     std::function<void(Field &)> onChange;
     std::function<QString(const Field &)> onGetText;
     std::function<void(Field &, const QString &)> onSetText;
+    std::function<double(const Field &)> onGetFloat;
+    std::function<void(Field &, double)> onSetFloat;
 
     // Lookup fields: the value is `resultField` of the first record of `lookupDataset` whose
     // `lookupKeyFields` equal this dataset's `keyFields`.

@@ -403,6 +403,48 @@ private slots:
         QCOMPARE(walker.valueAt(0, walker.fieldByName(QStringLiteral("Qty"))).isValid(), true);
     }
 
+    void setTextReadsOrRefuses_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("expected");  // invalid: refused
+        QTest::newRow("integer") << QStringLiteral("Qty") << QStringLiteral(" 42 ") << QVariant(qint64(42));
+        QTest::newRow("integer typo") << QStringLiteral("Qty") << QStringLiteral("12x") << QVariant();
+        QTest::newRow("double") << QStringLiteral("Hours") << QStringLiteral("1.5") << QVariant(1.5);
+        QTest::newRow("double typo") << QStringLiteral("Hours") << QStringLiteral("1,5,") << QVariant();
+        QTest::newRow("date") << QStringLiteral("Day") << QStringLiteral("12/13/2026") << QVariant(QDate(2026, 12, 13));
+        QTest::newRow("date typo") << QStringLiteral("Day") << QStringLiteral("13/13/2026") << QVariant();
+        QTest::newRow("time") << QStringLiteral("At") << QStringLiteral("23:59") << QVariant(QTime(23, 59));
+        QTest::newRow("time typo") << QStringLiteral("At") << QStringLiteral("24:61") << QVariant();
+        QTest::newRow("logical") << QStringLiteral("Flag") << QStringLiteral("T") << QVariant(true);
+        QTest::newRow("logical typo") << QStringLiteral("Flag") << QStringLiteral("maybe") << QVariant();
+    }
+
+    // A typo never becomes data: the field keeps its value and the user gets a message.
+    void setTextReadsOrRefuses()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QVariant, expected);
+        MemTable m(parseFieldList(QStringLiteral("Qty,INTEGER,4,0;Hours,DOUBLE,8,1;Day,DATE,4,0;At,TIME,4,0;Flag,LOGICAL,1,0;")));
+        m.open();
+        m.append();
+        Field &f = m[field];
+        if (!expected.isValid()) {
+            try {
+                f.setText(text);
+                QFAIL("bad text was taken");
+            } catch (const EngineError &e) {
+                QCOMPARE(e.code(), ErrorCode::InvalidValue);
+                QVERIFY(e.message().contains(text));
+            }
+            QVERIFY(f.isNull());
+        } else {
+            f.setText(text);
+            QCOMPARE(f.value(), expected);
+        }
+    }
+
     void memTableHasTheSameApi()
     {
         MemTable m(parseFieldList(QStringLiteral("Pilot_No,CHARACTER,15,0;Name,CHARACTER,30,0;Hours,DOUBLE,8,1;")));
