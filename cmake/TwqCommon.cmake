@@ -46,3 +46,18 @@ function(twq_add_app name)
   twq_common_settings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
+
+# twq_ship(DESTINATION <folder below the programs> FILES ...): files that ship beside the
+# programs (core data, structure file, scripts, forms, help). They are copied next to the
+# binaries, and again whenever they change, so a build tree runs like an installed one.
+function(twq_ship)
+  cmake_parse_arguments(ARG "" "DESTINATION" "FILES" ${ARGN})
+  foreach(file IN LISTS ARG_FILES)
+    get_filename_component(name ${file} NAME)
+    if(ARG_DESTINATION)
+      configure_file(${file} ${TWQ_BIN_DIR}/${ARG_DESTINATION}/${name} COPYONLY)
+    else()
+      configure_file(${file} ${TWQ_BIN_DIR}/${name} COPYONLY)
+    endif()
+  endforeach()
+endfunction()

@@ -549,12 +549,12 @@ void Connection::noteLocalWrite(const QString &table)
     if (table.isEmpty())
         ++m_untargetedWrites;
     else
-        ++m_tableWrites[table.toLower()];
+        ++m_tableWrites[table.isLower() ? table : table.toLower()];
 }
 
 quint64 Connection::writeCount(const QString &table) const
 {
-    return m_untargetedWrites + m_tableWrites.value(table.toLower());
+    return m_untargetedWrites + m_tableWrites.value(table.isLower() ? table : table.toLower());
 }
 
 quint64 Connection::changeToken()

@@ -92,9 +92,12 @@ public:
     // connection commits, when this connection writes, and after a rollback.
     quint64 changeToken();
     // Every write through this connection is counted, per table where the table is known
-    // (a script's writes count for every table).
+    // (a script's writes count for every table). Table names are compared in lower case;
+    // callers on a hot path pass them lowered already.
     void noteLocalWrite(const QString &table = {});
     quint64 writeCount(const QString &table) const;
+    // Grows with every write through this connection: a cheap first test before writeCount.
+    quint64 writeGeneration() const { return m_localWrites; }
 
     RecordLocks &locks() { return m_locks; }
     sqlite3 *handle() const { return m_db; }

@@ -149,6 +149,47 @@ QVariant fromStorage(FieldType type, const QVariant &stored)
     }
 }
 
+QVariant columnValue(FieldType type, sqlite3_stmt *stmt, int column)
+{
+    const int kind = sqlite3_column_type(stmt, column);
+    if (kind == SQLITE_NULL)
+        return {};
+    switch (type) {
+    case FieldType::Character:
+    case FieldType::Varchar:
+    case FieldType::Memo:
+        if (kind == SQLITE_TEXT) {
+            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+            int n = sqlite3_column_bytes(stmt, column);
+            if (type != FieldType::Memo)
+                while (n > 0 && text[n - 1] == ' ')
+                    --n;
+            return QString::fromUtf8(text, n);
+        }
+        break;
+    case FieldType::Integer:
+    case FieldType::ShortInt:
+    case FieldType::AutoInc:
+        if (kind == SQLITE_INTEGER)
+            return qint64(sqlite3_column_int64(stmt, column));
+        break;
+    case FieldType::Numeric:
+    case FieldType::Double:
+    case FieldType::CurDouble:
+    case FieldType::Money:
+        if (kind == SQLITE_FLOAT || kind == SQLITE_INTEGER)
+            return sqlite3_column_double(stmt, column);
+        break;
+    case FieldType::Logical:
+        if (kind == SQLITE_INTEGER)
+            return sqlite3_column_int64(stmt, column) != 0;
+        break;
+    default:
+        break;
+    }
+    return fromStorage(type, columnStorage(stmt, column));
+}
+
 void bindStorage(sqlite3_stmt *stmt, int index, const QVariant &stored)
 {
     if (!stored.isValid() || stored.isNull()) {
@@ -351,44 +392,56 @@ QVariant RowStore::stored(int row, int column) const
     }
 }
 
-int RowStore::compareStored(int row, int column, const QVariant &value) const
+RowStore::Key RowStore::makeKey(const QVariant &value)
+{
+    Key k;
+    if (!value.isValid() || value.isNull())
+        return k;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        k.kind = 3;
+        k.bytes = value.toString().toUtf8();
+        break;
+    case QMetaType::QByteArray:
+        k.kind = 4;
+        k.bytes = value.toByteArray();
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        k.kind = 1;
+        k.real = value.toDouble();
+        break;
+    default:
+        k.kind = 1;
+        k.isInteger = true;
+        k.integer = value.toLongLong();
+        k.real = double(k.integer);
+        break;
+    }
+    return k;
+}
+
+int RowStore::compareStored(int row, int column, const Key &key) const
 {
     const Cell &cell = cellAt(row, column);
-    auto classOf = [](const QVariant &v) {
-        if (!v.isValid() || v.isNull())
-            return 0;
-        switch (v.typeId()) {
-        case QMetaType::QString:
-            return 3;
-        case QMetaType::QByteArray:
-            return 4;
-        default:
-            return 1;
-        }
-    };
     const int left = cell.kind == 2 ? 1 : cell.kind;
-    const int right = classOf(value);
-    if (left != right)
-        return left < right ? -1 : 1;
+    if (left != key.kind)
+        return left < key.kind ? -1 : 1;
     switch (left) {
     case 0:
         return 0;
     case 1: {
-        if (cell.kind == 1 && value.typeId() != QMetaType::Double) {
-            const qint64 bi = value.toLongLong();
-            return cell.integer < bi ? -1 : (cell.integer > bi ? 1 : 0);
-        }
+        if (cell.kind == 1 && key.isInteger)
+            return cell.integer < key.integer ? -1 : (cell.integer > key.integer ? 1 : 0);
         const double a = cell.kind == 1 ? double(cell.integer) : cell.real;
-        const double b = value.toDouble();
-        return a < b ? -1 : (a > b ? 1 : 0);
+        return a < key.real ? -1 : (a > key.real ? 1 : 0);
     }
     default: {
-        const QByteArray b = left == 3 ? value.toString().toUtf8() : value.toByteArray();
-        const int n = int(qMin<qsizetype>(cell.size, b.size()));
-        const int c = n > 0 ? std::memcmp(bytes(cell.offset), b.constData(), size_t(n)) : 0;
+        const int n = int(qMin<qsizetype>(cell.size, key.bytes.size()));
+        const int c = n > 0 ? std::memcmp(bytes(cell.offset), key.bytes.constData(), size_t(n)) : 0;
         if (c != 0)
             return c < 0 ? -1 : 1;
-        return qsizetype(cell.size) < b.size() ? -1 : (qsizetype(cell.size) > b.size() ? 1 : 0);
+        return qsizetype(cell.size) < key.bytes.size() ? -1 : (qsizetype(cell.size) > key.bytes.size() ? 1 : 0);
     }
     }
 }

@@ -31,6 +31,9 @@ QVariant toStorage(FieldType type, const QVariant &value);
 QVariant fromStorage(FieldType type, const QVariant &stored);
 
 void bindStorage(sqlite3_stmt *stmt, int index, const QVariant &stored);
+// A field's value straight from a statement's column: what fromStorage(type, column) gives,
+// without the intermediate values (the path of every field read while walking a table).
+QVariant columnValue(FieldType type, sqlite3_stmt *stmt, int column);
 QVariant columnStorage(sqlite3_stmt *stmt, int column);
 
 // Compact row storage for the rows a dataset has read. Values are copied from the statement
@@ -56,8 +59,19 @@ public:
     qint64 rowId(int row) const { return m_rowIds[m_order[size_t(row)]]; }
     int findRowId(qint64 rowId) const;  // linear; -1 when absent
     QVariant stored(int row, int column) const;
+    // A value prepared once for many comparisons with stored cells.
+    struct Key
+    {
+        int kind = 0;  // 0 null, 1 number, 3 text, 4 blob
+        bool isInteger = false;
+        qint64 integer = 0;
+        double real = 0;
+        QByteArray bytes;
+    };
+    static Key makeKey(const QVariant &stored);
     // SQLite's ordering of two stored values (NULL < numbers < text < blobs, text by bytes).
-    int compareStored(int row, int column, const QVariant &stored) const;
+    int compareStored(int row, int column, const Key &key) const;
+    int compareStored(int row, int column, const QVariant &stored) const { return compareStored(row, column, makeKey(stored)); }
 
 private:
     struct Cell

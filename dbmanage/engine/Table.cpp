@@ -7,7 +7,7 @@
 namespace twq::db {
 
 Table::Table(Connection *connection, const QString &tableName, QObject *parent)
-    : Dataset(parent), m_connection(connection), m_tableName(tableName)
+    : Dataset(parent), m_connection(connection), m_tableName(tableName), m_tableKey(tableName.toLower())
 {
     setObjectName(tableName);
 }
@@ -32,6 +32,7 @@ void Table::setTableName(const QString &name)
     if (isActive())
         invalidOperation(QStringLiteral("Close %1 before changing its table.").arg(m_tableName));
     m_tableName = name;
+    m_tableKey = name.toLower();
     if (objectName().isEmpty())
         setObjectName(name);
 }
@@ -114,43 +115,38 @@ void Table::buildSelect()
     }
     m_whereSql = where.join(QStringLiteral(" AND "));
 
-    QString keyList;
-    for (const QString &t : std::as_const(m_keyTerms))
-        keyList += t + QLatin1Char(',');
     const QString from = QStringLiteral(" FROM ") + quoteIdentifier(m_tableName);
     QStringList order;
     const QString dir = m_keyDescending ? QStringLiteral(" DESC") : QString();
     for (const QString &t : std::as_const(m_keyTerms))
         order << t + dir;
     order << QStringLiteral("rowid") + dir;
-    const QString select = QStringLiteral("SELECT rowid,") + keyList + m_columnList + from;
-    m_selectSql = select + (m_whereSql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_whereSql) + QStringLiteral(" ORDER BY ")
-                  + order.join(QLatin1Char(',')) + QStringLiteral(" LIMIT -1 OFFSET ?");
     QStringList after = m_keyTerms;
     after << QStringLiteral("rowid");
     QStringList marks;
     for (int i = 0; i < after.size(); ++i)
         marks << QStringLiteral("?");
-    const QString continueWhere = QStringLiteral(" WHERE ") + (m_whereSql.isEmpty() ? QString() : QLatin1Char('(') + m_whereSql + QStringLiteral(") AND "))
-                                  + QStringLiteral("(%1) > (%2)").arg(after.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    const QString orderBy = QStringLiteral(" ORDER BY ") + order.join(QLatin1Char(','));
-    m_continueSql = select + continueWhere + orderBy;
     QString keysSelect = QStringLiteral("SELECT rowid");
     for (const QString &t : std::as_const(m_keyTerms))
         keysSelect += QLatin1Char(',') + t;
-    keysSelect += from;
-    m_keysSql = keysSelect + (m_whereSql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_whereSql) + orderBy + QStringLiteral(" LIMIT -1 OFFSET ?");
-    m_keysContinueSql = keysSelect + continueWhere + orderBy;
-    m_rowSql = QStringLiteral("SELECT rowid,") + m_columnList + from + QStringLiteral(" WHERE rowid=?");
-    m_rowInViewSql = select + QStringLiteral(" WHERE rowid=?") + (m_whereSql.isEmpty() ? QString() : QStringLiteral(" AND ") + m_whereSql);
+    // Reading statements are put together from these when they start (see startReading).
+    m_keysSelect = keysSelect;
+    m_fromWhere = from + (m_whereSql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_whereSql);
+    m_fromContinue = from + QStringLiteral(" WHERE ") + (m_whereSql.isEmpty() ? QString() : QLatin1Char('(') + m_whereSql + QStringLiteral(") AND "))
+                     + QStringLiteral("(%1) > (%2)").arg(after.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    m_orderBy = QStringLiteral(" ORDER BY ") + order.join(QLatin1Char(','));
+    m_rowInViewSql = keysSelect + from + QStringLiteral(" WHERE rowid=?") + (m_whereSql.isEmpty() ? QString() : QStringLiteral(" AND ") + m_whereSql);
+    m_fieldSql.clear();
+    for (const FieldDef &f : std::as_const(m_defs))
+        m_fieldSql << QStringLiteral("SELECT %1%2 WHERE rowid=?").arg(quoteIdentifier(f.name), from);
+    if (m_read.size() != m_defs.size())
+        m_read = QList<bool>(m_defs.size(), false);
 }
 
 void Table::resetRows()
 {
     releaseStream();
     m_index.reset(int(m_keyTerms.size()));
-    m_cache.reset(int(m_defs.size()));
-    m_cacheRows.clear();
     m_complete = false;
     markFresh();
 }
@@ -160,6 +156,7 @@ void Table::releaseStream() const
     m_stream.reset();
     m_streamRow = -1;
     m_streamRowStale = false;
+    m_streamColumns.clear();
 }
 
 std::unique_ptr<Statement> Table::startReading(bool keysOnly) const
@@ -170,7 +167,20 @@ std::unique_ptr<Statement> Table::startReading(bool keysOnly) const
     bool keyset = reached > 0 && !m_keyDescending;
     for (int i = 0; keyset && i < m_keyTerms.size(); ++i)
         keyset = m_index.stored(reached - 1, i).isValid();
-    const QString &sql = keysOnly ? (keyset ? m_keysContinueSql : m_keysSql) : (keyset ? m_continueSql : m_selectSql);
+    // The statement brings the fields read so far besides ids and keys; the others are asked
+    // for by id when wanted, which also teaches the next statement to bring them.
+    QString select = m_keysSelect;
+    if (!keysOnly) {
+        m_streamColumns = QList<int>(m_defs.size(), -1);
+        int column = 1 + int(m_keyTerms.size());
+        for (int i = 0; i < m_defs.size(); ++i) {
+            if (!m_read.at(i))
+                continue;
+            select += QLatin1Char(',') + quoteIdentifier(m_defs.at(i).name);
+            m_streamColumns[i] = column++;
+        }
+    }
+    const QString sql = select + (keyset ? m_fromContinue : m_fromWhere) + m_orderBy + (keyset ? QString() : QStringLiteral(" LIMIT -1 OFFSET ?"));
     auto st = std::make_unique<Statement>(m_connection->prepare(sql));
     int n = 0;
     for (const QVariant &b : std::as_const(m_whereBinds))
@@ -189,10 +199,13 @@ bool Table::advanceStream() const
 {
     // A write to this table through the connection makes it unclear what the statement still
     // sees; go on with a fresh one from the row reached.
-    if (m_stream && m_connection->writeCount(m_tableName) != m_streamWrites)
+    if (m_stream && (m_readChanged
+                     || (m_connection->writeGeneration() != m_streamGeneration && m_connection->writeCount(m_tableKey) != m_streamWrites)))
         releaseStream();
     if (!m_stream) {
-        m_streamWrites = m_connection->writeCount(m_tableName);
+        m_streamWrites = m_connection->writeCount(m_tableKey);
+        m_streamGeneration = m_connection->writeGeneration();
+        m_readChanged = false;
         m_stream = startReading(false);
         m_streamRow = m_index.rows() - 1;
         if (!m_releaseQueued) {
@@ -258,36 +271,15 @@ int Table::backendRowCount() const
     return m_index.rows();
 }
 
-void Table::cacheFromStatement(sqlite3_stmt *stmt, int firstColumn) const
+QVariant Table::fieldById(int row, int dataField) const
 {
-    const qint64 id = sqlite3_column_int64(stmt, 0);
-    const auto it = m_cacheRows.constFind(id);
-    if (it != m_cacheRows.constEnd()) {
-        m_cache.replaceFromStatement(it.value(), stmt, firstColumn);
-        return;
-    }
-    if (m_cache.rows() >= 4096) {  // what a grid shows, many times over
-        m_cache.reset(int(m_defs.size()));
-        m_cacheRows.clear();
-    }
-    m_cache.appendFromStatement(stmt, firstColumn, id);
-    m_cacheRows.insert(id, m_cache.rows() - 1);
-}
-
-int Table::cachedRow(int row) const
-{
-    const qint64 id = m_index.rowId(row);
-    auto it = m_cacheRows.constFind(id);
-    if (it != m_cacheRows.constEnd())
-        return it.value();
-    Statement st = m_connection->cached(m_rowSql);
-    st.bind(1, id);
+    Statement st = m_connection->cached(m_fieldSql.at(dataField));
+    st.bind(1, m_index.rowId(row));
     if (!st.step()) {
         m_token = 0;  // gone since the view was read: read the view again at the next check
-        return -1;
+        return {};
     }
-    cacheFromStatement(st.handle(), 1);
-    return m_cacheRows.value(id, -1);
+    return columnValue(m_defs.at(dataField).type, st.handle(), 0);
 }
 
 void Table::markFresh()
@@ -324,8 +316,6 @@ void Table::backendClose()
     m_tableLocked = false;
     releaseStream();
     m_index.reset(0);
-    m_cache.reset(0);
-    m_cacheRows.clear();
     m_complete = false;
 }
 
@@ -333,11 +323,16 @@ QVariant Table::backendValue(int row, int dataField) const
 {
     if (!backendHasRow(row))
         return {};
-    const FieldType type = m_defs.at(dataField).type;
-    if (row == m_streamRow && !m_streamRowStale)
-        return fromStorage(type, columnStorage(m_stream->handle(), 1 + int(m_keyTerms.size()) + dataField));
-    const int slot = cachedRow(row);
-    return slot < 0 ? QVariant() : fromStorage(type, m_cache.stored(slot, dataField));
+    if (row == m_streamRow && !m_streamRowStale) {
+        const int column = m_streamColumns.value(dataField, -1);
+        if (column >= 0)
+            return columnValue(m_defs.at(dataField).type, m_stream->handle(), column);
+        if (!m_read.at(dataField)) {
+            m_read[dataField] = true;
+            m_readChanged = true;
+        }
+    }
+    return fieldById(row, dataField);
 }
 
 qint64 Table::rowId() const
@@ -404,7 +399,15 @@ QVariantList Table::storageKeys(const QVariantList &values) const
     return keys;
 }
 
-int Table::compareKeyAt(int row, const QVariantList &keys) const
+QList<RowStore::Key> Table::prepareKeys(const QVariantList &stored)
+{
+    QList<RowStore::Key> keys;
+    for (const QVariant &v : stored)
+        keys << RowStore::makeKey(v);
+    return keys;
+}
+
+int Table::compareKeyAt(int row, const QList<RowStore::Key> &keys) const
 {
     for (int i = 0; i < keys.size(); ++i) {
         int c = m_index.compareStored(row, i, keys.at(i));
@@ -424,7 +427,7 @@ int Table::seek(const QVariantList &keyValues)
         invalidOperation(QStringLiteral("%1 has no current index to search.").arg(m_tableName));
     backendCheckFresh();
     ensureComplete();
-    const QVariantList keys = storageKeys(keyValues);
+    const QList<RowStore::Key> keys = prepareKeys(storageKeys(keyValues));
     int lo = 0, hi = m_index.rows();
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
@@ -446,7 +449,7 @@ void Table::findNearest(const QVariantList &keyValues)
 bool Table::findKey(const QVariantList &keyValues)
 {
     const int row = seek(keyValues);
-    if (row >= m_index.rows() || compareKeyAt(row, storageKeys(keyValues)) != 0)
+    if (row >= m_index.rows() || compareKeyAt(row, prepareKeys(storageKeys(keyValues))) != 0)
         return false;
     setRecNo(row);
     return true;
@@ -504,11 +507,12 @@ void Table::backendUnlock(int row)
 
 bool Table::backendResync(int row)
 {
-    Statement st = m_connection->cached(m_rowSql);
+    // Fields are read by id from here on, as committed now; only whether the record still
+    // exists is asked here.
+    Statement st = m_connection->cached(QStringLiteral("SELECT 1 FROM %1 WHERE rowid=?").arg(quoteIdentifier(m_tableName)));
     st.bind(1, m_index.rowId(row));
     if (!st.step())
         return false;
-    cacheFromStatement(st.handle(), 1);
     if (row == m_streamRow)
         m_streamRowStale = true;  // the reading statement shows the row as it was
     return true;
@@ -526,9 +530,9 @@ bool Table::rowFitsAt(int row, sqlite3_stmt *stmt) const
 {
     if (m_keyTerms.isEmpty())
         return true;  // natural order: the row id does not change
-    QVariantList keys;
+    QList<RowStore::Key> keys;
     for (int i = 0; i < m_keyTerms.size(); ++i)
-        keys << columnStorage(stmt, 1 + i);
+        keys << RowStore::makeKey(columnStorage(stmt, 1 + i));
     const qint64 id = sqlite3_column_int64(stmt, 0);
     auto before = [&](int r) {  // row r sorts before the new values
         const int c = compareKeyAt(r, keys);
@@ -543,9 +547,9 @@ bool Table::rowFitsAt(int row, sqlite3_stmt *stmt) const
 
 int Table::positionFor(sqlite3_stmt *stmt) const
 {
-    QVariantList keys;
+    QList<RowStore::Key> keys;
     for (int i = 0; i < m_keyTerms.size(); ++i)
-        keys << columnStorage(stmt, 1 + i);
+        keys << RowStore::makeKey(columnStorage(stmt, 1 + i));
     const qint64 id = sqlite3_column_int64(stmt, 0);
     int lo = 0, hi = m_index.rows();
     while (lo < hi) {
@@ -585,14 +589,13 @@ int Table::backendInsert(const QVariantList &values)
         ins.exec();
     }
     const qint64 id = m_connection->lastInsertRowId();
-    m_connection->noteLocalWrite(m_tableName);
+    m_connection->noteLocalWrite(m_tableKey);
     int pos = -1;
     {
         Statement row = m_connection->cached(m_rowInViewSql);
         if (readRowInView(id, row)) {
             pos = positionFor(row.handle());
             m_index.insertFromStatement(pos, row.handle(), 1);
-            cacheFromStatement(row.handle(), 1 + int(m_keyTerms.size()));
         }
     }
     if (wasFresh)
@@ -623,7 +626,7 @@ int Table::backendUpdate(int row, const QVariantList &values, const QList<bool> 
         if (upd.exec() == 0)
             throw EngineError(ErrorCode::RecordDeleted, QStringLiteral("Error 5072: The record was deleted by another user."));
     }
-    m_connection->noteLocalWrite(m_tableName);
+    m_connection->noteLocalWrite(m_tableKey);
     int pos = row;
     {
         Statement st = m_connection->cached(m_rowInViewSql);
@@ -633,12 +636,10 @@ int Table::backendUpdate(int row, const QVariantList &values, const QList<bool> 
             pos = m_index.rows() == 0 ? -1 : qMin(row, m_index.rows() - 1);
         } else if (rowFitsAt(row, st.handle())) {
             m_index.replaceFromStatement(row, st.handle(), 1);
-            cacheFromStatement(st.handle(), 1 + int(m_keyTerms.size()));
         } else {
             m_index.removeRow(row);
             pos = positionFor(st.handle());
             m_index.insertFromStatement(pos, st.handle(), 1);
-            cacheFromStatement(st.handle(), 1 + int(m_keyTerms.size()));
         }
     }
     if (wasFresh)
@@ -656,9 +657,8 @@ void Table::backendDelete(int row)
         del.bind(1, m_index.rowId(row));
         del.exec();
     }
-    m_connection->noteLocalWrite(m_tableName);
+    m_connection->noteLocalWrite(m_tableKey);
     backendUnlock(row);
-    m_cacheRows.remove(m_index.rowId(row));
     m_index.removeRow(row);
     if (wasFresh)
         markFresh();

@@ -17,9 +17,9 @@ namespace twq::db {
 //
 // The rows of the current view (the order of the current index tag, limited by the filter and
 // the master range) are read as the cursor reaches them: the table keeps only each row's id and
-// key values, reads the fields of the row the reading statement stands on straight from it,
-// and fetches any other row by its id when a field of it is wanted (a small cache keeps rows a
-// grid shows). The reading statement is let go when the program next waits for input, so no
+// key values, reads the fields of the row the reading statement stands on straight from it
+// (the statement brings the fields this table has been asked for), and reads a field of any
+// other row by its id when it is wanted, as it is committed then. The reading statement is let go when the program next waits for input, so no
 // read transaction outlives a routine. Before a move or search the table asks the database
 // whether anyone committed since it read (see EngineSettings::freshnessIntervalMs) and reads
 // the view again when so; putting a record into edit re-reads it under its lock. Edit and
@@ -85,12 +85,12 @@ private:
     bool advanceStream() const;
     std::unique_ptr<Statement> startReading(bool keysOnly) const;
     void ensureComplete() const;
-    int cachedRow(int row) const;
-    void cacheFromStatement(sqlite3_stmt *stmt, int firstColumn) const;
+    QVariant fieldById(int row, int dataField) const;
     void reloadKeepingPosition();
     void markFresh();
     int positionFor(sqlite3_stmt *stmt) const;
-    int compareKeyAt(int row, const QVariantList &keys) const;
+    int compareKeyAt(int row, const QList<RowStore::Key> &keys) const;
+    static QList<RowStore::Key> prepareKeys(const QVariantList &stored);
     QVariantList storageKeys(const QVariantList &values) const;
     bool rowFitsAt(int row, sqlite3_stmt *stmt) const;
     bool readRowInView(qint64 id, Statement &st);
@@ -98,6 +98,7 @@ private:
 
     QPointer<Connection> m_connection;
     QString m_tableName;
+    QString m_tableKey;  // lower case: the connection counts writes per table under it
     QString m_indexName;
     QString m_filter;
     bool m_filtered = false;
@@ -107,13 +108,13 @@ private:
 
     QList<FieldDef> m_defs;
     QString m_columnList;      // "f1","f2",...
-    QString m_selectSql;       // rows of the current view: id, key terms, fields; from an offset
-    QString m_continueSql;     // the same, after a given row (keyset), for an ascending order
-    QString m_keysSql;         // only ids and key terms, from an offset
-    QString m_keysContinueSql; // only ids and key terms, after a given row
+    QString m_keysSelect;      // "SELECT rowid, <key terms>"
+    QString m_fromWhere;       // the view's FROM and WHERE
+    QString m_fromContinue;    // the same, after a given row (by key)
+    QString m_orderBy;
+    QStringList m_fieldSql;    // one field of one row, by row id
     QString m_whereSql;        // filter and master range
-    QString m_rowSql;          // one row's fields by row id
-    QString m_rowInViewSql;    // one row by row id (keys, then fields), only when in the view
+    QString m_rowInViewSql;    // one row's id and keys, only when it is in the view
     QVariantList m_whereBinds;
     QStringList m_keyTerms;
     QList<FieldType> m_keyTypes;
@@ -127,9 +128,11 @@ private:
     mutable bool m_streamRowStale = false;
     mutable bool m_releaseQueued = false;
     mutable quint64 m_streamWrites = 0;  // this table's write count when the statement began
-    // Fields of rows fetched by id.
-    mutable RowStore m_cache;
-    mutable QHash<qint64, int> m_cacheRows;
+    mutable quint64 m_streamGeneration = 0;
+    // Fields read so far (the reading statement brings these) and where it brings them.
+    mutable QList<bool> m_read;
+    mutable bool m_readChanged = false;
+    mutable QList<int> m_streamColumns;
 
     mutable quint64 m_token = 0;
     QElapsedTimer m_sinceCheck;
