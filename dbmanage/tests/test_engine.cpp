@@ -8,18 +8,37 @@
 
 using namespace twq::db;
 
+namespace {
+
+QList<FieldDef> sampleFields()
+{
+    return parseFieldList(QStringLiteral("Key_No,CHARACTER,15,0;Name,CHARACTER,30,0;Amount,NUMERIC,10,2;Qty,INTEGER,4,0;"
+                                         "Flag,LOGICAL,1,0;Day,DATE,4,0;Stamp,TIMESTAMP,8,0;Notes,MEMO,9,0;"));
+}
+
+// A data folder with the table "Sample", optionally with a unique tag on its key.
+struct SampleFolder
+{
+    twq::test::TempFolder dir;
+    Connection c;
+
+    explicit SampleFolder(bool uniqueKey = false)
+    {
+        c.open(dir.path());
+        c.createTable(QStringLiteral("Sample"), sampleFields());
+        if (uniqueKey)
+            c.createTag(QStringLiteral("Sample"), {QStringLiteral("BYKEY"), QStringLiteral("Key_No"), QString(), TagUnique});
+    }
+};
+
+} // namespace
+
 // The engine's schema, statement and transaction behaviour on a real data folder.
 class TestEngine : public QObject
 {
     Q_OBJECT
 
 private:
-    static QList<FieldDef> sampleFields()
-    {
-        return parseFieldList(QStringLiteral("Key_No,CHARACTER,15,0;Name,CHARACTER,30,0;Amount,NUMERIC,10,2;Qty,INTEGER,4,0;"
-                                             "Flag,LOGICAL,1,0;Day,DATE,4,0;Stamp,TIMESTAMP,8,0;Notes,MEMO,9,0;"));
-    }
-
     static void insertRow(Connection &c, const QString &key, const QString &name, double amount)
     {
         c.execute(QStringLiteral("INSERT INTO Sample (Key_No, Name, Amount) VALUES (?, ?, ?)"), {key, name, amount});
@@ -74,10 +93,8 @@ private slots:
         QFETCH(QString, condition);
         QFETCH(int, options);
         QFETCH(QString, optionText);
-        twq::test::TempFolder dir;
-        Connection c;
-        c.open(dir.path());
-        c.createTable(QStringLiteral("Sample"), sampleFields());
+        SampleFolder fx;
+        Connection &c = fx.c;
         const IndexTag tag{QStringLiteral("BYTEST"), expression, condition, options};
         c.createTag(QStringLiteral("Sample"), tag);
         const QList<IndexTag> tags = c.tags(QStringLiteral("SAMPLE"));
@@ -92,11 +109,8 @@ private slots:
 
     void uniqueViolationIsError7057()
     {
-        twq::test::TempFolder dir;
-        Connection c;
-        c.open(dir.path());
-        c.createTable(QStringLiteral("Sample"), sampleFields());
-        c.createTag(QStringLiteral("Sample"), {QStringLiteral("BYKEY"), QStringLiteral("Key_No"), QString(), TagUnique});
+        SampleFolder fx(true);
+        Connection &c = fx.c;
         Table t(&c, QStringLiteral("Sample"));
         t.open();
         t.append();
@@ -121,11 +135,8 @@ private slots:
 
     void failedTransactionLeavesNothing()
     {
-        twq::test::TempFolder dir;
-        Connection c;
-        c.open(dir.path());
-        c.createTable(QStringLiteral("Sample"), sampleFields());
-        c.createTag(QStringLiteral("Sample"), {QStringLiteral("BYKEY"), QStringLiteral("Key_No"), QString(), TagUnique});
+        SampleFolder fx(true);
+        Connection &c = fx.c;
         insertRow(c, QStringLiteral("K0"), QStringLiteral("before"), 1);
         try {
             UnitOfWork uow(c);
@@ -147,10 +158,8 @@ private slots:
     // A savepoint rolls back alone; the outer work commits.
     void nestedTransactions()
     {
-        twq::test::TempFolder dir;
-        Connection c;
-        c.open(dir.path());
-        c.createTable(QStringLiteral("Sample"), sampleFields());
+        SampleFolder fx;
+        Connection &c = fx.c;
         {
             UnitOfWork outer(c);
             insertRow(c, QStringLiteral("K1"), QStringLiteral("kept"), 1);
@@ -169,10 +178,8 @@ private slots:
 
     void queryParameters()
     {
-        twq::test::TempFolder dir;
-        Connection c;
-        c.open(dir.path());
-        c.createTable(QStringLiteral("Sample"), sampleFields());
+        SampleFolder fx;
+        Connection &c = fx.c;
         Table t(&c, QStringLiteral("Sample"));
         t.open();
         const struct { const char *key; int qty; double amount; QDate day; } rows[] = {
@@ -227,10 +234,8 @@ private slots:
     {
         QFETCH(QString, sql);
         QFETCH(int, code);
-        twq::test::TempFolder dir;
-        Connection c;
-        c.open(dir.path());
-        c.createTable(QStringLiteral("Sample"), sampleFields());
+        SampleFolder fx;
+        Connection &c = fx.c;
         Query q(&c);
         q.setSql(sql);
         try {
@@ -244,11 +249,8 @@ private slots:
 
     void copyPackEmptyAndStructure()
     {
-        twq::test::TempFolder dir;
-        Connection c;
-        c.open(dir.path());
-        c.createTable(QStringLiteral("Sample"), sampleFields());
-        c.createTag(QStringLiteral("Sample"), {QStringLiteral("BYKEY"), QStringLiteral("Key_No"), QString(), TagUnique});
+        SampleFolder fx(true);
+        Connection &c = fx.c;
         for (int i = 0; i < 5; ++i)
             insertRow(c, QStringLiteral("K%1").arg(i), QStringLiteral("a rather long name %1").arg(i), i);
         c.copyStructure(QStringLiteral("Sample"), QStringLiteral("Copy"));
@@ -286,10 +288,8 @@ private slots:
 
     void typedValuesSurviveStorage()
     {
-        twq::test::TempFolder dir;
-        Connection c;
-        c.open(dir.path());
-        c.createTable(QStringLiteral("Sample"), sampleFields());
+        SampleFolder fx;
+        Connection &c = fx.c;
         Table t(&c, QStringLiteral("Sample"));
         t.open();
         const QDateTime stamp(QDate(2026, 12, 13), QTime(23, 59, 58, 500), Qt::UTC);
