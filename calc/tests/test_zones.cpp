@@ -76,11 +76,13 @@ private slots:
     {
         const ZoneOverride kiritimati("Pacific/Kiritimati");
         const Moment epoch = Moment::fromDate(QDate(1970, 1, 1));
-        const Moment before = epoch.addSecs(std::time(nullptr));
+        // std::time may read a coarse clock that lags the precise one by a few milliseconds,
+        // so the bounds allow one second either side.
+        const Moment before = epoch.addSecs(std::time(nullptr) - 1);
         const Moment now = gmtNow();
         const QDate date = gmtDate();
         const QTime time = gmtTime();
-        const Moment after = epoch.addSecs(std::time(nullptr) + 1);
+        const Moment after = epoch.addSecs(std::time(nullptr) + 2);
         QVERIFY(before <= now && now <= after);
         QVERIFY(date == before.date() || date == after.date());
         const Moment fromParts = Moment::fromDateTime(date, time);
