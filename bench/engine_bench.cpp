@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 
 using namespace twq::db;
@@ -28,12 +29,20 @@ const char *kFields = "Arpt_No,CHARACTER,15,0;Ident,CHARACTER,5,0;Name,CHARACTER
                       "Country,CHARACTER,30,0;Lat,DOUBLE,8,6;Lng,DOUBLE,8,6;Elevation,INTEGER,4,0;Zone,INTEGER,4,0;"
                       "Archived,LOGICAL,1,0;Modified,TIMESTAMP,8,0;ModifiedBy,CHARACTER,20,0;";
 
-double seconds(const std::function<void()> &work)
+// The best of a few runs, after one untimed run that brings the pages into memory, so that
+// neither side pays for a cold cache the other then enjoys.
+double seconds(const std::function<void()> &work, int runs = 3)
 {
-    QElapsedTimer t;
-    t.start();
     work();
-    return double(t.nsecsElapsed()) / 1e9;
+    double best = 0;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        const double s = double(t.nsecsElapsed()) / 1e9;
+        best = i == 0 ? s : std::min(best, s);
+    }
+    return best;
 }
 
 void report(const char *name, double engine, double raw)
@@ -85,17 +94,7 @@ int main(int argc, char **argv)
             t.setIndexName(QStringLiteral("BYIDENT"));
             t.setFilter(QStringLiteral("Archived=false"));
             t.setFiltered(true);
-            QElapsedTimer openTimer;
-            if (qEnvironmentVariableIsSet("TWQ_BENCH_DETAIL")) {
-                openTimer.start();
-                t.open();
-                std::fprintf(stderr, "first open took %.4f s\n", double(openTimer.nsecsElapsed()) / 1e9);
-                t.close();
-            }
-            openTimer.start();
             t.open();
-            if (qEnvironmentVariableIsSet("TWQ_BENCH_DETAIL"))
-                std::fprintf(stderr, "open took %.4f s\n", double(openTimer.nsecsElapsed()) / 1e9);
             Field *f1 = t.fieldByName(QStringLiteral("Ident")), *f2 = t.fieldByName(QStringLiteral("Name")),
                   *f3 = t.fieldByName(QStringLiteral("City")), *f4 = t.fieldByName(QStringLiteral("Lat")),
                   *f5 = t.fieldByName(QStringLiteral("Elevation"));
@@ -124,26 +123,29 @@ int main(int argc, char **argv)
         Table t(&c, QStringLiteral("Airports"));
         t.setIndexName(QStringLiteral("BYNO"));
         t.open();
+        int pass = 0;  // every pass writes new values, so no post is a no-op
         const double engine = seconds([&] {
+            ++pass;
             t.first();
             for (int i = 0; i < kEdits; ++i) {
                 t.edit();
-                t.fieldByName(QStringLiteral("Elevation"))->setValue(i);
+                t.fieldByName(QStringLiteral("Elevation"))->setValue(pass * kEdits + i);
                 t.post();
                 t.next();
             }
-        });
+        }, 1);
         const double raw = seconds([&] {
             sqlite3_stmt *s = nullptr;
             sqlite3_prepare_v2(db, "UPDATE Airports SET Elevation=? WHERE rowid=?", -1, &s, nullptr);
+            ++pass;
             for (int i = 0; i < kEdits; ++i) {
-                sqlite3_bind_int(s, 1, i + 1);
+                sqlite3_bind_int(s, 1, pass * kEdits + i);
                 sqlite3_bind_int64(s, 2, i + 1);
                 sqlite3_step(s);
                 sqlite3_reset(s);
             }
             sqlite3_finalize(s);
-        });
+        }, 1);
         report("edit_post_locked", engine, raw);
     }
 

@@ -385,12 +385,18 @@ void Dataset::rowsReloaded(int newCurrentRow)
 
 // ---- editing --------------------------------------------------------------------------------
 
+QVariantList Dataset::backendRow(int row) const
+{
+    QVariantList values(m_dataFieldCount);
+    for (int i = 0; i < m_dataFieldCount; ++i)
+        values[i] = backendValue(row, i);
+    return values;
+}
+
 void Dataset::loadBufferFromRow(int row)
 {
-    m_buffer = QVariantList(m_dataFieldCount);
-    if (row >= 0)
-        for (int i = 0; i < m_dataFieldCount; ++i)
-            m_buffer[i] = backendValue(row, i);
+    m_buffer = row >= 0 ? backendRow(row) : QVariantList(m_dataFieldCount);
+    m_original = m_buffer;
     m_modified = false;
 }
 
@@ -478,7 +484,7 @@ void Dataset::post()
             } else {
                 QList<bool> changed(m_dataFieldCount, false);
                 for (int i = 0; i < m_dataFieldCount; ++i) {
-                    const QVariant before = backendValue(m_recNo, i);
+                    const QVariant &before = m_original.at(i);
                     changed[i] = before != m_buffer.at(i) || before.isValid() != m_buffer.at(i).isValid();
                 }
                 newRow = backendUpdate(m_recNo, m_buffer, changed);

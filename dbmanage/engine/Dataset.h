@@ -135,6 +135,8 @@ protected:
     // without counting them all.
     virtual bool backendHasRow(int row) const { return row >= 0 && row < backendRowCount(); }
     virtual QVariant backendValue(int row, int dataField) const = 0;
+    // Every data field of a row at once (what editing starts from).
+    virtual QVariantList backendRow(int row) const;
     virtual void backendRefresh() = 0;
     // Returns the row index of the new record, or -1 when it is not visible in this dataset.
     virtual int backendInsert(const QVariantList &values) = 0;
@@ -184,6 +186,7 @@ private:
     bool m_bof = true;
     bool m_eof = true;
     QVariantList m_buffer;
+    QVariantList m_original;  // the record as it was when editing began
     bool m_modified = false;
 
     mutable QVariantList m_calcValues;

@@ -136,6 +136,7 @@ void Table::buildSelect()
                      + QStringLiteral("(%1) > (%2)").arg(after.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     m_orderBy = QStringLiteral(" ORDER BY ") + order.join(QLatin1Char(','));
     m_rowInViewSql = keysSelect + from + QStringLiteral(" WHERE rowid=?") + (m_whereSql.isEmpty() ? QString() : QStringLiteral(" AND ") + m_whereSql);
+    m_rowSql = QStringLiteral("SELECT ") + m_columnList + from + QStringLiteral(" WHERE rowid=?");
     m_fieldSql.clear();
     for (const FieldDef &f : std::as_const(m_defs))
         m_fieldSql << QStringLiteral("SELECT %1%2 WHERE rowid=?").arg(quoteIdentifier(f.name), from);
@@ -269,6 +270,22 @@ int Table::backendRowCount() const
 {
     ensureComplete();
     return m_index.rows();
+}
+
+QVariantList Table::backendRow(int row) const
+{
+    QVariantList values(m_defs.size());
+    if (!backendHasRow(row))
+        return values;
+    Statement st = m_connection->cached(m_rowSql);
+    st.bind(1, m_index.rowId(row));
+    if (!st.step()) {
+        m_token = 0;
+        return values;
+    }
+    for (int i = 0; i < m_defs.size(); ++i)
+        values[i] = columnValue(m_defs.at(i).type, st.handle(), i);
+    return values;
 }
 
 QVariant Table::fieldById(int row, int dataField) const
@@ -489,7 +506,9 @@ void Table::setFiltered(bool on)
 void Table::backendLock(int row)
 {
     requireConnection();
-    releaseStream();  // its read transaction would show the record as it was
+    // Its read transaction would show the record as it was; and as edits tend to follow one
+    // another through a list, reading every id now spares a new statement at each move.
+    ensureComplete();
     const qint64 id = m_index.rowId(row);
     if (!m_connection->locks().lockRecord(m_tableName, id))
         throw EngineError(ErrorCode::RecordLocked, QStringLiteral("Error 5035: The record is locked by another user (table %1).").arg(m_tableName));

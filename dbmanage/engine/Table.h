@@ -67,6 +67,7 @@ protected:
     int backendRowCount() const override;
     bool backendHasRow(int row) const override;
     QVariant backendValue(int row, int dataField) const override;
+    QVariantList backendRow(int row) const override;
     void backendRefresh() override;
     int backendInsert(const QVariantList &values) override;
     int backendUpdate(int row, const QVariantList &values, const QList<bool> &changed) override;
@@ -113,6 +114,7 @@ private:
     QString m_fromContinue;    // the same, after a given row (by key)
     QString m_orderBy;
     QStringList m_fieldSql;    // one field of one row, by row id
+    QString m_rowSql;          // every field of one row, by row id
     QString m_whereSql;        // filter and master range
     QString m_rowInViewSql;    // one row's id and keys, only when it is in the view
     QVariantList m_whereBinds;
