@@ -1,0 +1,267 @@
+#include "core/ini/IniFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace twq::ini {
+
+namespace {
+
+enum class LineKind { Other, Section, Key };
+
+struct Line
+{
+    QString text;  // as in the file, without the line ending
+    LineKind kind = LineKind::Other;
+    QString name;  // section or key name, trimmed
+    QString value; // key lines: the value, trimmed
+};
+
+// The file as lines, so a write can change one line and keep everything else as it was.
+struct Document
+{
+    QList<Line> lines;
+    QString eol = QStringLiteral("\n");
+    bool bom = false;
+};
+
+Line classify(const QString &text)
+{
+    Line line;
+    line.text = text;
+    const QString trimmed = text.trimmed();
+    if (trimmed.startsWith(QLatin1Char('['))) {
+        const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
+        line.kind = LineKind::Section;
+        line.name = (close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1)).trimmed();
+        return line;
+    }
+    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')))
+        return line;
+    const qsizetype eq = trimmed.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return line;
+    line.kind = LineKind::Key;
+    line.name = trimmed.left(eq).trimmed();
+    line.value = trimmed.mid(eq + 1).trimmed();
+    if (line.name.isEmpty())
+        line.kind = LineKind::Other;
+    return line;
+}
+
+Document load(const QString &path)
+{
+    Document doc;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return doc;  // a missing or unreadable file reads as empty
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        doc.bom = true;
+        bytes.remove(0, 3);
+    }
+    const QString text = QString::fromUtf8(bytes);
+    if (text.contains(QLatin1String("\r\n")))
+        doc.eol = QStringLiteral("\r\n");
+    QStringList parts = text.split(QLatin1Char('\n'));
+    if (!parts.isEmpty() && parts.last().isEmpty())
+        parts.removeLast();  // the final line ending
+    for (QString &part : parts) {
+        if (part.endsWith(QLatin1Char('\r')))
+            part.chop(1);
+        doc.lines.append(classify(part));
+    }
+    return doc;
+}
+
+void save(const QString &path, const Document &doc)
+{
+    QString text;
+    for (const Line &line : doc.lines)
+        text += line.text + doc.eol;
+    QByteArray bytes = text.toUtf8();
+    if (doc.bom)
+        bytes.prepend("\xEF\xBB\xBF");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw IniFileError(QStringLiteral("Unable to write the settings file %1: %2").arg(path, file.errorString()));
+}
+
+bool same(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Index of the first line of `key` in `section`, or -1.
+qsizetype findKey(const Document &doc, const QString &section, const QString &key)
+{
+    bool inSection = false;
+    for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+        const Line &line = doc.lines.at(i);
+        if (line.kind == LineKind::Section)
+            inSection = same(line.name, section);
+        else if (inSection && line.kind == LineKind::Key && same(line.name, key))
+            return i;
+    }
+    return -1;
+}
+
+qsizetype findSection(const Document &doc, const QString &section)
+{
+    for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+        if (doc.lines.at(i).kind == LineKind::Section && same(doc.lines.at(i).name, section))
+            return i;
+    }
+    return -1;
+}
+
+bool hasLineBreak(const QString &text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+void checkNames(const QString &path, const QString &section, const QString &key)
+{
+    if (section.trimmed().isEmpty() || hasLineBreak(section) || section.contains(QLatin1Char(']')))
+        throw IniFileError(QStringLiteral("Invalid section name \"%1\" for the settings file %2.").arg(section, path));
+    const QString k = key.trimmed();
+    if (k.isEmpty() || hasLineBreak(key) || key.contains(QLatin1Char('=')) || k.startsWith(QLatin1Char('['))
+        || k.startsWith(QLatin1Char(';')))
+        throw IniFileError(QStringLiteral("Invalid key name \"%1\" for the settings file %2.").arg(key, path));
+}
+
+} // namespace
+
+bool IniFile::exists() const
+{
+    return QFileInfo(m_path).isFile();
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    const Document doc = load(m_path);
+    const qsizetype i = findKey(doc, section, key);
+    return i < 0 ? defaultValue : doc.lines.at(i).value;
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const
+{
+    const QString text = readString(section, key).trimmed();
+    bool ok = false;
+    int value = 0;
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        value = text.mid(2).toInt(&ok, 16);
+    else if (text.startsWith(QLatin1Char('$')))
+        value = text.mid(1).toInt(&ok, 16);
+    else
+        value = text.toInt(&ok, 10);
+    return ok ? value : defaultValue;
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool defaultValue) const
+{
+    return readInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+QStringList IniFile::readSections() const
+{
+    QStringList names;
+    for (const Line &line : load(m_path).lines) {
+        if (line.kind != LineKind::Section)
+            continue;
+        if (!names.contains(line.name, Qt::CaseInsensitive))
+            names.append(line.name);
+    }
+    return names;
+}
+
+QStringList IniFile::readSection(const QString &section) const
+{
+    QStringList keys;
+    bool inSection = false;
+    for (const Line &line : load(m_path).lines) {
+        if (line.kind == LineKind::Section)
+            inSection = same(line.name, section);
+        else if (inSection && line.kind == LineKind::Key && !keys.contains(line.name, Qt::CaseInsensitive))
+            keys.append(line.name);
+    }
+    return keys;
+}
+
+bool IniFile::sectionExists(const QString &section) const
+{
+    return findSection(load(m_path), section) >= 0;
+}
+
+bool IniFile::valueExists(const QString &section, const QString &key) const
+{
+    return findKey(load(m_path), section, key) >= 0;
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    checkNames(m_path, section, key);
+    if (hasLineBreak(value))
+        throw IniFileError(QStringLiteral("A value for [%1] %2 in %3 holds a line break.").arg(section, key, m_path));
+    Document doc = load(m_path);
+    const qsizetype existing = findKey(doc, section, key);
+    if (existing >= 0) {
+        Line &line = doc.lines[existing];
+        line = classify(line.name + QLatin1Char('=') + value);
+    } else if (const qsizetype header = findSection(doc, section); header >= 0) {
+        // After the section's last line that is not blank, so the blank line before the next
+        // section stays where it was.
+        qsizetype at = header + 1;
+        for (qsizetype i = header + 1; i < doc.lines.size() && doc.lines.at(i).kind != LineKind::Section; ++i) {
+            if (!doc.lines.at(i).text.trimmed().isEmpty())
+                at = i + 1;
+        }
+        doc.lines.insert(at, classify(key.trimmed() + QLatin1Char('=') + value));
+    } else {
+        if (!doc.lines.isEmpty() && !doc.lines.last().text.trimmed().isEmpty())
+            doc.lines.append(classify(QString()));
+        doc.lines.append(classify(QLatin1Char('[') + section.trimmed() + QLatin1Char(']')));
+        doc.lines.append(classify(key.trimmed() + QLatin1Char('=') + value));
+    }
+    save(m_path, doc);
+}
+
+void IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString &section, const QString &key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::deleteKey(const QString &section, const QString &key)
+{
+    Document doc = load(m_path);
+    bool changed = false;
+    for (qsizetype i = findKey(doc, section, key); i >= 0; i = findKey(doc, section, key)) {
+        doc.lines.removeAt(i);
+        changed = true;
+    }
+    if (changed)
+        save(m_path, doc);
+}
+
+void IniFile::eraseSection(const QString &section)
+{
+    Document doc = load(m_path);
+    bool changed = false;
+    for (qsizetype header = findSection(doc, section); header >= 0; header = findSection(doc, section)) {
+        qsizetype end = header + 1;
+        while (end < doc.lines.size() && doc.lines.at(end).kind != LineKind::Section)
+            ++end;
+        doc.lines.remove(header, end - header);
+        changed = true;
+    }
+    if (changed)
+        save(m_path, doc);
+}
+
+} // namespace twq::ini
