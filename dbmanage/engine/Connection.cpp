@@ -452,6 +452,27 @@ void Connection::copyRecordsFrom(const Connection &source, const QString &source
     const auto cols = matchColumns(source.fieldDefs(sourceTable), fieldDefs(toTable), QStringLiteral("s."));
     if (cols.first.isEmpty())
         return;
+    if (inTransaction() || source.databasePath().isEmpty()) {
+        // Databases cannot be attached inside a transaction: read the rows from the other
+        // connection and write them here, inside the caller's transaction.
+        QStringList sourceColumns, marks;
+        for (const QString &c : cols.second) {
+            sourceColumns << QString(c).replace(QLatin1String("s.\""), QLatin1String("\""));
+            marks << QStringLiteral("?");
+        }
+        Statement read = source.prepare(QStringLiteral("SELECT %1 FROM %2").arg(sourceColumns.join(QLatin1Char(',')), quoteIdentifier(sourceTable)));
+        Statement write = prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(quoteIdentifier(toTable), cols.first.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        const int n = int(cols.first.size());
+        while (read.step()) {
+            for (int i = 0; i < n; ++i)
+                write.bind(i + 1, read.column(i));
+            write.exec();
+            write.reset();
+        }
+        noteLocalWrite(toTable);
+        return;
+    }
     execute(QStringLiteral("ATTACH DATABASE ? AS src"), {source.databasePath()});
     try {
         execute(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM src.%4 AS s")

@@ -6,28 +6,27 @@ namespace twq::db {
 
 namespace {
 
-// Splits the text into its statements with SQLite's own parser, so quotes and comments count.
-QList<QByteArray> splitStatements(sqlite3 *db, const QString &sql)
+// Splits the text into its statements where SQLite itself sees them end (quotes, comments and
+// trigger bodies count), without preparing any: a later statement may name what an earlier
+// one creates.
+QStringList splitStatements(const QString &sql)
 {
-    QList<QByteArray> parts;
+    QStringList parts;
     const QByteArray utf8 = sql.toUtf8();
-    const char *tail = utf8.constData();
-    const char *end = tail + utf8.size();
-    while (tail < end) {
-        sqlite3_stmt *stmt = nullptr;
-        const char *next = nullptr;
-        const int rc = sqlite3_prepare_v2(db, tail, int(end - tail), &stmt, &next);
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(stmt);
-            throwSqliteError(db, rc);
-        }
-        if (stmt)
-            parts << QByteArray(tail, int(next - tail));
-        sqlite3_finalize(stmt);
-        if (!next || next == tail)
-            break;
-        tail = next;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        if (utf8.at(i) != ';')
+            continue;
+        const QByteArray piece = utf8.mid(start, i - start + 1);
+        if (!sqlite3_complete(piece.constData()))
+            continue;
+        if (!piece.trimmed().chopped(1).trimmed().isEmpty())
+            parts << QString::fromUtf8(piece);
+        start = i + 1;
     }
+    const QByteArray rest = utf8.mid(start).trimmed();
+    if (!rest.isEmpty())
+        parts << QString::fromUtf8(rest);
     return parts;
 }
 
@@ -130,6 +129,8 @@ QVariant Query::storageOf(const Param &p) const
 void Query::bindParams(Statement &st) const
 {
     sqlite3_stmt *s = st.handle();
+    if (!s)
+        return;
     const int n = sqlite3_bind_parameter_count(s);
     for (int i = 1; i <= n; ++i) {
         const char *raw = sqlite3_bind_parameter_name(s, i);
@@ -150,8 +151,8 @@ int Query::execSql()
     close();
     int changed = 0;
     try {
-        for (const QByteArray &part : splitStatements(m_connection->handle(), m_sql)) {
-            Statement st = m_connection->prepare(QString::fromUtf8(part));
+        for (const QString &part : splitStatements(m_sql)) {
+            Statement st = m_connection->prepare(part);
             bindParams(st);
             changed = st.exec();
         }
@@ -167,14 +168,15 @@ QList<FieldDef> Query::backendFieldDefs()
 {
     requireConnection();
     m_defs.clear();
-    const QList<QByteArray> parts = splitStatements(m_connection->handle(), m_sql);
+    const QStringList parts = splitStatements(m_sql);
     if (parts.isEmpty())
         return m_defs;
-    Statement st = m_connection->prepare(QString::fromUtf8(parts.last()));
+    Statement st = m_connection->prepare(parts.last());
     bindParams(st);
     sqlite3_stmt *s = st.handle();
-    const bool hasRow = sqlite3_column_count(s) > 0 && st.step();
-    for (int c = 0; c < sqlite3_column_count(s); ++c) {
+    const int columns = st.columnCount();
+    const bool hasRow = columns > 0 && st.step();
+    for (int c = 0; c < columns; ++c) {
         const QString name = QString::fromUtf8(sqlite3_column_name(s, c));
         const char *decl = sqlite3_column_decltype(s, c);
         if (decl) {
@@ -204,9 +206,9 @@ void Query::backendOpen()
     requireConnection();
     m_rows.reset(int(m_defs.size()));
     try {
-        const QList<QByteArray> parts = splitStatements(m_connection->handle(), m_sql);
+        const QStringList parts = splitStatements(m_sql);
         for (int i = 0; i < parts.size(); ++i) {
-            Statement st = m_connection->prepare(QString::fromUtf8(parts.at(i)));
+            Statement st = m_connection->prepare(parts.at(i));
             bindParams(st);
             if (i + 1 < parts.size()) {
                 st.exec();

@@ -74,7 +74,8 @@ Statement &Statement::operator=(Statement &&other) noexcept
 
 void Statement::bind(int index, const QVariant &stored)
 {
-    bindStorage(m_stmt, index, stored);
+    if (m_stmt)
+        bindStorage(m_stmt, index, stored);
 }
 
 void Statement::bindAll(const QVariantList &stored)
@@ -85,6 +86,8 @@ void Statement::bindAll(const QVariantList &stored)
 
 bool Statement::step()
 {
+    if (!m_stmt)
+        return false;  // the text held only blanks or comments
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -96,6 +99,8 @@ bool Statement::step()
 
 int Statement::exec()
 {
+    if (!m_stmt)
+        return 0;
     while (step()) {
     }
     return sqlite3_changes(m_db);
@@ -103,7 +108,8 @@ int Statement::exec()
 
 void Statement::reset()
 {
-    sqlite3_reset(m_stmt);
+    if (m_stmt)
+        sqlite3_reset(m_stmt);
 }
 
 QVariant Statement::column(int index) const
@@ -113,7 +119,7 @@ QVariant Statement::column(int index) const
 
 int Statement::columnCount() const
 {
-    return sqlite3_column_count(m_stmt);
+    return m_stmt ? sqlite3_column_count(m_stmt) : 0;
 }
 
 } // namespace twq::db

@@ -214,6 +214,16 @@ private slots:
         QVERIFY(t.locate({QStringLiteral("Key_No")}, {QStringLiteral("A")}));
         QCOMPARE(t[QStringLiteral("Qty")].asInteger(), 11);
 
+        // A script may fill what its own first statement creates.
+        Query script(&c);
+        script.setSql(QStringLiteral("CREATE TABLE Extra (Code TEXT); INSERT INTO Extra VALUES (:Code); -- done\n"));
+        script.setParam(QStringLiteral("Code"), QStringLiteral("a;b"), ParamType::String);
+        script.execSql();
+        Query extra(&c);
+        extra.setSql(QStringLiteral("SELECT Code FROM Extra"));
+        extra.open();
+        QCOMPARE(extra[QStringLiteral("Code")].asString(), QStringLiteral("a;b"));
+
         // A parameter left without a value is an error, not a NULL.
         Query missing(&c);
         missing.setSql(QStringLiteral("SELECT * FROM Sample WHERE Key_No = :Nothing"));
@@ -275,6 +285,15 @@ private slots:
         backup.copyRecordsFrom(c, QStringLiteral("Sample"), QStringLiteral("Sample"));
         Table bt(&backup, QStringLiteral("Sample"));
         bt.open();
+        QCOMPARE(bt.recordCount(), 5);
+        // Inside a transaction too, and a rollback takes the copy back.
+        {
+            UnitOfWork uow(backup);
+            backup.copyRecordsFrom(c, QStringLiteral("Sample"), QStringLiteral("Sample"));
+            bt.refresh();
+            QCOMPARE(bt.recordCount(), 10);
+        }
+        bt.refresh();
         QCOMPARE(bt.recordCount(), 5);
 
         c.packTable(QStringLiteral("Sample"));
