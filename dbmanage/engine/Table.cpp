@@ -302,6 +302,7 @@ QVariant Table::fieldById(int row, int dataField) const
 void Table::markFresh()
 {
     m_token = m_connection->changeToken();
+    m_localSeen = m_connection->writeCount(m_tableKey);
     m_sinceCheck.start();
 }
 
@@ -390,6 +391,12 @@ bool Table::backendCheckFresh()
 {
     if (!m_connection || !m_connection->isConnected())
         return false;
+    // Writes to this table through the same connection (another dataset, a script) are seen
+    // at once: counting them costs nothing.
+    if (m_connection->writeCount(m_tableKey) != m_localSeen) {
+        reloadKeepingPosition();
+        return true;
+    }
     // While a statement is reading, this table shows one consistent snapshot; the statement
     // goes when the program next waits for input, and the check runs again then.
     if (m_stream)
@@ -402,6 +409,11 @@ bool Table::backendCheckFresh()
         return false;
     reloadKeepingPosition();
     return true;
+}
+
+bool Table::isFresh()
+{
+    return m_connection->writeCount(m_tableKey) == m_localSeen && m_connection->changeToken() == m_token;
 }
 
 QVariantList Table::storageKeys(const QVariantList &values) const
@@ -587,7 +599,7 @@ int Table::backendInsert(const QVariantList &values)
 {
     requireConnection();
     ensureComplete();  // writes happen with every row of the view known and no statement reading
-    const bool wasFresh = m_connection->changeToken() == m_token;
+    const bool wasFresh = isFresh();
     QStringList marks;
     QVariantList binds;
     for (int i = 0; i < m_defs.size(); ++i) {
@@ -636,7 +648,7 @@ int Table::backendUpdate(int row, const QVariantList &values, const QList<bool> 
     if (sets.isEmpty())
         return row;
     ensureComplete();
-    const bool wasFresh = m_connection->changeToken() == m_token;
+    const bool wasFresh = isFresh();
     const qint64 id = m_index.rowId(row);
     binds << id;
     {
@@ -669,7 +681,7 @@ int Table::backendUpdate(int row, const QVariantList &values, const QList<bool> 
 void Table::backendDelete(int row)
 {
     requireConnection();
-    const bool wasFresh = m_connection->changeToken() == m_token;
+    const bool wasFresh = isFresh();
     ensureComplete();
     {
         Statement del = m_connection->cached(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoteIdentifier(m_tableName)));

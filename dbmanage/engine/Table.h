@@ -89,6 +89,7 @@ private:
     QVariant fieldById(int row, int dataField) const;
     void reloadKeepingPosition();
     void markFresh();
+    bool isFresh();
     int positionFor(sqlite3_stmt *stmt) const;
     int compareKeyAt(int row, const QList<RowStore::Key> &keys) const;
     static QList<RowStore::Key> prepareKeys(const QVariantList &stored);
@@ -137,6 +138,7 @@ private:
     mutable QList<int> m_streamColumns;
 
     mutable quint64 m_token = 0;
+    quint64 m_localSeen = 0;  // this table's write count through the connection when last read
     QElapsedTimer m_sinceCheck;
 };
 

@@ -285,6 +285,33 @@ private slots:
         QCOMPARE(t[QStringLiteral("Flight_No")].asString(), QStringLiteral("NEWEST"));
     }
 
+    // A second dataset on the same table of the same connection sees a post at once, however
+    // far apart the checks for other connections' commits are; a rollback takes it back.
+    void seesSameConnectionWritesAtOnce()
+    {
+        Fixture fx;
+        EngineSettings::setFreshnessIntervalMs(60000);
+        Table a(&fx.c, QStringLiteral("FltLog")), b(&fx.c, QStringLiteral("FltLog"));
+        a.setIndexName(QStringLiteral("BYLOGNO"));
+        b.setIndexName(QStringLiteral("BYLOGNO"));
+        a.open();
+        b.open();
+        QCoreApplication::processEvents();
+        {
+            UnitOfWork uow(fx.c);
+            a.append();
+            a[QStringLiteral("Log_No")].setValue(QStringLiteral("L0"));
+            a.post();
+            b.first();
+            QCOMPARE(b[QStringLiteral("Log_No")].asString(), QStringLiteral("L0"));
+        }
+        b.first();
+        QCOMPARE(b[QStringLiteral("Log_No")].asString(), QStringLiteral("L1"));
+        QCOMPARE(b.recordCount(), 4);
+        a.first();
+        QCOMPARE(a[QStringLiteral("Log_No")].asString(), QStringLiteral("L1"));
+    }
+
     // Editing takes the record as committed now, not as it was read.
     void editRereadsTheRecord()
     {
@@ -301,16 +328,20 @@ private slots:
         QCOMPARE(t[QStringLiteral("Flight_No")].asString(), QStringLiteral("THEIRS"));
         t[QStringLiteral("Dep_Date")].setValue(QDate(2027, 1, 1));
         t.post();
+        Table u(&fx.c, QStringLiteral("FltLog"));
+        u.setIndexName(QStringLiteral("BYLOGNO"));
+        u.open();
+        u.first();
         other.execute(QStringLiteral("DELETE FROM FltLog WHERE Log_No='L2'"));
-        t.next();
-        QVERIFY(t[QStringLiteral("Log_No")].isNull());  // gone: it reads empty until the view is read again
+        u.next();
+        QCOMPARE(u[QStringLiteral("Log_No")].asString(), QStringLiteral("L2"));  // the reading snapshot still has it
         try {
-            t.edit();
+            u.edit();
             QFAIL("edited a deleted record");
         } catch (const EngineError &e) {
             QCOMPARE(e.code(), ErrorCode::RecordDeleted);
         }
-        QCOMPARE(t.recordCount(), 3);
+        QCOMPARE(u.recordCount(), 3);
     }
 
     void postMovesRecordToItsPlace()
