@@ -80,7 +80,8 @@ public:
     // found." unless `optional` is set, when it returns false and leaves the query alone.
     bool load(Query &query, const QString &scriptId, bool optional = false) const;
 
-    // The scripts' texts by id, as the data version upgrade looks them up.
+    // The scripts' texts by id, as the data version upgrade looks them up. Valid while this
+    // store lives.
     structure::ScriptLookup lookup() const;
 
 private:

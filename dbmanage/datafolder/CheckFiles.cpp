@@ -1,0 +1,118 @@
+#include "dbmanage/datafolder/CheckFiles.h"
+
+#include "dbmanage/datafolder/CoreData.h"
+#include "dbmanage/engine/Connection.h"
+#include "dbmanage/engine/EngineError.h"
+#include "dbmanage/scripts/ScriptStore.h"
+#include "dbmanage/structure/DataVersion.h"
+#include "dbmanage/structure/StructureFile.h"
+#include "dbmanage/structure/VerifyDatabase.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+namespace twq::datafolder {
+
+namespace {
+
+QString folderPath(const QString &folder)
+{
+    QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+CheckFilesResult failed(const QString &message)
+{
+    return {CheckFilesOutcome::Failed, message};
+}
+
+// Permissions say little (root writes anywhere, ACLs, read-only mounts): try it.
+bool canWriteIn(const QString &folder)
+{
+    QTemporaryFile probe(folder + QStringLiteral("twq-write-test-XXXXXX"));
+    return probe.open();
+}
+
+} // namespace
+
+bool HasPresenceMarkers(const QString &folder)
+{
+    return !QDir(folder).entryList({QStringLiteral("*.~~~")}, QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+}
+
+CheckFilesResult CheckFiles(const QString &dataFolder, const QString &programFolder, const QString &applicationTitle,
+                            const std::function<void(const QString &line)> &status)
+{
+    auto say = [&](const QString &line) {
+        if (status)
+            status(line);
+    };
+    const QString data = folderPath(dataFolder);
+    const QString program = folderPath(programFolder);
+
+    if (HasPresenceMarkers(data)) {
+        return {CheckFilesOutcome::Busy,
+                QStringLiteral("Other users are running %1. You must shut down the %1 on all other workstations before "
+                               "running this function.")
+                    .arg(applicationTitle)};
+    }
+    // The program folder's database is the script store; data there would mix with it.
+    if (QFileInfo(data).canonicalFilePath() == QFileInfo(program).canonicalFilePath() && QFileInfo::exists(data))
+        return failed(QStringLiteral("Data cannot be stored in the program folder. Choose another path."));
+
+    // An incomplete installation is found before the data folder is touched.
+    const QString structureFile = program + QStringLiteral("tarnwickq.ads");
+    if (!QFileInfo(structureFile).isFile())
+        return failed(QStringLiteral("The structure file [%1] is missing. Reinstall Tarnwick QRV.").arg(structureFile));
+    const QString coreData = program + QStringLiteral("CoreData/");
+    if (!QFileInfo(coreData).isDir())
+        return failed(QStringLiteral("[1011] Installation Error -- No CoreData folder. See your designated System Administrator."));
+    const twq::db::scripts::ScriptStore scripts(program);
+    // Without the store an upgrade would skip every script and still mark the data current.
+    if (!scripts.isAvailable())
+        return failed(QStringLiteral("The script store in [%1] is missing. Reinstall Tarnwick QRV.").arg(program));
+
+    if (!QDir().mkpath(data))
+        return failed(QStringLiteral("Unable to create data folder [%1].").arg(data));
+    if (!canWriteIn(data))
+        return failed(QStringLiteral("The data folder [%1] is not writable. Check its read/write permissions.").arg(data));
+
+    say(QStringLiteral("***** BEGIN CHECKING TABLES *****"));
+    CheckFilesResult result{CheckFilesOutcome::Passed, {}};
+    try {
+        twq::db::structure::StatusCallbackScope routing(status);
+        say(QStringLiteral("Checking Core Data tables..."));
+        if (!CreateDataFolderFromCoreData(coreData, data, structureFile)) {
+            result = failed(QStringLiteral("Table check failed: a table could not be verified or brought up to date."));
+        } else {
+            say(QStringLiteral("Checking data revision number..."));
+            const int version = twq::db::structure::ReadDataVersion(data);
+            if (version < 0) {
+                result = failed(QStringLiteral("[1004] Unable to read database revision number. See your designated System Administrator."));
+            } else if (version > twq::db::structure::CurrentDataVersion) {
+                result = failed(QStringLiteral("The data is at revision %1, newer than this program (%2). Install the latest update.")
+                                    .arg(version)
+                                    .arg(twq::db::structure::CurrentDataVersion));
+            } else if (version < twq::db::structure::CurrentDataVersion) {
+                say(QStringLiteral("...Updating database to revision %1").arg(twq::db::structure::CurrentDataVersion));
+                QStringList failures;
+                if (!twq::db::structure::UpgradeDataVersion(data, version, scripts.lookup(),
+                                                            [&](const QString &message) { failures << message; }))
+                    result = failed(failures.join(QLatin1Char('\n')));
+            }
+        }
+    } catch (const twq::db::EngineError &e) {
+        result = failed(QStringLiteral("Exception occured during table check! ") + e.message());
+    } catch (const twq::db::structure::StructureError &e) {
+        result = failed(QStringLiteral("Exception occured during table check! ") + e.message());
+    } catch (const DataFolderError &e) {
+        result = failed(QStringLiteral("Exception occured during table check! ") + e.message());
+    }
+    say(QStringLiteral("***** END CHECKING TABLES *****"));
+    return result;
+}
+
+} // namespace twq::datafolder

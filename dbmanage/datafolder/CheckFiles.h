@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace twq::datafolder {
+
+enum class CheckFilesOutcome {
+    Passed,  // every table verified and the data at the current version
+    Busy,    // workstations are connected (presence markers): nothing was touched
+    Failed   // something is wrong; the error line says what
+};
+
+struct CheckFilesResult
+{
+    CheckFilesOutcome outcome = CheckFilesOutcome::Failed;
+    QString error;  // for the user; empty when passed
+};
+
+// The database manager's "Check Files" without its window:
+//   - refuses (Busy) while any presence marker "*.~~~" is in the data folder, before anything
+//     is touched;
+//   - refuses a data folder that is the program folder, and a program folder that lacks the
+//     structure file, the CoreData folder or the script store;
+//   - makes the folder's missing parts from the program's CoreData (folder, DB.ini, tables,
+//     day-one code lists) and verifies every table in update mode;
+//   - reads the data version and, when it is older than the current one, runs the upgrade
+//     scripts of the program folder's script store.
+// Status lines (the verification's among them) go to `status`. Script failures are part of
+// the error text. `applicationTitle` fills the busy message.
+CheckFilesResult CheckFiles(const QString &dataFolder, const QString &programFolder, const QString &applicationTitle,
+                            const std::function<void(const QString &line)> &status);
+
+// The presence markers of connected workstations in the folder: files ending in ".~~~".
+bool HasPresenceMarkers(const QString &folder);
+
+} // namespace twq::datafolder

@@ -1,0 +1,220 @@
+#include "dbmanage/datafolder/CheckFiles.h"
+#include "dbmanage/engine/Connection.h"
+#include "dbmanage/structure/DataVersion.h"
+#include "dbmanage/structure/StructureFile.h"
+#include "testsupport/TempFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace twq::db;
+
+namespace {
+
+const QString kBusy = u"Other users are running Tarnwick QRV Database Manager. You must shut down the Tarnwick QRV "
+                      "Database Manager on all other workstations before running this function."_s;
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run checkFiles(const QString &folder, const QString &program = twq::test::binDir() + u"/twqrvdata"_s)
+{
+    QProcess p;
+    p.start(program, {u"--check-files"_s, folder});
+    Run r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QList<twq::db::structure::TableBlock> shippedTables()
+{
+    return twq::db::structure::StructureFile::read(twq::test::binDir() + u"/tarnwickq.ads"_s).tables;
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+bool copyTree(const QString &from, const QString &to)
+{
+    if (QFileInfo(from).isFile())
+        return QFile::copy(from, to);
+    if (!QDir().mkpath(to))
+        return false;
+    for (const QString &name : entries(from)) {
+        if (!copyTree(from + u'/' + name, to + u'/' + name))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The database manager's Check Files, run as the real program with "--check-files".
+class TestCheckFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newFolderThenSecondRun()
+    {
+        twq::test::TempFolder tmp;
+        const QString data = tmp.filePath(u"data"_s);
+        const auto tables = shippedTables();
+        QVERIFY(!tables.isEmpty());
+
+        const Run first = checkFiles(data);
+        QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+        QVERIFY(first.out.startsWith(u"***** BEGIN CHECKING TABLES *****\n"_s));
+        QVERIFY(first.out.contains(u"Verifying CATEGORY.ADT...\n--table not found\n...creating table\n"_s));
+        QVERIFY(first.out.endsWith(u"***** END CHECKING TABLES *****\n"_s));
+        QVERIFY(QFile::exists(data + u"/DB.ini"_s));
+        {
+            Connection c;
+            c.open(data);
+            for (const auto &table : tables)
+                QVERIFY2(c.tableExists(table.tableName()), qPrintable(table.tableName()));
+            Statement st = c.prepare(u"SELECT COUNT(*) FROM CLASS"_s);
+            QVERIFY(st.step());
+            QVERIFY(st.column(0).toInt() > 0);
+        }
+        QCOMPARE(twq::db::structure::ReadDataVersion(data), twq::db::structure::CurrentDataVersion);
+
+        const Run second = checkFiles(data);
+        QVERIFY2(second.exitCode == 0, qPrintable(second.err));
+        for (const auto &table : tables)
+            QVERIFY2(second.out.contains(u"Verifying %1...\n"_s.arg(table.fileName)), qPrintable(table.fileName));
+        QVERIFY(!second.out.contains(u"--"_s));
+        QVERIFY(!second.out.contains(u"...Updating database"_s));
+        QCOMPARE(second.err, QString());
+    }
+
+    // Older data is brought to the current version through the shipped script store.
+    void olderDataVersionIsUpgraded()
+    {
+        twq::test::TempFolder tmp;
+        QCOMPARE(checkFiles(tmp.path()).exitCode, 0);
+        twq::db::structure::WriteDataVersion(tmp.path(), 12);
+        const Run r = checkFiles(tmp.path());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY(r.out.contains(u"Checking data revision number...\n...Updating database to revision 13\n"_s));
+        QCOMPARE(twq::db::structure::ReadDataVersion(tmp.path()), 13);
+    }
+
+    // Data a newer release has written is never marked as ours.
+    void newerDataVersionFails()
+    {
+        twq::test::TempFolder tmp;
+        QCOMPARE(checkFiles(tmp.path()).exitCode, 0);
+        twq::db::structure::WriteDataVersion(tmp.path(), 14);
+        const Run r = checkFiles(tmp.path());
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(u"revision 14"_s), qPrintable(r.err));
+        QCOMPARE(twq::db::structure::ReadDataVersion(tmp.path()), 14);
+    }
+
+    void presenceMarkerRefuses_data()
+    {
+        QTest::addColumn<bool>("existingData");
+        QTest::newRow("new folder") << false;
+        QTest::newRow("existing data folder") << true;
+    }
+
+    void presenceMarkerRefuses()
+    {
+        QFETCH(bool, existingData);
+        twq::test::TempFolder tmp;
+        if (existingData) {
+            QCOMPARE(checkFiles(tmp.path()).exitCode, 0);
+            twq::db::structure::WriteDataVersion(tmp.path(), 12);
+        }
+        QFile marker(tmp.filePath(u"17.~~~"_s));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        const QStringList before = entries(tmp.path());
+        const QDateTime dbTime = QFileInfo(tmp.filePath(Connection::databaseFileName())).lastModified();
+
+        const Run r = checkFiles(tmp.path());
+        QCOMPARE(r.exitCode, 3);
+        QCOMPARE(r.err.trimmed(), kBusy);
+        QCOMPARE(r.out, QString());
+        QCOMPARE(entries(tmp.path()), before);
+        QCOMPARE(QFileInfo(tmp.filePath(Connection::databaseFileName())).lastModified(), dbTime);
+        if (existingData)
+            QCOMPARE(twq::db::structure::ReadDataVersion(tmp.path()), 12);
+    }
+
+    void unwritableFolder()
+    {
+        twq::test::TempFolder tmp;
+        const QString data = tmp.filePath(u"locked/"_s);
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                               | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QFile probe(data + u"probe"_s);
+        const bool writable = probe.open(QIODevice::WriteOnly);
+        if (writable) {
+            probe.remove();
+            QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QSKIP("this user writes into a read-only folder anyway (root)");
+        }
+        const Run r = checkFiles(data);
+        QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(u"is not writable"_s), qPrintable(r.err));
+        QCOMPARE(entries(data), QStringList());
+    }
+
+    // A program folder that lacks a shipped part is reported before the data folder is touched.
+    void incompleteInstallation_data()
+    {
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("structure file") << u"tarnwickq.ads"_s << u"structure file"_s;
+        QTest::newRow("CoreData") << u"CoreData"_s << u"[1011] Installation Error -- No CoreData folder."_s;
+        QTest::newRow("script store") << u"tarnwickq.db"_s << u"script store"_s;
+    }
+
+    void incompleteInstallation()
+    {
+        QFETCH(QString, missing);
+        QFETCH(QString, error);
+        twq::test::TempFolder tmp;
+        const QString program = tmp.filePath(u"program"_s);
+        QVERIFY(QDir().mkpath(program));
+        for (const QString &part : {u"twqrvdata"_s, u"tarnwickq.ads"_s, u"CoreData"_s, u"tarnwickq.db"_s}) {
+            if (part != missing)
+                QVERIFY2(copyTree(twq::test::binDir() + u'/' + part, program + u'/' + part), qPrintable(part));
+        }
+        const QString data = tmp.filePath(u"data"_s);
+        const Run r = checkFiles(data, program + u"/twqrvdata"_s);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(error), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(data));
+    }
+
+    void dataInProgramFolderRefused()
+    {
+        twq::test::TempFolder tmp;
+        const QString program = tmp.filePath(u"program"_s);
+        QVERIFY(copyTree(twq::test::binDir(), program));
+        const Run r = checkFiles(program + u"/"_s, program + u"/twqrvdata"_s);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(u"Data cannot be stored in the program folder"_s), qPrintable(r.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCheckFiles)
+#include "test_checkfiles.moc"
