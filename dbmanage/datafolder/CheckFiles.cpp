@@ -1,4 +1,5 @@
 #include "dbmanage/datafolder/CheckFiles.h"
+#include "core/files/FolderPath.h"
 
 #include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/Connection.h"
@@ -18,10 +19,7 @@ namespace {
 
 QString folderPath(const QString &folder)
 {
-    QString path = QDir::cleanPath(QDir(folder).absolutePath());
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    return path;
+    return files::withTrailingSlash(QDir::cleanPath(QDir(folder).absolutePath()));
 }
 
 CheckFilesResult failed(const QString &message)

@@ -1,4 +1,5 @@
 #include "dbmanage/datafolder/CoreData.h"
+#include "core/files/FolderPath.h"
 
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/EngineError.h"
@@ -17,10 +18,6 @@ namespace {
 using twq::db::FieldDef;
 using twq::db::FieldType;
 
-QString withSlash(const QString &folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
 
 // One cell's text as the field's value; throws with the place of the cell when it is not one.
 QVariant seedValue(const FieldDef &def, const QString &text, const QString &where)
@@ -196,8 +193,8 @@ SeedFile parseSeedFile(const QString &text, const QString &fileName)
 
 bool CreateDataFolderFromCoreData(const QString &coreDataFolder, const QString &dataFolder, const QString &structureFile)
 {
-    const QString core = withSlash(coreDataFolder);
-    const QString data = withSlash(dataFolder);
+    const QString core = files::withTrailingSlash(coreDataFolder);
+    const QString data = files::withTrailingSlash(dataFolder);
     if (!QDir().mkpath(data))
         throw DataFolderError(QStringLiteral("Unable to create data folder [%1].").arg(data));
 

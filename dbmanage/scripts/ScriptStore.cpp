@@ -1,4 +1,5 @@
 #include "dbmanage/scripts/ScriptStore.h"
+#include "core/files/FolderPath.h"
 
 #include "dbmanage/engine/EngineError.h"
 
@@ -34,10 +35,6 @@ std::optional<ParamType> paramTypeOf(const QString &typeText)
     }
 }
 
-QString withSlash(const QString &folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
 
 } // namespace
 
@@ -112,7 +109,7 @@ QList<FieldDef> scriptTableFields()
 void buildScriptStore(const QString &folder, const QList<ScriptSource> &scripts)
 {
     Connection connection;
-    connection.open(withSlash(folder));
+    connection.open(files::withTrailingSlash(folder));
     {
         UnitOfWork work(connection);
         if (connection.tableExists(kTable))
@@ -130,7 +127,7 @@ void buildScriptStore(const QString &folder, const QList<ScriptSource> &scripts)
     connection.close();
 }
 
-ScriptStore::ScriptStore(const QString &programFolder) : m_folder(withSlash(programFolder)) {}
+ScriptStore::ScriptStore(const QString &programFolder) : m_folder(files::withTrailingSlash(programFolder)) {}
 
 ScriptStore::~ScriptStore() = default;
 

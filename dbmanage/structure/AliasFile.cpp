@@ -1,4 +1,5 @@
 #include "dbmanage/structure/AliasFile.h"
+#include "core/files/FolderPath.h"
 
 #include "core/ini/IniFile.h"
 #include "dbmanage/engine/Connection.h"
@@ -12,10 +13,6 @@ namespace {
 const QString kSection = QStringLiteral("Databases");
 const QString kNotFound = QStringLiteral("~");
 
-QString withSlash(const QString &folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
 
 QChar letterOf(TableType type)
 {
@@ -52,7 +49,7 @@ bool ReadAliasFolder(const QString &aliasFile, const QString &alias, QString &fo
     const QString path = value.left(semicolon);
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     // A path without any "/" is taken whole rather than read as the root folder.
-    folder = slash < 0 ? withSlash(path) : path.left(slash + 1);
+    folder = slash < 0 ? files::withTrailingSlash(path) : path.left(slash + 1);
     const QString letter = value.mid(semicolon + 1, 1).toUpper();
     if (letter == QLatin1String("A"))
         type = TableType::Adt;
@@ -68,7 +65,7 @@ bool ReadAliasFolder(const QString &aliasFile, const QString &alias, QString &fo
 void WriteAlias(const QString &aliasFile, const QString &alias, const QString &folder, TableType type,
                 const QString &dictionaryName)
 {
-    QString path = withSlash(folder);
+    QString path = files::withTrailingSlash(folder);
     if (type == TableType::Dictionary && !dictionaryName.isEmpty())
         path += withAddExtension(dictionaryName);
     twq::ini::IniFile(aliasFile).writeString(kSection, alias, path + QLatin1Char(';') + letterOf(type));
@@ -82,7 +79,7 @@ QStringList ListAliasTables(const QString &aliasFile, const QString &aliasOrFold
         folder = aliasOrFolder;
         type = TableType::Adt;
     }
-    folder = withSlash(folder);
+    folder = files::withTrailingSlash(folder);
     if (!QFileInfo(folder + Connection::databaseFileName()).isFile())
         return {};
     Connection connection;

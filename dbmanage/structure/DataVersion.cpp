@@ -1,4 +1,5 @@
 #include "dbmanage/structure/DataVersion.h"
+#include "core/files/FolderPath.h"
 
 #include "core/ini/IniFile.h"
 #include "dbmanage/engine/Connection.h"
@@ -13,17 +14,13 @@ namespace {
 const QString kRevTable = QStringLiteral("REV");
 const QString kVersionField = QStringLiteral("DBVersion");
 
-QString withSlash(const QString &folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
 
 // An existing data folder only: reading or upgrading must never create an empty database.
 void openExisting(Connection &connection, const QString &dataFolder)
 {
     ConnectOptions options;
     options.createIfMissing = false;
-    connection.open(withSlash(dataFolder), options);
+    connection.open(files::withTrailingSlash(dataFolder), options);
 }
 
 void writeVersion(Connection &connection, int version)
@@ -50,7 +47,7 @@ int ReadDataVersion(const QString &dataFolder)
         Table rev(&connection, kRevTable);
         rev.open();
         if (rev.isEmpty()) {
-            const twq::ini::IniFile settings(withSlash(dataFolder) + QStringLiteral("DB.ini"));
+            const twq::ini::IniFile settings(files::withTrailingSlash(dataFolder) + QStringLiteral("DB.ini"));
             if (!settings.exists())
                 return -1;
             rev.append();

@@ -1,4 +1,5 @@
 #include "dbmanage/structure/VerifyDatabase.h"
+#include "core/files/FolderPath.h"
 
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/EngineError.h"
@@ -17,10 +18,6 @@ StatusCallback &statusSlot()
     return slot;
 }
 
-QString withSlash(const QString &folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
 
 // A rebuild reads the backup copy into a table of this name beside the old one, so the swap
 // itself is one transaction of the data folder's database.
@@ -235,13 +232,13 @@ void sendStatus(const QString &line)
 
 QString backupFolderOf(const QString &dataFolder)
 {
-    return withSlash(dataFolder) + QStringLiteral("Backup/");
+    return files::withTrailingSlash(dataFolder) + QStringLiteral("Backup/");
 }
 
 bool VerifyDatabase(const QString &dataFolder, const QString &structureFile, bool updateMode, int serverTypes)
 {
     Q_UNUSED(serverTypes)
-    const QString folder = withSlash(dataFolder);
+    const QString folder = files::withTrailingSlash(dataFolder);
     if (!dataFolder.isEmpty())
         QDir().mkpath(backupFolderOf(folder));  // the data folder with it
     const StructureFile structure = StructureFile::read(structureFile);
