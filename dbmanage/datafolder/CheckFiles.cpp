@@ -1,5 +1,5 @@
 #include "dbmanage/datafolder/CheckFiles.h"
-#include "core/files/FolderPath.h"
+#include "core/files/FileHelpers.h"
 
 #include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/Connection.h"

@@ -1,5 +1,7 @@
 #include "dbmanage/engine/Connection.h"
 
+#include "core/files/FileHelpers.h"
+
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/FilterCompiler.h"
 #include "dbmanage/engine/Storage.h"
@@ -10,7 +12,6 @@
 #include <QRegularExpression>
 
 #include <sqlite3.h>
-#include <sys/vfs.h>
 
 namespace twq::db {
 
@@ -84,16 +85,6 @@ QString indexName(const QString &table, const QString &tag)
     return table.toLower() + QStringLiteral("__") + tag.toLower();
 }
 
-constexpr long kNfsMagic = 0x6969;
-constexpr long kSmbMagic = 0x517B;
-constexpr long kCifsMagic = 0xFF534D42;
-constexpr long kSmb2Magic = 0xFE534D42;
-constexpr long kFuseMagic = 0x65735546;
-constexpr long kAfsMagic = 0x5346414F;
-constexpr long kCodaMagic = 0x73757245;
-constexpr long kNcpMagic = 0x564C;
-constexpr long kV9fsMagic = 0x01021997;
-constexpr long kCephMagic = 0x00C36400;
 
 } // namespace
 
@@ -114,28 +105,6 @@ QString Connection::lockFileName()
     return QStringLiteral("tarnwickq.lck");
 }
 
-bool Connection::isLocalFolder(const QString &folder)
-{
-    struct statfs st = {};
-    if (::statfs(QFile::encodeName(folder).constData(), &st) != 0)
-        return true;
-    const long magic = long(st.f_type) & 0xFFFFFFFFL;
-    switch (magic) {
-    case kNfsMagic:
-    case kSmbMagic:
-    case kCifsMagic:
-    case kSmb2Magic:
-    case kFuseMagic:
-    case kAfsMagic:
-    case kCodaMagic:
-    case kNcpMagic:
-    case kV9fsMagic:
-    case kCephMagic:
-        return false;
-    default:
-        return true;
-    }
-}
 
 Connection::Connection(QObject *parent) : QObject(parent) {}
 
@@ -167,7 +136,7 @@ void Connection::open(const QString &folder, const ConnectOptions &options)
     }
     m_db = db;
     m_folder = dir;
-    m_local = isLocalFolder(dir);
+    m_local = files::isLocalFolder(dir);
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, options.busyTimeoutMs);
     try {

@@ -37,8 +37,6 @@ class Connection : public QObject
 public:
     static QString databaseFileName();  // "tarnwickq.db"
     static QString lockFileName();      // "tarnwickq.lck"
-    // True unless the folder is on a network file system (NFS, SMB/CIFS, network FUSE …).
-    static bool isLocalFolder(const QString &folder);
 
     explicit Connection(QObject *parent = nullptr);
     ~Connection() override;

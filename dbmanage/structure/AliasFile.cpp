@@ -1,5 +1,5 @@
 #include "dbmanage/structure/AliasFile.h"
-#include "core/files/FolderPath.h"
+#include "core/files/FileHelpers.h"
 
 #include "core/ini/IniFile.h"
 #include "dbmanage/engine/Connection.h"

@@ -1,0 +1,703 @@
+#include "core/datamodule/TdmOps.h"
+
+#include "core/catalogue/TableCatalogue.h"
+#include "dbmanage/engine/EngineError.h"
+#include "core/ini/IniFile.h"
+#include "dbmanage/scripts/ScriptStore.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSysInfo>
+#include <QThread>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace twq::core {
+
+namespace {
+
+// Hourglass for the scope of an operation, restored whatever happens.
+class BusyScope
+{
+public:
+    explicit BusyScope(const DataModuleUi &ui) : m_ui(ui)
+    {
+        if (m_ui.busy)
+            m_ui.busy(true);
+    }
+    ~BusyScope()
+    {
+        if (m_ui.busy)
+            m_ui.busy(false);
+    }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+
+private:
+    const DataModuleUi &m_ui;
+};
+
+double dayCount(const QDateTime &local)
+{
+    static const QDate base(1899, 12, 30);
+    return double(base.daysTo(local.date())) + double(local.time().msecsSinceStartOfDay()) / 86400000.0;
+}
+
+void cancelIfEditing(db::Dataset &ds)
+{
+    try {
+        if (ds.isEditing())
+            ds.cancel();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+TdmOps::TdmOps(DataModuleUi ui, QObject *parent)
+    : QObject(parent), m_ui(std::move(ui))
+{
+    adcOps.setObjectName(u"adcOps"_s);
+    adcHome.setObjectName(u"adcHome"_s);
+    adcSession.setObjectName(u"adcSession"_s);
+    localClock = [] { return QDateTime::currentDateTime(); };
+    utcClock = [] { return QDateTime::currentDateTimeUtc(); };
+    buildComponents();
+}
+
+TdmOps::~TdmOps()
+{
+    try {
+        DisconnectOps();
+    } catch (...) {
+    }
+    // Datasets go before the connections they use.
+    m_components.clear();
+    m_owned.clear();
+}
+
+void TdmOps::buildComponents()
+{
+    const QList<CatalogueEntry> &entries = opsCatalogue();
+    for (const CatalogueEntry &e : entries) {
+        db::Connection *connection = nullptr;
+        if (e.connection == u"adcOps"_s)
+            connection = &adcOps;
+        else if (e.connection == u"adcHome"_s)
+            connection = &adcHome;
+        else if (e.connection == u"adcSession"_s)
+            connection = &adcSession;
+        if (!connection)
+            continue;  // in-memory tables and tables opened by path belong to their own Parts
+
+        std::unique_ptr<db::Dataset> ds;
+        if (e.kind == CatalogueEntry::Query) {
+            ds = std::make_unique<db::Query>(connection);
+        } else if (e.kind == CatalogueEntry::Table) {
+            auto t = std::make_unique<db::Table>(connection, e.tableName());
+            if (!e.order.isEmpty())
+                t->setIndexName(e.order);
+            if (!e.filter.isEmpty()) {
+                t->setFilter(e.filter);
+                t->setFiltered(true);
+            }
+            t->readOnly = e.readOnly;
+            t->beforePost = [this](db::Dataset &d) { SetModifiedBy(d); };
+            t->afterScroll = [this](db::Dataset &d) { CheckStickyEdit(d); };
+            ds = std::move(t);
+        } else {
+            continue;
+        }
+        ds->setObjectName(e.component);
+        m_components.insert(e.component, ds.get());
+        m_owned.push_back(std::move(ds));
+    }
+    for (const CatalogueEntry &e : entries) {
+        db::Dataset *detail = m_components.value(e.component);
+        db::Dataset *master = e.master.isEmpty() ? nullptr : m_components.value(e.master);
+        if (detail && master)
+            detail->setMaster(master, e.masterFields, e.detailFields);
+    }
+    if (db::Dataset *legs = m_components.value(u"tblFltLeg"_s))
+        legs->afterOpen = [this](db::Dataset &d) { LoadOptionalFields(d); };
+    for (const QString &name : inactivitySources()) {
+        db::Dataset *ds = m_components.value(name);
+        if (!ds)
+            continue;
+        connect(ds, &db::Dataset::dataChanged, this, [this, ds](db::Field *) { ResetInactivityFlag(*ds); });
+    }
+}
+
+// --- connecting ---------------------------------------------------------------------------------
+
+quint32 TdmOps::WorkstationNumber()
+{
+    // The machine id (systemd's /etc/machine-id, which QSysInfo reads) is stable for the life of
+    // an installation and differs between machines; the host name stands in where there is none.
+    // Hashed with SHA-1 rather than qHash because qHash is seeded per process.
+    QByteArray identity = QSysInfo::machineUniqueId();
+    if (identity.isEmpty()) {
+        QFile f(u"/etc/machine-id"_s);
+        if (f.open(QIODevice::ReadOnly))
+            identity = f.readAll().trimmed();
+    }
+    if (identity.isEmpty())
+        identity = QSysInfo::machineHostName().toUtf8();
+    const QByteArray digest = QCryptographicHash::hash(identity, QCryptographicHash::Sha1);
+    quint32 n = 0;
+    for (int i = 0; i < 4; ++i)
+        n = (n << 8) | quint8(digest.at(i));
+    // Eight digits at most keep the marker's name short; one in a hundred million is plenty
+    // for the workstations of one office.
+    return n % 100000000u;
+}
+
+QString TdmOps::PresenceMarkerPath() const
+{
+    return m_markerPath;
+}
+
+void TdmOps::ConnectOps(const QString &dataFolder)
+{
+    adcOps.open(dataFolder);
+    const QString path = adcOps.folder() + QString::number(WorkstationNumber()) + u".~~~"_s;
+    QFile marker(path);
+    if (!marker.exists() && !marker.open(QIODevice::WriteOnly)) {
+        adcOps.close();
+        throw DataModuleError(
+            u"[1000] Unable to create semaphore file at [%1]. Check data older read/write permissions."_s.arg(
+                QDir::toNativeSeparators(dataFolder)));
+    }
+    m_markerPath = path;
+}
+
+void TdmOps::DisconnectOps()
+{
+    if (!adcOps.isConnected())
+        return;
+    OpenOpsTables(false);
+    if (!m_markerPath.isEmpty())
+        QFile::remove(m_markerPath);
+    m_markerPath.clear();
+    adcOps.close();
+}
+
+void TdmOps::ConnectHome(const QString &programFolder)
+{
+    db::ConnectOptions options;
+    options.createIfMissing = false;
+    options.readOnly = true;
+    adcHome.open(programFolder, options);
+    m_scripts = std::make_unique<db::scripts::ScriptStore>(programFolder);
+}
+
+void TdmOps::ConnectSession(const QString &tempFolder)
+{
+    adcSession.open(tempFolder);
+}
+
+// --- components ---------------------------------------------------------------------------------
+
+db::Dataset *TdmOps::dataset(const QString &component) const
+{
+    return m_components.value(component);
+}
+
+db::Table *TdmOps::table(const QString &component) const
+{
+    return qobject_cast<db::Table *>(m_components.value(component));
+}
+
+db::Query *TdmOps::query(const QString &component) const
+{
+    return qobject_cast<db::Query *>(m_components.value(component));
+}
+
+const QStringList &TdmOps::opsOpenOrder()
+{
+    static const QStringList order{
+        u"tblAirports"_s, u"tblReportTemplates"_s, u"tblOptions"_s, u"tblCurSync"_s, u"tblPilots"_s,
+        u"qryNextDayOff"_s, u"tblRatings"_s, u"tblShiftLog"_s, u"tblDayOff"_s, u"tblSchedule"_s,
+        u"tblPilotLog"_s, u"tblChkRides"_s, u"tblPDLog"_s, u"tblPLAcft"_s, u"tblDayOffTypeLookup"_s,
+        u"tblFltLog"_s, u"tblFltLeg"_s, u"tblFltSqk"_s, u"tblFltAcft"_s, u"tblPassenger"_s,
+        u"tblFltLegCrew"_s, u"tblCustomerLookup"_s, u"tblCustomerLookup1"_s, u"tblAircraft"_s,
+        u"tblAcftLog"_s, u"tblAcftMaint"_s, u"tblActionLU"_s, u"tblAcftComp"_s, u"tblInventory"_s,
+        u"tblDMI"_s, u"tblCarryOver"_s, u"tblSquawk"_s, u"tblAcftCR"_s, u"tblWorkCard"_s,
+        u"tblWCPart"_s, u"tblPartOn"_s, u"tblPartOff"_s, u"tblMechanics"_s, u"tblMTraining"_s,
+        u"tblMOJTLog"_s, u"tblMRII"_s, u"tblVendors"_s, u"tblVendAuth"_s};
+    return order;
+}
+
+const QStringList &TdmOps::opsCloseOrder()
+{
+    static const QStringList order = [] {
+        QStringList o{u"qryOps"_s, u"qryOps2"_s, u"tblAircraftW"_s, u"tblAcftCompW"_s,
+                      u"tblNewFlight"_s, u"tblNewFlightCrew"_s, u"tblRoutes"_s};
+        QStringList tables = opsOpenOrder();
+        // The squawks close right after the inventory.
+        tables.removeAll(u"tblSquawk"_s);
+        tables.insert(tables.indexOf(u"tblInventory"_s) + 1, u"tblSquawk"_s);
+        return o + tables;
+    }();
+    return order;
+}
+
+bool TdmOps::OpenOpsTables(bool open)
+{
+    if (!open) {
+        for (const QString &name : opsCloseOrder()) {
+            db::Dataset *ds = dataset(name);
+            if (!ds)
+                continue;
+            try {
+                cancelIfEditing(*ds);
+                ds->close();
+                if (auto *q = qobject_cast<db::Query *>(ds); q && name.startsWith(u"qryOps"_s))
+                    q->setSql(QString());
+            } catch (const db::EngineError &) {
+                // Closing goes on: a table that will not close cleanly must not keep the others open.
+            }
+        }
+        return true;
+    }
+
+    QList<db::Dataset *> opened;
+    try {
+        for (const QString &name : opsOpenOrder()) {
+            db::Dataset *ds = dataset(name);
+            if (!ds)
+                throw db::EngineError(db::ErrorCode::InvalidOperation, u"%1 is not a component of the data module."_s.arg(name));
+            // A query is opened only once its Part has given it a statement.
+            if (auto *q = qobject_cast<db::Query *>(ds); q && q->sql().isEmpty())
+                continue;
+            if (!ds->isActive()) {
+                ds->open();
+                opened.append(ds);
+            }
+        }
+        return true;
+    } catch (const db::EngineError &e) {
+        for (auto it = opened.crbegin(); it != opened.crend(); ++it) {
+            try {
+                (*it)->close();
+            } catch (...) {
+            }
+        }
+        reportError(e.message());
+        return false;
+    }
+}
+
+// --- keys and stamps ----------------------------------------------------------------------------
+
+QString TdmOps::RecordKeyText(double days)
+{
+    QString text = QString::number(days, 'g', 15);
+    const qsizetype dot = text.indexOf(u'.');
+    if (dot >= 0)
+        text.remove(dot, 1);
+    if (text.size() < 15)
+        text += QString(15 - text.size(), u'0');
+    return text.left(15);
+}
+
+QString TdmOps::NewRecordKey()
+{
+    QString key;
+    do {
+        key = RecordKeyText(dayCount(localClock()));
+    } while (key == m_lastKey);
+    m_lastKey = key;
+    return key;
+}
+
+void TdmOps::SetModifiedBy(db::Dataset &ds)
+{
+    if (db::Field *f = ds.findField(u"Modified"_s))
+        f->setValue(utcClock());
+    if (db::Field *f = ds.findField(u"ModifiedBy"_s))
+        f->setValue(userName.isEmpty() ? u"(null)"_s : userName);
+}
+
+// --- editing with lock retries ------------------------------------------------------------------
+
+bool TdmOps::tryLocked(db::Dataset *ds, int attempts, bool tell, const std::function<void()> &operation)
+{
+    if (!qobject_cast<db::Table *>(ds))
+        throw DataModuleError(u"DataSet is not an ADS Table!"_s);
+    BusyScope busy(m_ui);
+    const int tries = std::max(1, attempts);
+    for (int i = 0; i < tries; ++i) {
+        try {
+            operation();
+            return true;
+        } catch (const db::EngineError &e) {
+            if (e.code() != db::ErrorCode::RecordLocked)
+                throw;
+            if (i + 1 < tries)
+                QThread::msleep(static_cast<unsigned long>(std::max(0, retryDelayMs)));
+        }
+    }
+    if (tell)
+        reportError(u"Record is locked by another user. Try again later."_s);
+    return false;
+}
+
+bool TdmOps::TryEdit(db::Dataset *ds, int attempts, bool tell)
+{
+    return tryLocked(ds, attempts, tell, [ds] { ds->edit(); });
+}
+
+bool TdmOps::TryDelete(db::Dataset *ds, int attempts, bool tell)
+{
+    return tryLocked(ds, attempts, tell, [ds] { ds->deleteRecord(); });
+}
+
+void TdmOps::CheckStickyEdit(db::Dataset &ds)
+{
+    if (ds.tag <= 0 || !multiRecordEditing || ds.state() != db::DatasetState::Browse || ds.isEmpty())
+        return;
+    TryEdit(&ds, 2, true);
+}
+
+void TdmOps::PostStickyRecord(db::Dataset &ds)
+{
+    ds.tag = 0;
+    if (ds.isEditing())
+        ds.post();
+}
+
+bool TdmOps::PostStickyRecordBeforeClose(db::Dataset &ds)
+{
+    postingStickyRecord = true;
+    ds.tag = 0;
+    bool ok = true;
+    try {
+        if (ds.isEditing())
+            ds.post();
+    } catch (const db::AbortError &) {
+        cancelIfEditing(ds);
+        ok = false;
+    } catch (const db::EngineError &e) {
+        reportError(e.message());
+        cancelIfEditing(ds);
+        ok = false;
+    }
+    postingStickyRecord = false;
+    return ok;
+}
+
+bool TdmOps::InsertRecord(const QString &component)
+{
+    db::Dataset *ds = dataset(component);
+    if (!ds)
+        throw DataModuleError(u"%1 is not a component of the data module."_s.arg(component));
+    const bool before = insertAllowed(component);
+    setInsertAllowed(component, true);
+    try {
+        ds->append();
+    } catch (const db::AbortError &) {
+        setInsertAllowed(component, before);
+        return false;
+    } catch (...) {
+        setInsertAllowed(component, before);
+        throw;
+    }
+    setInsertAllowed(component, before);
+    emit recordInserted(component);
+    return true;
+}
+
+// --- inactivity auto-post -----------------------------------------------------------------------
+
+const QStringList &TdmOps::inactivitySources()
+{
+    static const QStringList sources{
+        u"tblPilots"_s, u"tblRatings"_s, u"tblShiftLog"_s, u"tblPilotLog"_s, u"tblChkRides"_s,
+        u"tblFltLog"_s, u"tblPassenger"_s, u"tblFltLeg"_s, u"tblFltSqk"_s, u"tblAircraft"_s,
+        u"tblAcftLog"_s, u"tblAcftMaint"_s, u"tblAcftComp"_s, u"tblSquawk"_s, u"tblWorkCard"_s,
+        u"tblInventory"_s, u"tblAirports"_s};
+    return sources;
+}
+
+int TdmOps::idleTickLimit() const
+{
+    return std::max(5, m_idleMinutes) * 12;
+}
+
+void TdmOps::ResetInactivityFlag(db::Dataset &ds)
+{
+    m_inactivity[ds.objectName()] = 0;
+}
+
+int TdmOps::inactivityCount(const QString &component) const
+{
+    return m_inactivity.value(component);
+}
+
+void TdmOps::setLookupEditorSource(db::Dataset *ds)
+{
+    disconnect(m_lookupEditorReset);
+    m_lookupEditor = ds;
+    if (ds) {
+        m_inactivity[ds->objectName()] = 0;
+        m_lookupEditorReset = connect(ds, &db::Dataset::dataChanged, this, [this, ds](db::Field *) { ResetInactivityFlag(*ds); });
+    }
+}
+
+void TdmOps::InactivityTick()
+{
+    if (batchMode)
+        return;
+    const int limit = idleTickLimit();
+    bool posted = false;
+    QList<QPair<QString, db::Dataset *>> sources;
+    for (const QString &name : inactivitySources())
+        sources.append({name, dataset(name)});
+    if (m_lookupEditor)
+        sources.append({m_lookupEditor->objectName(), m_lookupEditor.data()});
+    for (const auto &[name, ds] : sources) {
+        if (!ds || !ds->isEditing())
+            continue;
+        int &count = m_inactivity[name];
+        if (count < limit)
+            ++count;
+        if (count < limit)
+            continue;
+        postingByTimer = true;
+        try {
+            ds->tag = 0;
+            ds->post();
+            postingByTimer = false;
+            count = 0;
+            posted = true;
+        } catch (const db::AbortError &) {
+            // A rule called the post off quietly: the count stays, the next tick tries again.
+            postingByTimer = false;
+            return;
+        } catch (const db::EngineError &e) {
+            postingByTimer = false;
+            reportError(e.message());
+            return;
+        } catch (const std::exception &e) {
+            postingByTimer = false;
+            reportError(QString::fromUtf8(e.what()));
+            return;
+        }
+    }
+    if (posted)
+        beep();
+}
+
+// --- plus and minus keys ------------------------------------------------------------------------
+
+bool TdmOps::StepFieldByKey(db::Field &field, QChar key, bool controlHeld, bool autoEdit)
+{
+    int step = 0;
+    if (key == u'+')
+        step = 1;
+    else if (key == u'-')
+        step = -1;
+    else
+        return false;
+    db::Dataset *ds = field.dataset();
+    if (!ds || !ds->isActive())
+        return false;
+    if (ds->state() == db::DatasetState::Browse) {
+        if (!autoEdit || !TryEdit(ds, 2, true))
+            return true;
+    }
+    if (controlHeld)
+        return true;
+    IncDecField(field, step);
+    return true;
+}
+
+void TdmOps::IncDecField(db::Field &field, int step)
+{
+    db::Dataset *ds = field.dataset();
+    if (!ds || !ds->isEditing())
+        return;
+    const db::FieldType type = field.type();
+    if (type == db::FieldType::Time) {
+        IncDecTimeField(field, step);
+    } else if (db::isDateType(type)) {
+        field.setValue(field.asDate().addDays(step));
+    } else if (db::isFloatType(type)) {
+        field.setAsFloat(field.asFloat() + step / 10.0);
+    } else if (db::isIntegerType(type) && type != db::FieldType::AutoInc) {
+        field.setValue(field.asInteger() + step);
+    } else {
+        beep();
+    }
+}
+
+void TdmOps::IncDecTimeField(db::Field &field, int minutes)
+{
+    db::Dataset *ds = field.dataset();
+    if (!ds || ds->state() == db::DatasetState::Browse)
+        return;
+    const QTime t = field.isNull() ? QTime(0, 0) : field.asTime();
+    int total = t.hour() * 60 + t.minute() + minutes;
+    // Only one wrap either way, as the step keys need: below midnight is 23:59, a day or more is 00:00.
+    if (total < 0)
+        total = 1439;
+    else if (total >= 1440)
+        total = 0;
+    field.setValue(QTime(total / 60, total % 60, t.second(), t.msec()));
+}
+
+void TdmOps::CalcClick(db::Field &field, bool editWritable, bool clear, double value)
+{
+    db::Dataset *ds = field.dataset();
+    if (!editWritable || !ds || !ds->isEditing())
+        return;
+    field.setAsFloat(clear ? 0.0 : value);
+}
+
+// --- optional fields ----------------------------------------------------------------------------
+
+void TdmOps::LoadOptionalFields(db::Dataset &ds)
+{
+    if (!adcOps.isConnected())
+        return;
+    const ini::IniFile dbIni(adcOps.folder() + u"DB.ini"_s);
+    for (db::Field *f : ds.fields()) {
+        if (f->tag > 0)
+            f->visible = dbIni.readBool(ds.objectName(), f->name(), true);
+    }
+}
+
+void TdmOps::SetOptionalFieldVisible(db::Field &field, bool visible)
+{
+    field.visible = visible;
+    if (field.tag <= 0 || !field.dataset() || !adcOps.isConnected())
+        return;
+    ini::IniFile dbIni(adcOps.folder() + u"DB.ini"_s);
+    dbIni.writeBool(field.dataset()->objectName(), field.name(), visible);
+}
+
+// --- ordered lists, deletes, statements, scripts ------------------------------------------------
+
+bool TdmOps::MoveRecord(db::Table &table, const QString &sequenceField, int direction)
+{
+    if (table.state() != db::DatasetState::Browse || table.isEmpty() || direction == 0)
+        return false;
+    db::Field *seq = table.fieldByName(sequenceField);
+    if (seq->isNull() || seq->asString().trimmed().isEmpty())
+        return false;
+    // The first field is the record key, so the remembered record can be found again after the
+    // neighbour moved in the order.
+    db::Field *key = table.fields().first();
+    const QVariant currentKey = key->value();
+    const QVariant currentSeq = seq->value();
+    if (table.moveBy(direction > 0 ? 1 : -1) == 0) {
+        beep();
+        return false;
+    }
+    BusyScope busy(m_ui);
+    try {
+        db::UnitOfWork work(*table.connection());
+        const QVariant neighbourSeq = seq->value();
+        if (!TryEdit(&table, 2, true))
+            throw db::AbortError();
+        seq->setValue(currentSeq);
+        table.post();
+        if (!table.locate({key->name()}, {currentKey}))
+            throw db::EngineError(db::ErrorCode::RecordDeleted, u"The record was deleted by another user."_s);
+        if (!TryEdit(&table, 2, true))
+            throw db::AbortError();
+        seq->setValue(neighbourSeq);
+        table.post();
+        work.commit();
+        return true;
+    } catch (const db::AbortError &) {
+        cancelIfEditing(table);
+    } catch (const db::EngineError &e) {
+        cancelIfEditing(table);
+        reportError(e.message());
+    }
+    table.locate({key->name()}, {currentKey});
+    return false;
+}
+
+bool TdmOps::CascadeDelete(db::Table &master, const QString &keyField, const QStringList &detailTables)
+{
+    BusyScope busy(m_ui);
+    try {
+        db::Connection &connection = *master.connection();
+        const QString key = master.fieldByName(keyField)->asString();
+        db::UnitOfWork work(connection);
+        for (const QString &file : detailTables) {
+            const QString name = file.section(u'.', 0, 0);
+            connection.execute(u"DELETE FROM %1 WHERE %2=?"_s.arg(db::quoteIdentifier(name), db::quoteIdentifier(keyField)),
+                               {key});
+        }
+        master.deleteRecord();
+        work.commit();
+        return true;
+    } catch (const std::exception &) {
+        cancelIfEditing(master);
+        reportError(u"Record deletion failed. Try again later."_s);
+        return false;
+    }
+}
+
+bool TdmOps::ExecSql(db::Query &query, const QString &sql)
+{
+    try {
+        query.close();
+        query.setSql(sql);
+        query.execSql();
+        return true;
+    } catch (const db::EngineError &e) {
+        reportError(u"%1 failed! ADS/SQL ERROR: %2"_s.arg(query.objectName(), e.message()));
+        return false;
+    }
+}
+
+qint64 TdmOps::ScalarQuery(const QString &sql)
+{
+    db::Query &q = qryOps();
+    q.close();
+    q.setSql(sql);
+    qint64 result = 0;
+    try {
+        q.open();
+        result = q.isEmpty() ? 0 : q.fieldByName(u"EXPR"_s)->asInteger();
+    } catch (...) {
+        q.close();
+        q.setSql(QString());
+        throw;
+    }
+    q.close();
+    q.setSql(QString());
+    return result;
+}
+
+bool TdmOps::LoadScript(db::Query &query, const QString &scriptId, bool optional)
+{
+    if (!m_scripts) {
+        if (optional)
+            return false;
+        throw db::EngineError(db::ErrorCode::InvalidOperation, u"SQL script [%1] not found."_s.arg(scriptId));
+    }
+    return m_scripts->load(query, scriptId, optional);
+}
+
+void TdmOps::reportError(const QString &message) const
+{
+    if (m_ui.error)
+        m_ui.error(message);
+}
+
+void TdmOps::beep() const
+{
+    if (m_ui.beep)
+        m_ui.beep();
+}
+
+} // namespace twq::core

@@ -1,0 +1,27 @@
+#include "core/helpers/FileHelpers.h"
+
+#include "core/helpers/Prompter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace twq::helpers {
+
+std::optional<QString> pickFolder(const QString &title, const QString &initialFolder)
+{
+    const QString start = !initialFolder.isEmpty() && QFileInfo(initialFolder).isDir() ? initialFolder : QString();
+    const auto chosen = prompter().existingFolder(title, start);
+    if (!chosen)
+        return std::nullopt;
+    return withTrailingSlash(*chosen);
+}
+
+std::optional<QString> pickDataFolder(const QString &initialFolder)
+{
+    return pickFolder(u"Select the folder containing the %1 data files."_s.arg(applicationTitle()), initialFolder);
+}
+
+} // namespace twq::helpers

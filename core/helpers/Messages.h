@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace twq::helpers {
+
+// The standard boxes, so the whole program asks and warns with one voice. Where a choice is
+// offered the result is true for the affirmative button (Yes or OK).
+bool ask(const QString &text);        // confirmation, Yes/No
+bool askOk(const QString &text);      // confirmation, OK/Cancel
+bool warnOk(const QString &text);     // warning, OK/Cancel
+void warn(const QString &text);       // beep, then a warning with OK
+void error(const QString &text);      // error, OK
+void inform(const QString &text);     // information, OK
+bool cancelChanges();                 // "Cancel changes?", Yes/No
+// "<operation> failed! ADS/SQL ERROR: <engine message>"
+void statementFailure(const QString &operation, const QString &engineMessage);
+
+// The "Verify Deletes" toggle of the main window: whether erasing asks for the typed "Yes".
+// Process-wide, initially on.
+bool verifyDeletes();
+void setVerifyDeletes(bool on);
+
+// The erase confirmation for the record described by `what`: the first question, then (with
+// verify-deletes on and typing not skipped) the typed "Yes", then (with alsoErasesDetails) the
+// warning that everything associated goes too. True only when every step agreed.
+bool confirmErase(const QString &what, bool alsoErasesDetails = false, bool skipTyping = false);
+
+// A one-line box asking to type "Yes" under `text`; true only for OK with "Yes" in any case
+// and nothing else around it.
+bool confirmTyped(const QString &caption, const QString &text);
+
+// Asks for a multi-line explanation. nullopt on Cancel, and on OK with nothing but blanks
+// (after saying it must be entered); otherwise the trimmed text.
+std::optional<QString> explanationPrompt(const QString &caption, const QString &prompt);
+
+} // namespace twq::helpers
