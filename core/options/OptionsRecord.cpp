@@ -1,0 +1,101 @@
+#include "core/options/OptionsRecord.h"
+
+#include "calc/ElapsedTime.h"
+#include "core/datamodule/TdmOps.h"
+#include "core/options/ProgramFormats.h"
+#include "dbmanage/engine/EngineSettings.h"
+#include "dbmanage/engine/Table.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace twq::core::options {
+
+namespace {
+const QString component = u"tblOptions"_s;
+
+using Handler = std::function<void(db::Dataset &)>;
+
+// Runs the handler that was there before ours, then ours; keeps the old one for the destructor.
+void chain(Handler &slot, Handler &saved, Handler ours)
+{
+    saved = slot;
+    slot = [previous = slot, ours = std::move(ours)](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        ours(ds);
+    };
+}
+} // namespace
+
+OptionsRecord::OptionsRecord(TdmOps &dm, QObject *parent)
+    : QObject(parent), m_dm(dm), m_table(dm.table(component))
+{
+    if (!m_table)
+        throw DataModuleError(u"%1 is not a component of the data module."_s.arg(component));
+    // Only the program's own insert operation may add the options record.
+    chain(m_table->beforeInsert, m_saved[0], [this](db::Dataset &) {
+        if (!m_dm.insertAllowed(component))
+            throw db::AbortError();
+    });
+    chain(m_table->afterInsert, m_saved[1], [](db::Dataset &ds) { writeDefaults(ds); });
+    chain(m_table->afterOpen, m_saved[2], [this](db::Dataset &) {
+        EnsureRecord();
+        Load();
+    });
+    chain(m_table->afterPost, m_saved[3], [this](db::Dataset &) { Load(); });
+}
+
+OptionsRecord::~OptionsRecord()
+{
+    // The handlers capture this object; a table that outlives it gets its own handlers back.
+    m_table->beforeInsert = m_saved[0];
+    m_table->afterInsert = m_saved[1];
+    m_table->afterOpen = m_saved[2];
+    m_table->afterPost = m_saved[3];
+}
+
+void OptionsRecord::EnsureRecord()
+{
+    if (!m_table->isActive())
+        return;
+    if (m_table->isEmpty()) {
+        if (!m_dm.InsertRecord(component))
+            return;
+        m_table->post();
+    }
+    m_table->first();
+    const bool graceEmpty = m_table->fieldByName(u"FARGrace_Cnt"_s)->isNull()
+        || m_table->fieldByName(u"FARGrace_DM"_s)->asString().trimmed().isEmpty();
+    if (!graceEmpty || m_table->isEditing())
+        return;
+    // Another workstation editing the options leaves the repair to the next opening.
+    if (!m_dm.TryEdit(m_table, 2, false))
+        return;
+    m_table->fieldByName(u"FARGrace_Cnt"_s)->setValue(1);
+    m_table->fieldByName(u"FARGrace_DM"_s)->setValue(u"M"_s);
+    m_table->post();
+}
+
+void OptionsRecord::Load()
+{
+    if (!m_table->isActive() || m_table->isEmpty())
+        return;
+    m_options.load(*m_table);
+    apply();
+    emit loaded();
+    emit nextDayOffReloadWanted(m_options.f121SupDayOffIn);
+}
+
+void OptionsRecord::apply()
+{
+    // An empty format would leave every date without text; the formats in force stay then.
+    if (!m_options.dateFmt.trimmed().isEmpty() && !m_options.timeFmt.trimmed().isEmpty()) {
+        ProgramFormats::setFormats(m_options.dateFmt.trimmed(), m_options.timeFmt.trimmed());
+        db::EngineSettings::setDateFormat(ProgramFormats::engineDateFormat(ProgramFormats::shortDateFormat()));
+    }
+    // An unknown scheme number keeps the scheme in force (the calculations stay defined).
+    calc::setRoundingSchemeIndex(m_options.roundingFactor);
+    m_dm.setIdleMinutes(m_options.dbIdleMins);
+}
+
+} // namespace twq::core::options

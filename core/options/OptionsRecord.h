@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/options/ProgramOptions.h"
+
+#include <QObject>
+
+#include <array>
+#include <functional>
+
+namespace twq::db {
+class Dataset;
+class Table;
+}
+
+namespace twq::core {
+class TdmOps;
+}
+
+namespace twq::core::options {
+
+// The rules of the options record (the data module's component tblOptions, one record of
+// Options.ADT) and its copy in memory.
+//
+// Installed on a data module before its tables open. When tblOptions opens, a missing record
+// is created with the defaults through the module's own insert operation (so the stamp and
+// insert allowance apply), an empty grace setting is repaired when the record can be locked
+// (2 attempts, no message: another workstation editing it keeps it as it is), and the record
+// is loaded. Every post of the record loads it again. Loading applies the program-wide
+// formats, the rounding scheme and the idle-post minutes, then asks for the next-day-off
+// script to be reloaded.
+class OptionsRecord : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(OptionsRecord)
+
+public:
+    // Hooks the handlers of dm's tblOptions (existing after-post and after-open handlers still
+    // run first). The module must outlive this object.
+    explicit OptionsRecord(TdmOps &dm, QObject *parent = nullptr);
+    ~OptionsRecord() override;
+
+    // The in-memory options; the defaults until the table first opens.
+    const ProgramOptions &current() const { return m_options; }
+
+    // Steps 1 and 2 after the table opens (also run by its after-open handler). Engine errors
+    // other than the record lock propagate.
+    void EnsureRecord();
+    // Copies the current record into memory and applies it; nothing when the table is closed
+    // or empty.
+    void Load();
+
+signals:
+    // The in-memory options changed (after each load).
+    void loaded();
+    // The next-day-off query must be loaded again with this "one day off in" count.
+    void nextDayOffReloadWanted(int dayOffIn);
+
+private:
+    void apply();
+
+    TdmOps &m_dm;
+    db::Table *m_table = nullptr;
+    ProgramOptions m_options;
+    std::array<std::function<void(db::Dataset &)>, 4> m_saved;  // handlers found on the table
+};
+
+} // namespace twq::core::options
