@@ -1,5 +1,7 @@
 #include "dbmanage/engine/FilterCompiler.h"
 
+#include "dbmanage/engine/Storage.h"
+
 #include "dbmanage/engine/EngineError.h"
 
 #include <QDate>
@@ -17,7 +19,6 @@ namespace {
 // Stored day numbers count from 30 Dec 1899; this is SQLite's julianday() of that midnight,
 // which turns a day number into something its date functions read.
 const QString julianOfDayZero = u"2415018.5"_s;
-constexpr qint64 julianDayOfDayZero = 2415019;  // QDate(1899, 12, 30).toJulianDay()
 constexpr double msPerDay = 86400000.0;
 
 // Parentheses and prefix operators nest the parser's recursion; trees deeper than this come
@@ -41,7 +42,7 @@ struct ExpressionFault
 
 qint64 dayNumber(const QDate &date)
 {
-    return date.toJulianDay() - julianDayOfDayZero;
+    return dateToDays(date);
 }
 
 // The parts of the engine's date format ("MM/DD/CCYY"): which of the three numbers is the month,

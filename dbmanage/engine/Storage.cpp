@@ -1,5 +1,7 @@
 #include "dbmanage/engine/Storage.h"
 
+#include "calc/Moment.h"
+
 #include <sqlite3.h>
 
 #include <cmath>
@@ -9,12 +11,12 @@ namespace twq::db {
 
 qint64 dateToDays(const QDate &date)
 {
-    return date.toJulianDay() - kDayZeroJulian;
+    return calc::dayNumberOf(date);
 }
 
 QDate daysToDate(qint64 days)
 {
-    return QDate::fromJulianDay(days + kDayZeroJulian);
+    return calc::dateOfDayNumber(days);
 }
 
 double dateTimeToDays(const QDateTime &moment)

@@ -15,9 +15,7 @@ struct sqlite3_stmt;
 
 namespace twq::db {
 
-// Day 0 of stored dates and timestamps: 30 December 1899.
-constexpr qint64 kDayZeroJulian = 2415019;
-
+// Stored dates and timestamps count days from 30 December 1899, as the program's moments do.
 qint64 dateToDays(const QDate &date);
 QDate daysToDate(qint64 days);
 double dateTimeToDays(const QDateTime &moment);  // naive wall-clock moment

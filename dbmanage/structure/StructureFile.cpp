@@ -1,5 +1,7 @@
 #include "dbmanage/structure/StructureFile.h"
 
+#include "calc/Moment.h"
+
 #include <QDate>
 #include <QFile>
 #include <QRegularExpression>
@@ -162,7 +164,7 @@ StructureFile StructureFile::parseLines(const QStringList &lines)
 
 int todayDayNumber()
 {
-    return int(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
+    return int(calc::dayNumberOf(QDate::currentDate()));
 }
 
 int ReadStructureDate(const QString &structureFile)
