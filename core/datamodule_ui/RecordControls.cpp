@@ -1,0 +1,91 @@
+#include "core/datamodule_ui/RecordControls.h"
+
+#include "core/datamodule/TdmOps.h"
+#include "core/dataui/FieldLineEdit.h"
+#include "core/dataui/FieldLink.h"
+#include "dbmanage/engine/EngineError.h"
+
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace twq::ui {
+
+void RecordControls::ROFieldDblClick(FieldLink *link)
+{
+    // Only a record already in edit or insert: unlocking must not start an edit of its own.
+    const db::Dataset *ds = link ? link->dataset() : nullptr;
+    if (ds && ds->isEditing())
+        link->setReadOnly(false);
+}
+
+void RecordControls::ROFieldExit(FieldLink *link)
+{
+    if (link)
+        link->setReadOnly(true);
+}
+
+QChar RecordControls::stepKeyOf(const QKeyEvent &event)
+{
+    // The text is what the user typed; with Ctrl held some platforms give none, so the key code
+    // decides then (the control key must still reach the data module, which refuses the step).
+    const QString text = event.text();
+    if (text == u"+" || text == u"-")
+        return text.at(0);
+    if (event.key() == Qt::Key_Plus)
+        return u'+';
+    if (event.key() == Qt::Key_Minus)
+        return u'-';
+    return {};
+}
+
+bool RecordControls::CalcKeyPress(FieldLink *link, core::TdmOps &dm, const QKeyEvent &event)
+{
+    const QChar key = stepKeyOf(event);
+    db::Field *field = link ? link->field() : nullptr;
+    if (key.isNull() || !field)
+        return false;
+    // Half-typed text would be replaced by the stepped value; write it first so the step
+    // starts from what the user sees.
+    link->commit();
+    try {
+        return dm.StepFieldByKey(*field, key, event.modifiers().testFlag(Qt::ControlModifier), link->autoEdit());
+    } catch (const db::AbortError &) {
+    } catch (const db::EngineError &e) {
+        emit link->writeRefused(e.message());
+    } catch (const core::DataModuleError &e) {
+        emit link->writeRefused(e.message());
+    }
+    // A refused step still took the key: a "+" must not end up typed into a number.
+    return true;
+}
+
+void RecordControls::attachReadOnlyUnlocking(FieldLink *link)
+{
+    QObject::connect(link, &FieldLink::doubleClicked, link, [link] { ROFieldDblClick(link); });
+    QObject::connect(link, &FieldLink::left, link, [link] { ROFieldExit(link); });
+}
+
+void RecordControls::attachStepKeys(FieldLink *link, core::TdmOps &dm)
+{
+    QObject::connect(link, &FieldLink::keyPressed, link, [link, &dm](QKeyEvent *event) {
+        if (CalcKeyPress(link, dm, *event))
+            event->accept();
+    });
+}
+
+void RecordControls::attachToAll(QWidget *form, core::TdmOps &dm)
+{
+    if (!form)
+        return;
+    const QList<FieldLink *> links = form->findChildren<FieldLink *>();
+    for (FieldLink *link : links) {
+        if (link->isReadOnly())
+            attachReadOnlyUnlocking(link);
+        // Text fields take "+" and "-" as characters; only the edits of steppable values step.
+        QWidget *w = link->widget();
+        if (qobject_cast<FieldNumberEdit *>(w) || qobject_cast<FieldDateEdit *>(w) || qobject_cast<FieldTimeEdit *>(w))
+            attachStepKeys(link, dm);
+    }
+}
+
+} // namespace twq::ui
