@@ -336,13 +336,6 @@ void RowStore::readCells(sqlite3_stmt *stmt, Cell *out, int firstColumn)
     }
 }
 
-void RowStore::appendFromStatement(sqlite3_stmt *stmt)
-{
-    const quint32 slot = newSlot(sqlite3_column_int64(stmt, 0));
-    readCells(stmt, slotCells(slot));
-    m_order.push_back(slot);
-}
-
 void RowStore::appendFromStatement(sqlite3_stmt *stmt, int firstColumn, qint64 rowId)
 {
     const quint32 slot = newSlot(rowId);

@@ -46,9 +46,8 @@ public:
     int columns() const { return m_columns; }
     int rows() const { return int(m_order.size()); }
 
-    // Appends the statement's current row: by default column 0 is the row id and the values
-    // follow; with firstColumn 0 the caller names the row id.
-    void appendFromStatement(sqlite3_stmt *stmt);
+    // Appends the statement's current row: the values from column firstColumn on, under the
+    // given row id.
     void appendFromStatement(sqlite3_stmt *stmt, int firstColumn, qint64 rowId);
     void replaceFromStatement(int row, sqlite3_stmt *stmt, int firstColumn = 1);
     void insertFromStatement(int row, sqlite3_stmt *stmt, int firstColumn = 1);
@@ -69,7 +68,6 @@ public:
     static Key makeKey(const QVariant &stored);
     // SQLite's ordering of two stored values (NULL < numbers < text < blobs, text by bytes).
     int compareStored(int row, int column, const Key &key) const;
-    int compareStored(int row, int column, const QVariant &stored) const { return compareStored(row, column, makeKey(stored)); }
 
 private:
     struct Cell
