@@ -17,9 +17,6 @@ namespace twq::db {
 
 namespace {
 
-const QString kTagsTable = QStringLiteral("_twq_tags");
-const QString kTablesTable = QStringLiteral("_twq_tables");
-
 // The SQLite affinity word that goes with each type word in a column's declared type.
 QString affinityFor(FieldType t)
 {

@@ -13,7 +13,6 @@ namespace {
 const QString kSection = QStringLiteral("Databases");
 const QString kNotFound = QStringLiteral("~");
 
-
 QChar letterOf(TableType type)
 {
     switch (type) {
