@@ -1,0 +1,51 @@
+#include "core/login/LoginCheck.h"
+
+#include "core/helpers/Messages.h"
+#include "core/login/PasswordHash.h"
+#include "core/login/SupportLogin.h"
+#include "core/login/UserSession.h"
+#include "core/login/UsersFile.h"
+#include "dbmanage/engine/EngineError.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace twq::core::login {
+
+LoginCheck CheckLogin(UsersFile &users, const SupportLogin &support, const QString &typedName,
+                      const QString &typedPassword, UserSession &session)
+{
+    try {
+        if (support.matches(typedName, typedPassword)) {
+            session.setSupportUser(support.userName);
+            return LoginCheck::Granted;
+        }
+        const std::optional<UserRecord> user = users.findUser(typedName);
+        if (!user)
+            return LoginCheck::UnknownUser;
+        if (!PasswordHash::verify(user->passwordHash, typedPassword))
+            return LoginCheck::WrongPassword;
+        session.setUser(*user);
+        return LoginCheck::Granted;
+    } catch (const db::EngineError &e) {
+        helpers::error(e.message());
+    } catch (const LoginError &e) {
+        helpers::error(e.message());
+    }
+    return LoginCheck::Failed;
+}
+
+QString loginCheckMessage(LoginCheck check)
+{
+    switch (check) {
+    case LoginCheck::UnknownUser:
+        return u"Username not found. Try again."_s;
+    case LoginCheck::WrongPassword:
+        return u"Incorrect password. Try again."_s;
+    case LoginCheck::Granted:
+    case LoginCheck::Failed:
+        break;
+    }
+    return {};
+}
+
+} // namespace twq::core::login

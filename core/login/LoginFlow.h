@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace twq::core::login {
+
+struct SupportLogin;
+class UserSession;
+
+// The login, run before the program connects to the data folder:
+//   1. logs the session out and opens the folder's users file (read-only); failing that, the
+//      error "[1009] Unable to open permissions file. …" and false;
+//   2. a users file without records: the warning "Permissions file is empty. All users have
+//      full access!", the session becomes "(Unknown)" with every permission, true;
+//   3. otherwise the login dialog, up to five attempts (support login, then the user records);
+//   4. the users file is closed again. True when a user is logged in.
+bool Login(UserSession &session, const QString &dataFolder, const SupportLogin &support, QWidget *parent = nullptr);
+
+// "Change User Password...": only after a login through a user record. Opens the users file
+// (failure or an empty file: the [1009] message as a warning), asks for the old password and
+// the new one twice, checks the old one against the stored password and stores the hash of the
+// new one: "Old password does not verify." or "Password successfully changed.". True when
+// changed.
+bool ChangePassword(UserSession &session, const QString &dataFolder, QWidget *parent = nullptr);
+
+// "[1009] Unable to open permissions file. See your designated System Administrator."
+QString permissionsFileMessage();
+
+} // namespace twq::core::login

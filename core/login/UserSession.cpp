@@ -1,0 +1,110 @@
+#include "core/login/UserSession.h"
+
+#include "core/datamodule/TdmOps.h"
+#include "core/helpers/Prompter.h"
+#include "core/login/UsersFile.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace twq::core::login {
+
+QString UserSession::unknownUserName()
+{
+    return u"(Unknown)"_s;
+}
+
+QString UserSession::refusalMessage()
+{
+    return u"[2002] You have not been granted permission to perform the requested function. "
+           "See your system administrator."_s;
+}
+
+UserSession::UserSession(QObject *parent) : QObject(parent) {}
+
+UserSession::~UserSession() = default;
+
+void UserSession::setDataModule(TdmOps *dataModule)
+{
+    m_dataModule = dataModule;
+    if (m_dataModule)
+        m_dataModule->userName = m_userName;
+}
+
+QString UserSession::statusText() const
+{
+    if (m_userName == unknownUserName())
+        return u"User: (Unrestricted Access)"_s;
+    return u"User: "_s + m_userName;
+}
+
+void UserSession::Logout()
+{
+    become(false, QString(), UserRecord(), PermissionSet(), false, false);
+}
+
+void UserSession::setUnrestricted()
+{
+    become(true, unknownUserName(), UserRecord(), PermissionSet::all(), false, false);
+}
+
+void UserSession::setSupportUser(const QString &userName)
+{
+    become(true, userName, UserRecord(), PermissionSet::all(), true, false);
+}
+
+void UserSession::setUser(const UserRecord &user)
+{
+    become(true, user.userName, user, user.permissions, true, true);
+}
+
+void UserSession::become(bool loggedIn, const QString &userName, const UserRecord &pilot, const PermissionSet &permissions,
+                         bool fromFile, bool throughRecord)
+{
+    m_loggedIn = loggedIn;
+    m_userName = userName;
+    m_pilotNo = pilot.pilotNo;
+    m_pilotId = pilot.pilotId;
+    m_permissions = permissions;
+    m_fromFile = fromFile;
+    m_throughRecord = throughRecord;
+    if (m_dataModule)
+        m_dataModule->userName = m_userName;
+    emit changed();
+}
+
+bool UserSession::HasPermission(int code, bool quiet) const
+{
+    return m_permissions.has(code) || refuse(quiet);
+}
+
+bool UserSession::refuse(bool quiet) const
+{
+    if (!quiet)
+        helpers::prompter().message(helpers::MessageKind::Warning, refusalMessage(), QMessageBox::Ok);
+    return false;
+}
+
+bool UserSession::mayOnPilot(int selfCode, int othersCode, const std::optional<QString> &pilotId, bool quiet) const
+{
+    if (m_permissions.has(othersCode))
+        return true;
+    const bool own = m_permissions.has(selfCode) && !m_pilotId.isEmpty() && (!pilotId || *pilotId == m_pilotId);
+    return own || refuse(quiet);
+}
+
+bool UserSession::MayReportOnPilot(const std::optional<QString> &pilotId, bool quiet) const
+{
+    return mayOnPilot(Permission::PROpnS, Permission::PROpnO, pilotId, quiet);
+}
+
+bool UserSession::MayOpenPilot(const std::optional<QString> &pilotId, bool quiet) const
+{
+    return mayOnPilot(Permission::PLOpnS, Permission::PLOpnO, pilotId, quiet);
+}
+
+bool UserSession::MayModifyPilot(const std::optional<QString> &pilotId, bool quiet) const
+{
+    return mayOnPilot(Permission::PLModS, Permission::PLModO, pilotId, quiet);
+}
+
+} // namespace twq::core::login

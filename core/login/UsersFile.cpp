@@ -1,0 +1,165 @@
+#include "core/login/UsersFile.h"
+
+#include "core/login/PasswordHash.h"
+#include "dbmanage/engine/Table.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace twq::core::login {
+
+namespace {
+
+QString normalName(const QString &typed)
+{
+    return typed.trimmed().toUpper();
+}
+
+} // namespace
+
+QString UsersFile::tableName()
+{
+    return u"REGS"_s;
+}
+
+UsersFile::UsersFile() = default;
+
+UsersFile::~UsersFile()
+{
+    close();
+}
+
+void UsersFile::open(const QString &dataFolder, Access access)
+{
+    close();
+    db::ConnectOptions options;
+    options.createIfMissing = false;  // a folder without a database has no users file
+    options.readOnly = access == Access::ReadOnly;
+    m_connection.open(dataFolder, options);
+    try {
+        m_table = std::make_unique<db::Table>(&m_connection, tableName());
+        m_table->readOnly = options.readOnly;
+        m_table->open();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void UsersFile::close()
+{
+    if (m_table) {
+        try {
+            if (m_table->isEditing())
+                m_table->cancel();
+            m_table->close();
+        } catch (...) {
+        }
+        m_table.reset();
+    }
+    m_connection.close();
+}
+
+bool UsersFile::isOpen() const
+{
+    return m_table && m_table->isActive();
+}
+
+bool UsersFile::isEmpty() const
+{
+    return !isOpen() || m_table->isEmpty();
+}
+
+void UsersFile::requireOpen() const
+{
+    if (!isOpen())
+        throw db::EngineError(db::ErrorCode::InvalidOperation, u"Error 5004: The users file is not open."_s);
+}
+
+bool UsersFile::locateUser(const QString &upperName)
+{
+    requireOpen();
+    db::Field *name = m_table->fieldByName(u"Username"_s);
+    // A longer name would be cut to the field's width when compared, and match another user.
+    if (upperName.isEmpty() || upperName.size() > name->size())
+        return false;
+    db::LocateOptions options;
+    options.caseInsensitive = true;
+    return m_table->locate({name->name()}, {upperName}, options);
+}
+
+std::optional<UserRecord> UsersFile::findUser(const QString &typedName)
+{
+    if (!locateUser(normalName(typedName)))
+        return std::nullopt;
+    UserRecord user;
+    user.userName = m_table->fieldByName(u"Username"_s)->asString();
+    user.passwordHash = m_table->fieldByName(u"Password"_s)->asString();
+    user.pilotNo = m_table->fieldByName(u"Pilot_No"_s)->asString();
+    user.pilotId = m_table->fieldByName(u"Pilot_ID"_s)->asString();
+    for (int code = Permission::First; code <= Permission::Last; ++code)
+        user.permissions.set(code, m_table->fieldByName(permissionFlagName(code))->asBoolean());
+    return user;
+}
+
+void UsersFile::postPassword(const QString &hash)
+{
+    try {
+        db::Field *password = m_table->fieldByName(u"Password"_s);
+        // A hash cut to a narrow field would never verify again: the user would be locked out.
+        if (hash.size() > password->size())
+            throw LoginError(u"The Password field of the users file is too narrow to hold a protected password. "
+                                 "Run Check Files in the database manager first."_s);
+        password->setValue(hash);
+        m_table->post();
+    } catch (...) {
+        m_table->cancel();
+        throw;
+    }
+}
+
+void UsersFile::setUserPassword(const QString &userName, const QString &password)
+{
+    const QString name = normalName(userName);
+    requireOpen();
+    const int width = m_table->fieldByName(u"Username"_s)->size();
+    if (name.isEmpty())
+        throw LoginError(u"A user name cannot be empty."_s);
+    if (name.size() > width)
+        throw LoginError(u"The user name %1 is longer than %2 characters."_s.arg(name).arg(width));
+
+    const QString hash = PasswordHash::hash(password);
+    if (locateUser(name)) {
+        m_table->edit();
+    } else {
+        m_table->append();
+        m_table->fieldByName(u"Username"_s)->setValue(name);
+        // New users start with no permission at all.
+        for (db::Field *f : m_table->fields())
+            if (f->kind() == db::FieldKind::Data && f->type() == db::FieldType::Logical)
+                f->setValue(false);
+    }
+    postPassword(hash);
+}
+
+UsersFile::PasswordChange UsersFile::changePassword(const QString &userName, const QString &oldPassword,
+                                                    const QString &newPassword)
+{
+    if (!locateUser(normalName(userName)))
+        return PasswordChange::UnknownUser;
+    // The stored password is the one being replaced, so the old entry is checked against it.
+    if (!PasswordHash::verify(m_table->fieldByName(u"Password"_s)->asString(), oldPassword))
+        return PasswordChange::OldPasswordWrong;
+    const QString hash = PasswordHash::hash(newPassword);
+    m_table->edit();
+    postPassword(hash);
+    return PasswordChange::Changed;
+}
+
+void SetUserPassword(const QString &dataFolder, const QString &userName, const QString &password)
+{
+    UsersFile users;
+    users.open(dataFolder, UsersFile::Access::ReadWrite);
+    users.setUserPassword(userName, password);
+}
+
+} // namespace twq::core::login
