@@ -1,6 +1,7 @@
 #include "core/options/OptionsRecord.h"
 
 #include "calc/ElapsedTime.h"
+#include "calc/Zones.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/options/ProgramFormats.h"
 #include "dbmanage/engine/EngineSettings.h"
@@ -25,6 +26,45 @@ void chain(Handler &slot, Handler &saved, Handler ours)
         ours(ds);
     };
 }
+// Values outside these ranges are typing errors that would break the rules reading them (a zone
+// of a day or more cannot be converted; a rest cycle needs at least two days). Refused as they
+// are written, so they never reach the record.
+void installRangeRules(db::Table &table)
+{
+    const auto zoneRule = [](db::Field &, QVariant &value) {
+        if (!value.isNull() && !calc::isValidZone(int(value.toLongLong())))
+            throw db::EngineError(db::ErrorCode::InvalidValue,
+                                  u"The time zone must be a whole number of hours from -%1 to %1."_s.arg(calc::MaxZoneHours));
+    };
+    for (const QString &name : {u"Zone"_s, u"ZoneR"_s, u"ZoneL"_s})
+        if (db::Field *f = table.findField(name))
+            f->onValidate = zoneRule;
+
+    struct Range
+    {
+        QString field;
+        int lowest;
+        int highest;
+        QString what;
+    };
+    const QList<Range> ranges{
+        {u"F121Sup_DayOffIn"_s, 2, 365, u"The rest cycle (one day off in so many days)"_s},
+        {u"F121Sup_DayOffWarning"_s, 1, 99, u"The day-off warning (hours remaining)"_s},
+    };
+    for (const Range &r : ranges) {
+        if (db::Field *f = table.findField(r.field)) {
+            f->onValidate = [r](db::Field &, QVariant &value) {
+                if (value.isNull())
+                    return;
+                const qint64 v = value.toLongLong();
+                if (v < r.lowest || v > r.highest)
+                    throw db::EngineError(db::ErrorCode::InvalidValue,
+                                          u"%1 must be from %2 to %3."_s.arg(r.what).arg(r.lowest).arg(r.highest));
+            };
+        }
+    }
+}
+
 } // namespace
 
 OptionsRecord::OptionsRecord(TdmOps &dm, QObject *parent)
@@ -38,7 +78,10 @@ OptionsRecord::OptionsRecord(TdmOps &dm, QObject *parent)
             throw db::AbortError();
     });
     chain(m_table->afterInsert, m_saved[1], [](db::Dataset &ds) { writeDefaults(ds); });
+    // The field rules go on when the table opens: its fields exist only once a data folder is
+    // connected, and the record is made at start-up before that.
     chain(m_table->afterOpen, m_saved[2], [this](db::Dataset &) {
+        installRangeRules(*m_table);
         EnsureRecord();
         Load();
     });

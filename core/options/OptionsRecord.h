@@ -28,6 +28,9 @@ namespace twq::core::options {
 // is loaded. Every post of the record loads it again. Loading applies the program-wide
 // formats, the rounding scheme and the idle-post minutes, then asks for the next-day-off
 // script to be reloaded.
+//
+// The zones (-23 to 23 hours), the rest cycle (2 to 365 days) and its warning (1 to 99 hours)
+// are refused outside their ranges as they are written (EngineError 5027).
 class OptionsRecord : public QObject
 {
     Q_OBJECT
