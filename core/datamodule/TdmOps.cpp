@@ -19,27 +19,6 @@ namespace twq::core {
 
 namespace {
 
-// Hourglass for the scope of an operation, restored whatever happens.
-class BusyScope
-{
-public:
-    explicit BusyScope(const DataModuleUi &ui) : m_ui(ui)
-    {
-        if (m_ui.busy)
-            m_ui.busy(true);
-    }
-    ~BusyScope()
-    {
-        if (m_ui.busy)
-            m_ui.busy(false);
-    }
-    BusyScope(const BusyScope &) = delete;
-    BusyScope &operator=(const BusyScope &) = delete;
-
-private:
-    const DataModuleUi &m_ui;
-};
-
 double dayCount(const QDateTime &local)
 {
     static const QDate base(1899, 12, 30);
@@ -73,6 +52,11 @@ TdmOps::~TdmOps()
     try {
         DisconnectOps();
     } catch (...) {
+    }
+    try {
+        SaveWorkstationSettings();
+    } catch (...) {
+        // A settings file that cannot be written costs the list views, never the shutdown.
     }
     // Datasets go before the connections they use.
     m_components.clear();
@@ -191,12 +175,61 @@ void TdmOps::ConnectHome(const QString &programFolder)
     options.createIfMissing = false;
     options.readOnly = true;
     adcHome.open(programFolder, options);
+    m_programFolder = adcHome.folder();
     m_scripts = std::make_unique<db::scripts::ScriptStore>(programFolder);
 }
 
 void TdmOps::ConnectSession(const QString &tempFolder)
 {
     adcSession.open(tempFolder);
+}
+
+QString TdmOps::dataFolder() const
+{
+    return adcOps.isConnected() ? adcOps.folder() : QString();
+}
+
+QString TdmOps::GetFormsPath() const
+{
+    const QString folder = dataFolder();
+    return folder.isEmpty() ? QString() : folder + u"Forms/"_s;
+}
+
+QString TdmOps::GetUpdatePath() const
+{
+    const QString folder = dataFolder();
+    return folder.isEmpty() ? QString() : folder + u"Updates/"_s;
+}
+
+QString TdmOps::GetCoreDataPath() const
+{
+    return m_programFolder.isEmpty() ? QString() : m_programFolder + u"CoreData/"_s;
+}
+
+const QStringList &TdmOps::viewSettingKeys()
+{
+    static const QStringList keys{u"AcftMaintView"_s, u"AcftCompView"_s, u"AcftCompOrder"_s, u"AcftMaintOrder"_s,
+                                  u"InventoryView"_s, u"InventoryOrder"_s, u"DMIView"_s,       u"CarryoverView"_s,
+                                  u"SquawkView"_s,    u"WorkCardView"_s,   u"FltLogView"_s};
+    return keys;
+}
+
+void TdmOps::BindWorkstationSettings(const QString &iniPath)
+{
+    m_workstationIni = iniPath;
+    const ini::IniFile settings(iniPath);
+    forceAdsRemote = settings.readBool(u"ADS"_s, u"ForceADSRemote"_s, false);
+    for (const QString &key : viewSettingKeys())
+        m_viewSettings[key] = settings.readInteger(u"dmOps"_s, key, 0);
+}
+
+void TdmOps::SaveWorkstationSettings() const
+{
+    if (m_workstationIni.isEmpty())
+        return;
+    ini::IniFile settings(m_workstationIni);
+    for (const QString &key : viewSettingKeys())
+        settings.writeInteger(u"dmOps"_s, key, m_viewSettings.value(key));
 }
 
 // --- components ---------------------------------------------------------------------------------
@@ -328,7 +361,7 @@ bool TdmOps::tryLocked(db::Dataset *ds, int attempts, bool tell, const std::func
 {
     if (!qobject_cast<db::Table *>(ds))
         throw DataModuleError(u"DataSet is not an ADS Table!"_s);
-    BusyScope busy(m_ui);
+    BusyScope busy(*this);
     const int tries = std::max(1, attempts);
     for (int i = 0; i < tries; ++i) {
         try {
@@ -598,7 +631,7 @@ bool TdmOps::MoveRecord(db::Table &table, const QString &sequenceField, int dire
         beep();
         return false;
     }
-    BusyScope busy(m_ui);
+    BusyScope busy(*this);
     try {
         db::UnitOfWork work(*table.connection());
         const QVariant neighbourSeq = seq->value();
@@ -626,7 +659,7 @@ bool TdmOps::MoveRecord(db::Table &table, const QString &sequenceField, int dire
 
 bool TdmOps::CascadeDelete(db::Table &master, const QString &keyField, const QStringList &detailTables)
 {
-    BusyScope busy(m_ui);
+    BusyScope busy(*this);
     try {
         db::Connection &connection = *master.connection();
         const QString key = master.fieldByName(keyField)->asString();

@@ -61,6 +61,29 @@ public:
     explicit TdmOps(DataModuleUi ui = {}, QObject *parent = nullptr);
     ~TdmOps() override;
 
+    // The callbacks the program handed in; the rules of every subsystem report through them.
+    const DataModuleUi &ui() const { return m_ui; }
+    // The hourglass for the lifetime of the object, whatever happens meanwhile.
+    class BusyScope
+    {
+    public:
+        explicit BusyScope(const TdmOps &dm) : m_ui(dm.m_ui)
+        {
+            if (m_ui.busy)
+                m_ui.busy(true);
+        }
+        ~BusyScope()
+        {
+            if (m_ui.busy)
+                m_ui.busy(false);
+        }
+        BusyScope(const BusyScope &) = delete;
+        BusyScope &operator=(const BusyScope &) = delete;
+
+    private:
+        const DataModuleUi &m_ui;
+    };
+
     // Connections: the data folder, the program folder (script store), the temporary folder.
     db::Connection adcOps;
     db::Connection adcHome;
@@ -76,6 +99,25 @@ public:
     // Opens adcHome (read-only) and the script store on the program folder.
     void ConnectHome(const QString &programFolder);
     void ConnectSession(const QString &tempFolder);
+
+    // The folders the module works with, each ending with '/': the connected data folder (empty
+    // while not connected), its Forms and Updates folders, the program folder's CoreData.
+    QString dataFolder() const;
+    QString GetFormsPath() const;
+    QString GetUpdatePath() const;
+    QString GetCoreDataPath() const;
+
+    // --- workstation settings -----------------------------------------------------------------
+    // Binds the workstation's settings file ("TarnwickQ.ini" of the temporary folder): reads
+    // "ADS"/"ForceADSRemote" and the list-view settings of section "dmOps"; the view settings
+    // are written back when the module is destroyed.
+    void BindWorkstationSettings(const QString &iniPath);
+    QString workstationSettingsPath() const { return m_workstationIni; }
+    bool forceAdsRemote = false;
+    static const QStringList &viewSettingKeys();  // "AcftMaintView", … "FltLogView"
+    int viewSetting(const QString &key) const { return m_viewSettings.value(key); }
+    void setViewSetting(const QString &key, int value) { m_viewSettings[key] = value; }
+    void SaveWorkstationSettings() const;
 
     // This machine's number: stable per machine, different between machines.
     static quint32 WorkstationNumber();
@@ -142,6 +184,13 @@ public:
     bool postingStickyRecord = false;
     bool multiRecordEditing = true;
     bool verifyRequiredFields = true;
+    // Main-window toggles copied here at once: chaining of the following legs after a post, fuel
+    // price entry, the short launch currency.
+    bool autoAdjustLegDates = true;
+    bool autoAdjustLegAirports = true;
+    bool autoAdjustLegMeters = true;
+    bool allowFuelPriceEditing = false;
+    bool abbreviatedCurrency = false;
     // Required-field checks run only when asked for and not while the timer posts.
     bool requiredFieldsChecked() const { return verifyRequiredFields && !postingByTimer; }
     // Insert allowance of a table component: set only around the program's own insert operation.
@@ -226,6 +275,9 @@ private:
     QMetaObject::Connection m_lookupEditorReset;
     QString m_lastKey;
     QString m_markerPath;
+    QString m_programFolder;
+    QString m_workstationIni;
+    QHash<QString, int> m_viewSettings;
     std::unique_ptr<db::scripts::ScriptStore> m_scripts;
 };
 

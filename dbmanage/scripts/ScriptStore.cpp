@@ -11,7 +11,7 @@ namespace twq::db::scripts {
 
 namespace {
 
-constexpr int kIdLength = 15;
+constexpr int kIdLength = 40;
 constexpr int kNameLength = 40;
 
 const QString kTable = QStringLiteral("SQL");

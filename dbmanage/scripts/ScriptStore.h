@@ -30,7 +30,7 @@ private:
 // One named script as it is kept in the store.
 struct ScriptSource
 {
-    QString scriptId;       // at most 15 characters, unique in the store
+    QString scriptId;       // at most 40 characters, unique in the store
     QString name;           // at most 40 characters
     QString sql;
     QStringList paramList;  // "Name=T" lines; T's first letter gives the parameter's type

@@ -74,8 +74,8 @@ private slots:
             << QStringList() << QString();
         QTest::newRow("no id") << u"-- Name: x\nSELECT 1"_s << QString() << QString() << QString() << QStringList()
                                << u"ScriptID"_s;
-        QTest::newRow("id longer than 15") << u"-- ScriptID: abcdefghijklmnop\nSELECT 1"_s << QString() << QString()
-                                           << QString() << QStringList() << u"longer than 15"_s;
+        QTest::newRow("id longer than 40") << u"-- ScriptID: %1\nSELECT 1"_s.arg(QString(41, u'i')) << QString() << QString()
+                                           << QString() << QStringList() << u"longer than 40"_s;
         QTest::newRow("name longer than 40") << u"-- ScriptID: a\n-- Name: %1\nSELECT 1"_s.arg(QString(41, u'n'))
                                              << QString() << QString() << QString() << QStringList() << u"longer than 40"_s;
         QTest::newRow("param without type") << u"-- ScriptID: a\n-- Param: FromDate\nSELECT 1"_s << QString() << QString()

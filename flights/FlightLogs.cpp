@@ -1,0 +1,825 @@
+#include "flights/FlightLogs.h"
+
+#include "core/ini/IniFile.h"
+#include "core/options/OptionsRecord.h"
+#include "dbmanage/engine/EngineError.h"
+#include "dbmanage/engine/Query.h"
+#include "dbmanage/engine/Table.h"
+#include "flights/LegTimes.h"
+
+#include <array>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace twq::flights {
+
+// The script store keeps ids of at most 15 characters, hence "Flt" in the archive scripts.
+const QString FlightLogRules::scriptArchive1 = u"aaArchiveFlight1"_s;
+const QString FlightLogRules::scriptArchive2 = u"aaArchiveFlight2"_s;
+const QString FlightLogRules::scriptRestore1 = u"aaRestoreFlight1"_s;
+const QString FlightLogRules::scriptRestore2 = u"aaRestoreFlight2"_s;
+const QString FlightLogRules::scriptOpenFlight = u"flOpenFlight"_s;
+const QString FlightLogRules::scriptClearWB = u"flClearWB"_s;
+
+namespace {
+
+const QString kFlights = u"tblFltLog"_s;
+const QString kLegs = u"tblFltLeg"_s;
+const QString kPassengers = u"tblPassenger"_s;
+const QString kSquawks = u"tblFltSqk"_s;
+const QString kRoutes = u"tblRoutes"_s;
+const QString kAircraft = u"tblFltAcft"_s;
+const QString kCrew = u"tblFltLegCrew"_s;
+const QString kCustomers = u"tblCustomerLookup"_s;
+const QString kViewKey = u"FltLogView"_s;
+
+const QString kClosedMessage = u"Altering of closed Flight Logs is not permitted."_s;
+const QString kFuelRequired = u"Fuel Purchased field cannot be left blank. See Editing Options in the Configuration menu (Main Window) to turn off required field checking."_s;
+const QString kSchedRequired = u"Scheduled Time fields cannot be left blank. See Editing Options in the Configuration menu (Main Window) to turn off required field checking."_s;
+const QString kLockedMessage = u"Record is locked by another user. Try again later."_s;
+
+// Crew positions of a leg in their fixed order: crew field and prefix of its leg fields.
+struct CrewPosition
+{
+    QString crewField;
+    QString prefix;
+    bool pilotSeat;  // captain and first officer log take-offs, landings and approaches
+};
+const std::array<CrewPosition, 6> &crewPositions()
+{
+    static const std::array<CrewPosition, 6> positions{{
+        {u"Captain"_s, u"C_"_s, true},
+        {u"FirstOfficer"_s, u"F_"_s, true},
+        {u"ACM1"_s, u"A1_"_s, false},
+        {u"ACM2"_s, u"A2_"_s, false},
+        {u"ACM3"_s, u"A3_"_s, false},
+        {u"ACM4"_s, u"A4_"_s, false},
+    }};
+    return positions;
+}
+
+db::Table &requireTable(core::TdmOps &dm, const QString &component)
+{
+    db::Table *t = dm.table(component);
+    if (!t)
+        throw core::DataModuleError(u"%1 is not a component of the data module."_s.arg(component));
+    return *t;
+}
+
+void cancelQuietly(db::Dataset &ds)
+{
+    try {
+        ds.cancel();
+    } catch (...) {
+    }
+}
+
+// Sets a flag for a scope and puts its old value back whatever happens.
+class FlagScope
+{
+public:
+    FlagScope(bool &flag, bool value) : m_flag(flag), m_old(flag) { m_flag = value; }
+    ~FlagScope() { m_flag = m_old; }
+    FlagScope(const FlagScope &) = delete;
+    FlagScope &operator=(const FlagScope &) = delete;
+
+private:
+    bool &m_flag;
+    bool m_old;
+};
+
+// Frozen display of a dataset for a scope.
+class FreezeScope
+{
+public:
+    explicit FreezeScope(db::Dataset &ds) : m_ds(ds) { m_ds.disableControls(); }
+    ~FreezeScope() { m_ds.enableControls(); }
+    FreezeScope(const FreezeScope &) = delete;
+    FreezeScope &operator=(const FreezeScope &) = delete;
+
+private:
+    db::Dataset &m_ds;
+};
+
+bool isEmptyText(const db::Field *f)
+{
+    return !f || f->isNull() || f->asString().trimmed().isEmpty();
+}
+
+} // namespace
+
+FlightLogRules::FlightLogRules(core::TdmOps &dm, core::options::OptionsRecord &options, LegTimeRules &legTimes,
+                               QObject *parent)
+    : QObject(parent), m_dm(dm), m_options(options), m_legTimes(legTimes)
+{
+    m_flights = &requireTable(dm, kFlights);
+    m_legs = &requireTable(dm, kLegs);
+    m_passengers = &requireTable(dm, kPassengers);
+    m_squawks = &requireTable(dm, kSquawks);
+    m_routes = &requireTable(dm, kRoutes);
+    installFlightRules();
+    installLegRules();
+    installPassengerRules();
+    installSquawkRules();
+    installRouteRules();
+    connectNotifications();
+    m_view = FlightView(m_dm.viewSetting(kViewKey));
+    // Field lists come from the database: the added fields and the field handler go on once it
+    // is connected. Fields keep both across reconnects.
+    m_connections.push_back(connect(&m_dm.adcOps, &db::Connection::afterConnect, this, &FlightLogRules::installFields));
+    if (m_dm.adcOps.isConnected())
+        installFields();
+}
+
+FlightLogRules::~FlightLogRules()
+{
+    for (const auto &c : m_connections)
+        disconnect(c);
+    // The handlers capture this object: tables that outlive it get the handlers they had back.
+    for (auto it = m_restore.rbegin(); it != m_restore.rend(); ++it)
+        (*it)();
+}
+
+// Our handler runs after the one that was there (the stamp, sticky editing, the optional fields).
+void FlightLogRules::chain(Handler &slot, Handler ours)
+{
+    Handler previous = slot;
+    m_restore.push_back([&slot, previous] { slot = previous; });
+    slot = [previous, ours = std::move(ours)](db::Dataset &ds) {
+        if (previous)
+            previous(ds);
+        ours(ds);
+    };
+}
+
+void FlightLogRules::replace(ErrorHandler &slot, ErrorHandler ours)
+{
+    ErrorHandler previous = slot;
+    m_restore.push_back([&slot, previous] { slot = previous; });
+    slot = std::move(ours);
+}
+
+void FlightLogRules::report(const QString &message) const
+{
+    if (m_dm.ui().error)
+        m_dm.ui().error(message);
+}
+
+// --- fields -------------------------------------------------------------------------------------
+
+void FlightLogRules::addFlightFields()
+{
+    if (m_flights->isActive() || m_legs->isActive())
+        throw core::DataModuleError(u"The flight rules must be installed before the flight tables open."_s);
+    db::Table *aircraft = m_dm.table(kAircraft);
+    struct Lookup
+    {
+        db::FieldDef def;
+        QString result;
+    };
+    const QList<Lookup> lookups{
+        {{u"Acft_ID"_s, db::FieldType::Character, 12, 0}, u"Acft_ID"_s},
+        {{u"Acft_Category"_s, db::FieldType::Character, 3, 0}, u"Category"_s},
+        {{u"Acft_Class"_s, db::FieldType::Character, 3, 0}, u"Class"_s},
+        {{u"Acft_Type"_s, db::FieldType::Character, 12, 0}, u"Acft_Type"_s},
+        {{u"Acft_No_Engines"_s, db::FieldType::ShortInt, 2, 0}, u"No_Engines"_s},
+        {{u"Acft_Req_Crew"_s, db::FieldType::ShortInt, 2, 0}, u"Req_Crew"_s},
+        {{u"Acft_AF_Hrs"_s, db::FieldType::Double, 8, 1}, u"AF_Hrs"_s},
+        {{u"Acft_Hobbs"_s, db::FieldType::Double, 8, 1}, u"Hobbs_Hrs"_s},
+        {{u"Acft_MaxTOGW"_s, db::FieldType::Double, 8, 1}, u"MATOGW"_s},
+        {{u"Acft_Archived"_s, db::FieldType::Logical, 1, 0}, u"Archived"_s},
+    };
+    for (const Lookup &l : lookups)
+        m_flights->addLookupField(l.def, {u"Acft_No"_s}, aircraft, {u"Acft_No"_s}, l.result);
+    for (const QString &name : {u"PD_Dom_Pay"_s, u"PD_Intl_Pay"_s, u"PD_Total"_s})
+        m_flights->addCalculatedField({name, db::FieldType::Double, 8, 2});
+}
+
+void FlightLogRules::addLegFields()
+{
+    for (const CrewPosition &p : crewPositions())
+        m_legs->addCalculatedField({p.prefix + u"Name"_s, db::FieldType::Character, 30, 0});
+    m_legs->addCalculatedField({u"GCDist"_s, db::FieldType::Character, 15, 0});
+    m_legs->addCalculatedField({u"PD_Ov_Amt"_s, db::FieldType::Double, 8, 2});
+    // Declared for the windows and the log form; nothing gives them a value.
+    m_legs->addCalculatedField({u"OnDuty"_s, db::FieldType::ShortInt, 2, 0});
+    db::Field *fuelLoaded = m_legs->addCalculatedField({u"Fuel_Loaded"_s, db::FieldType::Double, 8, 1});
+    fuelLoaded->displayLabel = u"Fuel~Loaded"_s;
+    fuelLoaded->tag = 1;  // optional field
+}
+
+QString FlightLogRules::LastFI(const QString &lastName, const QString &firstName)
+{
+    return lastName.trimmed() + u", "_s + firstName.trimmed().left(1) + u"."_s;
+}
+
+void FlightLogRules::flightCalcFields(db::Dataset &f) const
+{
+    const auto value = [&f](const QString &name) { return f.fieldByName(name)->asFloat(); };
+    f.fieldByName(u"PD_Dom_Pay"_s)->setValue(value(u"PD_Dom_Hrs"_s) * value(u"PD_Dom_Rate"_s));
+    f.fieldByName(u"PD_Intl_Pay"_s)->setValue(value(u"PD_Intl_Hrs"_s) * value(u"PD_Intl_Rate"_s));
+    f.fieldByName(u"PD_Total"_s)->setValue(value(u"PD_Tot_Ov"_s) + value(u"PD_Tot_Pay"_s) + value(u"PD_Day_Pay"_s));
+}
+
+void FlightLogRules::legCalcFields(db::Dataset &leg) const
+{
+    const db::Dataset *crew = m_dm.dataset(kCrew);
+    for (const CrewPosition &p : crewPositions()) {
+        const db::Field *pilot = leg.fieldByName(p.crewField);
+        if (!crew || !crew->isActive() || isEmptyText(pilot))
+            continue;
+        const int row = crew->findRow({u"Pilot_No"_s}, {pilot->asString()});
+        if (row < 0)
+            continue;
+        leg.fieldByName(p.prefix + u"Name"_s)
+            ->setValue(LastFI(crew->valueAt(row, crew->fieldByName(u"Last_Name"_s)).toString(),
+                              crew->valueAt(row, crew->fieldByName(u"First_Name"_s)).toString()));
+    }
+    const db::Field *distance = leg.fieldByName(u"Distance"_s);
+    if (!distance->isNull())
+        leg.fieldByName(u"GCDist"_s)
+            ->setValue(QString::number(distance->asFloat(), 'f', 1) + u" "_s + leg.fieldByName(u"Dist_Units"_s)->asString());
+    const db::Field *overnights = leg.fieldByName(u"PD_Overnights"_s);
+    const db::Field *rate = leg.fieldByName(u"PD_Ov_Rate"_s);
+    if (!overnights->isNull() || !rate->isNull())
+        leg.fieldByName(u"PD_Ov_Amt"_s)->setValue(overnights->asFloat() * rate->asFloat());
+}
+
+// --- flights ------------------------------------------------------------------------------------
+
+void FlightLogRules::installFlightRules()
+{
+    chain(m_flights->afterInsert, [this](db::Dataset &f) {
+        f.fieldByName(u"Log_No"_s)->setValue(m_dm.NewRecordKey());
+        f.fieldByName(u"Archived"_s)->setValue(false);
+        f.fieldByName(u"Closed"_s)->setValue(false);
+    });
+    chain(m_flights->afterPost, [this](db::Dataset &) { copyCustomerToLegs(); });
+    replace(m_flights->onPostError, [this](db::Dataset &f, const db::EngineError &e) {
+        return duplicateKey(f, e, u"Flight No already in use."_s);
+    });
+    // A closed flight has postings elsewhere that name it: it is re-opened before it goes.
+    chain(m_flights->beforeDelete, [this](db::Dataset &) { CloseCheck(); });
+    chain(m_flights->onCalcFields, [this](db::Dataset &f) { flightCalcFields(f); });
+    chain(m_flights->afterScroll, [this](db::Dataset &f) {
+        if (!f.controlsDisabled())
+            emit flightScrolled();
+    });
+
+}
+
+void FlightLogRules::installFields()
+{
+    if (m_fieldsInstalled)
+        return;
+    addFlightFields();
+    addLegFields();
+    db::Field *customer = m_flights->fieldByName(u"Customer_No"_s);
+    std::function<void(db::Field &)> previous = customer->onChange;
+    m_restore.push_back([customer, previous] { customer->onChange = previous; });
+    customer->onChange = [this, previous](db::Field &f) {
+        if (previous)
+            previous(f);
+        customerChanged(f);
+    };
+    m_fieldsInstalled = true;
+}
+
+db::ErrorAction FlightLogRules::duplicateKey(db::Dataset &ds, const db::EngineError &e, const QString &message)
+{
+    if (e.code() != db::ErrorCode::UniqueKey && !e.message().contains(u"Error 7057"_s))
+        return db::ErrorAction::Fail;
+    if (!m_dm.batchMode)
+        report(message);
+    ds.cancel();
+    return db::ErrorAction::Abort;
+}
+
+// The flight's copy of the customer follows its number at once; the legs follow when the
+// flight is posted, so a change the user cancels never reaches them.
+void FlightLogRules::customerChanged(db::Field &customerNo)
+{
+    db::Dataset &flight = *customerNo.dataset();
+    const QString number = customerNo.asString().trimmed();
+    static const QStringList copied{u"Customer_Name"_s, u"Phone_1"_s, u"Phone_2"_s, u"Billing"_s, u"Contact"_s};
+    db::Dataset *customers = m_dm.dataset(kCustomers);
+    if (number.isEmpty()) {
+        // No customer: no other customer's details stay behind.
+        for (const QString &name : copied)
+            flight.fieldByName(name)->clear();
+    } else if (customers && customers->isActive()) {
+        // A number the list does not know is a new customer whose details the user is typing
+        // ("Save customer" adds it to the list): they are left as they are.
+        const int row = customers->findRow({u"Customer_No"_s}, {number});
+        if (row >= 0) {
+            for (const QString &name : copied)
+                flight.fieldByName(name)->setValue(customers->valueAt(row, customers->fieldByName(name)));
+        }
+    }
+}
+
+void FlightLogRules::copyCustomerToLegs()
+{
+    if (m_dm.closingFlight || FlightEmpty() || !m_legs->isActive() || m_legs->isEmpty())
+        return;
+    const QVariant value = m_flights->fieldByName(u"Customer_No"_s)->value();
+    bool differs = false;
+    const db::Field *legCustomer = m_legs->fieldByName(u"Customer_No"_s);
+    for (int row = 0; row < m_legs->recordCount() && !differs; ++row)
+        differs = m_legs->valueAt(row, legCustomer) != value;
+    if (!differs)
+        return;
+    core::TdmOps::BusyScope busy(m_dm);
+    FlagScope batch(m_dm.batchMode, true);
+    FlagScope sticky(m_dm.multiRecordEditing, false);
+    try {
+        m_legs->checkBrowseMode();
+        FreezeScope frozen(*m_legs);
+        const int current = m_legs->recNo();
+        db::UnitOfWork work(*m_legs->connection());
+        for (m_legs->first(); !m_legs->eof(); m_legs->next()) {
+            if (m_legs->fieldByName(u"Customer_No"_s)->value() == value)
+                continue;
+            if (!m_dm.TryEdit(m_legs, 2, false))
+                throw db::EngineError(db::ErrorCode::RecordLocked, kLockedMessage);
+            m_legs->fieldByName(u"Customer_No"_s)->setValue(value);
+            m_legs->post();
+        }
+        work.commit();
+        m_legs->setRecNo(current);
+    } catch (const db::EngineError &e) {
+        cancelQuietly(*m_legs);
+        report(e.message());
+    } catch (const core::DataModuleError &e) {
+        cancelQuietly(*m_legs);
+        report(e.message());
+    }
+}
+
+void FlightLogRules::CloseCheck() const
+{
+    if (m_flights->isActive() && !m_flights->isEmpty() && m_flights->fieldByName(u"Closed"_s)->asBoolean())
+        throw core::DataModuleError(kClosedMessage);
+}
+
+bool FlightLogRules::FlightEmpty() const
+{
+    return !m_flights->isActive() || m_flights->recNo() < 0 || isEmptyText(m_flights->fieldByName(u"Log_No"_s));
+}
+
+bool FlightLogRules::DeleteFlight()
+{
+    if (FlightEmpty())
+        return false;
+    try {
+        CloseCheck();
+    } catch (const core::DataModuleError &e) {
+        report(e.message());
+        return false;
+    }
+    return m_dm.CascadeDelete(*m_flights, u"Log_No"_s,
+                              {m_legs->tableName(), m_squawks->tableName(), m_passengers->tableName()});
+}
+
+// --- legs ---------------------------------------------------------------------------------------
+
+void FlightLogRules::installLegRules()
+{
+    chain(m_legs->beforeInsert, [this](db::Dataset &) {
+        // Grids cannot add legs: only InsertLeg sets the allowance.
+        if (FlightEmpty() || !m_dm.insertAllowed(kLegs))
+            throw db::AbortError();
+        CloseCheck();
+    });
+    chain(m_legs->afterInsert, [this](db::Dataset &leg) { legDefaults(leg); });
+    // The stamp first, then the required fields.
+    chain(m_legs->beforePost, [this](db::Dataset &leg) { checkRequiredLegFields(leg); });
+    chain(m_legs->afterPost, [this](db::Dataset &) { m_legTimes.ChainFollowingLegs(); });
+    chain(m_legs->beforeDelete, [this](db::Dataset &) { CloseCheck(); });
+    chain(m_legs->afterDelete, [this](db::Dataset &) {
+        if (!m_dm.batchMode)
+            renumber(*m_legs, u"Leg_No"_s, u"Leg"_s);
+        emit legDeleted();
+    });
+    chain(m_legs->afterOpen, [this](db::Dataset &leg) {
+        // The module's own after-open handler may have read them already; reading them here
+        // keeps the flight tables right whatever ran before.
+        m_dm.LoadOptionalFields(leg);
+    });
+    chain(m_legs->onCalcFields, [this](db::Dataset &leg) { legCalcFields(leg); });
+    chain(m_legs->afterScroll, [this](db::Dataset &leg) {
+        if (!leg.controlsDisabled())
+            emit legScrolled();
+    });
+}
+
+void FlightLogRules::legDefaults(db::Dataset &leg)
+{
+    const auto set = [&leg](const QString &name, const QVariant &value) { leg.fieldByName(name)->setValue(value); };
+    set(u"Leg_No"_s, m_dm.NewRecordKey());
+    set(u"Log_No"_s, m_flights->fieldByName(u"Log_No"_s)->value());
+    // The leg's customer is kept equal to the flight's.
+    set(u"Customer_No"_s, m_flights->fieldByName(u"Customer_No"_s)->value());
+    set(u"Zone"_s, m_options.current().zone);
+    set(u"Ops_Code"_s, u"R"_s);
+    set(u"Takeoff"_s, u"D"_s);
+    set(u"Landing"_s, u"D"_s);
+    set(u"Takeoff_Cnt"_s, 1);
+    set(u"Landing_Cnt"_s, 1);
+    for (const CrewPosition &p : crewPositions()) {
+        set(p.prefix + u"Takeoff"_s, p.pilotSeat);
+        set(p.prefix + u"Landing"_s, p.pilotSeat);
+        set(p.prefix + u"Approach"_s, p.pilotSeat);
+        set(p.prefix + u"Duty"_s, true);
+    }
+    set(u"Type_Of_Time"_s, u"135"_s);
+    if (m_options.current().presetFuelPurchasedToZero) {
+        set(u"Base_Fuel"_s, 0.0);
+        set(u"Fuel_Purchased"_s, 0.0);
+    }
+}
+
+void FlightLogRules::checkRequiredLegFields(db::Dataset &leg) const
+{
+    if (m_dm.batchMode || !m_dm.requiredFieldsChecked())
+        return;
+    if (leg.fieldByName(u"Fuel_Purchased"_s)->isNull())
+        throw core::DataModuleError(kFuelRequired);
+    if (leg.fieldByName(u"Sched_Time"_s)->isNull() && leg.fieldByName(u"Sched_FTime"_s)->isNull())
+        throw core::DataModuleError(kSchedRequired);
+}
+
+bool FlightLogRules::InsertLeg(int legNumber, const QDate &date)
+{
+    if (FlightEmpty() || !m_legs->isActive())
+        return false;
+    const QDate today = m_dm.localClock().date();
+    try {
+        CloseCheck();
+        m_legs->checkBrowseMode();
+    } catch (const core::DataModuleError &e) {
+        report(e.message());
+        return false;
+    } catch (const db::EngineError &e) {
+        report(e.message());
+        return false;
+    }
+    int number = legNumber;
+    QDate defaultDate = today;
+    const int legCount = m_legs->recordCount();
+    if (legNumber == 0) {
+        number = 1;
+        if (legCount > 0) {
+            const int last = legCount - 1;
+            number = int(m_legs->valueAt(last, m_legs->fieldByName(u"Leg"_s)).toLongLong()) + 1;
+            const QVariant lastDate = m_legs->valueAt(last, m_legs->fieldByName(u"Dep_Date"_s));
+            if (lastDate.isValid())
+                defaultDate = lastDate.toDate();
+        }
+    }
+    const QDate legDate = date.isValid() ? date : defaultDate;
+    try {
+        if (!m_dm.InsertRecord(kLegs))
+            return false;
+        m_legs->fieldByName(u"Leg"_s)->setValue(number);
+        m_legs->fieldByName(u"Dep_Date"_s)->setValue(legDate);
+        m_legs->fieldByName(u"On_Date"_s)->setValue(legDate);
+        m_legs->fieldByName(u"Off_Date"_s)->setValue(legDate);
+        m_legs->fieldByName(u"Zone"_s)->setValue(m_options.current().zone);
+    } catch (const core::DataModuleError &e) {
+        report(e.message());
+        return false;
+    } catch (const db::EngineError &e) {
+        cancelQuietly(*m_legs);
+        report(e.message());
+        return false;
+    }
+    emit legInserted();
+    return true;
+}
+
+bool FlightLogRules::renumber(db::Table &table, const QString &keyField, const QString &numberField)
+{
+    if (!table.isActive() || table.isEmpty())
+        return true;
+    // Keys first: renumbering may move records within the order.
+    const db::Field *key = table.fieldByName(keyField);
+    const QVariant currentKey = key->value();
+    QVariantList keys;
+    for (int row = 0; row < table.recordCount(); ++row)
+        keys << table.valueAt(row, key);
+
+    core::TdmOps::BusyScope busy(m_dm);
+    FlagScope batch(m_dm.batchMode, true);
+    FlagScope sticky(m_dm.multiRecordEditing, false);
+    bool ok = true;
+    {
+        FreezeScope frozen(table);
+        try {
+            db::UnitOfWork work(*table.connection());
+            for (int i = 0; i < keys.size(); ++i) {
+                if (!table.locate({keyField}, {keys.at(i)}))
+                    throw db::EngineError(db::ErrorCode::RecordDeleted, u"The record was deleted by another user."_s);
+                db::Field *number = table.fieldByName(numberField);
+                if (!number->isNull() && number->asInteger() == i + 1)
+                    continue;
+                if (!m_dm.TryEdit(&table, 2, false))
+                    throw db::AbortError();
+                number->setValue(i + 1);
+                table.post();
+            }
+            work.commit();
+        } catch (const std::exception &) {
+            // A locked or vanished record leaves every number as it was.
+            cancelQuietly(table);
+            ok = false;
+        }
+    }
+    try {
+        if (currentKey.isValid())
+            table.locate({keyField}, {currentKey});
+    } catch (const db::EngineError &) {
+    }
+    return ok;
+}
+
+// --- passengers ---------------------------------------------------------------------------------
+
+void FlightLogRules::installPassengerRules()
+{
+    chain(m_passengers->beforeInsert, [this](db::Dataset &) {
+        if (FlightEmpty())
+            throw db::AbortError();
+        CloseCheck();
+    });
+    chain(m_passengers->afterInsert, [this](db::Dataset &p) {
+        p.fieldByName(u"Passenger_No"_s)->setValue(m_dm.NewRecordKey());
+        p.fieldByName(u"Log_No"_s)->setValue(m_flights->fieldByName(u"Log_No"_s)->value());
+    });
+    chain(m_passengers->afterPost, [this](db::Dataset &p) {
+        // A row without a name is a row the user left behind, not a passenger.
+        if (!isEmptyText(p.fieldByName(u"Name"_s)))
+            return;
+        try {
+            m_dm.TryDelete(&p, 2, false);
+        } catch (const std::exception &) {
+        }
+    });
+    chain(m_passengers->beforeDelete, [this](db::Dataset &) { CloseCheck(); });
+}
+
+// --- flight squawks -----------------------------------------------------------------------------
+
+void FlightLogRules::installSquawkRules()
+{
+    chain(m_squawks->beforeInsert, [this](db::Dataset &s) {
+        if (FlightEmpty() || !m_dm.insertAllowed(kSquawks))
+            throw db::AbortError();
+        CloseCheck();
+        // The list is in RecordNo order: the last row holds the highest number.
+        const int count = s.recordCount();
+        const QVariant last = count > 0 ? s.valueAt(count - 1, s.fieldByName(u"RecordNo"_s)) : QVariant();
+        m_nextRecordNo = int(last.toLongLong()) + 1;
+    });
+    chain(m_squawks->afterInsert, [this](db::Dataset &s) { squawkDefaults(s); });
+    chain(m_squawks->beforeDelete, [this](db::Dataset &s) {
+        CloseCheck();
+        // An aircraft squawk was made from it; removing the flight's copy would lose the trail.
+        if (s.fieldByName(u"Posted"_s)->asBoolean())
+            throw core::DataModuleError(u"Erasure of posted Squawks is prohibited!"_s);
+    });
+    chain(m_squawks->afterDelete, [this](db::Dataset &) {
+        if (!m_dm.batchMode)
+            renumber(*m_squawks, u"SqkNo"_s, u"Seq_No"_s);
+    });
+}
+
+void FlightLogRules::squawkDefaults(db::Dataset &s)
+{
+    const auto set = [&s](const QString &name, const QVariant &value) { s.fieldByName(name)->setValue(value); };
+    set(u"SqkNo"_s, m_dm.NewRecordKey());
+    set(u"RecordNo"_s, m_nextRecordNo);
+    set(u"MEL_Category"_s, u"-"_s);
+    set(u"MEL_DH"_s, u"D"_s);
+    set(u"Log_No"_s, m_flights->fieldByName(u"Log_No"_s)->value());
+    const QString flightNo = m_flights->fieldByName(u"Flight_No"_s)->asString().trimmed();
+    set(u"Flight_No"_s, flightNo);
+    QString sheet = m_flights->fieldByName(u"Log_Sheet"_s)->asString().trimmed();
+    if (sheet.isEmpty())
+        sheet = flightNo;
+    set(u"Squawk_No"_s, sheet + u"-"_s + QString::number(m_nextRecordNo));
+    set(u"Posted"_s, false);
+}
+
+bool FlightLogRules::InsertSquawk()
+{
+    if (FlightEmpty() || !m_squawks->isActive())
+        return false;
+    try {
+        return m_dm.InsertRecord(kSquawks);
+    } catch (const core::DataModuleError &e) {
+        report(e.message());
+    } catch (const db::EngineError &e) {
+        report(e.message());
+    }
+    return false;
+}
+
+// --- routes -------------------------------------------------------------------------------------
+
+void FlightLogRules::installRouteRules()
+{
+    chain(m_routes->afterInsert, [this](db::Dataset &r) {
+        db::Field *key = r.fieldByName(u"Entry_No"_s);
+        if (isEmptyText(key))
+            key->setValue(m_dm.NewRecordKey());
+    });
+    replace(m_routes->onPostError, [this](db::Dataset &r, const db::EngineError &e) {
+        return duplicateKey(r, e, u"Route ID already defined!"_s);
+    });
+}
+
+// --- notifications ------------------------------------------------------------------------------
+
+void FlightLogRules::connectNotifications()
+{
+    // The module connected its inactivity reset first, so windows hear of a change after it.
+    m_connections.push_back(connect(m_flights, &db::Dataset::stateChanged, this, &FlightLogRules::flightStateChanged));
+    m_connections.push_back(connect(m_legs, &db::Dataset::stateChanged, this, &FlightLogRules::legStateChanged));
+    const auto legData = [this] {
+        if (m_legs->state() == db::DatasetState::Browse)
+            emit legDataChanged();
+    };
+    m_connections.push_back(connect(m_legs, &db::Dataset::dataChanged, this, legData));
+    m_connections.push_back(connect(m_legs, &db::Dataset::scrolled, this, legData));
+    m_connections.push_back(connect(m_legs, &db::Dataset::recordsChanged, this, legData));
+    m_connections.push_back(connect(m_squawks, &db::Dataset::stateChanged, this, &FlightLogRules::flightSquawkStateChanged));
+    m_connections.push_back(connect(m_passengers, &db::Dataset::stateChanged, this, &FlightLogRules::passengerStateChanged));
+    const auto passengerData = [this] { emit passengerDataChanged(); };
+    m_connections.push_back(connect(m_passengers, &db::Dataset::dataChanged, this, passengerData));
+    m_connections.push_back(connect(m_passengers, &db::Dataset::scrolled, this, passengerData));
+    m_connections.push_back(connect(m_passengers, &db::Dataset::recordsChanged, this, passengerData));
+    m_connections.push_back(connect(m_routes, &db::Dataset::stateChanged, this, &FlightLogRules::routeStateChanged));
+}
+
+// --- view ---------------------------------------------------------------------------------------
+
+QString FlightLogRules::flightViewFilter(FlightView view)
+{
+    const QString base = u"(Archived=false)"_s;
+    switch (view) {
+    case fvOpen:
+        return base + u" .and. (Closed=%1)"_s.arg(u"false"_s);
+    case fvClosed:
+        return base + u" .and. (Closed=%1)"_s.arg(u"true"_s);
+    case fvAll:
+        break;
+    }
+    return base;
+}
+
+void FlightLogRules::SetFlightView(FlightView view)
+{
+    m_view = (view == fvOpen || view == fvClosed) ? view : fvAll;
+    m_dm.setViewSetting(kViewKey, int(m_view));
+    const QString path = m_dm.workstationSettingsPath();
+    if (!path.isEmpty()) {
+        try {
+            ini::IniFile(path).writeInteger(u"dmOps"_s, kViewKey, int(m_view));
+        } catch (const ini::IniFileError &e) {
+            report(e.message());
+        }
+    }
+    m_flights->setFilter(flightViewFilter(m_view));
+    m_flights->setFiltered(true);
+    if (m_flights->isActive()) {
+        try {
+            m_flights->refresh();
+        } catch (const db::EngineError &e) {
+            report(e.message());
+        }
+    }
+    emit flightViewChanged();
+}
+
+void FlightLogRules::LoadFlightView()
+{
+    SetFlightView(FlightView(m_dm.viewSetting(kViewKey)));
+}
+
+// --- stored scripts -----------------------------------------------------------------------------
+
+bool FlightLogRules::postPending()
+{
+    // A record left in edit would be written back over what the scripts moved or voided.
+    try {
+        for (db::Table *t : {m_passengers, m_legs, m_squawks, m_flights}) {
+            if (t->isEditing()) {
+                t->tag = 0;
+                t->post();
+            }
+        }
+        return true;
+    } catch (const db::AbortError &) {
+    } catch (const db::EngineError &e) {
+        report(e.message());
+    } catch (const core::DataModuleError &e) {
+        report(e.message());
+    }
+    return false;
+}
+
+bool FlightLogRules::runScripts(const QList<ScriptCall> &calls)
+{
+    if (!postPending())
+        return false;
+    core::TdmOps::BusyScope busy(m_dm);
+    db::Query &q = m_dm.qryOps();
+    bool ok = true;
+    try {
+        db::UnitOfWork work(m_dm.adcOps);
+        for (const ScriptCall &call : calls) {
+            try {
+                m_dm.LoadScript(q, call.scriptId);
+                for (const QString &param : call.params)
+                    q.setParam(param, call.value);
+                q.execSql();
+            } catch (const db::EngineError &e) {
+                report(u"%1 failed! ADS/SQL ERROR: %2"_s.arg(call.scriptId, e.message()));
+                ok = false;
+                break;
+            }
+        }
+        if (ok)
+            work.commit();
+    } catch (const db::EngineError &e) {
+        report(u"%1 failed! ADS/SQL ERROR: %2"_s.arg(calls.isEmpty() ? QString() : calls.first().scriptId, e.message()));
+        ok = false;
+    }
+    q.close();
+    q.setSql(QString());
+    q.clearParams();
+    return ok;
+}
+
+void FlightLogRules::refreshIfOpen(const QString &component)
+{
+    db::Dataset *ds = m_dm.dataset(component);
+    if (!ds || !ds->isActive())
+        return;
+    try {
+        ds->refresh();
+    } catch (const db::EngineError &e) {
+        report(e.message());
+    }
+}
+
+bool FlightLogRules::ArchiveFlight(const QString &logNo)
+{
+    emit workingStatus(u"Archiving Flight # "_s + logNo + u" ..."_s);
+    const bool ok = runScripts({
+        {scriptArchive1, {u"TargetRecord1"_s, u"TargetRecord2"_s, u"TargetRecord3"_s, u"TargetRecord4"_s}, logNo},
+        {scriptArchive2, {u"TargetRecord1"_s, u"TargetRecord2"_s}, logNo},
+    });
+    refreshIfOpen(kFlights);
+    return ok;
+}
+
+bool FlightLogRules::RestoreFlight(const QString &logNo)
+{
+    const bool ok = runScripts({
+        {scriptRestore1, {u"TargetRecord1"_s, u"TargetRecord2"_s, u"TargetRecord3"_s, u"TargetRecord4"_s}, logNo},
+        {scriptRestore2, {u"TargetRecord1"_s, u"TargetRecord2"_s}, logNo},
+    });
+    refreshIfOpen(kFlights);
+    if (ok && m_flights->isActive()) {
+        try {
+            m_flights->locate({u"Log_No"_s}, {logNo});
+        } catch (const db::EngineError &e) {
+            report(e.message());
+        }
+    }
+    return ok;
+}
+
+bool FlightLogRules::ReopenFlight(const QString &logNo)
+{
+    const bool ok = runScripts({
+        {scriptOpenFlight,
+         {u"TargetKey1"_s, u"TargetKey2"_s, u"TargetKey3"_s, u"TargetKey4"_s, u"TargetKey5"_s},
+         logNo},
+    });
+    for (const QString &component : {u"tblAcftLog"_s, u"tblPilotLog"_s, u"tblShiftLog"_s, u"tblDayOff"_s,
+                                     u"tblSchedule"_s, u"tblPDLog"_s, kFlights})
+        refreshIfOpen(component);
+    return ok;
+}
+
+bool FlightLogRules::ClearWeightAndBalance(const QDate &before)
+{
+    const bool ok = runScripts({{scriptClearWB, {u"TargetDate"_s}, before}});
+    refreshIfOpen(kLegs);
+    return ok;
+}
+
+} // namespace twq::flights

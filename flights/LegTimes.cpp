@@ -1,0 +1,576 @@
+#include "flights/LegTimes.h"
+
+#include "calc/ElapsedTime.h"
+#include "calc/GreatCircle.h"
+#include "calc/Zones.h"
+#include "core/datamodule/TdmOps.h"
+#include "core/options/OptionsRecord.h"
+#include "dbmanage/engine/Connection.h"
+#include "dbmanage/engine/Query.h"
+#include "dbmanage/engine/Table.h"
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace twq::flights {
+
+using calc::Moment;
+
+namespace {
+
+// Crew positions of a leg, in their fixed order.
+const QStringList &crewPrefixes()
+{
+    static const QStringList prefixes{u"C_"_s, u"F_"_s, u"A1_"_s, u"A2_"_s, u"A3_"_s, u"A4_"_s};
+    return prefixes;
+}
+
+// Sets batch mode for a scope, so the fields a rule writes start no further rules.
+class BatchScope
+{
+public:
+    explicit BatchScope(core::TdmOps &dm) : m_dm(dm), m_before(dm.batchMode) { m_dm.batchMode = true; }
+    ~BatchScope() { m_dm.batchMode = m_before; }
+    BatchScope(const BatchScope &) = delete;
+    BatchScope &operator=(const BatchScope &) = delete;
+
+private:
+    core::TdmOps &m_dm;
+    bool m_before;
+};
+
+bool isLeg(const db::Dataset &ds)
+{
+    return ds.findField(u"Leg_No"_s) != nullptr;
+}
+
+QTime timeOf(const db::Field &f)
+{
+    return f.isNull() ? QTime() : f.asTime();
+}
+
+Moment momentOf(const db::Field &f)
+{
+    if (f.isNull())
+        return {};
+    return Moment::fromDateTime(f.asDateTime());
+}
+
+std::optional<double> numberOf(const db::Field &f)
+{
+    if (f.isNull())
+        return std::nullopt;
+    return f.asFloat();
+}
+
+void setMoment(db::Field &f, Moment m)
+{
+    if (m.isEmpty())
+        f.clear();
+    else
+        f.setValue(m.toDateTime());
+}
+
+void setNumber(db::Field &f, std::optional<double> value)
+{
+    if (value)
+        f.setValue(*value);
+    else
+        f.clear();
+}
+
+// Day and night hours are tenths; the subtraction must not leave 1.2000000000000002 behind.
+double tenths(double hours)
+{
+    return std::round(hours * 10.0) / 10.0;
+}
+
+} // namespace
+
+LegTimeRules::LegTimeRules(core::TdmOps &dm, core::options::OptionsRecord &options, QObject *parent)
+    : QObject(parent), m_dm(dm), m_options(options)
+{
+    // Field lists come from the database, so the handlers go on once it is connected.
+    connect(&m_dm.adcOps, &db::Connection::afterConnect, this, &LegTimeRules::install);
+    if (m_dm.adcOps.isConnected())
+        install();
+}
+
+LegTimeRules::~LegTimeRules()
+{
+    uninstall();
+}
+
+void LegTimeRules::hook(db::Table *table, const QString &fieldName, std::function<void(db::Field &)> handler)
+{
+    if (!table)
+        return;
+    db::Field *f = table->findField(fieldName);
+    if (!f)
+        return;
+    f->onChange = std::move(handler);
+    m_hooked.push_back(f);
+}
+
+void LegTimeRules::uninstall()
+{
+    for (db::Field *f : m_hooked) {
+        f->onChange = nullptr;
+        if (f->name().compare(u"Zone"_s, Qt::CaseInsensitive) == 0)
+            f->onValidate = nullptr;
+    }
+    m_hooked.clear();
+}
+
+void LegTimeRules::install()
+{
+    uninstall();
+    db::Table *legs = m_dm.table(u"tblFltLeg"_s);
+    db::Table *logbook = m_dm.table(u"tblPilotLog"_s);
+    db::Table *aircraftLog = m_dm.table(u"tblAcftLog"_s);
+
+    auto onRecord = [](LegTimeRules *self, void (LegTimeRules::*rule)(db::Dataset &)) {
+        return [self, rule](db::Field &f) { (self->*rule)(*f.dataset()); };
+    };
+
+    for (db::Table *t : {legs, logbook}) {
+        for (const QString &name : {u"Dep_Date"_s, u"Zone"_s, u"Time_Out"_s, u"Time_Off"_s, u"Time_On"_s, u"Time_In"_s})
+            hook(t, name, onRecord(this, &LegTimeRules::CalcOutInBlockFlight));
+        for (const QString &name : {u"From"_s, u"To"_s, u"In_TS"_s})
+            hook(t, name, onRecord(this, &LegTimeRules::CalcSunRiseSetDistPD));
+        hook(t, u"Type_Of_Time"_s, onRecord(this, &LegTimeRules::Type_Of_TimeChange));
+        // A zone of a day or more is a typing error; refused here, it never reaches the zulu
+        // conversion.
+        if (t) {
+            if (db::Field *zone = t->findField(u"Zone"_s)) {
+                zone->onValidate = [](db::Field &, QVariant &value) {
+                    if (value.isValid() && !calc::isValidZone(int(value.toLongLong())))
+                        throw db::EngineError(db::ErrorCode::InvalidValue,
+                                              u"The time zone must be a whole number of hours from -%1 to %1."_s
+                                                  .arg(calc::MaxZoneHours));
+                };
+            }
+        }
+    }
+
+    hook(legs, u"On_Time"_s, onRecord(this, &LegTimeRules::DutyChange));
+    hook(legs, u"Off_Time"_s, onRecord(this, &LegTimeRules::DutyChange));
+    hook(legs, u"PD_Overnights"_s, onRecord(this, &LegTimeRules::CalcSunRiseSetDistPD));
+    hook(legs, u"Hobbs_Out"_s, onRecord(this, &LegTimeRules::CalcHobbsFlightTime));
+    hook(legs, u"Hobbs_In"_s, onRecord(this, &LegTimeRules::CalcHobbsFlightTime));
+    hook(legs, u"Flit_Time"_s, onRecord(this, &LegTimeRules::SetAcftFields));
+    hook(legs, u"Landing_Cnt"_s, onRecord(this, &LegTimeRules::SetAcftFields));
+    for (db::Table *t : {legs, aircraftLog}) {
+        hook(t, u"APU_Out"_s, onRecord(this, &LegTimeRules::CalcAPUHrs));
+        hook(t, u"APU_In"_s, onRecord(this, &LegTimeRules::CalcAPUHrs));
+        hook(t, u"AC_Out"_s, onRecord(this, &LegTimeRules::CalcACHours));
+        hook(t, u"AC_In"_s, onRecord(this, &LegTimeRules::CalcACHours));
+    }
+    hook(logbook, u"Day_Hrs"_s, [this](db::Field &f) { DayNitAdjust(f); });
+    hook(logbook, u"Nit_Hrs"_s, [this](db::Field &f) { DayNitAdjust(f); });
+}
+
+bool LegTimeRules::standingStill() const
+{
+    return m_dm.batchMode || m_dm.closingFlight;
+}
+
+// --- dates, block, flight and zulu ----------------------------------------------------------
+
+void LegTimeRules::AdjustFltLegDates(db::Dataset &ds)
+{
+    BatchScope batch(m_dm);
+    const bool leg = isLeg(ds);
+    LegClock clock;
+    clock.depDate = ds[u"Dep_Date"_s].isNull() ? QDate() : ds[u"Dep_Date"_s].asDate();
+    clock.out = timeOf(ds[u"Time_Out"_s]);
+    clock.off = timeOf(ds[u"Time_Off"_s]);
+    clock.on = timeOf(ds[u"Time_On"_s]);
+    clock.in = timeOf(ds[u"Time_In"_s]);
+    if (leg) {
+        clock.onDuty = timeOf(ds[u"On_Time"_s]);
+        clock.offDuty = timeOf(ds[u"Off_Time"_s]);
+    }
+    const LegEventDates dates = AdjustedLegDates(clock);
+
+    ds[u"Date_Out"_s].setValue(dates.out);
+    ds[u"Date_Off"_s].setValue(dates.off);
+    ds[u"Date_On"_s].setValue(dates.on);
+    ds[u"Date_In"_s].setValue(dates.in);
+    if (!leg)
+        return;
+    ds[u"On_Date"_s].setValue(dates.onDuty);
+    ds[u"Off_Date"_s].setValue(dates.offDuty);
+    for (const QString &prefix : crewPrefixes()) {
+        ds[prefix + u"On_Date"_s].setValue(dates.onDuty);
+        ds[prefix + u"Off_Date"_s].setValue(dates.offDuty);
+    }
+}
+
+void LegTimeRules::CalcOutInBlockFlight(db::Dataset &ds)
+{
+    if (standingStill())
+        return;
+    AdjustFltLegDates(ds);
+
+    const db::Field &depDate = ds[u"Dep_Date"_s];
+    const QTime timeOut = timeOf(ds[u"Time_Out"_s]);
+    const QTime timeIn = timeOf(ds[u"Time_In"_s]);
+    if (depDate.isNull() || !timeOut.isValid() || !timeIn.isValid())
+        return;
+    const QTime timeOff = timeOf(ds[u"Time_Off"_s]);
+    const QTime timeOn = timeOf(ds[u"Time_On"_s]);
+
+    const Moment out = Moment::fromDateTime(depDate.asDate(), timeOut);
+    const Moment in = Moment::fromDateTime(ds[u"Date_In"_s].asDate(), timeIn);
+    const Moment off = timeOff.isValid() ? Moment::fromDateTime(ds[u"Date_Off"_s].asDate(), timeOff) : out;
+    const Moment on = timeOn.isValid() ? Moment::fromDateTime(ds[u"Date_On"_s].asDate(), timeOn) : in;
+
+    // Block time before the zulu in time: writing In_TS starts the day/night rule, which
+    // splits the block time.
+    ds[u"Flit_Time"_s].setValue(calc::decimalHoursBetween(on, off));
+    ds[u"Block_Time"_s].setValue(calc::decimalHoursBetween(in, out));
+
+    const int zone = ds[u"Zone"_s].isNull() ? 0 : int(ds[u"Zone"_s].asInteger());
+    if (!calc::isValidZone(zone)) {
+        // A zone stored before it was checked: no zulu time is better than a wrong one.
+        ds[u"Out_TS"_s].clear();
+        ds[u"In_TS"_s].clear();
+        return;
+    }
+    setMoment(ds[u"Out_TS"_s], calc::localToZulu(zone, out));
+    setMoment(ds[u"In_TS"_s], calc::localToZulu(zone, in));
+}
+
+void LegTimeRules::DutyChange(db::Dataset &ds)
+{
+    if (standingStill())
+        return;
+    AdjustFltLegDates(ds);
+    BatchScope batch(m_dm);
+    const QVariant onTime = ds[u"On_Time"_s].value();
+    const QVariant offTime = ds[u"Off_Time"_s].value();
+    // Separate stored copies: each crew member's duty period can be changed on its own later.
+    for (const QString &prefix : crewPrefixes()) {
+        ds[prefix + u"On_Time"_s].setValue(onTime);
+        ds[prefix + u"Off_Time"_s].setValue(offTime);
+    }
+}
+
+// --- sun, distance, day and night -----------------------------------------------------------
+
+std::optional<LegTimeRules::Airport> LegTimeRules::lookupAirport(const QString &id) const
+{
+    const QString key = id.trimmed();
+    db::Table *airports = m_dm.table(u"tblAirports"_s);
+    if (key.isEmpty() || !airports)
+        return std::nullopt;
+    db::Query q(&m_dm.adcOps);
+    q.setSql(u"SELECT \"Lat\", \"Long\", \"PD_International\", \"PD_HC1_Start\", \"PD_HC1_End\", "
+             u"\"PD_HC2_Start\", \"PD_HC2_End\" FROM %1 WHERE \"ID\" = :ID"_s
+                 .arg(db::quoteIdentifier(airports->tableName())));
+    q.setParam(u"ID"_s, key, db::ParamType::String);
+    q.open();
+    if (q.isEmpty())
+        return std::nullopt;
+    Airport a;
+    const db::Field &lat = q[u"Lat"_s];
+    const db::Field &lon = q[u"Long"_s];
+    // An airport whose position was never entered has no sun times, not those of 0°N 0°E.
+    a.hasCoordinates = !lat.isNull() && !lon.isNull();
+    a.latitude = lat.asFloat();
+    a.longitude = lon.asFloat();
+    a.seasons.international = q[u"PD_International"_s].asBoolean();
+    a.seasons.hc1Start = int(q[u"PD_HC1_Start"_s].asInteger());
+    a.seasons.hc1End = int(q[u"PD_HC1_End"_s].asInteger());
+    a.seasons.hc2Start = int(q[u"PD_HC2_Start"_s].asInteger());
+    a.seasons.hc2End = int(q[u"PD_HC2_End"_s].asInteger());
+    return a;
+}
+
+std::optional<double> LegTimeRules::OvernightRateAt(const QString &airportId, QDate depDate) const
+{
+    const auto airport = lookupAirport(airportId);
+    if (!airport)
+        return std::nullopt;
+    const auto &o = m_options.current();
+    return OvernightRate(airport->seasons, depDate, o.pdOvStd, o.pdOvHigh);
+}
+
+void LegTimeRules::CalcSunRiseSetDistPD(db::Dataset &ds)
+{
+    if (standingStill())
+        return;
+    const QString from = ds[u"From"_s].asString().trimmed();
+    const QString to = ds[u"To"_s].asString().trimmed();
+    if (from.isEmpty() || to.isEmpty())
+        return;
+    const bool leg = isLeg(ds);
+    const Moment outTs = momentOf(ds[u"Out_TS"_s]);
+    const Moment inTs = momentOf(ds[u"In_TS"_s]);
+    const auto departure = lookupAirport(from);
+    const auto arrival = lookupAirport(to);
+
+    // The window of an airport that is not in the list (or has no position) is cleared rather
+    // than left from the airport typed before.
+    auto setWindow = [&ds](const std::optional<Airport> &airport, Moment ts, const QString &early, const QString &late) {
+        std::optional<calc::SunWindow> window;
+        if (airport && airport->hasCoordinates)
+            window = DaylightWindowFor(airport->latitude, airport->longitude, ts);
+        setMoment(ds[early], window ? window->earlyBound : Moment());
+        setMoment(ds[late], window ? window->lateBound : Moment());
+    };
+    setWindow(departure, outTs, u"Dep_SR"_s, u"Dep_SS"_s);
+    setWindow(arrival, inTs, u"Arr_SR"_s, u"Arr_SS"_s);
+
+    if (departure && arrival && departure->hasCoordinates && arrival->hasCoordinates) {
+        const calc::DistanceUnit unit = m_options.current().distanceUnit;
+        const auto distance = calc::greatCircleDistance(unit, departure->latitude, departure->longitude,
+                                                        arrival->latitude, arrival->longitude);
+        if (distance) {
+            ds[u"Distance"_s].setValue(*distance);
+            ds[u"Dist_Units"_s].setValue(calc::distanceUnitText(unit));
+        }
+    }
+
+    const SunClass takeoff = ClassifyAgainstWindow(outTs, momentOf(ds[u"Dep_SR"_s]), momentOf(ds[u"Dep_SS"_s]));
+    const SunClass landing = ClassifyAgainstWindow(inTs, momentOf(ds[u"Arr_SR"_s]), momentOf(ds[u"Arr_SS"_s]));
+    const double block = ds[u"Block_Time"_s].isNull() ? 0.0 : ds[u"Block_Time"_s].asFloat();
+    const bool allDay = takeoff == SunClass::Day && landing == SunClass::Day;
+    const bool allNight = takeoff == SunClass::Night && landing == SunClass::Night;
+    const double dayHours = allDay ? block : 0.0;
+    const double nightHours = allNight ? block : 0.0;
+
+    if (leg) {
+        ds[u"Takeoff"_s].setValue(takeoff == SunClass::Day ? u"D"_s : u"N"_s);
+        ds[u"Landing"_s].setValue(landing == SunClass::Day ? u"D"_s : u"N"_s);
+        if (nightHours > 0)
+            ds[u"Night_Time"_s].setValue(nightHours);
+        if (departure && ds[u"PD_Ov_Rate"_s].isNull()) {
+            const auto &o = m_options.current();
+            const QDate depDate = ds[u"Dep_Date"_s].isNull() ? QDate() : ds[u"Dep_Date"_s].asDate();
+            ds[u"PD_Ov_Rate"_s].setValue(OvernightRate(departure->seasons, depDate, o.pdOvStd, o.pdOvHigh));
+        }
+        ds[u"PD_Intl_Leg"_s].setValue((departure && departure->seasons.international)
+                                      || (arrival && arrival->seasons.international));
+        return;
+    }
+
+    auto setCount = [&ds](const QString &name, bool one) {
+        if (one)
+            ds[name].setValue(1);
+        else
+            ds[name].clear();
+    };
+    setCount(u"Day_TO"_s, takeoff == SunClass::Day);
+    setCount(u"Nit_TO"_s, takeoff == SunClass::Night);
+    setCount(u"Day_Ldg"_s, landing == SunClass::Day);
+    setCount(u"Nit_Ldg"_s, landing == SunClass::Night);
+    if (allDay || allNight) {
+        // Through DayNitAdjust the rest of the block time becomes night hours.
+        if (dayHours > 0)
+            ds[u"Day_Hrs"_s].setValue(dayHours);
+        else
+            ds[u"Day_Hrs"_s].clear();
+    } else {
+        // A mixed or undetermined movement gives neither day nor night hours: the pilot splits
+        // the block time by hand.
+        BatchScope batch(m_dm);
+        ds[u"Day_Hrs"_s].clear();
+        ds[u"Nit_Hrs"_s].clear();
+    }
+}
+
+void LegTimeRules::DayNitAdjust(db::Field &changed)
+{
+    if (standingStill())
+        return;
+    BatchScope batch(m_dm);
+    db::Dataset &ds = *changed.dataset();
+    db::Field &day = ds[u"Day_Hrs"_s];
+    db::Field &night = ds[u"Nit_Hrs"_s];
+    const double block = ds[u"Block_Time"_s].isNull() ? 0.0 : ds[u"Block_Time"_s].asFloat();
+    const double given = changed.isNull() ? 0.0 : changed.asFloat();
+    db::Field &other = (&changed == &day) ? night : day;
+    other.setValue(tenths(block - given));
+    for (db::Field *f : {&day, &night}) {
+        if (!f->isNull() && f->asFloat() == 0.0)
+            f->clear();
+    }
+}
+
+// --- meters ----------------------------------------------------------------------------------
+
+void LegTimeRules::meterRule(db::Dataset &ds, const QString &meter)
+{
+    if (standingStill())
+        return;
+    setNumber(ds[meter + u"_Hrs"_s], MeterDifference(numberOf(ds[meter + u"_Out"_s]), numberOf(ds[meter + u"_In"_s])));
+}
+
+void LegTimeRules::CalcHobbsFlightTime(db::Dataset &ds)
+{
+    meterRule(ds, u"Hobbs"_s);
+}
+
+void LegTimeRules::CalcAPUHrs(db::Dataset &ds)
+{
+    meterRule(ds, u"APU"_s);
+}
+
+void LegTimeRules::CalcACHours(db::Dataset &ds)
+{
+    meterRule(ds, u"AC"_s);
+}
+
+// --- airframe, engines, kind of flying -------------------------------------------------------
+
+int LegTimeRules::engineCount(const QString &logNo) const
+{
+    db::Table *flights = m_dm.table(u"tblFltLog"_s);
+    db::Table *aircraft = m_dm.table(u"tblFltAcft"_s);
+    if (logNo.isEmpty() || !flights || !aircraft)
+        return 0;
+    db::Query q(&m_dm.adcOps);
+    q.setSql(u"SELECT a.\"No_Engines\" AS N FROM %1 f JOIN %2 a ON a.\"Acft_No\" = f.\"Acft_No\" "
+             u"WHERE f.\"Log_No\" = :LogNo"_s
+                 .arg(db::quoteIdentifier(flights->tableName()), db::quoteIdentifier(aircraft->tableName())));
+    q.setParam(u"LogNo"_s, logNo, db::ParamType::String);
+    q.open();
+    return q.isEmpty() ? 0 : int(q[u"N"_s].asInteger());
+}
+
+void LegTimeRules::SetAcftFields(db::Dataset &ds)
+{
+    // Runs in batch mode too: routines that write flight time or landings expect the figures
+    // to follow.
+    const QVariant hours = ds[u"Flit_Time"_s].value();
+    const QVariant landings = ds[u"Landing_Cnt"_s].value();
+    const int engines = engineCount(ds[u"Log_No"_s].asString().trimmed());
+    ds[u"AF_Hrs"_s].setValue(hours);
+    ds[u"AF_Ldgs"_s].setValue(landings);
+    for (int engine = 1; engine <= 4; ++engine) {
+        if (engine > 1 && engines < engine)
+            break;
+        ds[u"E%1_Hrs"_s.arg(engine)].setValue(hours);
+        ds[u"E%1_Cycles"_s.arg(engine)].setValue(landings);
+    }
+}
+
+void LegTimeRules::Type_Of_TimeChange(db::Dataset &ds)
+{
+    ds[u"CFT"_s].setValue(IsCommercialFlightTime(ds[u"Type_Of_Time"_s].asString()));
+}
+
+// --- chaining the following legs -------------------------------------------------------------
+
+namespace {
+
+// What a leg hands on to the next one.
+struct Handover
+{
+    QDate dateIn;
+    QString to;
+    std::optional<double> hobbsIn, apuIn, acIn;
+
+    static Handover of(const db::Dataset &leg)
+    {
+        Handover h;
+        if (!leg[u"Date_In"_s].isNull())
+            h.dateIn = leg[u"Date_In"_s].asDate();
+        h.to = leg[u"To"_s].asString().trimmed();
+        h.hobbsIn = numberOf(leg[u"Hobbs_In"_s]);
+        h.apuIn = numberOf(leg[u"APU_In"_s]);
+        h.acIn = numberOf(leg[u"AC_In"_s]);
+        return h;
+    }
+};
+
+} // namespace
+
+bool LegTimeRules::chainFrom(db::Table &legs)
+{
+    const bool dates = m_dm.autoAdjustLegDates;
+    const bool airports = m_dm.autoAdjustLegAirports;
+    const bool meters = m_dm.autoAdjustLegMeters;
+    Handover before = Handover::of(legs);
+    legs.next();
+    while (!legs.eof()) {
+        if (!m_dm.TryEdit(&legs, 2, false))
+            return false;
+        if (dates && before.dateIn.isValid()) {
+            db::Field &depDate = legs[u"Dep_Date"_s];
+            if (depDate.isNull() || depDate.asDate() < before.dateIn)
+                depDate.setValue(before.dateIn);
+        }
+        // Only what the leg before actually holds is carried: an empty arrival or reading
+        // there must not wipe what was typed here.
+        if (airports && !before.to.isEmpty() && legs[u"From"_s].asString().trimmed() != before.to)
+            legs[u"From"_s].setValue(before.to);
+        if (meters) {
+            const std::pair<QString, std::optional<double>> readings[] = {
+                {u"Hobbs_Out"_s, before.hobbsIn}, {u"APU_Out"_s, before.apuIn}, {u"AC_Out"_s, before.acIn}};
+            for (const auto &[name, reading] : readings) {
+                db::Field &out = legs[name];
+                if (reading && (out.isNull() || out.asFloat() != *reading))
+                    out.setValue(*reading);
+            }
+        }
+        legs.post();
+        before = Handover::of(legs);
+        legs.next();
+    }
+    return true;
+}
+
+void LegTimeRules::ChainFollowingLegs()
+{
+    if (!m_dm.autoAdjustLegDates && !m_dm.autoAdjustLegAirports && !m_dm.autoAdjustLegMeters)
+        return;
+    if (m_dm.batchMode || m_dm.closingFlight || m_dm.postingByTimer || m_chaining)
+        return;
+    db::Table *legs = m_dm.table(u"tblFltLeg"_s);
+    if (!legs || !legs->isActive() || legs->isEditing() || legs->isEmpty())
+        return;
+
+    const core::TdmOps::BusyScope busy(m_dm);
+    m_chaining = true;
+    const bool multiRecord = m_dm.multiRecordEditing;
+    m_dm.multiRecordEditing = false;
+    legs->disableControls();
+    const QVariant remembered = legs->fieldByName(u"Leg_No"_s)->value();
+
+    try {
+        db::UnitOfWork work(m_dm.adcOps);
+        bool done = false;
+        try {
+            done = chainFrom(*legs);
+        } catch (const std::exception &) {
+            done = false;
+        }
+        if (done) {
+            work.commit();
+        } else if (legs->isEditing()) {
+            // The leg being changed goes back before the transaction is rolled back.
+            legs->cancel();
+        }
+    } catch (const std::exception &) {
+        // A failed commit: the unit of work has rolled everything back.
+        try {
+            if (legs->isEditing())
+                legs->cancel();
+        } catch (const std::exception &) {
+        }
+    }
+
+    try {
+        legs->locate({u"Leg_No"_s}, {remembered});
+    } catch (const std::exception &) {
+    }
+    legs->enableControls();
+    m_dm.multiRecordEditing = multiRecord;
+    m_chaining = false;
+}
+
+} // namespace twq::flights

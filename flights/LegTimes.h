@@ -1,0 +1,106 @@
+#pragma once
+
+#include "flights/LegTimesCalc.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace twq::db {
+class Dataset;
+class Field;
+class Table;
+}
+
+namespace twq::core {
+class TdmOps;
+namespace options {
+class OptionsRecord;
+}
+}
+
+namespace twq::flights {
+
+// The time rules of flight legs (tblFltLeg) and pilot logbook entries (tblPilotLog), and the
+// APU and A/C meter rules of the aircraft log (tblAcftLog): as the user types, each leg or
+// entry gets the dates of its events across midnight, block and flight time in tenths, zulu
+// times, the sun windows and distance of its airports, day or night for takeoff and landing,
+// night or day hours, meter differences and the airframe and engine figures.
+//
+// The rules are field-change handlers of those tables. Each stands still while the module is in
+// batch mode or closing a flight (so a routine that writes many fields starts no rules), except
+// the airframe/engine figures and the commercial-time flag, which follow their sources always.
+// A rule that writes fields which would start further rules sets batch mode while it writes
+// them; block, flight and zulu times are written outside it on purpose, so that the flight
+// time feeds the airframe figures and the zulu in time the day/night rule.
+//
+// The leg table's dataset handlers belong to the flight log rules; they call
+// ChainFollowingLegs after a leg is posted.
+//
+// The handlers are installed on the tables' fields when adcOps is connected (at once when it
+// already is); fields keep them across reconnects. The data module and the options must outlive
+// this object, which removes its handlers when destroyed.
+class LegTimeRules : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(LegTimeRules)
+
+public:
+    LegTimeRules(core::TdmOps &dm, core::options::OptionsRecord &options, QObject *parent = nullptr);
+    ~LegTimeRules() override;
+
+    // The rules, on the current record of a leg or logbook dataset (a leg is told by its
+    // Leg_No field). The field handlers call them; they may be called directly as well.
+    void CalcOutInBlockFlight(db::Dataset &ds);
+    void AdjustFltLegDates(db::Dataset &ds);
+    void DutyChange(db::Dataset &ds);
+    void CalcSunRiseSetDistPD(db::Dataset &ds);
+    void CalcHobbsFlightTime(db::Dataset &ds);
+    void CalcAPUHrs(db::Dataset &ds);
+    void CalcACHours(db::Dataset &ds);
+    void SetAcftFields(db::Dataset &ds);
+    void Type_Of_TimeChange(db::Dataset &ds);
+    // `changed` is Day_Hrs or Nit_Hrs of a logbook entry.
+    void DayNitAdjust(db::Field &changed);
+
+    // After a leg is posted: carries its in date, arrival airport and meter readings forward to
+    // the following legs of the flight (as the three auto-adjust toggles ask), in one
+    // transaction. A following leg that cannot be locked (2 attempts, no message) or posted
+    // abandons the chaining and rolls it back whole, silently; the leg table then stands on the
+    // leg it stood on before. Nothing happens with every toggle off, in batch mode, while a
+    // flight is being closed or the timer posts, or while a chaining runs.
+    void ChainFollowingLegs();
+    bool isChaining() const { return m_chaining; }
+
+    // The overnight rate the departure airport gives a leg dated `depDate`; nothing when the
+    // airport is not in the airport table.
+    std::optional<double> OvernightRateAt(const QString &airportId, QDate depDate) const;
+
+private:
+    struct Airport
+    {
+        double latitude = 0;
+        double longitude = 0;
+        bool hasCoordinates = false;
+        AirportSeasons seasons;
+    };
+
+    void install();
+    void uninstall();
+    void hook(db::Table *table, const QString &fieldName, std::function<void(db::Field &)> handler);
+    bool standingStill() const;
+    std::optional<Airport> lookupAirport(const QString &id) const;
+    int engineCount(const QString &logNo) const;
+    void meterRule(db::Dataset &ds, const QString &meter);
+    bool chainFrom(db::Table &legs);
+
+    core::TdmOps &m_dm;
+    core::options::OptionsRecord &m_options;
+    std::vector<db::Field *> m_hooked;
+    bool m_chaining = false;
+};
+
+} // namespace twq::flights
