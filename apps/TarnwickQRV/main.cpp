@@ -1,9 +1,9 @@
 #include "apps/common/ProgramStart.h"
+#include "core/mainwindow/MainProgram.h"
 
 int main(int argc, char **argv)
 {
-    const QString title = QStringLiteral("Tarnwick QRV");
-    if (twq::app::handleVersionRequest(argc, argv, title))
+    if (twq::app::handleVersionRequest(argc, argv, QStringLiteral("Tarnwick QRV")))
         return 0;
-    return twq::app::runPlainWindow(argc, argv, title);
+    return twq::mainwindow::RunMainProgram(argc, argv);
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <sys/vfs.h>
 
@@ -53,6 +54,24 @@ bool isLocalFolder(const QString &folder)
     default:
         return true;
     }
+}
+
+QString fileServerOfDevice(const QString &device)
+{
+    if (device.startsWith(u"//"))
+        return device.mid(2).section(u'/', 0, 0);
+    const qsizetype colon = device.indexOf(u":/");
+    if (colon > 0)
+        return device.left(colon);
+    return device;
+}
+
+QString fileServerOf(const QString &path)
+{
+    QFileInfo info(path);
+    while (!info.exists() && !info.absolutePath().isEmpty() && info.absoluteFilePath() != u"/")
+        info = QFileInfo(info.absolutePath());
+    return fileServerOfDevice(QString::fromLocal8Bit(QStorageInfo(info.absoluteFilePath()).device()));
 }
 
 QString withTrailingSlash(const QString &path)

@@ -18,6 +18,12 @@ bool isLocalFolder(const QString &folder);
 // it that does.
 bool isLocal(const QString &path);
 
+// The file server a network folder lives on, for the user to see: the host of an SMB/CIFS
+// share ("//host/share") or of an NFS export ("host:/export"), else the mounted device's name.
+QString fileServerOf(const QString &path);
+// The same worked out from the mounted device's text.
+QString fileServerOfDevice(const QString &device);
+
 // Copies the files of sourceFolder matching mask ("*.csv"; "*.*" is every file; letter case
 // does not matter, as in Windows masks) into targetFolder, when both folders exist. Without
 // overwrite, files already in the target are left alone. Returns the number copied.

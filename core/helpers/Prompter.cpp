@@ -1,5 +1,7 @@
 #include "core/helpers/Prompter.h"
 
+#include "core/helpers/DataFolderDialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -78,6 +80,14 @@ std::optional<QString> Prompter::existingFolder(const QString &title, const QStr
     if (folder.isEmpty())
         return std::nullopt;
     return folder;
+}
+
+std::optional<QString> Prompter::dataFolder(const QString &prompt, const QString &proposed)
+{
+    DataFolderDialog dialog(prompt, proposed, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.folder();
 }
 
 Prompter &prompter()

@@ -28,6 +28,9 @@ public:
     virtual void beep();
     // The system folder chooser; nullopt when cancelled. initialFolder exists or is empty.
     virtual std::optional<QString> existingFolder(const QString &title, const QString &initialFolder);
+    // The data folder dialog (prompt, path edit, browse button) holding `proposed`; the folder
+    // it holds at OK, nullopt when cancelled.
+    virtual std::optional<QString> dataFolder(const QString &prompt, const QString &proposed);
 
 private:
     Q_DISABLE_COPY(Prompter)

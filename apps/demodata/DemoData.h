@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace twq::demodata {
+
+// Makes a new data folder filled with a small, believable operator — "Tarnwick Air Charter" at
+// Hanscom Field: five pilots with certificates, medicals, ratings and check rides (some current,
+// one coming due, one expired, all dated from today), three aircraft with their times and a
+// baseline log entry, twelve New England and New York airports, three customers and four open
+// flights with their legs — so that every window of the main program has something to show.
+//
+// The folder is made from the program folder's CoreData and structure file (`programFolder`
+// holds "CoreData/" and "tarnwickq.ads"); the records then go in through the data module's
+// own insert operation, all in one transaction.
+//
+// Throws twq::datafolder::DataFolderError (text for the user) when the folder already holds a
+// database — demo records never go into a folder that may hold real ones — and on any failure
+// while making or filling it; what this call made is then removed again, so a failed call
+// leaves the folder as it found it. Progress lines go to `status`.
+void CreateDemoDataFolder(const QString &dataFolder, const QString &programFolder,
+                          const std::function<void(const QString &)> &status = {});
+
+} // namespace twq::demodata

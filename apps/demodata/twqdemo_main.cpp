@@ -1,0 +1,32 @@
+#include "apps/demodata/DemoData.h"
+#include "dbmanage/datafolder/CoreData.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <exception>
+
+// "twqdemo DATAFOLDER": makes a new data folder filled with the demo operator, from the CoreData
+// and structure file beside this program. Exit 0 when the folder is ready, 1 otherwise.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QStringList args = app.arguments();
+    if (args.size() != 2) {
+        err << "usage: twqdemo <new data folder>" << Qt::endl;
+        return 1;
+    }
+    try {
+        twq::demodata::CreateDemoDataFolder(args.at(1), QCoreApplication::applicationDirPath(),
+                                            [&out](const QString &line) { out << line << Qt::endl; });
+    } catch (const twq::datafolder::DataFolderError &e) {
+        err << e.message() << Qt::endl;
+        return 1;
+    } catch (const std::exception &e) {
+        err << QString::fromUtf8(e.what()) << Qt::endl;
+        return 1;
+    }
+    return 0;
+}

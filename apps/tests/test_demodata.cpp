@@ -1,0 +1,216 @@
+#include "apps/demodata/DemoData.h"
+#include "dbmanage/datafolder/CheckFiles.h"
+#include "dbmanage/datafolder/CoreData.h"
+#include "dbmanage/engine/Connection.h"
+#include "dbmanage/engine/EngineSettings.h"
+#include "dbmanage/engine/Query.h"
+#include "testsupport/TempFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+namespace db = twq::db;
+using twq::datafolder::DataFolderError;
+using twq::demodata::CreateDemoDataFolder;
+
+namespace {
+
+qint64 scalar(const QString &folder, const QString &sql)
+{
+    db::Connection c;
+    db::ConnectOptions options;
+    options.createIfMissing = false;
+    c.open(folder, options);
+    db::Query q(&c);
+    q.setSql(sql);
+    q.open();
+    return q.fieldByName(u"N"_s)->asInteger();
+}
+
+// Every entry of a folder with its size and time, to see that nothing was touched.
+QStringList folderState(const QString &folder)
+{
+    QStringList state;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &e : entries)
+        state << u"%1 %2 %3"_s.arg(e.fileName()).arg(e.size()).arg(e.lastModified().toMSecsSinceEpoch());
+    return state;
+}
+
+} // namespace
+
+class TestDemoData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void recordsHaveKeys_data();
+    void recordsHaveKeys();
+    void referencesResolve_data();
+    void referencesResolve();
+    void dueDatesSpreadFromToday();
+    void passesCheckFilesUnchanged();
+    void secondCallRefusesAndChangesNothing();
+    void failureLeavesFolderAsFound_data();
+    void failureLeavesFolderAsFound();
+
+private:
+    std::unique_ptr<twq::test::TempFolder> m_folder;
+    QString m_data;
+    QStringList m_status;
+};
+
+void TestDemoData::initTestCase()
+{
+    db::EngineSettings::setFreshnessIntervalMs(0);
+    m_folder = std::make_unique<twq::test::TempFolder>();
+    QVERIFY(m_folder->isValid());
+    QVERIFY2(!twq::test::binDir().isEmpty(), "TWQ_BIN_DIR is not set");
+    m_data = m_folder->path() + u"demo/"_s;
+    try {
+        CreateDemoDataFolder(m_data, twq::test::binDir() + u'/', [this](const QString &l) { m_status << l; });
+    } catch (const DataFolderError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    QVERIFY(!m_status.isEmpty());
+    QVERIFY(!twq::datafolder::HasPresenceMarkers(m_data));
+}
+
+void TestDemoData::recordsHaveKeys_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("pilots") << u"Pilots"_s << u"Pilot_No"_s;
+    QTest::newRow("ratings") << u"Ratings"_s << u"Rating_No"_s;
+    QTest::newRow("check rides") << u"ChkRides"_s << u"ChkRide_No"_s;
+    QTest::newRow("aircraft") << u"Aircraft"_s << u"Acft_No"_s;
+    QTest::newRow("aircraft log") << u"AcftLog"_s << u"ALog_No"_s;
+    QTest::newRow("airports") << u"AIRPORTS"_s << u"Arpt_No"_s;
+    QTest::newRow("customers") << u"Customers"_s << u"Customer_No"_s;
+    QTest::newRow("flights") << u"Flight"_s << u"Log_No"_s;
+    QTest::newRow("legs") << u"FltLeg"_s << u"Leg_No"_s;
+}
+
+void TestDemoData::recordsHaveKeys()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, key);
+    QVERIFY(scalar(m_data, u"SELECT COUNT(*) AS N FROM %1"_s.arg(table)) > 0);
+    QCOMPARE(scalar(m_data, u"SELECT COUNT(*) AS N FROM %1 WHERE IFNULL(TRIM(%2),'')=''"_s.arg(table, key)), 0);
+}
+
+// Each row counts the records whose reference names nothing.
+void TestDemoData::referencesResolve_data()
+{
+    QTest::addColumn<QString>("orphans");
+    QTest::newRow("leg to flight") << u"SELECT COUNT(*) AS N FROM FltLeg WHERE Log_No NOT IN (SELECT Log_No FROM Flight)"_s;
+    QTest::newRow("flight without legs") << u"SELECT COUNT(*) AS N FROM Flight WHERE Log_No NOT IN (SELECT Log_No FROM FltLeg)"_s;
+    QTest::newRow("captain") << u"SELECT COUNT(*) AS N FROM FltLeg WHERE IFNULL(Captain,'') NOT IN (SELECT Pilot_No FROM Pilots)"_s;
+    QTest::newRow("first officer")
+        << u"SELECT COUNT(*) AS N FROM FltLeg WHERE IFNULL(FirstOfficer,'')<>'' AND FirstOfficer NOT IN (SELECT Pilot_No FROM Pilots)"_s;
+    QTest::newRow("flight aircraft") << u"SELECT COUNT(*) AS N FROM Flight WHERE IFNULL(Acft_No,'') NOT IN (SELECT Acft_No FROM Aircraft)"_s;
+    QTest::newRow("flight customer")
+        << u"SELECT COUNT(*) AS N FROM Flight WHERE IFNULL(Customer_No,'') NOT IN (SELECT Customer_No FROM Customers)"_s;
+    QTest::newRow("leg airports")
+        << u"SELECT COUNT(*) AS N FROM FltLeg WHERE \"From\" NOT IN (SELECT ID FROM AIRPORTS) OR \"To\" NOT IN (SELECT ID FROM AIRPORTS)"_s;
+    QTest::newRow("rating owner") << u"SELECT COUNT(*) AS N FROM Ratings WHERE IFNULL(Pilot_No,'') NOT IN (SELECT Pilot_No FROM Pilots)"_s;
+    QTest::newRow("check ride owner") << u"SELECT COUNT(*) AS N FROM ChkRides WHERE IFNULL(Pilot_No,'') NOT IN (SELECT Pilot_No FROM Pilots)"_s;
+    QTest::newRow("log entry aircraft") << u"SELECT COUNT(*) AS N FROM AcftLog WHERE IFNULL(Acft_No,'') NOT IN (SELECT Acft_No FROM Aircraft)"_s;
+    // The stored totals are rebuilt from the log, so the baseline entries must carry them.
+    QTest::newRow("totals agree with the log")
+        << u"SELECT COUNT(*) AS N FROM Aircraft a WHERE a.AF_Ldgs <> (SELECT SUM(l.AF_Ldgs) FROM AcftLog l WHERE l.Acft_No=a.Acft_No)"_s;
+    QTest::newRow("block before flight time") << u"SELECT COUNT(*) AS N FROM FltLeg WHERE Block_Time < Flit_Time OR Flit_Time <= 0"_s;
+}
+
+void TestDemoData::referencesResolve()
+{
+    QFETCH(QString, orphans);
+    QCOMPARE(scalar(m_data, orphans), 0);
+}
+
+// The pilot window must show every state of a due date: expired, coming due and current.
+void TestDemoData::dueDatesSpreadFromToday()
+{
+    db::Connection c;
+    c.open(m_data);
+    db::Query q(&c);
+    q.setSql(u"SELECT Check_Due FROM ChkRides"_s);
+    q.open();
+    const QDate today = QDate::currentDate();
+    int expired = 0, comingDue = 0, current = 0;
+    for (q.first(); !q.eof(); q.next()) {
+        const QDate due = q.fieldByName(u"Check_Due"_s)->asDate();
+        QVERIFY(due.isValid());
+        if (due < today)
+            ++expired;
+        else if (due <= today.addDays(31))
+            ++comingDue;
+        else
+            ++current;
+    }
+    QVERIFY(expired >= 1);
+    QVERIFY(comingDue >= 1);
+    QVERIFY(current > expired + comingDue);
+}
+
+void TestDemoData::passesCheckFilesUnchanged()
+{
+    const QString counts = u"SELECT (SELECT COUNT(*) FROM Pilots)*1000000 + (SELECT COUNT(*) FROM Aircraft)*10000"
+                           u" + (SELECT COUNT(*) FROM Flight)*100 + (SELECT COUNT(*) FROM FltLeg) AS N"_s;
+    const qint64 before = scalar(m_data, counts);
+    const auto result = twq::datafolder::CheckFiles(m_data, twq::test::binDir() + u'/', u"test"_s, {});
+    QVERIFY2(result.outcome == twq::datafolder::CheckFilesOutcome::Passed, qPrintable(result.error));
+    QCOMPARE(scalar(m_data, counts), before);
+    QCOMPARE(scalar(m_data, u"SELECT COUNT(*) AS N FROM Options WHERE CompanyName='Tarnwick Air Charter'"_s), 1);
+}
+
+void TestDemoData::secondCallRefusesAndChangesNothing()
+{
+    const QStringList before = folderState(m_data);
+    QStringList status;
+    try {
+        CreateDemoDataFolder(m_data, twq::test::binDir() + u'/', [&status](const QString &l) { status << l; });
+        QFAIL("a folder holding a database was filled again");
+    } catch (const DataFolderError &e) {
+        QVERIFY2(e.message().contains(u"already holds a database"_s), qPrintable(e.message()));
+    }
+    QCOMPARE(folderState(m_data), before);
+    QVERIFY(status.isEmpty());
+}
+
+// A program folder without CoreData or structure file fails the call; what it made goes again.
+void TestDemoData::failureLeavesFolderAsFound_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("new folder") << false;
+    QTest::newRow("existing folder") << true;
+}
+
+void TestDemoData::failureLeavesFolderAsFound()
+{
+    QFETCH(bool, existing);
+    twq::test::TempFolder scratch;
+    const QString data = scratch.path() + u"data/"_s;
+    const QString emptyProgram = scratch.path() + u"program/"_s;
+    QVERIFY(QDir().mkpath(emptyProgram));
+    if (existing) {
+        QVERIFY(QDir().mkpath(data));
+        QFile note(data + u"note.txt"_s);
+        QVERIFY(note.open(QIODevice::WriteOnly));
+        note.write("kept");
+    }
+    const QStringList before = folderState(data);
+    QVERIFY_THROWS_EXCEPTION(DataFolderError, CreateDemoDataFolder(data, emptyProgram));
+    QCOMPARE(QFileInfo::exists(data), existing);
+    QCOMPARE(folderState(data), before);
+}
+
+QTEST_GUILESS_MAIN(TestDemoData)
+#include "test_demodata.moc"

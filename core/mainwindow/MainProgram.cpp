@@ -1,0 +1,85 @@
+#include "core/mainwindow/MainProgram.h"
+
+#include "core/datamodule/TdmOps.h"
+#include "core/helpers/Messages.h"
+#include "core/helpers/Prompter.h"
+#include "core/mainwindow/SingleInstance.h"
+#include "core/mainwindow/TfrmBanner.h"
+#include "core/mainwindow/TfrmMain.h"
+#include "core/options/OptionsRecord.h"
+#include "core/startup/StartupFolders.h"
+#include "core/version/Version.h"
+#include "dbmanage/engine/EngineError.h"
+#include "flights/FlightLogs.h"
+#include "flights/LegTimes.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace twq::mainwindow {
+
+int RunMainProgram(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString title = u"Tarnwick QRV"_s;
+    QApplication::setApplicationName(title);
+    QApplication::setApplicationDisplayName(title);
+    QApplication::setApplicationVersion(versionText());
+
+    core::startup::CoreFolders folders;
+    const QString refusal = core::startup::InitCoreFolders(QCoreApplication::applicationDirPath(), folders);
+    if (!refusal.isEmpty()) {
+        helpers::error(refusal);
+        return 1;
+    }
+    helpers::setVerifyDeletes(true);
+
+    // A second start brings the first forward and ends without a splash window.
+    SingleInstance instance(folders.tempFolder, QFileInfo(QCoreApplication::applicationFilePath()).baseName());
+    if (!instance.isFirst())
+        return instance.activateFirst() ? 0 : 1;
+
+    auto banner = std::make_unique<TfrmBanner>(title);
+    banner->show();
+    banner->SetProgress(0);
+    banner->SetProgress(15);
+
+    core::DataModuleUi ui;
+    ui.error = [](const QString &message) { helpers::error(message); };
+    ui.info = [](const QString &message) { helpers::inform(message); };
+    ui.beep = [] { helpers::prompter().beep(); };
+    ui.busy = [](bool on) {
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    core::TdmOps dm(ui);
+    try {
+        dm.ConnectHome(folders.programFolder);
+        dm.ConnectSession(folders.tempFolder);
+    } catch (const db::EngineError &e) {
+        helpers::error(e.message());
+        return 1;
+    }
+    dm.BindWorkstationSettings(folders.workstationIni());
+    core::options::OptionsRecord options(dm);
+    // The business rules of each subsystem, on the module's tables before they first open.
+    flights::LegTimeRules legTimes(dm, options);
+    flights::FlightLogRules flightLogs(dm, options, legTimes);
+    banner->SetProgress(30);
+
+    TfrmMain main(dm, options, folders, core::startup::MainAliasFile(folders.programFolder));
+    QObject::connect(&instance, &SingleInstance::activationRequested, &main, [&main] { raiseProgramWindow(&main); });
+    banner->SetProgress(100);
+    banner.reset();
+    main.show();
+    return QApplication::exec();
+}
+
+} // namespace twq::mainwindow

@@ -1,0 +1,467 @@
+#include "core/mainwindow/TfrmMain.h"
+
+#include "core/datamodule/TdmOps.h"
+#include "core/helpers/Messages.h"
+#include "core/helpers/Prompter.h"
+#include "core/helpers/WorkingWindow.h"
+#include "core/ini/IniFile.h"
+#include "core/login/LoginFlow.h"
+#include "core/login/Permissions.h"
+#include "core/login/SupportLogin.h"
+#include "core/login/UserSession.h"
+#include "core/mainwindow/TfrmAbout.h"
+#include "core/options/OptionsRecord.h"
+#include "core/options/ProgramFormats.h"
+#include "core/optionswindow/TfrmOptions.h"
+#include "core/startup/ConnectSequence.h"
+#include "core/startup/DataFolderSearch.h"
+#include "core/version/Version.h"
+#include "ui_TfrmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+
+#include "core/files/FileHelpers.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace twq::mainwindow {
+
+namespace {
+
+const QString mainSection = u"frmMain"_s;
+
+// A menu toggle kept in the workstation settings and copied at once to where it acts.
+struct Toggle
+{
+    const char *action;
+    QString key;
+    bool defaultValue;
+};
+
+const QList<Toggle> &toggles()
+{
+    static const QList<Toggle> list{
+        {"cmHints", u"ShowHints"_s, true},
+        {"cmCheckRequiredFields", u"CheckRequiredFields"_s, false},
+        {"cmShowClockInOut", u"ShowClockInOut"_s, false},
+        {"cmAllowStickyEdit", u"Multi-RecordEdit"_s, true},
+        {"cmAbbreviatedCurrency", u"AbbreviatedCurrency"_s, false},
+        {"cmVerifyDeletes", u"VerifyDeletes"_s, true},
+        {"cmAutoAdjustFlightLegDates", u"AutoAdjustDates"_s, true},
+        {"cmAutoAdjustFlightLegAirports", u"AutoAdjustAirports"_s, true},
+        {"cmAllowFuelPriceEditing", u"AllowFuelPriceEditing"_s, false},
+        {"cmAutoAdjustFlightLegHobbs", u"AutoAdjustHobbs"_s, true},
+    };
+    return list;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(core::TdmOps &dm, core::options::OptionsRecord &options, const core::startup::CoreFolders &folders,
+                   const QString &aliasFile, QWidget *parent)
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::TfrmMain>()), m_dm(dm), m_options(options), m_folders(folders),
+      m_aliasFile(aliasFile)
+{
+    m_ui->setupUi(this);
+    const QString title = helpers::applicationTitle();
+    setWindowTitle(title);
+    m_ui->miUpdate->setText(m_ui->miUpdate->text().replace(u"%s"_s, title));
+    setMinimumSize(700, 128);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        setMaximumSize(screen->size() + QSize(10, 10));
+    m_ui->centralwidget->hide();
+
+    // The workstation's settings start from the template shipped beside the program.
+    const QString iniPath = m_folders.workstationIni();
+    if (!QFileInfo::exists(iniPath))
+        QFile::copy(m_folders.programFolder + u"TarnwickQ.ini"_s, iniPath);
+    m_iniMain = std::make_unique<ini::IniFile>(iniPath);
+
+    m_session = std::make_unique<core::login::UserSession>();
+    m_session->setDataModule(&m_dm);
+    login = [this] {
+        return core::login::Login(*m_session, m_dataFolder,
+                                  core::login::SupportLogin::fromIniFile(m_folders.workstationIni()), this);
+    };
+
+    const int widths[3] = {170, 200, 0};
+    for (int i = 0; i < 3; ++i) {
+        m_panels[i] = new QLabel(this);
+        m_panels[i]->setObjectName(u"statusPanel%1"_s.arg(i + 1));
+        if (widths[i] > 0) {
+            m_panels[i]->setMinimumWidth(widths[i]);
+            statusBar()->addWidget(m_panels[i]);
+        } else {
+            statusBar()->addWidget(m_panels[i], 1);
+        }
+    }
+
+    // Glyphs from the platform's style: every tool button is recognisable without artwork.
+    const std::pair<QAction *, QStyle::StandardPixmap> glyphs[] = {
+        {m_ui->tbExit, QStyle::SP_DialogCloseButton},       {m_ui->tbFlightLog, QStyle::SP_FileDialogDetailedView},
+        {m_ui->tbPilots, QStyle::SP_DirHomeIcon},           {m_ui->tbAircraft, QStyle::SP_ComputerIcon},
+        {m_ui->tbParts, QStyle::SP_DriveHDIcon},            {m_ui->tbMechanics, QStyle::SP_FileDialogInfoView},
+        {m_ui->tbVendors, QStyle::SP_DirLinkIcon},          {m_ui->tbPilotStatus, QStyle::SP_MessageBoxInformation},
+        {m_ui->tbAcftStatus, QStyle::SP_MessageBoxQuestion}, {m_ui->tbLaunch, QStyle::SP_MediaPlay},
+        {m_ui->tbClockIn, QStyle::SP_ArrowRight},           {m_ui->tbClockOut, QStyle::SP_ArrowLeft},
+    };
+    for (const auto &[toolAction, glyph] : glyphs)
+        toolAction->setIcon(style()->standardIcon(glyph));
+
+    loadSettings();
+    bindToggles();
+
+    connect(m_ui->fmExit, &QAction::triggered, this, &QWidget::close);
+    connect(m_ui->tbExit, &QAction::triggered, this, &QWidget::close);
+    connect(m_ui->fmLogin, &QAction::triggered, this, &TfrmMain::LoginNewUser);
+    connect(m_ui->hmAbout, &QAction::triggered, this, &TfrmMain::ShowAbout);
+    connect(m_ui->cmOptions, &QAction::triggered, this, &TfrmMain::ShowOptions);
+    connect(m_ui->fmPswd, &QAction::triggered, this, &TfrmMain::ChangeUserPassword);
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(5000);
+    connect(m_timer, &QTimer::timeout, this, &TfrmMain::TimerTick);
+
+    // Every key press and mouse move anywhere in the program counts as activity.
+    qApp->installEventFilter(this);
+
+    EnableControls();
+    RefreshStatusBar();
+}
+
+TfrmMain::~TfrmMain()
+{
+    qApp->removeEventFilter(this);
+    if (m_timer)
+        m_timer->stop();
+}
+
+QAction *TfrmMain::action(const QString &name) const
+{
+    return findChild<QAction *>(name);
+}
+
+void TfrmMain::loadSettings()
+{
+    const int width = m_iniMain->readInteger(mainSection, u"Width"_s, 700);
+    const int height = m_iniMain->readInteger(mainSection, u"Height"_s, 128);
+    resize(qMax(width, 700), qMax(height, 128));
+    move(m_iniMain->readInteger(mainSection, u"Left"_s, 0), m_iniMain->readInteger(mainSection, u"Top"_s, 0));
+    m_virginRun = m_iniMain->readBool(mainSection, u"VirginRun"_s, true);
+    for (const Toggle &t : toggles())
+        action(QString::fromLatin1(t.action))->setChecked(m_iniMain->readBool(mainSection, t.key, t.defaultValue));
+}
+
+void TfrmMain::bindToggles()
+{
+    for (const Toggle &t : toggles()) {
+        QAction *a = action(QString::fromLatin1(t.action));
+        const QString key = t.key;
+        connect(a, &QAction::toggled, this, [this, key](bool on) {
+            applyToggles();
+            try {
+                m_iniMain->writeBool(mainSection, key, on);
+            } catch (const ini::IniFileError &) {
+                // An unwritable settings file loses the toggle at the next start, nothing more.
+            }
+        });
+    }
+    applyToggles();
+}
+
+void TfrmMain::applyToggles()
+{
+    m_dm.verifyRequiredFields = m_ui->cmCheckRequiredFields->isChecked();
+    m_dm.multiRecordEditing = m_ui->cmAllowStickyEdit->isChecked();
+    m_dm.abbreviatedCurrency = m_ui->cmAbbreviatedCurrency->isChecked();
+    m_dm.autoAdjustLegDates = m_ui->cmAutoAdjustFlightLegDates->isChecked();
+    m_dm.autoAdjustLegAirports = m_ui->cmAutoAdjustFlightLegAirports->isChecked();
+    m_dm.autoAdjustLegMeters = m_ui->cmAutoAdjustFlightLegHobbs->isChecked();
+    m_dm.allowFuelPriceEditing = m_ui->cmAllowFuelPriceEditing->isChecked();
+    helpers::setVerifyDeletes(m_ui->cmVerifyDeletes->isChecked());
+    const bool clocks = m_ui->cmShowClockInOut->isChecked();
+    m_ui->tbClockIn->setVisible(clocks);
+    m_ui->tbClockOut->setVisible(clocks);
+}
+
+void TfrmMain::saveSettings()
+{
+    try {
+        for (const Toggle &t : toggles())
+            m_iniMain->writeBool(mainSection, t.key, action(QString::fromLatin1(t.action))->isChecked());
+        m_iniMain->writeInteger(mainSection, u"Left"_s, pos().x());
+        m_iniMain->writeInteger(mainSection, u"Top"_s, pos().y());
+        m_iniMain->writeBool(mainSection, u"VirginRun"_s, m_virginRun);
+        m_iniMain->writeInteger(mainSection, u"Height"_s, height());
+        m_iniMain->writeInteger(mainSection, u"Width"_s, width());
+    } catch (const ini::IniFileError &e) {
+        helpers::error(e.message());
+    }
+}
+
+bool TfrmMain::isConnected() const
+{
+    return m_dm.adcOps.isConnected();
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    m_timer->start();
+    // After the window has painted: the log-on sequence asks questions of its own.
+    QTimer::singleShot(0, this, [this] {
+        LogOnSequence(true);
+        m_virginRun = false;
+    });
+}
+
+void TfrmMain::LogOnSequence(bool searchDataFolder)
+{
+    core::DataModuleUi ui;
+    ui.error = [](const QString &message) { helpers::error(message); };
+    ui.busy = [](bool on) {
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+
+    if (searchDataFolder) {
+        core::startup::DataFolderQuestions questions;
+        questions.chooseFolder = [](const QString &prompt, const QString &proposed) {
+            return helpers::prompter().dataFolder(prompt, proposed);
+        };
+        questions.yesNo = [](const QString &question) { return helpers::ask(question); };
+        questions.error = ui.error;
+        const core::startup::DataFolderSearch found = core::startup::FindDataFolder(
+            m_folders.programFolder, m_aliasFile, helpers::applicationTitle(), m_dm.forceAdsRemote, questions);
+        m_dataFolderFound = found.found;
+        if (!found.dataFolder.isEmpty())
+            m_dataFolder = found.dataFolder;
+        m_localData = found.localData;
+    }
+
+    if (m_dataFolderFound && (!login || login())) {
+        core::startup::WorkingWindowUi working;
+        working.show = [](const QString &caption, const QString &status) {
+            helpers::WorkingWindow::show(caption, status, false,
+                                         status.isEmpty() ? helpers::WorkingWindow::Animation::FindComputer
+                                                          : helpers::WorkingWindow::Animation::None);
+        };
+        working.status = [](const QString &status) { helpers::WorkingWindow::setStatus(status); };
+        working.close = [] { helpers::WorkingWindow::close(); };
+        const core::startup::ConnectOutcome outcome = core::startup::ConnectDatabase(
+            m_dm, {m_dataFolder, m_folders.programFolder, m_localData}, ui, working, &m_revision);
+        if (outcome == core::startup::ConnectOutcome::Connected && !m_dm.OpenOpsTables(true))
+            m_dm.DisconnectOps();
+    }
+    QCoreApplication::processEvents();
+    EnableControls();
+    RefreshStatusBar();
+    emit loggedOn(isConnected());
+}
+
+void TfrmMain::closeDatabase()
+{
+    m_dm.OpenOpsTables(false);
+    m_dm.DisconnectOps();
+}
+
+void TfrmMain::LoginNewUser()
+{
+    CloseAllRecordsWindows();
+    closeDatabase();
+    EnableControls();
+    RefreshStatusBar();
+    LogOnSequence(true);
+}
+
+void TfrmMain::EnableControls()
+{
+    const bool connected = isConnected();
+    m_ui->fmLogin->setEnabled(m_dataFolderFound);
+    m_ui->fmPswd->setEnabled(connected && m_session->loggedInThroughUserRecord());
+    for (QMenu *menu : {m_ui->mmLogs, m_ui->mmConfiguration, m_ui->mmActivities, m_ui->mmLists})
+        menu->menuAction()->setEnabled(connected);
+    for (QAction *tool : m_ui->toolBar->actions())
+        if (tool != m_ui->tbExit)
+            tool->setEnabled(connected);
+    // Commands whose windows are not part of this program yet stay off.
+    for (QAction *pending : {m_ui->fmDBMaint, m_ui->miUpdate, m_ui->lmFlitLog, m_ui->lmAircraft, m_ui->lmPilot,
+                             m_ui->miMech, m_ui->miVendors, m_ui->miInventory, m_ui->miImportLibrary, m_ui->lmAirports,
+                             m_ui->amLaunch, m_ui->amClockIn, m_ui->amClockOut, m_ui->hmContents,
+                             m_ui->hmHomePage, m_ui->hmRevisionHistory, m_ui->hmCustomerSupport,
+                             m_ui->tbFlightLog, m_ui->tbPilots, m_ui->tbAircraft, m_ui->tbParts, m_ui->tbMechanics,
+                             m_ui->tbVendors, m_ui->tbPilotStatus, m_ui->tbAcftStatus, m_ui->tbLaunch, m_ui->tbClockIn,
+                             m_ui->tbClockOut})
+        pending->setEnabled(false);
+}
+
+void TfrmMain::RefreshStatusBar()
+{
+    m_panels[0]->setText(m_session->isLoggedIn() ? m_session->statusText() : u"User: "_s);
+    m_panels[1]->setText(u"Version: "_s + versionText());
+    QString path = u"Data Path: "_s + QDir::toNativeSeparators(m_dataFolder);
+    if (!isConnected())
+        path += u" (not connected)"_s;
+    else if (m_localData)
+        path += u" (LOCAL)"_s;
+    else
+        path += u" ("_s + serverText() + u')';
+    m_panels[2]->setText(path);
+}
+
+QString TfrmMain::statusText(int panel) const
+{
+    return panel >= 0 && panel < 3 ? m_panels[panel]->text() : QString();
+}
+
+QString TfrmMain::serverText() const
+{
+    return m_localData ? u"LOCAL"_s : files::fileServerOf(m_dataFolder);
+}
+
+void TfrmMain::ShowAbout()
+{
+    AboutFacts facts;
+    facts.title = helpers::applicationTitle();
+    facts.version = versionText();
+    facts.tempFolder = m_folders.tempFolder;
+    facts.server = isConnected() ? serverText() : QString();
+    facts.dataFolder = m_dataFolder;
+    facts.programFolder = m_folders.programFolder;
+    facts.revision = isConnected() ? m_revision : -1;
+    facts.shortTimeFormat = core::options::ProgramFormats::longTimeFormat();
+    TfrmAbout about(facts, this);
+    about.exec();
+}
+
+bool TfrmMain::HasPermission(const QString &code, bool tell) const
+{
+    const int number = int(core::login::permissionFlagNames().indexOf(code));
+    return m_session->HasPermission(number, !tell);
+}
+
+void TfrmMain::ChangeUserPassword()
+{
+    core::login::ChangePassword(*m_session, m_dataFolder, this);
+}
+
+void TfrmMain::ShowOptions()
+{
+    if (!m_optionsWindow) {
+        auto permission = [this](const QString &code) { return HasPermission(code, true); };
+        m_optionsWindow = new core::optionswindow::TfrmOptions(m_dm, m_options, permission, this);
+        m_optionsWindow->setObjectName(u"frmOptions"_s);
+    }
+    m_optionsWindow->openOnPage(core::optionswindow::OptionsPage::Program);
+}
+
+QWidget *TfrmMain::optionsWindow() const
+{
+    return m_optionsWindow;
+}
+
+int TfrmMain::idleLogoutTicks() const
+{
+    return qMax(m_options.current().apIdleMins, 15) * 12;
+}
+
+void TfrmMain::TimerTick()
+{
+    m_timer->stop();
+    m_dm.InactivityTick();
+    if (m_idleTicks < idleLogoutTicks())
+        ++m_idleTicks;
+    if (m_idleTicks >= idleLogoutTicks()) {
+        if (!m_dm.batchMode)
+            idleLimitReached();
+        m_idleTicks = 0;
+    }
+    if (m_shownOnce)
+        m_timer->start();
+}
+
+void TfrmMain::idleLimitReached()
+{
+    helpers::prompter().beep();
+    // One level per idle period: an open dialog goes first, the windows under it next time.
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        modal->close();
+        return;
+    }
+    bool closedAny = false;
+    if (m_optionsWindow && m_optionsWindow->isVisible()) {
+        m_optionsWindow->close();
+        closedAny = true;
+    }
+    for (const QPointer<QWidget> &w : std::as_const(m_recordsWindows)) {
+        if (w && w->isVisible()) {
+            w->close();
+            closedAny = true;
+        }
+    }
+    if (!closedAny)
+        LoginNewUser();
+}
+
+void TfrmMain::registerRecordsWindow(QWidget *window)
+{
+    m_recordsWindows.append(window);
+}
+
+void TfrmMain::CloseAllRecordsWindows()
+{
+    for (const QPointer<QWidget> &w : std::as_const(m_recordsWindows))
+        if (w && w->isVisible())
+            w->close();
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (m_dm.closingFlight) {
+        event->ignore();
+        return;
+    }
+    if (!closeWithoutAsking && !helpers::askOk(u"Shutting down "_s + helpers::applicationTitle())) {
+        event->ignore();
+        return;
+    }
+    saveSettings();
+    CloseAllRecordsWindows();
+    closeDatabase();
+    m_timer->stop();
+    event->accept();
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseMove:
+        m_idleTicks = 0;
+        break;
+    case QEvent::ToolTip:
+        if (!m_ui->cmHints->isChecked())
+            return true;  // hints are switched off program-wide
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace twq::mainwindow

@@ -1,0 +1,143 @@
+#include "core/startup/ConnectSequence.h"
+
+#include "core/ini/IniFile.h"
+#include "dbmanage/engine/EngineError.h"
+#include "dbmanage/scripts/ScriptStore.h"
+#include "dbmanage/structure/DataVersion.h"
+#include "dbmanage/structure/StructureFile.h"
+#include "dbmanage/structure/VerifyDatabase.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::Literals::StringLiterals;
+namespace structure = twq::db::structure;
+
+namespace twq::core::startup {
+
+namespace {
+
+void tell(const DataModuleUi &ui, const QString &message)
+{
+    if (ui.error)
+        ui.error(message);
+}
+
+// Removes the working window and the hourglass on every way out.
+class WorkingScope
+{
+public:
+    WorkingScope(const WorkingWindowUi &working, const DataModuleUi &ui, bool hourglass)
+        : m_working(working), m_ui(ui), m_hourglass(hourglass)
+    {
+        if (m_hourglass && m_ui.busy)
+            m_ui.busy(true);
+    }
+    ~WorkingScope()
+    {
+        if (m_working.close)
+            m_working.close();
+        if (m_hourglass && m_ui.busy)
+            m_ui.busy(false);
+    }
+    WorkingScope(const WorkingScope &) = delete;
+    WorkingScope &operator=(const WorkingScope &) = delete;
+
+private:
+    const WorkingWindowUi &m_working;
+    const DataModuleUi &m_ui;
+    bool m_hourglass;
+};
+
+// The structure and revision checks; false after a refusal (already shown).
+bool checkAtConnect(const ConnectRequest &request, const DataModuleUi &ui, const WorkingWindowUi &working, int &revision)
+{
+    if (working.show)
+        working.show(u"Checking Table Structure..."_s, u"Working..."_s);
+    WorkingScope scope(working, ui, true);
+    structure::StatusCallbackScope routing([&](const QString &line) {
+        if (working.status)
+            working.status(line);
+    });
+
+    const QString structureFile = request.programFolder + u"tarnwickq.ads"_s;
+    ini::IniFile dbIni(request.dataFolder + u"DB.ini"_s);
+    const int structureDate = structure::ReadStructureDate(structureFile);
+    if (structureDate < dbIni.readInteger(u"Update"_s, u"Structure"_s, 0)) {
+        tell(ui, u"[1010] This workstation is running an outdated version of Tarnwick QRV. Select \"Update Tarnwick QRV...\" "
+                 u"from the File menu to install the latest update."_s);
+        return false;
+    }
+    if (!structure::VerifyDatabase(request.dataFolder, structureFile, request.localData)) {
+        tell(ui, u"[1003] Database structure needs to be updated. Run the Check Files function in the Database Manager "
+                 u"(File>Database Manager)"_s);
+        return false;
+    }
+    dbIni.writeInteger(u"Update"_s, u"Structure"_s, structureDate);
+    structure::sendStatus(u"Checking database revision number..."_s);
+    revision = structure::ReadDataVersion(request.dataFolder);
+    if (revision == -1) {
+        tell(ui, u"[1004] Unable to read database revision number. See your designated System Administrator."_s);
+        return false;
+    }
+    if (revision != structure::CurrentDataVersion) {
+        if (!request.localData) {
+            tell(ui, u"[1005] Database needs to be updated. See your designated System Administrator."_s);
+            return false;
+        }
+        structure::sendStatus(u"...Updating database to revision %1"_s.arg(structure::CurrentDataVersion));
+        const db::scripts::ScriptStore scripts(request.programFolder);
+        structure::UpgradeDataVersion(request.dataFolder, revision, scripts.lookup(), [&](const QString &message) { tell(ui, message); });
+        revision = structure::ReadDataVersion(request.dataFolder);
+    }
+    return true;
+}
+
+} // namespace
+
+ConnectOutcome ConnectDatabase(TdmOps &dm, const ConnectRequest &request, const DataModuleUi &ui,
+                               const WorkingWindowUi &working, int *revision)
+{
+    int readRevision = -1;
+    if (revision)
+        *revision = -1;
+    {
+        if (working.show)
+            working.show(u"Connecting to database..."_s, QString());
+        WorkingScope scope(working, ui, false);
+        try {
+            dm.ConnectOps(request.dataFolder);
+        } catch (const DataModuleError &e) {
+            tell(ui, e.message());
+            return ConnectOutcome::MarkerFailed;
+        } catch (const db::EngineError &e) {
+            tell(ui, u"[1001] Unable to connect to server at [%1]: %2"_s.arg(QDir::toNativeSeparators(request.dataFolder), e.message()));
+            return ConnectOutcome::NotConnected;
+        }
+    }
+    if (QFileInfo::exists(request.dataFolder + u"DM.TXT"_s)) {
+        dm.DisconnectOps();
+        tell(ui, u"[1008] Server data maintenence is in progress. Try later."_s);
+        return ConnectOutcome::NotConnected;
+    }
+
+    bool passed = false;
+    try {
+        passed = checkAtConnect(request, ui, working, readRevision);
+    } catch (const db::EngineError &e) {
+        tell(ui, e.message());
+    } catch (const structure::StructureError &e) {
+        tell(ui, e.message());
+    } catch (const ini::IniFileError &e) {
+        tell(ui, e.message());
+    }
+    if (!passed) {
+        dm.DisconnectOps();
+        return ConnectOutcome::NotConnected;
+    }
+    if (revision)
+        *revision = readRevision;
+    return ConnectOutcome::Connected;
+}
+
+} // namespace twq::core::startup

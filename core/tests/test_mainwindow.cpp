@@ -1,0 +1,333 @@
+#include "core/datamodule/TdmOps.h"
+#include "core/files/FileHelpers.h"
+#include "core/helpers/Messages.h"
+#include "core/helpers/Prompter.h"
+#include "core/ini/IniFile.h"
+#include "core/mainwindow/SingleInstance.h"
+#include "core/mainwindow/TfrmBanner.h"
+#include "core/mainwindow/TfrmMain.h"
+#include "core/options/OptionsRecord.h"
+#include "core/startup/StartupFolders.h"
+#include "dbmanage/datafolder/CoreData.h"
+#include "dbmanage/engine/EngineSettings.h"
+#include "testsupport/TempFolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using twq::core::TdmOps;
+using twq::core::options::OptionsRecord;
+using twq::mainwindow::TfrmMain;
+using twq::test::TempFolder;
+
+namespace {
+
+// The program folder as the start-up code sees it: with its trailing '/'.
+QString programDir()
+{
+    return twq::files::withTrailingSlash(twq::test::binDir());
+}
+
+// Answers every question as the test says and keeps what was shown.
+class ScriptedPrompter : public twq::helpers::Prompter
+{
+public:
+    QMessageBox::StandardButton message(twq::helpers::MessageKind kind, const QString &text,
+                                        QMessageBox::StandardButtons buttons) override
+    {
+        shown << text;
+        if (kind == twq::helpers::MessageKind::Error)
+            errors << text;
+        if (buttons.testFlag(QMessageBox::Yes))
+            return yes ? QMessageBox::Yes : QMessageBox::No;
+        if (buttons.testFlag(QMessageBox::Cancel))
+            return yes ? QMessageBox::Ok : QMessageBox::Cancel;
+        return QMessageBox::Ok;
+    }
+    std::optional<QString> dataFolder(const QString &prompt, const QString &) override
+    {
+        shown << prompt;
+        return folderAnswer;
+    }
+    void beep() override { ++beeps; }
+
+    bool yes = true;
+    std::optional<QString> folderAnswer;
+    QStringList shown;
+    QStringList errors;
+    int beeps = 0;
+};
+
+// One workstation: its own settings folder, alias file, data module and options.
+struct Workstation
+{
+    TempFolder scratch;  // also points the temporary folder at a private place
+    ScriptedPrompter prompter;
+    twq::helpers::PrompterOverride promptOverride{prompter};
+    twq::core::startup::CoreFolders folders;
+    QString alias = scratch.filePath(u"ads.ini"_s);
+    std::unique_ptr<TdmOps> dm;
+    std::unique_ptr<OptionsRecord> options;
+
+    Workstation()
+    {
+        twq::core::startup::InitCoreFolders(programDir(), folders);
+        makeModule();
+    }
+
+    void makeModule()
+    {
+        options.reset();
+        dm = std::make_unique<TdmOps>();
+        dm->ConnectHome(folders.programFolder);
+        dm->BindWorkstationSettings(folders.workstationIni());
+        options = std::make_unique<OptionsRecord>(*dm);
+    }
+
+    void setAlias(const QString &folder)
+    {
+        twq::ini::IniFile(alias).writeString(u"Databases"_s, u"TARNWICKQ"_s, folder + u";A"_s);
+    }
+
+    std::unique_ptr<TfrmMain> start()
+    {
+        auto window = std::make_unique<TfrmMain>(*dm, *options, folders, alias);
+        QSignalSpy loggedOn(window.get(), &TfrmMain::loggedOn);
+        window->show();
+        if (!loggedOn.wait(20000))
+            qWarning("log-on sequence did not finish");
+        return window;
+    }
+
+    QString marker(const QString &data) const { return data + QString::number(TdmOps::WorkstationNumber()) + u".~~~"_s; }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationDisplayName(u"Tarnwick QRV"_s);
+        twq::db::EngineSettings::setFreshnessIntervalMs(0);
+    }
+
+    void cleanStartCreatesDataFolderAndConnects();
+    void refusedConnectionsLeaveProgramUp_data();
+    void refusedConnectionsLeaveProgramUp();
+    void togglesPersistAndReachTheDataModule();
+    void idleLogout();
+    void singleInstance();
+    void banner();
+};
+
+void TestMainWindow::cleanStartCreatesDataFolderAndConnects()
+{
+    Workstation ws;
+    const QString data = ws.scratch.path() + u"company/data/"_s;
+    ws.prompter.folderAnswer = data;
+    {
+        auto window = ws.start();
+        QVERIFY2(window->isConnected(), qPrintable(ws.prompter.errors.join(u'\n')));
+        QCOMPARE(ws.prompter.shown.value(0), u"Enter or select the Data Folder path for Tarnwick QRV."_s);
+        QCOMPARE(ws.prompter.shown.value(1), u"Data folder [%1] does not exist. Create it?"_s.arg(QDir::toNativeSeparators(data)));
+        // A new folder has no users yet: everybody has full access, and is told so.
+        QCOMPARE(ws.prompter.shown.value(2), u"Permissions file is empty. All users have full access!"_s);
+        QVERIFY(QFileInfo::exists(data + u"tarnwickq.db"_s));
+        QVERIFY(QFileInfo::exists(ws.marker(data)));
+        // The workstation's settings start from the template beside the program.
+        QVERIFY(QFileInfo::exists(ws.folders.workstationIni()));
+
+        QCOMPARE(window->windowTitle(), u"Tarnwick QRV"_s);
+        QCOMPARE(window->action(u"miUpdate"_s)->text(), u"Update Tarnwick QRV..."_s);
+        QCOMPARE(window->statusText(0), u"User: (Unrestricted Access)"_s);
+        QVERIFY(window->statusText(1).startsWith(u"Version: 5."_s));
+        QCOMPARE(window->statusText(2), u"Data Path: %1 (LOCAL)"_s.arg(QDir::toNativeSeparators(data)));
+        QVERIFY(window->action(u"fmLogin"_s)->isEnabled());
+        QVERIFY(!window->action(u"fmPswd"_s)->isEnabled());
+        QVERIFY(window->findChild<QMenu *>(u"mmConfiguration"_s)->menuAction()->isEnabled());
+        QCOMPARE(ws.options->current().companyName, u"Generic Charter Inc"_s);
+        // For a look by eye: TWQ_SCREENSHOT_DIR=/some/folder keeps a picture of the window.
+        if (qEnvironmentVariableIsSet("TWQ_SCREENSHOT_DIR"))
+            window->grab().save(QDir(qEnvironmentVariable("TWQ_SCREENSHOT_DIR")).filePath(u"mainwindow.png"_s));
+
+        // Program options open on their main page and close with the window.
+        window->action(u"cmOptions"_s)->trigger();
+        QVERIFY(window->optionsWindow() && window->optionsWindow()->isVisible());
+        QCOMPARE(window->optionsWindow()->windowTitle(), u"Program Options"_s);
+
+        ws.prompter.shown.clear();
+        window->resize(750, 140);
+        QVERIFY(window->close());
+        QCOMPARE(ws.prompter.shown, QStringList{u"Shutting down Tarnwick QRV"_s});
+        QVERIFY(!ws.dm->adcOps.isConnected());
+        QVERIFY(!QFileInfo::exists(ws.marker(data)));
+    }
+    const twq::ini::IniFile settings(ws.folders.workstationIni());
+    QCOMPARE(settings.readInteger(u"frmMain"_s, u"Width"_s), 750);
+    QCOMPARE(settings.readBool(u"frmMain"_s, u"VirginRun"_s, true), false);
+
+    // The next start finds the folder through the alias and asks nothing.
+    ws.prompter.shown.clear();
+    auto again = ws.start();
+    QVERIFY(again->isConnected());
+    QCOMPARE(ws.prompter.shown, QStringList{u"Permissions file is empty. All users have full access!"_s});
+    ws.prompter.yes = false;  // the shutdown question answered Cancel keeps the program up
+    QVERIFY(!again->close());
+    QVERIFY(ws.dm->adcOps.isConnected());
+    ws.prompter.yes = true;
+    QVERIFY(again->close());
+}
+
+void TestMainWindow::refusedConnectionsLeaveProgramUp_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("folderFound");
+    QTest::newRow("maintenance marker") << u"dmtxt"_s << u"[1008] Server data maintenence is in progress. Try later."_s << true;
+    QTest::newRow("creation declined") << u"declined"_s << u"Unable to access data folder [%1]."_s << false;
+    QTest::newRow("folder cannot be made") << u"blocked"_s << u"Unable to access data folder [%1]."_s << false;
+}
+
+void TestMainWindow::refusedConnectionsLeaveProgramUp()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, message);
+    QFETCH(bool, folderFound);
+    Workstation ws;
+    QString data = ws.scratch.path() + u"data/"_s;
+    if (situation == u"dmtxt") {
+        QVERIFY(twq::datafolder::CreateDataFolderFromCoreData(programDir() + u"CoreData/"_s, data, programDir() + u"tarnwickq.ads"_s));
+        QFile marker(data + u"DM.TXT"_s);
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+    } else if (situation == u"declined") {
+        ws.prompter.yes = false;
+    } else {
+        QFile plain(ws.scratch.path() + u"plain"_s);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        data = ws.scratch.path() + u"plain/data/"_s;
+    }
+    ws.setAlias(data);
+
+    auto window = ws.start();
+    QVERIFY(!window->isConnected());
+    const QString expected = message.contains(u"%1"_s) ? message.arg(QDir::toNativeSeparators(data)) : message;
+    QCOMPARE(ws.prompter.errors, QStringList{expected});
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->statusText(2), u"Data Path: %1 (not connected)"_s.arg(QDir::toNativeSeparators(data)));
+    QCOMPARE(window->action(u"fmLogin"_s)->isEnabled(), folderFound);
+    QVERIFY(!window->findChild<QMenu *>(u"mmLogs"_s)->menuAction()->isEnabled());
+    QVERIFY(window->action(u"fmExit"_s)->isEnabled());
+    QVERIFY(!QFileInfo::exists(ws.marker(data)));
+    ws.prompter.yes = true;
+    window->close();
+}
+
+void TestMainWindow::togglesPersistAndReachTheDataModule()
+{
+    Workstation ws;
+    ws.prompter.folderAnswer = ws.scratch.path() + u"data/"_s;
+    {
+        auto window = ws.start();
+        QVERIFY(ws.dm->autoAdjustLegDates);
+        QVERIFY(twq::helpers::verifyDeletes());
+        window->action(u"cmAutoAdjustFlightLegDates"_s)->trigger();
+        window->action(u"cmVerifyDeletes"_s)->trigger();
+        window->action(u"cmCheckRequiredFields"_s)->trigger();
+        QVERIFY(!ws.dm->autoAdjustLegDates);
+        QVERIFY(!twq::helpers::verifyDeletes());
+        QVERIFY(ws.dm->verifyRequiredFields);
+        window->close();
+    }
+    twq::helpers::setVerifyDeletes(true);
+    ws.makeModule();
+    auto window = ws.start();
+    QVERIFY(!window->action(u"cmAutoAdjustFlightLegDates"_s)->isChecked());
+    QVERIFY(!ws.dm->autoAdjustLegDates);
+    QVERIFY(!twq::helpers::verifyDeletes());
+    QVERIFY(ws.dm->verifyRequiredFields);
+    QVERIFY(window->action(u"cmAutoAdjustFlightLegAirports"_s)->isChecked());
+    window->close();
+    twq::helpers::setVerifyDeletes(true);
+}
+
+void TestMainWindow::idleLogout()
+{
+    Workstation ws;
+    ws.prompter.folderAnswer = ws.scratch.path() + u"data/"_s;
+    auto window = ws.start();
+    QVERIFY(window->isConnected());
+    int logins = 0;
+    window->login = [&logins] {
+        ++logins;
+        return true;
+    };
+
+    auto setIdleMinutes = [&](int minutes) {
+        twq::db::Table *options = ws.dm->table(u"tblOptions"_s);
+        QVERIFY(ws.dm->TryEdit(options, 1, false));
+        options->fieldByName(u"APIdleMins"_s)->setValue(minutes);
+        options->post();
+    };
+    setIdleMinutes(5);
+    QCOMPARE(window->idleLogoutTicks(), 15 * 12);  // never less than 15 minutes
+    setIdleMinutes(30);
+    QCOMPARE(window->idleLogoutTicks(), 30 * 12);
+
+    for (int i = 0; i < 10; ++i)
+        window->TimerTick();
+    QCOMPARE(window->inactivityTicks(), 10);
+    QTest::keyClick(window.get(), Qt::Key_Shift);
+    QCOMPARE(window->inactivityTicks(), 0);
+
+    for (int i = 0; i < 30 * 12 - 1; ++i)
+        window->TimerTick();
+    QCOMPARE(logins, 0);
+    window->TimerTick();
+    QCOMPARE(logins, 1);  // nothing was open: the login runs
+    QCOMPARE(ws.prompter.beeps, 1);
+    QCOMPARE(window->inactivityTicks(), 0);
+    QVERIFY(window->isConnected());
+    window->close();
+}
+
+void TestMainWindow::singleInstance()
+{
+    TempFolder scratch;
+    auto first = std::make_unique<twq::mainwindow::SingleInstance>(scratch.path(), u"TarnwickQRV"_s);
+    QVERIFY(first->isFirst());
+    QSignalSpy asked(first.get(), &twq::mainwindow::SingleInstance::activationRequested);
+    {
+        twq::mainwindow::SingleInstance second(scratch.path(), u"TarnwickQRV"_s);
+        QVERIFY(!second.isFirst());
+        QVERIFY(second.activateFirst());
+        QVERIFY(asked.wait(5000));
+    }
+    first.reset();
+    twq::mainwindow::SingleInstance next(scratch.path(), u"TarnwickQRV"_s);
+    QVERIFY(next.isFirst());
+}
+
+void TestMainWindow::banner()
+{
+    twq::mainwindow::TfrmBanner banner(u"Tarnwick QRV"_s);
+    QVERIFY(banner.windowFlags().testFlag(Qt::FramelessWindowHint));
+    banner.SetProgress(30);
+    QCOMPARE(banner.progress(), 30);
+    banner.SetProgress(130);
+    QCOMPARE(banner.progress(), 100);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"
