@@ -3,6 +3,7 @@
 #include "core/helpers/DataFolderDialog.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QStandardPaths>
@@ -66,6 +67,11 @@ std::optional<QString> Prompter::inputText(const QString &caption, const QString
 void Prompter::beep()
 {
     QApplication::beep();
+}
+
+void Prompter::openUrl(const QUrl &url)
+{
+    QDesktopServices::openUrl(url);
 }
 
 std::optional<QString> Prompter::existingFolder(const QString &title, const QString &initialFolder)

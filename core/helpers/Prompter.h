@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -26,6 +27,8 @@ public:
     // Several lines of text, empty at start; nullopt when cancelled.
     virtual std::optional<QString> inputText(const QString &caption, const QString &prompt);
     virtual void beep();
+    // Opens a web page or a help page in the system's browser.
+    virtual void openUrl(const QUrl &url);
     // The system folder chooser; nullopt when cancelled. initialFolder exists or is empty.
     virtual std::optional<QString> existingFolder(const QString &title, const QString &initialFolder);
     // The data folder dialog (prompt, path edit, browse button) holding `proposed`; the folder

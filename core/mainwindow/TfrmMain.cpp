@@ -15,6 +15,7 @@
 #include "core/optionswindow/TfrmOptions.h"
 #include "core/startup/ConnectSequence.h"
 #include "core/startup/DataFolderSearch.h"
+#include "core/timezones/TimeZoneTable.h"
 #include "core/version/Version.h"
 #include "ui_TfrmMain.h"
 
@@ -29,6 +30,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
+#include <QUrl>
 
 #include "core/files/FileHelpers.h"
 
@@ -127,6 +129,12 @@ TfrmMain::TfrmMain(core::TdmOps &dm, core::options::OptionsRecord &options, cons
     connect(m_ui->hmAbout, &QAction::triggered, this, &TfrmMain::ShowAbout);
     connect(m_ui->cmOptions, &QAction::triggered, this, &TfrmMain::ShowOptions);
     connect(m_ui->fmPswd, &QAction::triggered, this, &TfrmMain::ChangeUserPassword);
+    connect(m_ui->hmContents, &QAction::triggered, this, &TfrmMain::ShowHelpContents);
+    connect(m_ui->amTZRefresh, &QAction::triggered, this, [this] { core::RefreshTimeZoneTable(m_dm, m_dm.ui()); });
+    const std::pair<QAction *, QString> links[] = {
+        {m_ui->hmHomePage, u"HomePage"_s}, {m_ui->hmRevisionHistory, u"RevisionHistory"_s}, {m_ui->hmCustomerSupport, u"CustomerSupport"_s}};
+    for (const auto &[linkAction, key] : links)
+        connect(linkAction, &QAction::triggered, this, [this, key] { helpers::prompter().openUrl(QUrl(webLink(key))); });
 
     m_timer = new QTimer(this);
     m_timer->setInterval(5000);
@@ -224,7 +232,10 @@ void TfrmMain::showEvent(QShowEvent *event)
     // After the window has painted: the log-on sequence asks questions of its own.
     QTimer::singleShot(0, this, [this] {
         LogOnSequence(true);
-        m_virginRun = false;
+        if (m_virginRun) {
+            m_virginRun = false;
+            ShowHelpContents();
+        }
     });
 }
 
@@ -302,8 +313,7 @@ void TfrmMain::EnableControls()
     // Commands whose windows are not part of this program yet stay off.
     for (QAction *pending : {m_ui->fmDBMaint, m_ui->miUpdate, m_ui->lmFlitLog, m_ui->lmAircraft, m_ui->lmPilot,
                              m_ui->miMech, m_ui->miVendors, m_ui->miInventory, m_ui->miImportLibrary, m_ui->lmAirports,
-                             m_ui->amLaunch, m_ui->amClockIn, m_ui->amClockOut, m_ui->hmContents,
-                             m_ui->hmHomePage, m_ui->hmRevisionHistory, m_ui->hmCustomerSupport,
+                             m_ui->amLaunch, m_ui->amClockIn, m_ui->amClockOut,
                              m_ui->tbFlightLog, m_ui->tbPilots, m_ui->tbAircraft, m_ui->tbParts, m_ui->tbMechanics,
                              m_ui->tbVendors, m_ui->tbPilotStatus, m_ui->tbAcftStatus, m_ui->tbLaunch, m_ui->tbClockIn,
                              m_ui->tbClockOut})
@@ -347,6 +357,22 @@ void TfrmMain::ShowAbout()
     facts.shortTimeFormat = core::options::ProgramFormats::longTimeFormat();
     TfrmAbout about(facts, this);
     about.exec();
+}
+
+QString TfrmMain::webLink(const QString &key) const
+{
+    // The maker's pages; a site of its own is set in the workstation's settings.
+    static const QHash<QString, QString> defaults{
+        {u"HomePage"_s, u"https://tarnwick.example/"_s},
+        {u"RevisionHistory"_s, u"https://tarnwick.example/revisions"_s},
+        {u"CustomerSupport"_s, u"https://tarnwick.example/support"_s},
+    };
+    return m_iniMain->readString(u"WebLinks"_s, key, defaults.value(key));
+}
+
+void TfrmMain::ShowHelpContents()
+{
+    helpers::prompter().openUrl(QUrl::fromLocalFile(m_folders.programFolder + u"Help/index.html"_s));
 }
 
 bool TfrmMain::HasPermission(const QString &code, bool tell) const

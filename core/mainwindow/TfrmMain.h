@@ -89,6 +89,11 @@ public:
 
     // "&About Tarnwick": the about window, modal.
     void ShowAbout();
+    // "Contents": the help pages in the system's browser.
+    void ShowHelpContents();
+    // The address behind a "Web Links" item ("HomePage", "RevisionHistory", "CustomerSupport"),
+    // section "WebLinks" of the workstation's settings, with the maker's pages as default.
+    QString webLink(const QString &key) const;
     // "&Program Options...": the options window on its main page (created on first use, kept).
     void ShowOptions();
     QWidget *optionsWindow() const;

@@ -1,4 +1,5 @@
 #include "core/datamodule/TdmOps.h"
+#include "core/ini/IniFile.h"
 #include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/engine/MemTable.h"
@@ -94,6 +95,7 @@ private slots:
     void cascadeDelete();
     void statementRunnerReportsFailure();
     void presenceMarkerLifetime();
+    void viewSettingsKeptPerWorkstation();
     void scriptLoader();
 
 private:
@@ -557,6 +559,27 @@ void TestDataModule::statementRunnerReportsFailure()
     addAirport(u"A2"_s, u"KBBB"_s);
     QCOMPARE(m_dm->ScalarQuery(u"SELECT COUNT(*) AS EXPR FROM AIRPORTS"_s), 2);
     QVERIFY(q.sql().isEmpty());
+}
+
+void TestDataModule::viewSettingsKeptPerWorkstation()
+{
+    const QString iniPath = m_folder->filePath(u"TarnwickQ.ini"_s);
+    twq::ini::IniFile ini(iniPath);
+    ini.writeInteger(u"dmOps"_s, u"FltLogView"_s, 2);
+    ini.writeBool(u"ADS"_s, u"ForceADSRemote"_s, true);
+    {
+        TdmOps dm;
+        dm.BindWorkstationSettings(iniPath);
+        QVERIFY(dm.forceAdsRemote);
+        QCOMPARE(dm.viewSetting(u"FltLogView"_s), 2);
+        QCOMPARE(dm.viewSetting(u"SquawkView"_s), 0);
+        dm.setViewSetting(u"SquawkView"_s, 3);
+        // Kept in memory while the module lives: another program's write is not picked up.
+        ini.writeInteger(u"dmOps"_s, u"FltLogView"_s, 1);
+    }
+    QCOMPARE(ini.readInteger(u"dmOps"_s, u"SquawkView"_s, -1), 3);
+    QCOMPARE(ini.readInteger(u"dmOps"_s, u"FltLogView"_s, -1), 2);
+    QCOMPARE(ini.readInteger(u"dmOps"_s, u"AcftMaintView"_s, -1), 0);
 }
 
 void TestDataModule::presenceMarkerLifetime()

@@ -3,6 +3,8 @@
 #include "core/helpers/Messages.h"
 #include "core/helpers/Prompter.h"
 #include "core/ini/IniFile.h"
+#include "core/login/TdlgLogin.h"
+#include "core/login/UsersFile.h"
 #include "core/mainwindow/SingleInstance.h"
 #include "core/mainwindow/TfrmBanner.h"
 #include "core/mainwindow/TfrmMain.h"
@@ -14,9 +16,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QFile>
 #include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -58,12 +66,46 @@ public:
         return folderAnswer;
     }
     void beep() override { ++beeps; }
+    void openUrl(const QUrl &url) override { opened << url; }
 
     bool yes = true;
     std::optional<QString> folderAnswer;
     QStringList shown;
     QStringList errors;
+    QList<QUrl> opened;
     int beeps = 0;
+};
+
+// Answers the login dialog whenever it comes up: with a name and password, or Cancel.
+class LoginAnswer : public QObject
+{
+public:
+    LoginAnswer()
+    {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto *dialog = qobject_cast<twq::core::login::TdlgLogin *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            ++seen;
+            if (cancel) {
+                dialog->reject();
+                return;
+            }
+            dialog->findChild<QLineEdit *>(u"edtUsername"_s)->setText(name);
+            dialog->passwordEdit()->setText(password);
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
+        m_timer.start();
+    }
+
+    QString name;
+    QString password;
+    bool cancel = false;
+    int seen = 0;
+
+private:
+    QTimer m_timer;
 };
 
 // One workstation: its own settings folder, alias file, data module and options.
@@ -126,6 +168,8 @@ private slots:
     void cleanStartCreatesDataFolderAndConnects();
     void refusedConnectionsLeaveProgramUp_data();
     void refusedConnectionsLeaveProgramUp();
+    void userLogsInAndIdleLogoutClosesOneLevelAtATime();
+    void helpAndWebLinks();
     void togglesPersistAndReachTheDataModule();
     void idleLogout();
     void singleInstance();
@@ -231,6 +275,83 @@ void TestMainWindow::refusedConnectionsLeaveProgramUp()
     QVERIFY(window->action(u"fmExit"_s)->isEnabled());
     QVERIFY(!QFileInfo::exists(ws.marker(data)));
     ws.prompter.yes = true;
+    window->close();
+}
+
+void TestMainWindow::userLogsInAndIdleLogoutClosesOneLevelAtATime()
+{
+    Workstation ws;
+    const QString data = ws.scratch.path() + u"data/"_s;
+    QVERIFY(twq::datafolder::CreateDataFolderFromCoreData(programDir() + u"CoreData/"_s, data, programDir() + u"tarnwickq.ads"_s));
+    twq::core::login::SetUserPassword(data, u"PILOT1"_s, u"secret"_s);
+    ws.setAlias(data);
+    LoginAnswer answer;
+    answer.name = u"pilot1"_s;
+    answer.password = u"secret"_s;
+
+    auto window = ws.start();
+    QCOMPARE(answer.seen, 1);
+    QVERIFY2(window->isConnected(), qPrintable(ws.prompter.errors.join(u'\n')));
+    // What a new user sees once logged in.
+    QCOMPARE(window->windowTitle(), u"Tarnwick QRV"_s);
+    QCOMPARE(window->statusText(0), u"User: PILOT1"_s);
+    QVERIFY(window->statusText(1).startsWith(u"Version: "_s));
+    QCOMPARE(window->statusText(2), u"Data Path: %1 (LOCAL)"_s.arg(QDir::toNativeSeparators(data)));
+    QVERIFY(window->action(u"fmPswd"_s)->isEnabled());  // a password of the user's own
+    QStringList menus;
+    for (QAction *a : window->findChild<QMenuBar *>()->actions())
+        menus << a->text();
+    QCOMPARE(menus, (QStringList{u"&File"_s, u"&Records"_s, u"&Lists"_s, u"Activities"_s, u"&Configuration"_s, u"&Help"_s}));
+    QToolBar *tools = window->findChild<QToolBar *>();
+    QVERIFY(tools->isVisible());
+    for (QAction *a : tools->actions()) {
+        QVERIFY2(!a->icon().isNull(), qPrintable(a->text()));
+        QCOMPARE(a->isVisible(), a->objectName() != u"tbClockIn"_s && a->objectName() != u"tbClockOut"_s);
+    }
+    if (qEnvironmentVariableIsSet("TWQ_SCREENSHOT_DIR"))
+        window->grab().save(QDir(qEnvironmentVariable("TWQ_SCREENSHOT_DIR")).filePath(u"mainwindow-user.png"_s));
+
+    // First idle period: the open options window closes, nobody is logged out.
+    window->action(u"cmOptions"_s)->trigger();
+    QVERIFY(window->optionsWindow()->isVisible());
+    for (int i = 0; i < window->idleLogoutTicks(); ++i)
+        window->TimerTick();
+    QVERIFY(!window->optionsWindow()->isVisible());
+    QCOMPARE(answer.seen, 1);
+    QVERIFY(window->isConnected());
+
+    // Next idle period with nothing open: the login dialog comes; cancelling it leaves the
+    // program up and not connected.
+    answer.cancel = true;
+    for (int i = 0; i < window->idleLogoutTicks(); ++i)
+        window->TimerTick();
+    QCOMPARE(answer.seen, 2);
+    QVERIFY(!window->isConnected());
+    QCOMPARE(window->statusText(2), u"Data Path: %1 (not connected)"_s.arg(QDir::toNativeSeparators(data)));
+    QVERIFY(window->action(u"fmLogin"_s)->isEnabled());
+    window->close();
+}
+
+void TestMainWindow::helpAndWebLinks()
+{
+    Workstation ws;
+    ws.prompter.folderAnswer = ws.scratch.path() + u"data/"_s;
+    {
+        auto window = ws.start();
+        // The very first start shows the help contents once.
+        QCOMPARE(ws.prompter.opened.size(), 1);
+        QVERIFY(ws.prompter.opened.first().toLocalFile().endsWith(u"/Help/index.html"_s));
+        QVERIFY(QFileInfo::exists(ws.prompter.opened.first().toLocalFile()));
+        window->close();
+    }
+    twq::ini::IniFile(ws.folders.workstationIni()).writeString(u"WebLinks"_s, u"CustomerSupport"_s, u"https://help.example.org/"_s);
+    ws.makeModule();
+    ws.prompter.opened.clear();
+    auto window = ws.start();
+    QVERIFY(ws.prompter.opened.isEmpty());
+    window->action(u"hmCustomerSupport"_s)->trigger();
+    window->action(u"hmHomePage"_s)->trigger();
+    QCOMPARE(ws.prompter.opened, (QList<QUrl>{QUrl(u"https://help.example.org/"_s), QUrl(u"https://tarnwick.example/"_s)}));
     window->close();
 }
 
