@@ -2,15 +2,15 @@
 
 #include "calc/CalendarPeriods.h"
 #include "calc/Coordinates.h"
-#include "calc/ElapsedTime.h"
 #include "calc/GreatCircle.h"
-#include "calc/Zones.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/files/FileHelpers.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/Table.h"
+#include "flights/FlightLogs.h"
+#include "flights/LegTimes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,9 +36,13 @@ namespace {
 // back from the day the folder is made, so the due dates always tell the same story: most checks
 // current, one coming due this month, one expired past its grace, one medical in its grace month.
 //
+// Flights, legs, passengers and flight squawks go in through the flight rules, typed as a user
+// types them, so every derived figure of a leg is the rules' own.
+//
 // Left for later, when their rules exist: pilot logbooks, duty shifts and days off (closing a
-// flight writes them), maintenance items, components, squawks and work cards. The flights are
-// left open so that closing them in the program writes those records the proper way.
+// flight writes them), maintenance items, components, aircraft squawks and work cards. The
+// flights are left open so that closing them in the program writes those records the proper
+// way; only the oldest is marked closed, without its postings.
 // ================================================================================================
 
 struct DemoCustomer
@@ -189,8 +193,8 @@ const QList<DemoAircraft> &demoAircraft()
     return aircraft;
 }
 
-// One leg in local clock times of the departure; a time earlier than the one before it is on
-// the next day.
+// One leg in local clock times of the departure, as the crew writes them on the log sheet; a
+// time earlier than the one before it is on the next day.
 struct DemoLeg
 {
     QString from, to;
@@ -199,35 +203,78 @@ struct DemoLeg
     double fuelPurchased;  // gallons bought before the leg
 };
 
+struct DemoPassenger
+{
+    QString name;
+    int weight;
+    QString legsFlown;
+    bool lead;
+};
+
+// A defect the crew wrote up on the flight, against one of its legs.
+struct DemoSquawk
+{
+    int leg;
+    QString description;
+};
+
 struct DemoFlight
 {
-    QString flightNo, logSheet;
+    QString flightNo;
+    QString logSheet;  // empty while the paper log sheet has not come in
     int daysAgo;
     QString tail, customer;
     QString captainId, firstOfficerId;  // pilot IDs; no first officer on a single-pilot trip
     QTime onDuty, offDuty;              // crew duty, on the first and the last leg
     QList<DemoLeg> legs;
+    // Legs entered from the dispatch plan before the trip (destinations and schedule only), the
+    // actual times typed after each leg: posting a leg carries its arrival airport and meter
+    // reading to the legs after it.
+    bool plannedAhead;
+    QList<DemoPassenger> passengers;
+    QList<DemoSquawk> squawks;
+    bool closed;
 };
 
 const QList<DemoFlight> &demoFlights()
 {
     static const QList<DemoFlight> flights{
+        // The oldest trip, already closed.
         {u"1001"_s, u"5121"_s, 6, u"N241TW"_s, u"CAPEISL"_s, u"1001"_s, u"1002"_s, QTime(7, 5), QTime(15, 32),
          {{u"KBED"_s, u"KACK"_s, QTime(8, 5), QTime(8, 14), QTime(8, 52), QTime(8, 58), 5, 0.0},
           {u"KACK"_s, u"KMVY"_s, QTime(11, 30), QTime(11, 36), QTime(11, 49), QTime(11, 54), 3, 0.0},
-          {u"KMVY"_s, u"KBED"_s, QTime(14, 10), QTime(14, 18), QTime(14, 55), QTime(15, 2), 0, 120.0}}},
-        {u"1002"_s, u"5122"_s, 4, u"N208TW"_s, u"NORTHFRT"_s, u"1003"_s, QString(), QTime(6, 30), QTime(14, 40),
+          {u"KMVY"_s, u"KBED"_s, QTime(14, 10), QTime(14, 18), QTime(14, 55), QTime(15, 2), 0, 120.0}},
+         false, {}, {}, true},
+        // A night organ-recovery run: out well after dark at any time of year, home after
+        // midnight.
+        {u"1002"_s, u"5122"_s, 5, u"N525TW"_s, u"HARBORMED"_s, u"1001"_s, u"1005"_s, QTime(21, 5), QTime(1, 5),
+         {{u"KBED"_s, u"KBTV"_s, QTime(22, 5), QTime(22, 14), QTime(22, 58), QTime(23, 4), 2, 0.0},
+          {u"KBTV"_s, u"KBED"_s, QTime(23, 40), QTime(23, 47), QTime(0, 33), QTime(0, 39), 2, 80.0}},
+         false,
+         {{u"Dr. Alan Brooks"_s, 185, u"1-2"_s, true}, {u"Renee Fowler"_s, 140, u"1-2"_s, false}},
+         {}, false},
+        // A freight day in the Caravan, the one aircraft with an hour meter.
+        {u"1003"_s, u"5123"_s, 4, u"N208TW"_s, u"NORTHFRT"_s, u"1003"_s, QString(), QTime(6, 30), QTime(14, 40),
          {{u"KBED"_s, u"KPWM"_s, QTime(7, 30), QTime(7, 38), QTime(8, 24), QTime(8, 30), 0, 0.0},
           {u"KPWM"_s, u"KBTV"_s, QTime(9, 15), QTime(9, 22), QTime(10, 31), QTime(10, 38), 0, 90.0},
-          {u"KBTV"_s, u"KBED"_s, QTime(12, 40), QTime(12, 48), QTime(14, 5), QTime(14, 12), 0, 0.0}}},
-        {u"1003"_s, u"5123"_s, 2, u"N525TW"_s, u"HARBORMED"_s, u"1004"_s, u"1005"_s, QTime(6, 45), QTime(14, 40),
+          {u"KBTV"_s, u"KBED"_s, QTime(12, 40), QTime(12, 48), QTime(14, 5), QTime(14, 12), 0, 0.0}},
+         true, {}, {}, false},
+        {u"1004"_s, u"5124"_s, 2, u"N525TW"_s, u"HARBORMED"_s, u"1004"_s, u"1005"_s, QTime(6, 45), QTime(14, 40),
          {{u"KBED"_s, u"KHPN"_s, QTime(7, 45), QTime(7, 55), QTime(8, 38), QTime(8, 45), 2, 0.0},
           {u"KHPN"_s, u"KALB"_s, QTime(10, 30), QTime(10, 41), QTime(11, 17), QTime(11, 23), 3, 150.0},
-          {u"KALB"_s, u"KBED"_s, QTime(13, 20), QTime(13, 28), QTime(14, 4), QTime(14, 10), 3, 0.0}}},
-        {u"1004"_s, u"5124"_s, 1, u"N241TW"_s, u"HARBORMED"_s, u"1002"_s, u"1001"_s, QTime(8, 0), QTime(15, 45),
+          {u"KALB"_s, u"KBED"_s, QTime(13, 20), QTime(13, 28), QTime(14, 4), QTime(14, 10), 3, 0.0}},
+         false,
+         {{u"Helen Marsh"_s, 150, u"1-3"_s, true}, {u"Victor Lindqvist"_s, 190, u"1-3"_s, false},
+          {u"Sofia Grant"_s, 130, u"2-3"_s, false}},
+         {{2, u"Left pitot heat annunciator flickers in cruise."_s},
+          {3, u"Cabin door seal audible above FL250; no pressurization loss."_s}},
+         false},
+        // Yesterday's trip: its log sheet has not come in yet.
+        {u"1005"_s, QString(), 1, u"N241TW"_s, u"HARBORMED"_s, u"1002"_s, u"1001"_s, QTime(8, 0), QTime(15, 45),
          {{u"KBED"_s, u"KTEB"_s, QTime(9, 0), QTime(9, 9), QTime(10, 12), QTime(10, 19), 4, 0.0},
           {u"KTEB"_s, u"KEWB"_s, QTime(12, 45), QTime(12, 56), QTime(13, 52), QTime(13, 58), 4, 180.0},
-          {u"KEWB"_s, u"KBED"_s, QTime(14, 40), QTime(14, 47), QTime(15, 10), QTime(15, 15), 0, 0.0}}},
+          {u"KEWB"_s, u"KBED"_s, QTime(14, 40), QTime(14, 47), QTime(15, 10), QTime(15, 15), 0, 0.0}},
+         false, {}, {{3, u"Right landing light inoperative."_s}}, false},
     };
     return flights;
 }
@@ -288,8 +335,10 @@ double tenths(double value)
 class DemoWriter
 {
 public:
-    DemoWriter(TdmOps &dm, const core::options::OptionsRecord &options, QDate today)
-        : m_dm(dm), m_options(options), m_today(today)
+    // `messages` collects what the rules tell the user; a refusal quotes them.
+    DemoWriter(TdmOps &dm, const core::options::OptionsRecord &options, flights::FlightLogRules &flightLogs,
+               const QStringList &messages, QDate today)
+        : m_dm(dm), m_options(options), m_flightLogs(flightLogs), m_messages(messages), m_today(today)
     {
     }
 
@@ -305,14 +354,24 @@ private:
     void writeMedicalDueDates(db::Dataset &pilot, const DemoPilot &p);
     void writeRating(const QString &pilotNo, const DemoRating &r);
     void writeCheckRide(const QString &pilotNo, int seqNo, const DemoCheckRide &c);
-    void writeLeg(const QString &logNo, const DemoFlight &f, int legIndex, QDate &date);
+    void checkReferences(const DemoFlight &f) const;
+    void writeFlight(const DemoFlight &f);
+    void insertLeg(const DemoFlight &f, int legIndex, QDate depDate, bool typeFrom);
+    void checkCarriedOn(const DemoFlight &f, int legIndex) const;
+    void typeLegAsFlown(const DemoFlight &f, int legIndex);
+    void writePassengers(const DemoFlight &f);
+    void writeSquawks(const DemoFlight &f, const QList<QDate> &depDates);
+    [[noreturn]] void refused(const QString &what) const;
 
     TdmOps &m_dm;
     const core::options::OptionsRecord &m_options;
+    flights::FlightLogRules &m_flightLogs;
+    const QStringList &m_messages;
     QDate m_today;
     QHash<QString, QString> m_pilotKeys;    // pilot ID -> Pilot_No
     QHash<QString, QString> m_aircraftKeys;  // tail -> Acft_No
     QHash<QString, const DemoAircraft *> m_aircraftByTail;
+    QHash<QString, double> m_hobbs;             // tail -> hour meter reading, as the trips move it on
     QHash<QString, QPointF> m_airportPositions;  // ID -> (Lat, Long)
 };
 
@@ -518,6 +577,8 @@ void DemoWriter::writeAircraft()
         ds.post();
         m_aircraftKeys.insert(a.tail, acftNo);
         m_aircraftByTail.insert(a.tail, &a);
+        if (a.hobbs)
+            m_hobbs.insert(a.tail, *a.hobbs);
 
         // The baseline entry of the airframe/engine log, as the New Aircraft wizard writes it:
         // the stored totals are rebuilt from this log, so they must agree with it.
@@ -538,60 +599,14 @@ void DemoWriter::writeAircraft()
     }
 }
 
-void DemoWriter::writeFlights()
+// Departure dates of a flight's legs as the crew writes them: each event on the day of the one
+// before it, or on the next day when its clock time is earlier.
+QList<QDate> departureDates(const DemoFlight &f, QDate tripDate)
 {
-    QHash<QString, const DemoCustomer *> customers;
-    for (const DemoCustomer &c : demoCustomers())
-        customers.insert(c.code, &c);
-
-    for (const DemoFlight &f : demoFlights()) {
-        const DemoCustomer *customer = customers.value(f.customer);
-        if (!customer || !m_aircraftKeys.contains(f.tail))
-            throw DataFolderError(u"Demo data: flight %1 names an unknown customer or aircraft."_s.arg(f.flightNo));
-        QStringList route;
-        for (const DemoLeg &l : f.legs)
-            route << l.from;
-        if (!f.legs.isEmpty())
-            route << f.legs.last().to;
-
-        QString logNo;
-        db::Dataset &ds = insertRecord(m_dm, u"tblFltLog"_s, u"Log_No"_s, &logNo);
-        const QDate tripDate = m_today.addDays(-f.daysAgo);
-        put(ds, u"Flight_No"_s, f.flightNo);
-        put(ds, u"Log_Sheet"_s, f.logSheet);
-        put(ds, u"Trip_Date"_s, tripDate);
-        put(ds, u"Route"_s, route.join(u'-'));
-        put(ds, u"Acft_No"_s, m_aircraftKeys.value(f.tail));
-        put(ds, u"Customer_No"_s, customer->code);
-        put(ds, u"Customer_Name"_s, customer->name);
-        put(ds, u"Phone_1"_s, customer->phone);
-        put(ds, u"Contact"_s, customer->contact);
-        put(ds, u"Billing"_s, customer->billing);
-        put(ds, u"Closed"_s, false);
-        put(ds, u"Archived"_s, false);
-        ds.post();
-
-        QDate date = tripDate;
-        for (int i = 0; i < int(f.legs.size()); ++i)
-            writeLeg(logNo, f, i, date);
-    }
-}
-
-void DemoWriter::writeLeg(const QString &logNo, const DemoFlight &f, int legIndex, QDate &date)
-{
-    const DemoLeg &l = f.legs.at(legIndex);
-    const DemoAircraft &aircraft = *m_aircraftByTail.value(f.tail);
-    const bool first = legIndex == 0;
-    const bool last = legIndex == int(f.legs.size()) - 1;
-    const QString captain = m_pilotKeys.value(f.captainId);
-    const QString firstOfficer = f.firstOfficerId.isEmpty() ? QString() : m_pilotKeys.value(f.firstOfficerId);
-    if (captain.isEmpty() || (!f.firstOfficerId.isEmpty() && firstOfficer.isEmpty()))
-        throw DataFolderError(u"Demo data: flight %1 names an unknown pilot."_s.arg(f.flightNo));
-    if (!m_airportPositions.contains(l.from) || !m_airportPositions.contains(l.to))
-        throw DataFolderError(u"Demo data: flight %1 names an unknown airport."_s.arg(f.flightNo));
-
-    // Each event on the day of the one before, or the next day when its clock time is earlier.
-    QDateTime previous(date, l.out, Qt::UTC);
+    QList<QDate> dates;
+    if (f.legs.isEmpty())
+        return dates;
+    QDateTime previous(tripDate, f.legs.first().out, Qt::UTC);
     auto next = [&previous](QTime t) {
         QDateTime at(previous.date(), t, Qt::UTC);
         if (at < previous)
@@ -599,102 +614,243 @@ void DemoWriter::writeLeg(const QString &logNo, const DemoFlight &f, int legInde
         previous = at;
         return at;
     };
-    const QDateTime out = previous;
-    const QDateTime off = next(l.off);
-    const QDateTime on = next(l.on);
-    const QDateTime in = next(l.in);
-    date = in.date();
+    for (const DemoLeg &l : f.legs) {
+        dates << next(l.out).date();
+        next(l.off);
+        next(l.on);
+        next(l.in);
+    }
+    return dates;
+}
 
-    const int zone = easternZone(out.date());
-    const double block = calc::decimalHoursOfMinutes(int(out.secsTo(in) / 60));
-    const double flight = calc::decimalHoursOfMinutes(int(off.secsTo(on) / 60));
-    const calc::DistanceUnit unit = m_options.current().distanceUnit;
-    const QPointF a = m_airportPositions.value(l.from);
-    const QPointF b = m_airportPositions.value(l.to);
-    const double distance = calc::greatCircleDistance(unit, a.x(), a.y(), b.x(), b.y()).value_or(0.0);
+// The dispatcher's estimate of a leg: the great-circle distance at cruise speed plus a tenth for
+// climb and descent, and two tenths of taxi for the block.
+struct ScheduledHours
+{
+    double block, flight;
+};
 
-    db::Dataset &ds = insertRecord(m_dm, u"tblFltLeg"_s, u"Leg_No"_s);
-    put(ds, u"Log_No"_s, logNo);
-    put(ds, u"Leg"_s, legIndex + 1);
-    put(ds, u"Customer_No"_s, f.customer);
-    put(ds, u"Ops_Code"_s, u"R"_s);
-    put(ds, u"Type_Of_Time"_s, u"135"_s);
-    put(ds, u"Cft"_s, true);
-    put(ds, u"Dep_Date"_s, out.date());
-    put(ds, u"From"_s, l.from);
-    put(ds, u"To"_s, l.to);
-    put(ds, u"Zone"_s, zone);
-    put(ds, u"Time_Out"_s, l.out);
-    put(ds, u"Time_Off"_s, l.off);
-    put(ds, u"Time_On"_s, l.on);
-    put(ds, u"Time_In"_s, l.in);
-    put(ds, u"Date_Out"_s, out.date());
-    put(ds, u"Date_Off"_s, off.date());
-    put(ds, u"Date_On"_s, on.date());
-    put(ds, u"Date_In"_s, in.date());
-    put(ds, u"Out_TS"_s, calc::localToZulu(zone, calc::Moment::fromDateTime(out)).toDateTime());
-    put(ds, u"In_TS"_s, calc::localToZulu(zone, calc::Moment::fromDateTime(in)).toDateTime());
-    // Plain figures for now; the leg time rules recompute block, flight, night and sun times.
-    put(ds, u"Block_Time"_s, block);
-    put(ds, u"Flit_Time"_s, flight);
-    put(ds, u"Night_Time"_s, 0.0);
-    put(ds, u"Takeoff"_s, u"D"_s);
-    put(ds, u"Landing"_s, u"D"_s);
-    put(ds, u"Distance"_s, tenths(distance));
-    put(ds, u"Dist_Units"_s, calc::distanceUnitText(unit));
-    put(ds, u"Sched_Time"_s, block);
-    put(ds, u"Sched_FTime"_s, flight);
-    put(ds, u"Pax"_s, l.passengers);
-    put(ds, u"Takeoff_Cnt"_s, 1);
-    put(ds, u"Landing_Cnt"_s, 1);
+ScheduledHours scheduledHours(QPointF from, QPointF to, int cruiseKnots)
+{
+    const double nm = calc::greatCircleDistance(calc::DistanceUnit::NauticalMiles, from.x(), from.y(), to.x(), to.y())
+                          .value_or(0.0);
+    const double flight = std::max(0.3, tenths(nm / cruiseKnots + 0.1));
+    return {tenths(flight + 0.2), flight};
+}
 
-    put(ds, u"Fuel_Burn"_s, std::round(block * aircraft.fuelPerHour));
-    put(ds, u"Fuel_Purchased"_s, l.fuelPurchased);
+void DemoWriter::writeFlights()
+{
+    for (const DemoFlight &f : demoFlights()) {
+        checkReferences(f);
+        writeFlight(f);
+    }
+}
+
+void DemoWriter::checkReferences(const DemoFlight &f) const
+{
+    const auto &customers = demoCustomers();
+    const bool knownCustomer = std::any_of(customers.cbegin(), customers.cend(),
+                                           [&f](const DemoCustomer &c) { return c.code == f.customer; });
+    if (!knownCustomer || !m_aircraftKeys.contains(f.tail))
+        throw DataFolderError(u"Demo data: flight %1 names an unknown customer or aircraft."_s.arg(f.flightNo));
+    if (!m_pilotKeys.contains(f.captainId) || (!f.firstOfficerId.isEmpty() && !m_pilotKeys.contains(f.firstOfficerId)))
+        throw DataFolderError(u"Demo data: flight %1 names an unknown pilot."_s.arg(f.flightNo));
+    for (const DemoLeg &l : f.legs) {
+        if (!m_airportPositions.contains(l.from) || !m_airportPositions.contains(l.to))
+            throw DataFolderError(u"Demo data: flight %1 names an unknown airport."_s.arg(f.flightNo));
+    }
+    for (const DemoSquawk &s : f.squawks) {
+        if (s.leg < 1 || s.leg > int(f.legs.size()))
+            throw DataFolderError(u"Demo data: a squawk of flight %1 names no leg of it."_s.arg(f.flightNo));
+    }
+}
+
+void DemoWriter::refused(const QString &what) const
+{
+    throw DataFolderError(
+        u"Demo data: the flight rules refused %1. %2"_s.arg(what, m_messages.join(u' ')).trimmed());
+}
+
+// Everything of a flight goes in as a user would enter it, so the flight rules give the keys and
+// defaults and the leg time rules work out every figure that follows from what was typed.
+void DemoWriter::writeFlight(const DemoFlight &f)
+{
+    QStringList route;
+    for (const DemoLeg &l : f.legs)
+        route << l.from;
+    if (!f.legs.isEmpty())
+        route << f.legs.last().to;
+    const QDate tripDate = m_today.addDays(-f.daysAgo);
+
+    // The rules give the new flight its key and leave it open and unarchived; the customer
+    // number brings the customer's name, phones, contact and billing address with it.
+    if (!m_dm.InsertRecord(u"tblFltLog"_s))
+        refused(u"flight %1"_s.arg(f.flightNo));
+    db::Dataset &flight = *m_dm.dataset(u"tblFltLog"_s);
+    put(flight, u"Flight_No"_s, f.flightNo);
+    if (!f.logSheet.isEmpty())
+        put(flight, u"Log_Sheet"_s, f.logSheet);
+    put(flight, u"Trip_Date"_s, tripDate);
+    put(flight, u"Route"_s, route.join(u'-'));
+    put(flight, u"Acft_No"_s, m_aircraftKeys.value(f.tail));
+    put(flight, u"Customer_No"_s, f.customer);
+    flight.post();
+
+    const QList<QDate> depDates = departureDates(f, tripDate);
+    const int count = int(f.legs.size());
+    db::Dataset &legs = *m_dm.dataset(u"tblFltLeg"_s);
+    if (f.plannedAhead) {
+        for (int i = 0; i < count; ++i) {
+            insertLeg(f, i, depDates.at(i), i == 0);
+            legs.post();
+        }
+        for (int i = 0; i < count; ++i) {
+            if (!legs.locate({u"Leg"_s}, {i + 1}))
+                throw DataFolderError(u"Demo data: leg %1 of flight %2 is missing."_s.arg(i + 1).arg(f.flightNo));
+            if (i > 0)
+                checkCarriedOn(f, i);
+            if (!m_dm.TryEdit(&legs, 2, false))
+                refused(u"leg %1 of flight %2"_s.arg(i + 1).arg(f.flightNo));
+            typeLegAsFlown(f, i);
+            legs.post();
+        }
+    } else {
+        for (int i = 0; i < count; ++i) {
+            insertLeg(f, i, depDates.at(i), true);
+            typeLegAsFlown(f, i);
+            legs.post();
+        }
+    }
+    writePassengers(f);
+    writeSquawks(f, depDates);
+
+    if (f.closed) {
+        // Closing a flight also posts the crew's logbook entries and duty shifts and the
+        // aircraft's log entry; those postings come with the closing rules. Until then the flag
+        // alone marks the trip closed, and the close check guards it like any closed flight.
+        if (!m_dm.TryEdit(&flight, 2, false))
+            refused(u"closing flight %1"_s.arg(f.flightNo));
+        put(flight, u"Closed"_s, true);
+        flight.post();
+    }
+}
+
+// A new leg through the flight rules (its number, key, defaults and crew flags), with what the
+// dispatch plan gives: date, airports, zone, schedule and passengers.
+void DemoWriter::insertLeg(const DemoFlight &f, int legIndex, QDate depDate, bool typeFrom)
+{
+    const DemoLeg &l = f.legs.at(legIndex);
+    if (!m_flightLogs.InsertLeg(0, depDate))
+        refused(u"leg %1 of flight %2"_s.arg(legIndex + 1).arg(f.flightNo));
+    db::Dataset &leg = *m_dm.dataset(u"tblFltLeg"_s);
+    if (leg[u"Leg"_s].asInteger() != legIndex + 1)
+        throw DataFolderError(u"Demo data: leg %1 of flight %2 was numbered %3."_s.arg(legIndex + 1)
+                                  .arg(f.flightNo)
+                                  .arg(leg[u"Leg"_s].asInteger()));
+    put(leg, u"Dep_Date"_s, depDate);
+    if (typeFrom)
+        put(leg, u"From"_s, l.from);
+    put(leg, u"To"_s, l.to);
+    put(leg, u"Zone"_s, easternZone(depDate));
+    const ScheduledHours scheduled = scheduledHours(m_airportPositions.value(l.from), m_airportPositions.value(l.to),
+                                                    m_aircraftByTail.value(f.tail)->cruiseSpeed);
+    put(leg, u"Sched_Time"_s, scheduled.block);
+    put(leg, u"Sched_FTime"_s, scheduled.flight);
+    put(leg, u"Pax"_s, l.passengers);
+    // Nothing bought yet: the crew writes what they bought once the leg is flown.
+    put(leg, u"Fuel_Purchased"_s, 0.0);
+}
+
+// Posting a planned leg as flown carries its arrival airport and its meter reading in to the
+// legs after it. That chaining gives up silently when it cannot finish, and a trip whose legs
+// do not follow on from each other is no demo, so the leg about to be typed is checked first.
+void DemoWriter::checkCarriedOn(const DemoFlight &f, int legIndex) const
+{
+    const db::Dataset &leg = *m_dm.dataset(u"tblFltLeg"_s);
+    bool carried = leg[u"From"_s].asString().trimmed() == f.legs.at(legIndex - 1).to;
+    if (m_hobbs.contains(f.tail))
+        carried = carried && !leg[u"Hobbs_Out"_s].isNull() && leg[u"Hobbs_Out"_s].asFloat() == m_hobbs.value(f.tail);
+    if (!carried)
+        throw DataFolderError(
+            u"Demo data: leg %1 of flight %2 did not take over the airport and meter reading of the leg before it."_s
+                .arg(legIndex + 1)
+                .arg(f.flightNo));
+}
+
+// What the crew writes on the log sheet after the leg.
+void DemoWriter::typeLegAsFlown(const DemoFlight &f, int legIndex)
+{
+    const DemoLeg &l = f.legs.at(legIndex);
+    const DemoAircraft &aircraft = *m_aircraftByTail.value(f.tail);
+    db::Dataset &leg = *m_dm.dataset(u"tblFltLeg"_s);
+
+    // From the four clock times the leg time rules date the events across midnight and work out
+    // block and flight time, the zulu times, the sun windows, day or night at both ends, night
+    // time, distance and the airframe and engine figures.
+    put(leg, u"Time_Out"_s, l.out);
+    put(leg, u"Time_Off"_s, l.off);
+    put(leg, u"Time_On"_s, l.on);
+    put(leg, u"Time_In"_s, l.in);
+    // Duty runs from before the first leg to after the last; the rules date it and copy it to
+    // every crew position.
+    if (legIndex == 0)
+        put(leg, u"On_Time"_s, f.onDuty);
+    if (legIndex == int(f.legs.size()) - 1)
+        put(leg, u"Off_Time"_s, f.offDuty);
+    put(leg, u"Captain"_s, m_pilotKeys.value(f.captainId));
+    if (!f.firstOfficerId.isEmpty())
+        put(leg, u"FirstOfficer"_s, m_pilotKeys.value(f.firstOfficerId));
+
+    const double block = leg[u"Block_Time"_s].asFloat();
+    if (m_hobbs.contains(f.tail)) {
+        // The meter runs with the engine. The reading out is typed only where the leg before
+        // has not already carried it in.
+        if (leg[u"Hobbs_Out"_s].isNull())
+            put(leg, u"Hobbs_Out"_s, m_hobbs.value(f.tail));
+        const double in = tenths(leg[u"Hobbs_Out"_s].asFloat() + block);
+        put(leg, u"Hobbs_In"_s, in);
+        m_hobbs.insert(f.tail, in);
+    }
+
+    put(leg, u"Fuel_Burn"_s, std::round(block * aircraft.fuelPerHour));
+    put(leg, u"Fuel_Purchased"_s, l.fuelPurchased);
     if (l.fuelPurchased > 0) {
-        put(ds, u"Fuel_Price"_s, jetFuelPrice);
-        put(ds, u"Fuel_Cost"_s, std::round(l.fuelPurchased * jetFuelPrice * 100.0) / 100.0);
-        put(ds, u"FuelPayType"_s, fuelPayType);
+        put(leg, u"Fuel_Price"_s, jetFuelPrice);
+        put(leg, u"Fuel_Cost"_s, std::round(l.fuelPurchased * jetFuelPrice * 100.0) / 100.0);
+        put(leg, u"FuelPayType"_s, fuelPayType);
     }
+}
 
-    // Airframe and engines log the flight time and one landing.
-    put(ds, u"AF_Hrs"_s, flight);
-    put(ds, u"AF_Ldgs"_s, 1);
-    for (int n = 1; n <= int(aircraft.engines.size()); ++n) {
-        put(ds, u"E%1_Hrs"_s.arg(n), flight);
-        put(ds, u"E%1_Cycles"_s.arg(n), 1);
+void DemoWriter::writePassengers(const DemoFlight &f)
+{
+    for (const DemoPassenger &p : f.passengers) {
+        // The rules give the passenger its key and the flight's number.
+        if (!m_dm.InsertRecord(u"tblPassenger"_s))
+            refused(u"a passenger of flight %1"_s.arg(f.flightNo));
+        db::Dataset &ds = *m_dm.dataset(u"tblPassenger"_s);
+        put(ds, u"Name"_s, p.name);
+        put(ds, u"Weight"_s, p.weight);
+        put(ds, u"Legs_Flown"_s, p.legsFlown);
+        put(ds, u"Lead_Passenger"_s, p.lead);
+        ds.post();
     }
+}
 
-    // Crew: captain and first officer log take-off, landing, approach and duty; the attendant
-    // positions stay empty with the flags a new leg gets.
-    put(ds, u"Captain"_s, captain);
-    if (!firstOfficer.isEmpty())
-        put(ds, u"FirstOfficer"_s, firstOfficer);
-    for (const QString &p : {u"C_"_s, u"F_"_s, u"A1_"_s, u"A2_"_s, u"A3_"_s, u"A4_"_s}) {
-        const bool pilotSeat = p == u"C_"_s || p == u"F_"_s;
-        put(ds, p + u"Takeoff"_s, pilotSeat);
-        put(ds, p + u"Landing"_s, pilotSeat);
-        put(ds, p + u"Approach"_s, pilotSeat);
-        put(ds, p + u"Duty"_s, true);
+void DemoWriter::writeSquawks(const DemoFlight &f, const QList<QDate> &depDates)
+{
+    for (const DemoSquawk &s : f.squawks) {
+        // The rules number it on from the flight's last squawk, after the log sheet number (the
+        // flight number while there is none).
+        if (!m_flightLogs.InsertSquawk())
+            refused(u"a squawk of flight %1"_s.arg(f.flightNo));
+        db::Dataset &ds = *m_dm.dataset(u"tblFltSqk"_s);
+        put(ds, u"Leg"_s, s.leg);
+        put(ds, u"Date_Noted"_s, depDates.at(s.leg - 1));
+        put(ds, u"Acft_No"_s, m_aircraftKeys.value(f.tail));
+        put(ds, u"Pilot_No"_s, m_pilotKeys.value(f.captainId));
+        put(ds, u"Description"_s, s.description);
+        ds.post();
     }
-    // One duty period per crew member: on duty before the first leg, off after the last.
-    put(ds, u"On_Date"_s, out.date());
-    put(ds, u"Off_Date"_s, in.date());
-    QStringList crewPrefixes{u"C_"_s};
-    if (!firstOfficer.isEmpty())
-        crewPrefixes << u"F_"_s;
-    if (first)
-        put(ds, u"On_Time"_s, f.onDuty);
-    if (last)
-        put(ds, u"Off_Time"_s, f.offDuty);
-    for (const QString &p : crewPrefixes) {
-        put(ds, p + u"On_Date"_s, out.date());
-        put(ds, p + u"Off_Date"_s, in.date());
-        if (first)
-            put(ds, p + u"On_Time"_s, f.onDuty);
-        if (last)
-            put(ds, p + u"Off_Time"_s, f.offDuty);
-    }
-    ds.post();
 }
 
 // The entries of a folder before this call, so that a failure can take away what it made.
@@ -742,16 +898,22 @@ void writeDemoRecords(const QString &dataFolder, const std::function<void(const 
     ui.error = [&errors](const QString &m) { errors.append(m); };
     TdmOps dm(ui);
     dm.userName = demoUser;
-    dm.ConnectOps(dataFolder);
+    // In the program's order: the options and the flight rules go on the module before it
+    // connects, since the rules hook the tables' fields as the connection comes up and add
+    // fields to the flight tables before they first open.
     core::options::OptionsRecord options(dm);
+    flights::LegTimeRules legTimes(dm, options);
+    flights::FlightLogRules flightLogs(dm, options, legTimes);
+    dm.ConnectOps(dataFolder);
 
     // One transaction for everything, the options record made on opening included: a failure
-    // leaves no demo record behind.
+    // leaves no demo record behind. The rules' own transactions (chaining the legs, copying the
+    // customer) nest in it.
     db::UnitOfWork work(dm.adcOps);
     if (!dm.OpenOpsTables(true))
         throw DataFolderError(u"Demo data: the tables could not be opened. %1"_s.arg(errors.join(u' ')));
 
-    DemoWriter writer(dm, options, dm.localClock().date());
+    DemoWriter writer(dm, options, flightLogs, errors, dm.localClock().date());
     say(u"Writing the company options..."_s);
     writer.writeOptions();
     say(u"Writing %1 customers..."_s.arg(demoCustomers().size()));
@@ -762,7 +924,7 @@ void writeDemoRecords(const QString &dataFolder, const std::function<void(const 
     writer.writePilots();
     say(u"Writing %1 aircraft..."_s.arg(demoAircraft().size()));
     writer.writeAircraft();
-    say(u"Writing %1 flights with their legs..."_s.arg(demoFlights().size()));
+    say(u"Writing %1 flights with their legs, passengers and squawks..."_s.arg(demoFlights().size()));
     writer.writeFlights();
     work.commit();
     dm.OpenOpsTables(false);

@@ -1,4 +1,6 @@
 #include "apps/demodata/DemoData.h"
+#include "calc/ElapsedTime.h"
+#include "calc/Moment.h"
 #include "dbmanage/datafolder/CheckFiles.h"
 #include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/Connection.h"
@@ -55,6 +57,9 @@ private slots:
     void recordsHaveKeys();
     void referencesResolve_data();
     void referencesResolve();
+    void blockAndFlightTimesFollowTheClock();
+    void flightRulesRan_data();
+    void flightRulesRan();
     void dueDatesSpreadFromToday();
     void passesCheckFilesUnchanged();
     void secondCallRefusesAndChangesNothing();
@@ -96,6 +101,8 @@ void TestDemoData::recordsHaveKeys_data()
     QTest::newRow("customers") << u"Customers"_s << u"Customer_No"_s;
     QTest::newRow("flights") << u"Flight"_s << u"Log_No"_s;
     QTest::newRow("legs") << u"FltLeg"_s << u"Leg_No"_s;
+    QTest::newRow("passengers") << u"Passenger"_s << u"Passenger_No"_s;
+    QTest::newRow("flight squawks") << u"Fltsqk"_s << u"SqkNo"_s;
 }
 
 void TestDemoData::recordsHaveKeys()
@@ -111,6 +118,8 @@ void TestDemoData::referencesResolve_data()
 {
     QTest::addColumn<QString>("orphans");
     QTest::newRow("leg to flight") << u"SELECT COUNT(*) AS N FROM FltLeg WHERE Log_No NOT IN (SELECT Log_No FROM Flight)"_s;
+    QTest::newRow("passenger to flight") << u"SELECT COUNT(*) AS N FROM Passenger WHERE Log_No NOT IN (SELECT Log_No FROM Flight)"_s;
+    QTest::newRow("squawk to flight") << u"SELECT COUNT(*) AS N FROM Fltsqk WHERE Log_No NOT IN (SELECT Log_No FROM Flight)"_s;
     QTest::newRow("flight without legs") << u"SELECT COUNT(*) AS N FROM Flight WHERE Log_No NOT IN (SELECT Log_No FROM FltLeg)"_s;
     QTest::newRow("captain") << u"SELECT COUNT(*) AS N FROM FltLeg WHERE IFNULL(Captain,'') NOT IN (SELECT Pilot_No FROM Pilots)"_s;
     QTest::newRow("first officer")
@@ -133,6 +142,107 @@ void TestDemoData::referencesResolve()
 {
     QFETCH(QString, orphans);
     QCOMPARE(scalar(m_data, orphans), 0);
+}
+
+// The legs hold the rules' figures, not typed ones: block and flight time are the rounded minutes
+// between the clock times as the rules dated them across midnight, and the zulu times are those
+// clock times moved by the zone.
+void TestDemoData::blockAndFlightTimesFollowTheClock()
+{
+    db::Connection c;
+    c.open(m_data);
+    db::Query options(&c);
+    options.setSql(u"SELECT RoundingFactor FROM Options"_s);
+    options.open();
+    const auto scheme = twq::calc::roundingSchemeFromIndex(int(options.fieldByName(u"RoundingFactor"_s)->asInteger()));
+    QVERIFY(scheme);
+
+    db::Query q(&c);
+    q.setSql(u"SELECT Leg_No, Date_Out, Time_Out, Date_Off, Time_Off, Date_On, Time_On, Date_In, Time_In, Zone,"
+             u" Block_Time, Flit_Time, Out_TS, In_TS FROM FltLeg"_s);
+    q.open();
+    int legs = 0;
+    for (q.first(); !q.eof(); q.next(), ++legs) {
+        const auto at = [&q](const QString &event) {
+            return twq::calc::Moment::fromDateTime(
+                QDateTime(q.fieldByName(u"Date_"_s + event)->asDate(), q.fieldByName(u"Time_"_s + event)->asTime(), Qt::UTC));
+        };
+        const QString leg = q.fieldByName(u"Leg_No"_s)->asString();
+        const double block = twq::calc::decimalHoursOfMinutes(twq::calc::minutesBetween(at(u"In"_s), at(u"Out"_s)), *scheme);
+        const double flight = twq::calc::decimalHoursOfMinutes(twq::calc::minutesBetween(at(u"On"_s), at(u"Off"_s)), *scheme);
+        QVERIFY2(block > 0 && qFuzzyCompare(q.fieldByName(u"Block_Time"_s)->asFloat(), block), qPrintable(leg));
+        QVERIFY2(flight > 0 && qFuzzyCompare(q.fieldByName(u"Flit_Time"_s)->asFloat(), flight), qPrintable(leg));
+        const qint64 zoneSecs = q.fieldByName(u"Zone"_s)->asInteger() * 3600;
+        QCOMPARE(q.fieldByName(u"Out_TS"_s)->asDateTime(), at(u"Out"_s).toDateTime().addSecs(zoneSecs));
+        QCOMPARE(q.fieldByName(u"In_TS"_s)->asDateTime(), at(u"In"_s).toDateTime().addSecs(zoneSecs));
+    }
+    QVERIFY(legs > 0);
+}
+
+// Each row counts records that show (or break) one flight rule, and the range the count must
+// fall in.
+void TestDemoData::flightRulesRan_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<qint64>("atLeast");
+    QTest::addColumn<qint64>("atMost");
+    const qint64 any = 1000;
+    const QString previousLeg = u"FROM FltLeg l JOIN FltLeg p ON p.Log_No=l.Log_No AND p.Leg=l.Leg-1"_s;
+
+    QTest::newRow("night leg with night time")
+        << u"SELECT COUNT(*) AS N FROM FltLeg WHERE Takeoff='N' AND Landing='N' AND Night_Time > 0"_s << qint64(1) << any;
+    QTest::newRow("leg over midnight") << u"SELECT COUNT(*) AS N FROM FltLeg WHERE Date_In > Dep_Date"_s << qint64(1) << any;
+    QTest::newRow("leg from where the one before landed")
+        << u"SELECT COUNT(*) AS N %1 WHERE l.\"From\" <> p.\"To\""_s.arg(previousLeg) << qint64(0) << qint64(0);
+    QTest::newRow("meter carried on") << u"SELECT COUNT(*) AS N %1 WHERE l.Hobbs_Out = p.Hobbs_In"_s.arg(previousLeg)
+                                      << qint64(2) << any;
+    QTest::newRow("meter not carried on")
+        << u"SELECT COUNT(*) AS N %1 WHERE p.Hobbs_In IS NOT NULL AND IFNULL(l.Hobbs_Out, -1) <> p.Hobbs_In"_s.arg(previousLeg)
+        << qint64(0) << qint64(0);
+    QTest::newRow("meter difference")
+        << u"SELECT COUNT(*) AS N FROM FltLeg WHERE Hobbs_In IS NOT NULL AND ABS(IFNULL(Hobbs_Hrs, 0) - (Hobbs_In - Hobbs_Out)) > 0.001"_s
+        << qint64(0) << qint64(0);
+    QTest::newRow("legs numbered 1, 2, ...")
+        << u"SELECT COUNT(*) AS N FROM FltLeg l WHERE l.Leg <> (SELECT COUNT(*) FROM FltLeg x WHERE x.Log_No=l.Log_No AND x.Leg <= l.Leg)"_s
+        << qint64(0) << qint64(0);
+    QTest::newRow("distance") << u"SELECT COUNT(*) AS N FROM FltLeg WHERE NOT (Distance > 0) OR IFNULL(Dist_Units,'') <> 'nm'"_s
+                              << qint64(0) << qint64(0);
+    QTest::newRow("airframe and engine figures")
+        << u"SELECT COUNT(*) AS N FROM FltLeg l JOIN Flight f ON f.Log_No=l.Log_No JOIN Aircraft a ON a.Acft_No=f.Acft_No"
+           u" WHERE l.AF_Hrs <> l.Flit_Time OR l.AF_Ldgs <> l.Landing_Cnt OR l.E1_Hrs <> l.Flit_Time"
+           u" OR (a.No_Engines > 1 AND IFNULL(l.E2_Hrs, -1) <> l.Flit_Time) OR (a.No_Engines = 1 AND l.E2_Hrs IS NOT NULL)"_s
+        << qint64(0) << qint64(0);
+    QTest::newRow("duty copied to the crew")
+        << u"SELECT COUNT(*) AS N FROM FltLeg WHERE IFNULL(C_On_Time, -1) <> IFNULL(On_Time, -1) OR IFNULL(C_Off_Date, -1) <> IFNULL(Off_Date, -1)"_s
+        << qint64(0) << qint64(0);
+    QTest::newRow("customer copied to flight and legs")
+        << u"SELECT COUNT(*) AS N FROM FltLeg l JOIN Flight f ON f.Log_No=l.Log_No JOIN Customers c ON c.Customer_No=f.Customer_No"
+           u" WHERE l.Customer_No <> f.Customer_No OR IFNULL(f.Customer_Name,'') <> c.Customer_Name"_s
+        << qint64(0) << qint64(0);
+    QTest::newRow("one lead passenger a flight")
+        << u"SELECT COUNT(*) AS N FROM (SELECT Log_No FROM Passenger GROUP BY Log_No HAVING SUM(Lead_Passenger) <> 1)"_s
+        << qint64(0) << qint64(0);
+    QTest::newRow("flight with two squawks")
+        << u"SELECT COUNT(*) AS N FROM (SELECT Log_No FROM Fltsqk GROUP BY Log_No HAVING COUNT(*) >= 2)"_s << qint64(1) << any;
+    // The log sheet number, or the flight number while there is none, then the running number.
+    QTest::newRow("squawk numbers")
+        << u"SELECT COUNT(*) AS N FROM Fltsqk s JOIN Flight f ON f.Log_No=s.Log_No WHERE s.Squawk_No <>"
+           u" COALESCE(NULLIF(TRIM(f.Log_Sheet),''), TRIM(f.Flight_No)) || '-' || s.RecordNo"
+           u" OR s.RecordNo <> (SELECT COUNT(*) FROM Fltsqk x WHERE x.Log_No=s.Log_No AND x.RecordNo <= s.RecordNo)"_s
+        << qint64(0) << qint64(0);
+    QTest::newRow("squawk of a flight without log sheet")
+        << u"SELECT COUNT(*) AS N FROM Fltsqk s JOIN Flight f ON f.Log_No=s.Log_No WHERE IFNULL(TRIM(f.Log_Sheet),'')=''"_s
+        << qint64(1) << any;
+    QTest::newRow("one closed flight") << u"SELECT COUNT(*) AS N FROM Flight WHERE Closed"_s << qint64(1) << qint64(1);
+}
+
+void TestDemoData::flightRulesRan()
+{
+    QFETCH(QString, count);
+    QFETCH(qint64, atLeast);
+    QFETCH(qint64, atMost);
+    const qint64 n = scalar(m_data, count);
+    QVERIFY2(n >= atLeast && n <= atMost, qPrintable(QString::number(n)));
 }
 
 // The pilot window must show every state of a due date: expired, coming due and current.
