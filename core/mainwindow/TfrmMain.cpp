@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -241,6 +242,8 @@ void TfrmMain::showEvent(QShowEvent *event)
 
 void TfrmMain::LogOnSequence(bool searchDataFolder)
 {
+    // Its own dialogs (data folder, login) are not among the windows the idle logout closes.
+    const QScopedValueRollback<bool> running(m_inLogOn, true);
     core::DataModuleUi ui;
     ui.error = [](const QString &message) { helpers::error(message); };
     ui.busy = [](bool on) {
@@ -410,7 +413,9 @@ void TfrmMain::TimerTick()
 {
     m_timer->stop();
     m_dm.InactivityTick();
-    if (m_idleTicks < idleLogoutTicks())
+    if (m_inLogOn)
+        m_idleTicks = 0;
+    else if (m_idleTicks < idleLogoutTicks())
         ++m_idleTicks;
     if (m_idleTicks >= idleLogoutTicks()) {
         if (!m_dm.batchMode)

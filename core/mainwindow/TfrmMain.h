@@ -129,6 +129,7 @@ private:
     QTimer *m_timer = nullptr;
     int m_idleTicks = 0;
     bool m_shownOnce = false;
+    bool m_inLogOn = false;
     bool m_virginRun = true;
     bool m_dataFolderFound = false;
     bool m_localData = false;

@@ -88,6 +88,12 @@ public:
             if (!dialog)
                 return;
             ++seen;
+            if (beforeAnswer) {
+                const auto hook = std::exchange(beforeAnswer, nullptr);
+                hook();
+                if (QApplication::activeModalWidget() != dialog)
+                    return;  // the hook closed it
+            }
             if (cancel) {
                 dialog->reject();
                 return;
@@ -103,6 +109,7 @@ public:
     QString password;
     bool cancel = false;
     int seen = 0;
+    std::function<void()> beforeAnswer;  // runs once while the next dialog is up
 
 private:
     QTimer m_timer;
@@ -329,6 +336,19 @@ void TestMainWindow::userLogsInAndIdleLogoutClosesOneLevelAtATime()
     QVERIFY(!window->isConnected());
     QCOMPARE(window->statusText(2), u"Data Path: %1 (not connected)"_s.arg(QDir::toNativeSeparators(data)));
     QVERIFY(window->action(u"fmLogin"_s)->isEnabled());
+
+    // The login dialog itself is never closed by the idle logout.
+    answer.cancel = false;
+    bool stillOpen = false;
+    answer.beforeAnswer = [&] {
+        for (int i = 0; i < 2 * window->idleLogoutTicks(); ++i)
+            window->TimerTick();
+        stillOpen = qobject_cast<twq::core::login::TdlgLogin *>(QApplication::activeModalWidget()) != nullptr;
+    };
+    window->action(u"fmLogin"_s)->trigger();
+    QVERIFY(stillOpen);
+    QVERIFY(window->isConnected());
+    QCOMPARE(window->statusText(0), u"User: PILOT1"_s);
     window->close();
 }
 
