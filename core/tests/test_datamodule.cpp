@@ -1,8 +1,8 @@
 #include "core/datamodule/TdmOps.h"
 #include "core/ini/IniFile.h"
-#include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/engine/MemTable.h"
+#include "testsupport/DataFolders.h"
 #include "testsupport/TempFolder.h"
 
 #include <QFile>
@@ -38,9 +38,7 @@ struct UiLog
 
 void makeDataFolder(const QString &folder)
 {
-    const QString bin = twq::test::binDir();
-    QVERIFY2(!bin.isEmpty(), "TWQ_BIN_DIR is not set");
-    QVERIFY(twq::datafolder::CreateDataFolderFromCoreData(bin + u"/CoreData/"_s, folder, bin + u"/tarnwickq.ads"_s));
+    QVERIFY(twq::test::makeDataFolder(folder));
 }
 
 qint64 count(db::Connection &c, const QString &table, const QString &keyField, const QString &key)

@@ -10,10 +10,10 @@
 #include "core/login/TdlgLogin.h"
 #include "core/login/UserSession.h"
 #include "core/login/UsersFile.h"
-#include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/engine/Query.h"
+#include "testsupport/DataFolders.h"
 #include "testsupport/TempFolder.h"
 
 #include <QApplication>
@@ -173,11 +173,8 @@ QString TestLogin::dataFolder()
 {
     // Made on first use: the permission rules need no data folder.
     if (!m_folderMade) {
-        const QString bin = twq::test::binDir();
-        if (bin.isEmpty())
-            qFatal("TWQ_BIN_DIR is not set");
-        if (!twq::datafolder::CreateDataFolderFromCoreData(bin + u"/CoreData/"_s, m_folder->path(), bin + u"/tarnwickq.ads"_s))
-            qFatal("the data folder could not be made");
+        if (!twq::test::makeDataFolder(m_folder->path()))
+            qFatal("the data folder could not be made (is TWQ_BIN_DIR set?)");
         m_folderMade = true;
     }
     return m_folder->path();

@@ -10,8 +10,8 @@
 #include "core/mainwindow/TfrmMain.h"
 #include "core/options/OptionsRecord.h"
 #include "core/startup/StartupFolders.h"
-#include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/EngineSettings.h"
+#include "testsupport/DataFolders.h"
 #include "testsupport/TempFolder.h"
 
 #include <QAction>
@@ -259,7 +259,7 @@ void TestMainWindow::refusedConnectionsLeaveProgramUp()
     Workstation ws;
     QString data = ws.scratch.path() + u"data/"_s;
     if (situation == u"dmtxt") {
-        QVERIFY(twq::datafolder::CreateDataFolderFromCoreData(programDir() + u"CoreData/"_s, data, programDir() + u"tarnwickq.ads"_s));
+        QVERIFY(twq::test::makeDataFolder(data));
         QFile marker(data + u"DM.TXT"_s);
         QVERIFY(marker.open(QIODevice::WriteOnly));
     } else if (situation == u"declined") {
@@ -289,7 +289,7 @@ void TestMainWindow::userLogsInAndIdleLogoutClosesOneLevelAtATime()
 {
     Workstation ws;
     const QString data = ws.scratch.path() + u"data/"_s;
-    QVERIFY(twq::datafolder::CreateDataFolderFromCoreData(programDir() + u"CoreData/"_s, data, programDir() + u"tarnwickq.ads"_s));
+    QVERIFY(twq::test::makeDataFolder(data));
     twq::core::login::SetUserPassword(data, u"PILOT1"_s, u"secret"_s);
     ws.setAlias(data);
     LoginAnswer answer;

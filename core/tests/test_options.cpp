@@ -2,8 +2,8 @@
 #include "core/datamodule/TdmOps.h"
 #include "core/options/OptionsRecord.h"
 #include "core/options/ProgramFormats.h"
-#include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/EngineSettings.h"
+#include "testsupport/DataFolders.h"
 #include "testsupport/TempFolder.h"
 
 #include <QSignalSpy>
@@ -90,9 +90,7 @@ void TestOptions::init()
     m_errors.clear();
     m_folder = std::make_unique<twq::test::TempFolder>();
     QVERIFY(m_folder->isValid());
-    const QString bin = twq::test::binDir();
-    QVERIFY2(!bin.isEmpty(), "TWQ_BIN_DIR is not set");
-    QVERIFY(twq::datafolder::CreateDataFolderFromCoreData(bin + u"/CoreData/"_s, m_folder->path(), bin + u"/tarnwickq.ads"_s));
+    QVERIFY(twq::test::makeDataFolder(m_folder->path()));
     DataModuleUi ui;
     ui.error = [this](const QString &m) { m_errors.append(m); };
     m_dm = std::make_unique<TdmOps>(ui);

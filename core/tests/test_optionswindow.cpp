@@ -10,9 +10,9 @@
 #include "core/optionswindow/FieldColorBox.h"
 #include "core/optionswindow/RoundingGrid.h"
 #include "core/optionswindow/TfrmOptions.h"
-#include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/engine/MemTable.h"
+#include "testsupport/DataFolders.h"
 #include "testsupport/TempFolder.h"
 
 #include <QPushButton>
@@ -175,9 +175,7 @@ void TestOptionsWindow::init()
     m_override = std::make_unique<helpers::PrompterOverride>(*m_prompter);
     m_folder = std::make_unique<twq::test::TempFolder>();
     QVERIFY(m_folder->isValid());
-    const QString bin = twq::test::binDir();
-    QVERIFY2(!bin.isEmpty(), "TWQ_BIN_DIR is not set");
-    QVERIFY(twq::datafolder::CreateDataFolderFromCoreData(bin + u"/CoreData/"_s, m_folder->path(), bin + u"/tarnwickq.ads"_s));
+    QVERIFY(twq::test::makeDataFolder(m_folder->path()));
     DataModuleUi dmUi;
     dmUi.error = [this](const QString &m) { m_errors.append(m); };
     m_dm = std::make_unique<TdmOps>(dmUi);

@@ -4,9 +4,9 @@
 #include "core/dataui/FieldComboBox.h"
 #include "core/dataui/FieldLineEdit.h"
 #include "core/dataui/FieldMemo.h"
-#include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/engine/MemTable.h"
+#include "testsupport/DataFolders.h"
 #include "testsupport/TempFolder.h"
 
 #include <QApplication>
@@ -320,9 +320,7 @@ void TestRecordControls::browsingWithAutoEditGoesIntoEdit()
     // Automatic edit goes through the module's try-edit, which needs one of its own tables.
     twq::test::TempFolder folder;
     QVERIFY(folder.isValid());
-    const QString bin = twq::test::binDir();
-    QVERIFY2(!bin.isEmpty(), "TWQ_BIN_DIR is not set");
-    QVERIFY(twq::datafolder::CreateDataFolderFromCoreData(bin + u"/CoreData/"_s, folder.path(), bin + u"/tarnwickq.ads"_s));
+    QVERIFY(twq::test::makeDataFolder(folder.path()));
     m_dm->ConnectOps(folder.path());
     m_dm->adcOps.execute(u"INSERT INTO AIRPORTS (Arpt_No, ID, Name, PD_HC1_Start) VALUES (?, ?, ?, ?)"_s,
                          {u"A1"_s, u"KTQX"_s, u"Field KTQX"_s, 5});

@@ -4,11 +4,11 @@
 #include "core/startup/ConnectSequence.h"
 #include "core/startup/DataFolderSearch.h"
 #include "core/startup/StartupFolders.h"
-#include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/structure/DataVersion.h"
 #include "dbmanage/structure/StructureFile.h"
+#include "testsupport/DataFolders.h"
 #include "testsupport/TempFolder.h"
 
 #include <QDir>
@@ -260,7 +260,7 @@ void TestStartup::existingFilesAreNeverOverwritten()
 {
     TempFolder scratch;
     const QString data = scratch.path() + u"data/"_s;
-    QVERIFY(twq::datafolder::CreateDataFolderFromCoreData(programDir() + u"CoreData/"_s, data, programDir() + u"tarnwickq.ads"_s));
+    QVERIFY(twq::test::makeDataFolder(data));
     twq::ini::IniFile(data + u"DB.ini"_s).writeString(u"Local"_s, u"Mark"_s, u"kept"_s);
     QVERIFY(QDir().mkpath(data + u"Forms"_s));
     touch(data + u"Forms/own.lgf"_s, "mine");
@@ -288,7 +288,7 @@ struct ConnectFixture
 
     ConnectFixture()
     {
-        twq::datafolder::CreateDataFolderFromCoreData(programDir() + u"CoreData/"_s, data, programDir() + u"tarnwickq.ads"_s);
+        twq::test::makeDataFolder(data);
         DataModuleUi ui;
         ui.error = [this](const QString &m) { errors << m; };
         dm = std::make_unique<TdmOps>(ui);

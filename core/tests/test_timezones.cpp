@@ -1,6 +1,6 @@
 #include "core/timezones/TimeZoneTable.h"
-#include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/EngineSettings.h"
+#include "testsupport/DataFolders.h"
 #include "testsupport/TempFolder.h"
 
 #include <QtTest>
@@ -88,9 +88,7 @@ void TestTimeZones::init()
     m_log = UiLog();
     m_folder = std::make_unique<twq::test::TempFolder>();
     QVERIFY(m_folder->isValid());
-    const QString bin = twq::test::binDir();
-    QVERIFY2(!bin.isEmpty(), "TWQ_BIN_DIR is not set");
-    QVERIFY(twq::datafolder::CreateDataFolderFromCoreData(bin + u"/CoreData/"_s, m_folder->path(), bin + u"/tarnwickq.ads"_s));
+    QVERIFY(twq::test::makeDataFolder(m_folder->path()));
     m_dm = std::make_unique<TdmOps>(m_log.ui());
     m_dm->ConnectOps(m_folder->path());
 }

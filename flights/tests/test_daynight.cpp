@@ -4,9 +4,9 @@
 
 #include "core/datamodule/TdmOps.h"
 #include "core/options/OptionsRecord.h"
-#include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/EngineSettings.h"
 #include "flights/LegTimes.h"
+#include "testsupport/DataFolders.h"
 #include "testsupport/TempFolder.h"
 
 #include <QtTest>
@@ -190,9 +190,7 @@ void TestDayNight::initTestCase()
     db::EngineSettings::setFreshnessIntervalMs(0);
     m_folder = std::make_unique<twq::test::TempFolder>();
     QVERIFY(m_folder->isValid());
-    const QString bin = twq::test::binDir();
-    QVERIFY2(!bin.isEmpty(), "TWQ_BIN_DIR is not set");
-    QVERIFY(twq::datafolder::CreateDataFolderFromCoreData(bin + u"/CoreData/"_s, m_folder->path(), bin + u"/tarnwickq.ads"_s));
+    QVERIFY(twq::test::makeDataFolder(m_folder->path()));
     DataModuleUi ui;
     ui.error = [this](const QString &m) { m_errors.append(m); };
     m_dm = std::make_unique<TdmOps>(ui);

@@ -1,11 +1,11 @@
 #include "core/datamodule/TdmOps.h"
 #include "core/ini/IniFile.h"
 #include "core/options/OptionsRecord.h"
-#include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/engine/Storage.h"
 #include "flights/FlightLogs.h"
 #include "flights/LegTimes.h"
+#include "testsupport/DataFolders.h"
 #include "testsupport/TempFolder.h"
 
 #include <QSignalSpy>
@@ -109,7 +109,7 @@ void TestFlightLogs::init()
     QVERIFY(m_folder->isValid());
     const QString bin = twq::test::binDir();
     QVERIFY2(!bin.isEmpty(), "TWQ_BIN_DIR is not set");
-    QVERIFY(twq::datafolder::CreateDataFolderFromCoreData(bin + u"/CoreData/"_s, m_folder->path(), bin + u"/tarnwickq.ads"_s));
+    QVERIFY(twq::test::makeDataFolder(m_folder->path()));
 
     DataModuleUi ui;
     ui.error = [this](const QString &m) { m_errors.append(m); };

@@ -2,10 +2,10 @@
 #include "calc/SunTimes.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/options/OptionsRecord.h"
-#include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/engine/Query.h"
 #include "flights/LegTimes.h"
+#include "testsupport/DataFolders.h"
 #include "testsupport/TempFolder.h"
 
 #include <QtTest>
@@ -54,7 +54,6 @@ class TestLegTimes : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -103,7 +102,6 @@ private:
     QVariant storedLegValue(const QString &legNo, const QString &field);
     void setDistanceOption(const QString &letter);
 
-    std::unique_ptr<twq::test::TempFolder> m_template;
     std::unique_ptr<twq::test::TempFolder> m_folder;
     std::unique_ptr<TdmOps> m_dm;
     std::unique_ptr<OptionsRecord> m_options;
@@ -115,17 +113,6 @@ private:
 void TestLegTimes::initTestCase()
 {
     db::EngineSettings::setFreshnessIntervalMs(0);
-    // One data folder made from the core data; each test starts from a copy of its files.
-    m_template = std::make_unique<twq::test::TempFolder>();
-    QVERIFY(m_template->isValid());
-    const QString bin = twq::test::binDir();
-    QVERIFY2(!bin.isEmpty(), "TWQ_BIN_DIR is not set");
-    QVERIFY(twq::datafolder::CreateDataFolderFromCoreData(bin + u"/CoreData/"_s, m_template->path(), bin + u"/tarnwickq.ads"_s));
-}
-
-void TestLegTimes::cleanupTestCase()
-{
-    m_template.reset();
 }
 
 void TestLegTimes::init()
@@ -133,9 +120,7 @@ void TestLegTimes::init()
     m_errors.clear();
     m_folder = std::make_unique<twq::test::TempFolder>();
     QVERIFY(m_folder->isValid());
-    const QDir from(m_template->path());
-    for (const QString &name : from.entryList(QDir::Files))
-        QVERIFY(QFile::copy(from.filePath(name), m_folder->filePath(name)));
+    QVERIFY(twq::test::makeDataFolder(m_folder->path()));
     DataModuleUi ui;
     ui.error = [this](const QString &m) { m_errors.append(m); };
     m_dm = std::make_unique<TdmOps>(ui);
