@@ -217,6 +217,8 @@ void TestMainWindow::cleanStartCreatesDataFolderAndConnects()
         window->action(u"cmOptions"_s)->trigger();
         QVERIFY(window->optionsWindow() && window->optionsWindow()->isVisible());
         QCOMPARE(window->optionsWindow()->windowTitle(), u"Program Options"_s);
+        if (qEnvironmentVariableIsSet("TWQ_SCREENSHOT_DIR"))
+            window->optionsWindow()->grab().save(QDir(qEnvironmentVariable("TWQ_SCREENSHOT_DIR")).filePath(u"options.png"_s));
 
         ws.prompter.shown.clear();
         window->resize(750, 140);
