@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QTemporaryFile>
 
 #include <sys/vfs.h>
 
@@ -54,6 +55,12 @@ bool isLocalFolder(const QString &folder)
     default:
         return true;
     }
+}
+
+bool isWritableFolder(const QString &folder)
+{
+    QTemporaryFile probe(withTrailingSlash(folder) + u"twq-write-test-XXXXXX"_s);
+    return probe.open();
 }
 
 QString fileServerOfDevice(const QString &device)

@@ -18,6 +18,10 @@ bool isLocalFolder(const QString &folder);
 // it that does.
 bool isLocal(const QString &path);
 
+// True when a file can be made in the folder now. Permission bits say little (the super-user
+// writes anywhere, ACLs, read-only mounts), so this tries it.
+bool isWritableFolder(const QString &folder);
+
 // The file server a network folder lives on, for the user to see: the host of an SMB/CIFS
 // share ("//host/share") or of an NFS export ("host:/export"), else the mounted device's name.
 QString fileServerOf(const QString &path);

@@ -1,4 +1,5 @@
 #include "core/mainwindow/MainProgram.h"
+#include "core/mainwindow/ProgramUi.h"
 
 #include "core/datamodule/TdmOps.h"
 #include "core/helpers/Messages.h"
@@ -49,17 +50,7 @@ int RunMainProgram(int argc, char **argv)
     banner->SetProgress(0);
     banner->SetProgress(15);
 
-    core::DataModuleUi ui;
-    ui.error = [](const QString &message) { helpers::error(message); };
-    ui.info = [](const QString &message) { helpers::inform(message); };
-    ui.beep = [] { helpers::prompter().beep(); };
-    ui.busy = [](bool on) {
-        if (on)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::restoreOverrideCursor();
-    };
-    core::TdmOps dm(ui);
+    core::TdmOps dm(programUi());
     try {
         dm.ConnectHome(folders.programFolder);
         dm.ConnectSession(folders.tempFolder);

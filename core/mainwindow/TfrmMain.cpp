@@ -244,14 +244,6 @@ void TfrmMain::LogOnSequence(bool searchDataFolder)
 {
     // Its own dialogs (data folder, login) are not among the windows the idle logout closes.
     const QScopedValueRollback<bool> running(m_inLogOn, true);
-    core::DataModuleUi ui;
-    ui.error = [](const QString &message) { helpers::error(message); };
-    ui.busy = [](bool on) {
-        if (on)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::restoreOverrideCursor();
-    };
 
     if (searchDataFolder) {
         core::startup::DataFolderQuestions questions;
@@ -259,7 +251,7 @@ void TfrmMain::LogOnSequence(bool searchDataFolder)
             return helpers::prompter().dataFolder(prompt, proposed);
         };
         questions.yesNo = [](const QString &question) { return helpers::ask(question); };
-        questions.error = ui.error;
+        questions.error = [](const QString &message) { helpers::error(message); };
         const core::startup::DataFolderSearch found = core::startup::FindDataFolder(
             m_folders.programFolder, m_aliasFile, helpers::applicationTitle(), m_dm.forceAdsRemote, questions);
         m_dataFolderFound = found.found;
@@ -278,7 +270,7 @@ void TfrmMain::LogOnSequence(bool searchDataFolder)
         working.status = [](const QString &status) { helpers::WorkingWindow::setStatus(status); };
         working.close = [] { helpers::WorkingWindow::close(); };
         const core::startup::ConnectOutcome outcome = core::startup::ConnectDatabase(
-            m_dm, {m_dataFolder, m_folders.programFolder, m_localData}, ui, working, &m_revision);
+            m_dm, {m_dataFolder, m_folders.programFolder, m_localData}, working, &m_revision);
         if (outcome == core::startup::ConnectOutcome::Connected && !m_dm.OpenOpsTables(true))
             m_dm.DisconnectOps();
     }

@@ -23,38 +23,31 @@ void tell(const DataModuleUi &ui, const QString &message)
         ui.error(message);
 }
 
-// Removes the working window and the hourglass on every way out.
+// Removes the working window on every way out.
 class WorkingScope
 {
 public:
-    WorkingScope(const WorkingWindowUi &working, const DataModuleUi &ui, bool hourglass)
-        : m_working(working), m_ui(ui), m_hourglass(hourglass)
-    {
-        if (m_hourglass && m_ui.busy)
-            m_ui.busy(true);
-    }
+    explicit WorkingScope(const WorkingWindowUi &working) : m_working(working) {}
     ~WorkingScope()
     {
         if (m_working.close)
             m_working.close();
-        if (m_hourglass && m_ui.busy)
-            m_ui.busy(false);
     }
     WorkingScope(const WorkingScope &) = delete;
     WorkingScope &operator=(const WorkingScope &) = delete;
 
 private:
     const WorkingWindowUi &m_working;
-    const DataModuleUi &m_ui;
-    bool m_hourglass;
 };
 
 // The structure and revision checks; false after a refusal (already shown).
-bool checkAtConnect(const ConnectRequest &request, const DataModuleUi &ui, const WorkingWindowUi &working, int &revision)
+bool checkAtConnect(const TdmOps &dm, const ConnectRequest &request, const WorkingWindowUi &working, int &revision)
 {
+    const DataModuleUi &ui = dm.ui();
     if (working.show)
         working.show(u"Checking Table Structure..."_s, u"Working..."_s);
-    WorkingScope scope(working, ui, true);
+    const WorkingScope scope(working);
+    const TdmOps::BusyScope busy(dm);
     structure::StatusCallbackScope routing([&](const QString &line) {
         if (working.status)
             working.status(line);
@@ -95,16 +88,16 @@ bool checkAtConnect(const ConnectRequest &request, const DataModuleUi &ui, const
 
 } // namespace
 
-ConnectOutcome ConnectDatabase(TdmOps &dm, const ConnectRequest &request, const DataModuleUi &ui,
-                               const WorkingWindowUi &working, int *revision)
+ConnectOutcome ConnectDatabase(TdmOps &dm, const ConnectRequest &request, const WorkingWindowUi &working, int *revision)
 {
+    const DataModuleUi &ui = dm.ui();
     int readRevision = -1;
     if (revision)
         *revision = -1;
     {
         if (working.show)
             working.show(u"Connecting to database..."_s, QString());
-        WorkingScope scope(working, ui, false);
+        const WorkingScope scope(working);
         try {
             dm.ConnectOps(request.dataFolder);
         } catch (const DataModuleError &e) {
@@ -123,7 +116,7 @@ ConnectOutcome ConnectDatabase(TdmOps &dm, const ConnectRequest &request, const 
 
     bool passed = false;
     try {
-        passed = checkAtConnect(request, ui, working, readRevision);
+        passed = checkAtConnect(dm, request, working, readRevision);
     } catch (const db::EngineError &e) {
         tell(ui, e.message());
     } catch (const structure::StructureError &e) {

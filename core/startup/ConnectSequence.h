@@ -34,8 +34,9 @@ enum class ConnectOutcome {
 // with [1008]; then the structure gate ([1010]), the structure check ([1003]) in update mode for
 // local data and check-only otherwise, and the data revision ([1004]; upgraded when local,
 // [1005] otherwise). Every refusal disconnects again. The working window and the hourglass are
-// removed whatever happens. `revision` receives the data version read (-1 when none).
-ConnectOutcome ConnectDatabase(TdmOps &dm, const ConnectRequest &request, const DataModuleUi &ui,
-                               const WorkingWindowUi &working, int *revision = nullptr);
+// removed whatever happens. Messages and the hourglass go through the module's ui. `revision`
+// receives the data version read (-1 when none).
+ConnectOutcome ConnectDatabase(TdmOps &dm, const ConnectRequest &request, const WorkingWindowUi &working,
+                               int *revision = nullptr);
 
 } // namespace twq::core::startup

@@ -4,6 +4,7 @@
 #include "core/ini/IniFile.h"
 #include "core/startup/StartupFolders.h"
 #include "dbmanage/datafolder/CoreData.h"
+#include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/structure/AliasFile.h"
 #include "dbmanage/structure/StructureFile.h"
@@ -29,7 +30,7 @@ struct SearchFailure
 
 bool hasDatabase(const QString &folder)
 {
-    return QFileInfo::exists(folder + u"tarnwickq.db"_s);
+    return QFileInfo::exists(folder + db::Connection::databaseFileName());
 }
 
 void makeFolderFilled(const QString &folder, const QString &coreData, const QString &mask, const QString &failure)

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -18,12 +17,6 @@ QString environmentFolder(const char *variable, const QString &fallbackBelowHome
     if (!value.isEmpty())
         return files::withTrailingSlash(QDir::cleanPath(value));
     return files::withTrailingSlash(QDir::homePath() + u'/' + fallbackBelowHome);
-}
-
-bool folderWritable(const QString &folder)
-{
-    QTemporaryFile probe(folder + u"twq-write-test-XXXXXX"_s);
-    return probe.open();
 }
 
 } // namespace
@@ -62,7 +55,7 @@ QString DefaultDataFolder(const QString &programFolder)
 QString MainAliasFile(const QString &programFolder)
 {
     const QString beside = files::withTrailingSlash(programFolder) + u"ads.ini"_s;
-    if (QFileInfo::exists(beside) || folderWritable(files::withTrailingSlash(programFolder)))
+    if (QFileInfo::exists(beside) || files::isWritableFolder(programFolder))
         return beside;
     const QString config = environmentFolder("XDG_CONFIG_HOME", u".config"_s) + u"TarnwickQRV/"_s;
     QDir().mkpath(config);

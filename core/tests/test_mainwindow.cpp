@@ -5,6 +5,7 @@
 #include "core/ini/IniFile.h"
 #include "core/login/TdlgLogin.h"
 #include "core/login/UsersFile.h"
+#include "core/mainwindow/ProgramUi.h"
 #include "core/mainwindow/SingleInstance.h"
 #include "core/mainwindow/TfrmBanner.h"
 #include "core/mainwindow/TfrmMain.h"
@@ -135,7 +136,7 @@ struct Workstation
     void makeModule()
     {
         options.reset();
-        dm = std::make_unique<TdmOps>();
+        dm = std::make_unique<TdmOps>(twq::mainwindow::programUi());
         dm->ConnectHome(folders.programFolder);
         dm->BindWorkstationSettings(folders.workstationIni());
         options = std::make_unique<OptionsRecord>(*dm);

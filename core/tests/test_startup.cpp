@@ -299,9 +299,7 @@ struct ConnectFixture
         startup::WorkingWindowUi w;
         w.show = [this](const QString &caption, const QString &) { working << caption; };
         w.close = [this] { working << u"(closed)"_s; };
-        DataModuleUi ui;
-        ui.error = [this](const QString &m) { errors << m; };
-        return startup::ConnectDatabase(*dm, {data, programDir(), local}, ui, w, revision);
+        return startup::ConnectDatabase(*dm, {data, programDir(), local}, w, revision);
     }
 
     QString marker() const { return data + QString::number(TdmOps::WorkstationNumber()) + u".~~~"_s; }

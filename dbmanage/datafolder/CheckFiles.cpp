@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 namespace twq::datafolder {
 
@@ -25,13 +24,6 @@ QString folderPath(const QString &folder)
 CheckFilesResult failed(const QString &message)
 {
     return {CheckFilesOutcome::Failed, message};
-}
-
-// Permissions say little (root writes anywhere, ACLs, read-only mounts): try it.
-bool canWriteIn(const QString &folder)
-{
-    QTemporaryFile probe(folder + QStringLiteral("twq-write-test-XXXXXX"));
-    return probe.open();
 }
 
 } // namespace
@@ -75,7 +67,7 @@ CheckFilesResult CheckFiles(const QString &dataFolder, const QString &programFol
 
     if (!QDir().mkpath(data))
         return failed(QStringLiteral("Unable to create data folder [%1].").arg(data));
-    if (!canWriteIn(data))
+    if (!files::isWritableFolder(data))
         return failed(QStringLiteral("The data folder [%1] is not writable. Check its read/write permissions.").arg(data));
 
     say(QStringLiteral("***** BEGIN CHECKING TABLES *****"));
