@@ -1,6 +1,6 @@
 #include "flights/FlightLogs.h"
 
-#include "core/ini/IniFile.h"
+#include "base/ini/IniFile.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Query.h"

@@ -1,5 +1,5 @@
 #include "apps/common/ProgramStart.h"
-#include "core/mainwindow/MainProgram.h"
+#include "apps/TarnwickQRV/MainProgram.h"
 
 int main(int argc, char **argv)
 {

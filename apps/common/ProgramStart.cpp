@@ -1,6 +1,6 @@
 #include "ProgramStart.h"
 
-#include "core/version/Version.h"
+#include "base/version/Version.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -4,7 +4,7 @@
 #include "calc/Coordinates.h"
 #include "calc/GreatCircle.h"
 #include "core/datamodule/TdmOps.h"
-#include "core/files/FileHelpers.h"
+#include "base/files/FileHelpers.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/Connection.h"

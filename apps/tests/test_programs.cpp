@@ -1,5 +1,5 @@
 #include "testsupport/TempFolder.h"
-#include "core/version/Version.h"
+#include "base/version/Version.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "core/catalogue/TableCatalogue.h"
 #include "dbmanage/engine/EngineError.h"
-#include "core/ini/IniFile.h"
+#include "base/ini/IniFile.h"
 #include "dbmanage/scripts/ScriptStore.h"
 
 #include <QCryptographicHash>
@@ -75,7 +75,7 @@ void TdmOps::buildComponents()
         else if (e.connection == u"adcSession"_s)
             connection = &adcSession;
         if (!connection)
-            continue;  // in-memory tables and tables opened by path belong to their own Parts
+            continue;  // in-memory tables and tables opened by path are made by the subsystems that use them
 
         std::unique_ptr<db::Dataset> ds;
         if (e.kind == CatalogueEntry::Query) {
@@ -303,7 +303,7 @@ bool TdmOps::OpenOpsTables(bool open)
             db::Dataset *ds = dataset(name);
             if (!ds)
                 throw db::EngineError(db::ErrorCode::InvalidOperation, u"%1 is not a component of the data module."_s.arg(name));
-            // A query is opened only once its Part has given it a statement.
+            // A query is opened only once the subsystem that uses it has given it a statement.
             if (auto *q = qobject_cast<db::Query *>(ds); q && q->sql().isEmpty())
                 continue;
             if (!ds->isActive()) {

@@ -29,6 +29,7 @@ struct DataModuleUi
 {
     std::function<void(const QString &)> error;  // an error box
     std::function<void(const QString &)> info;   // an information box
+    std::function<void(const QString &)> warning;  // a warning box (a refused right, for one)
     std::function<void()> beep;
     std::function<void(bool)> busy;  // true: hourglass on; false: restore the cursor
 };

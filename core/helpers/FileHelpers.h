@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/files/FileHelpers.h"
+#include "base/files/FileHelpers.h"
 
 #include <QChar>
 #include <QString>

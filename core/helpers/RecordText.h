@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/version/Version.h"
+#include "base/version/Version.h"
 
 #include <QDate>
 #include <QDateTime>

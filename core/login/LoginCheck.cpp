@@ -1,6 +1,5 @@
 #include "core/login/LoginCheck.h"
 
-#include "core/helpers/Messages.h"
 #include "core/login/PasswordHash.h"
 #include "core/login/SupportLogin.h"
 #include "core/login/UserSession.h"
@@ -10,6 +9,14 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace twq::core::login {
+
+namespace {
+void reportError(const UserSession &session, const QString &message)
+{
+    if (session.ui().error)
+        session.ui().error(message);
+}
+} // namespace
 
 LoginCheck CheckLogin(UsersFile &users, const SupportLogin &support, const QString &typedName,
                       const QString &typedPassword, UserSession &session)
@@ -27,9 +34,9 @@ LoginCheck CheckLogin(UsersFile &users, const SupportLogin &support, const QStri
         session.setUser(*user);
         return LoginCheck::Granted;
     } catch (const db::EngineError &e) {
-        helpers::error(e.message());
+        reportError(session, e.message());
     } catch (const LoginError &e) {
-        helpers::error(e.message());
+        reportError(session, e.message());
     }
     return LoginCheck::Failed;
 }

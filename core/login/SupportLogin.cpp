@@ -1,6 +1,6 @@
 #include "core/login/SupportLogin.h"
 
-#include "core/ini/IniFile.h"
+#include "base/ini/IniFile.h"
 #include "core/login/PasswordHash.h"
 
 using namespace Qt::Literals::StringLiterals;

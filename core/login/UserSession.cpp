@@ -1,7 +1,6 @@
 #include "core/login/UserSession.h"
 
 #include "core/datamodule/TdmOps.h"
-#include "core/helpers/Prompter.h"
 #include "core/login/UsersFile.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -19,7 +18,9 @@ QString UserSession::refusalMessage()
            "See your system administrator."_s;
 }
 
-UserSession::UserSession(QObject *parent) : QObject(parent) {}
+UserSession::UserSession(DataModuleUi ui, QObject *parent) : QObject(parent), m_ui(std::move(ui))
+{
+}
 
 UserSession::~UserSession() = default;
 
@@ -79,8 +80,8 @@ bool UserSession::HasPermission(int code, bool quiet) const
 
 bool UserSession::refuse(bool quiet) const
 {
-    if (!quiet)
-        helpers::prompter().message(helpers::MessageKind::Warning, refusalMessage(), QMessageBox::Ok);
+    if (!quiet && m_ui.warning)
+        m_ui.warning(refusalMessage());
     return false;
 }
 

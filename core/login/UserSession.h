@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/datamodule/TdmOps.h"
 #include "core/login/Permissions.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace twq::core {
@@ -32,7 +34,10 @@ public:
     // "[2002] You have not been granted permission …"
     static QString refusalMessage();
 
-    explicit UserSession(QObject *parent = nullptr);
+    // The session has no windows: refusals ([2002], a warning) and failures of a login check
+    // (an error) reach the user through `ui`, as the data module's messages do.
+    explicit UserSession(DataModuleUi ui = {}, QObject *parent = nullptr);
+    const DataModuleUi &ui() const { return m_ui; }
     ~UserSession() override;
 
     void setDataModule(TdmOps *dataModule);
@@ -83,6 +88,7 @@ private:
                 bool fromFile, bool throughRecord);
 
     QPointer<TdmOps> m_dataModule;
+    DataModuleUi m_ui;
     bool m_loggedIn = false;
     QString m_userName;
     QString m_pilotNo;

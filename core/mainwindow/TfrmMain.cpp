@@ -4,8 +4,8 @@
 #include "core/helpers/Messages.h"
 #include "core/helpers/Prompter.h"
 #include "core/helpers/WorkingWindow.h"
-#include "core/ini/IniFile.h"
-#include "core/login/LoginFlow.h"
+#include "base/ini/IniFile.h"
+#include "core/loginwindow/LoginFlow.h"
 #include "core/login/Permissions.h"
 #include "core/login/SupportLogin.h"
 #include "core/login/UserSession.h"
@@ -16,7 +16,7 @@
 #include "core/startup/ConnectSequence.h"
 #include "core/startup/DataFolderSearch.h"
 #include "core/timezones/TimeZoneTable.h"
-#include "core/version/Version.h"
+#include "base/version/Version.h"
 #include "ui_TfrmMain.h"
 
 #include <QAction>
@@ -33,7 +33,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "core/files/FileHelpers.h"
+#include "base/files/FileHelpers.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -90,7 +90,7 @@ TfrmMain::TfrmMain(core::TdmOps &dm, core::options::OptionsRecord &options, cons
         QFile::copy(m_folders.programFolder + u"TarnwickQ.ini"_s, iniPath);
     m_iniMain = std::make_unique<ini::IniFile>(iniPath);
 
-    m_session = std::make_unique<core::login::UserSession>();
+    m_session = std::make_unique<core::login::UserSession>(m_dm.ui());
     m_session->setDataModule(&m_dm);
     login = [this] {
         return core::login::Login(*m_session, m_dataFolder,

@@ -1,6 +1,6 @@
 #include "core/startup/ConnectSequence.h"
 
-#include "core/ini/IniFile.h"
+#include "base/ini/IniFile.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/scripts/ScriptStore.h"
 #include "dbmanage/structure/DataVersion.h"

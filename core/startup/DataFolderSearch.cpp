@@ -1,7 +1,7 @@
 #include "core/startup/DataFolderSearch.h"
 
-#include "core/files/FileHelpers.h"
-#include "core/ini/IniFile.h"
+#include "base/files/FileHelpers.h"
+#include "base/ini/IniFile.h"
 #include "core/startup/StartupFolders.h"
 #include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/Connection.h"

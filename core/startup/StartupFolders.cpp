@@ -1,6 +1,6 @@
 #include "core/startup/StartupFolders.h"
 
-#include "core/files/FileHelpers.h"
+#include "base/files/FileHelpers.h"
 
 #include <QDir>
 #include <QFileInfo>

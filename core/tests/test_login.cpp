@@ -1,13 +1,13 @@
 #include "core/datamodule/TdmOps.h"
 #include "core/helpers/Prompter.h"
-#include "core/ini/IniFile.h"
+#include "base/ini/IniFile.h"
 #include "core/login/LoginCheck.h"
-#include "core/login/LoginFlow.h"
+#include "core/loginwindow/LoginFlow.h"
 #include "core/login/PasswordHash.h"
 #include "core/login/Permissions.h"
 #include "core/login/SupportLogin.h"
-#include "core/login/TdlgChangePassword.h"
-#include "core/login/TdlgLogin.h"
+#include "core/loginwindow/TdlgChangePassword.h"
+#include "core/loginwindow/TdlgLogin.h"
 #include "core/login/UserSession.h"
 #include "core/login/UsersFile.h"
 #include "dbmanage/engine/Connection.h"
@@ -158,7 +158,14 @@ void TestLogin::init()
     m_folderMade = false;
     m_prompter = std::make_unique<RecordingPrompter>();
     m_override = std::make_unique<PrompterOverride>(*m_prompter);
-    m_session = std::make_unique<UserSession>();
+    twq::core::DataModuleUi ui;
+    ui.warning = [](const QString &message) {
+        twq::helpers::prompter().message(twq::helpers::MessageKind::Warning, message, QMessageBox::Ok);
+    };
+    ui.error = [](const QString &message) {
+        twq::helpers::prompter().message(twq::helpers::MessageKind::Error, message, QMessageBox::Ok);
+    };
+    m_session = std::make_unique<UserSession>(ui);
 }
 
 void TestLogin::cleanup()

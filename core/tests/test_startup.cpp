@@ -1,6 +1,6 @@
 #include "core/datamodule/TdmOps.h"
-#include "core/files/FileHelpers.h"
-#include "core/ini/IniFile.h"
+#include "base/files/FileHelpers.h"
+#include "base/ini/IniFile.h"
 #include "core/startup/ConnectSequence.h"
 #include "core/startup/DataFolderSearch.h"
 #include "core/startup/StartupFolders.h"

@@ -1,5 +1,5 @@
 #include "dbmanage/datafolder/CheckFiles.h"
-#include "core/files/FileHelpers.h"
+#include "base/files/FileHelpers.h"
 
 #include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/Connection.h"

@@ -1,5 +1,5 @@
 #include "dbmanage/datafolder/CoreData.h"
-#include "core/files/FileHelpers.h"
+#include "base/files/FileHelpers.h"
 
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/EngineError.h"

@@ -1,6 +1,6 @@
 #include "dbmanage/engine/Connection.h"
 
-#include "core/files/FileHelpers.h"
+#include "base/files/FileHelpers.h"
 
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/FilterCompiler.h"

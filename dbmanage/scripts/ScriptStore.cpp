@@ -1,5 +1,5 @@
 #include "dbmanage/scripts/ScriptStore.h"
-#include "core/files/FileHelpers.h"
+#include "base/files/FileHelpers.h"
 
 #include "dbmanage/engine/EngineError.h"
 

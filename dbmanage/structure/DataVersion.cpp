@@ -1,7 +1,7 @@
 #include "dbmanage/structure/DataVersion.h"
-#include "core/files/FileHelpers.h"
+#include "base/files/FileHelpers.h"
 
-#include "core/ini/IniFile.h"
+#include "base/ini/IniFile.h"
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Query.h"

@@ -1,5 +1,5 @@
 #include "dbmanage/structure/VerifyDatabase.h"
-#include "core/files/FileHelpers.h"
+#include "base/files/FileHelpers.h"
 
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/EngineError.h"

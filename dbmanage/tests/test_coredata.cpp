@@ -1,4 +1,4 @@
-#include "core/ini/IniFile.h"
+#include "base/ini/IniFile.h"
 #include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/EngineError.h"

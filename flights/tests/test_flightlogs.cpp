@@ -1,5 +1,5 @@
 #include "core/datamodule/TdmOps.h"
-#include "core/ini/IniFile.h"
+#include "base/ini/IniFile.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/engine/Storage.h"

@@ -1,4 +1,4 @@
-#include "core/ini/IniFile.h"
+#include "base/ini/IniFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,10 @@
-#include "core/mainwindow/ProgramUi.h"
+#include "apps/common/ProgramUi.h"
 
 #include "core/helpers/Messages.h"
 #include "core/helpers/Prompter.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 namespace twq::mainwindow {
 
@@ -12,6 +13,9 @@ core::DataModuleUi programUi()
     core::DataModuleUi ui;
     ui.error = [](const QString &message) { helpers::error(message); };
     ui.info = [](const QString &message) { helpers::inform(message); };
+    ui.warning = [](const QString &message) {
+        helpers::prompter().message(helpers::MessageKind::Warning, message, QMessageBox::Ok);
+    };
     ui.beep = [] { helpers::prompter().beep(); };
     ui.busy = [](bool on) {
         if (on)

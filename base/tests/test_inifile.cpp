@@ -1,4 +1,4 @@
-#include "core/ini/IniFile.h"
+#include "base/ini/IniFile.h"
 #include "testsupport/TempFolder.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "core/login/UpperCaseValidator.h"
+#include "core/loginwindow/UpperCaseValidator.h"
 
 #include <QLineEdit>
 

@@ -1,7 +1,7 @@
-#include "core/login/TdlgChangePassword.h"
+#include "core/loginwindow/TdlgChangePassword.h"
 
 #include "core/helpers/Prompter.h"
-#include "core/login/UpperCaseValidator.h"
+#include "core/loginwindow/UpperCaseValidator.h"
 #include "ui_TdlgChangePassword.h"
 
 using namespace Qt::Literals::StringLiterals;

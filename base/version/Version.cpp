@@ -1,4 +1,4 @@
-#include "core/version/Version.h"
+#include "base/version/Version.h"
 
 namespace twq {
 

@@ -1,5 +1,5 @@
-#include "core/mainwindow/MainProgram.h"
-#include "core/mainwindow/ProgramUi.h"
+#include "apps/TarnwickQRV/MainProgram.h"
+#include "apps/common/ProgramUi.h"
 
 #include "core/datamodule/TdmOps.h"
 #include "core/helpers/Messages.h"
@@ -9,7 +9,7 @@
 #include "core/mainwindow/TfrmMain.h"
 #include "core/options/OptionsRecord.h"
 #include "core/startup/StartupFolders.h"
-#include "core/version/Version.h"
+#include "base/version/Version.h"
 #include "dbmanage/engine/EngineError.h"
 #include "flights/FlightLogs.h"
 #include "flights/LegTimes.h"

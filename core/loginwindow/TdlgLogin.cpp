@@ -1,7 +1,7 @@
-#include "core/login/TdlgLogin.h"
+#include "core/loginwindow/TdlgLogin.h"
 
 #include "core/helpers/Prompter.h"
-#include "core/login/UpperCaseValidator.h"
+#include "core/loginwindow/UpperCaseValidator.h"
 #include "ui_TdlgLogin.h"
 
 using namespace Qt::Literals::StringLiterals;

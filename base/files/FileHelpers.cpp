@@ -1,4 +1,4 @@
-#include "core/files/FileHelpers.h"
+#include "base/files/FileHelpers.h"
 
 #include <QDir>
 #include <QFile>
