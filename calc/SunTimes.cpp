@@ -29,8 +29,13 @@ double offQuadrantBoundary(double l)
     return quarters - std::trunc(quarters) == 0.0 ? l + QuadrantNudge : l;
 }
 
-// Event time in GMT hours, [0, 24); 0 when the sun does not cross the horizon.
-double sunEventHours(double latitude, double longitude, QDate date, SunEvent event)
+struct EventResult
+{
+    double hours = 0;  // GMT, [0, 24); 0 when the sun does not cross the horizon
+    double cosH = 0;   // beyond ±1 when it does not: below -1 it stays up, above 1 down
+};
+
+EventResult sunEvent(double latitude, double longitude, QDate date, SunEvent event)
 {
     const double phi = latitude * Pi / 180.0;
     const double lambda = longitude * Pi / 180.0; // west positive
@@ -50,10 +55,10 @@ double sunEventHours(double latitude, double longitude, QDate date, SunEvent eve
     // -0.0145439 is cos(90°50'): refraction and the sun's half-diameter.
     const double cosH = (-0.0145439 - std::sin(delta) * std::sin(phi)) / (std::cos(delta) * std::cos(phi));
     if (!(std::fabs(cosH) <= 1.0)) // also catches NaN
-        return 0.0;
+        return {0.0, cosH};
 
     const double h = event == SunEvent::Rising ? TwoPi - std::acos(cosH) : std::acos(cosH);
-    return normalised(h + ra - t * TwoPi / 365.2425 - 1.73364 + lambda - z) * 24.0 / TwoPi;
+    return {normalised(h + ra - t * TwoPi / 365.2425 - 1.73364 + lambda - z) * 24.0 / TwoPi, cosH};
 }
 
 } // namespace
@@ -83,7 +88,22 @@ std::optional<int> sunEventSecondsOfDay(double latitude, double longitude, QDate
 {
     if (!date.isValid() || !isValidCoordinate(latitude, longitude))
         return std::nullopt;
-    return sunEventSecondsFromHours(sunEventHours(latitude, longitude, date, event));
+    return sunEventSecondsFromHours(sunEvent(latitude, longitude, date, event).hours);
+}
+
+std::optional<SunDay> sunDayKind(double latitude, double longitude, QDate date)
+{
+    if (!date.isValid() || !isValidCoordinate(latitude, longitude))
+        return std::nullopt;
+    const double rising = sunEvent(latitude, longitude, date, SunEvent::Rising).cosH;
+    const double setting = sunEvent(latitude, longitude, date, SunEvent::Setting).cosH;
+    if (std::fabs(rising) <= 1.0 && std::fabs(setting) <= 1.0)
+        return SunDay::RisesAndSets;
+    // On the first or last date of a polar day or night only one of the two events may cross
+    // the horizon; the sun then at most grazes it, and the event that does not cross decides.
+    if (rising < -1.0 || setting < -1.0)
+        return SunDay::AlwaysUp;
+    return SunDay::NeverRises;
 }
 
 std::optional<SunWindow> sunWindow(double latitude, double longitude, Moment moment)

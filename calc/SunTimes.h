@@ -19,6 +19,12 @@ enum class SunEvent { Rising, Setting };
 // Nothing for a null date or an invalid coordinate (see isValidCoordinate).
 std::optional<int> sunEventSecondsOfDay(double latitude, double longitude, QDate date, SunEvent event);
 
+// Whether the sun rises and sets on a date at a place, stays above the horizon all day (polar
+// day) or never rises (polar night), by the same computation as the events. Nothing for a null
+// date or an invalid coordinate.
+enum class SunDay { RisesAndSets, AlwaysUp, NeverRises };
+std::optional<SunDay> sunDayKind(double latitude, double longitude, QDate date);
+
 // The same half-minute shift and split, from event hours in [0, 24): seconds past midnight.
 int sunEventSecondsFromHours(double hours);
 

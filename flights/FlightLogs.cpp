@@ -393,7 +393,10 @@ void FlightLogRules::installLegRules()
     });
     chain(m_legs->afterInsert, [this](db::Dataset &leg) { legDefaults(leg); });
     // The stamp first, then the required fields.
-    chain(m_legs->beforePost, [this](db::Dataset &leg) { checkRequiredLegFields(leg); });
+    chain(m_legs->beforePost, [this](db::Dataset &leg) {
+        checkRequiredLegFields(leg);
+        m_legTimes.PostLegWithFollowingLegs(leg);
+    });
     chain(m_legs->afterPost, [this](db::Dataset &) { m_legTimes.ChainFollowingLegs(); });
     chain(m_legs->beforeDelete, [this](db::Dataset &) { CloseCheck(); });
     chain(m_legs->afterDelete, [this](db::Dataset &) {
@@ -774,8 +777,33 @@ void FlightLogRules::refreshIfOpen(const QString &component)
     }
 }
 
+bool FlightLogRules::knownFlight(const QString &logNo) const
+{
+    // An empty key would match every row whose key is empty; an unknown one would do nothing
+    // and still be reported as done.
+    if (logNo.trimmed().isEmpty()) {
+        report(u"No flight log is selected."_s);
+        return false;
+    }
+    try {
+        db::Query q(&m_dm.adcOps);
+        q.setSql(u"SELECT 1 AS Found FROM %1 WHERE \"Log_No\" = :LogNo"_s.arg(db::quoteIdentifier(m_flights->tableName())));
+        q.setParam(u"LogNo"_s, logNo, db::ParamType::String);
+        q.open();
+        if (!q.isEmpty())
+            return true;
+    } catch (const db::EngineError &e) {
+        report(e.message());
+        return false;
+    }
+    report(u"Flight log %1 does not exist."_s.arg(logNo.trimmed()));
+    return false;
+}
+
 bool FlightLogRules::ArchiveFlight(const QString &logNo)
 {
+    if (!knownFlight(logNo))
+        return false;
     emit workingStatus(u"Archiving Flight # "_s + logNo + u" ..."_s);
     const bool ok = runScripts({
         {scriptArchive1, {u"TargetRecord1"_s, u"TargetRecord2"_s, u"TargetRecord3"_s, u"TargetRecord4"_s}, logNo},
@@ -787,6 +815,8 @@ bool FlightLogRules::ArchiveFlight(const QString &logNo)
 
 bool FlightLogRules::RestoreFlight(const QString &logNo)
 {
+    if (!knownFlight(logNo))
+        return false;
     const bool ok = runScripts({
         {scriptRestore1, {u"TargetRecord1"_s, u"TargetRecord2"_s, u"TargetRecord3"_s, u"TargetRecord4"_s}, logNo},
         {scriptRestore2, {u"TargetRecord1"_s, u"TargetRecord2"_s}, logNo},
@@ -804,6 +834,8 @@ bool FlightLogRules::RestoreFlight(const QString &logNo)
 
 bool FlightLogRules::ReopenFlight(const QString &logNo)
 {
+    if (!knownFlight(logNo))
+        return false;
     const bool ok = runScripts({
         {scriptOpenFlight,
          {u"TargetKey1"_s, u"TargetKey2"_s, u"TargetKey3"_s, u"TargetKey4"_s, u"TargetKey5"_s},

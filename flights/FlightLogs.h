@@ -66,6 +66,8 @@ public:
     bool DeleteFlight();
     // Move a flight's legs, passengers and squawks to the archive tables and back, and set or
     // clear its Archived flag, all in one transaction. After a restore the flight is current.
+    // These three refuse an empty key or one that names no flight, with a message, changing
+    // nothing.
     bool ArchiveFlight(const QString &logNo);
     bool RestoreFlight(const QString &logNo);
     // Voids what closing the flight posted (logbook entries, duty shifts, per-diem rows, its
@@ -138,6 +140,8 @@ private:
         QStringList params;
         QVariant value;
     };
+    // True when `logNo` names a flight record; otherwise says why not and answers false.
+    bool knownFlight(const QString &logNo) const;
     bool postPending();
     bool runScripts(const QList<ScriptCall> &calls);
     void refreshIfOpen(const QString &component);

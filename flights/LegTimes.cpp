@@ -1,5 +1,6 @@
 #include "flights/LegTimes.h"
 
+#include "calc/Coordinates.h"
 #include "calc/ElapsedTime.h"
 #include "calc/GreatCircle.h"
 #include "calc/Zones.h"
@@ -8,6 +9,8 @@
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
+
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -136,7 +139,7 @@ void LegTimeRules::install()
 
     for (db::Table *t : {legs, logbook}) {
         for (const QString &name : {u"Dep_Date"_s, u"Zone"_s, u"Time_Out"_s, u"Time_Off"_s, u"Time_On"_s, u"Time_In"_s})
-            hook(t, name, onRecord(this, &LegTimeRules::CalcOutInBlockFlight));
+            hook(t, name, [this](db::Field &f) { CalcOutInBlockFlight(f); });
         for (const QString &name : {u"From"_s, u"To"_s, u"In_TS"_s})
             hook(t, name, onRecord(this, &LegTimeRules::CalcSunRiseSetDistPD));
         hook(t, u"Type_Of_Time"_s, onRecord(this, &LegTimeRules::Type_Of_TimeChange));
@@ -169,6 +172,12 @@ void LegTimeRules::install()
     }
     hook(logbook, u"Day_Hrs"_s, [this](db::Field &f) { DayNitAdjust(f); });
     hook(logbook, u"Nit_Hrs"_s, [this](db::Field &f) { DayNitAdjust(f); });
+
+    db::Table *airports = m_dm.table(u"tblAirports"_s);
+    for (const QString &name : {u"Lat_D"_s, u"Lat_M"_s, u"Lat_S"_s, u"Lat_NS"_s})
+        hook(airports, name, onRecord(this, &LegTimeRules::CalcDecLat));
+    for (const QString &name : {u"Long_D"_s, u"Long_M"_s, u"Long_S"_s, u"Long_EW"_s})
+        hook(airports, name, onRecord(this, &LegTimeRules::CalcDecLong));
 }
 
 bool LegTimeRules::standingStill() const
@@ -241,6 +250,24 @@ void LegTimeRules::CalcOutInBlockFlight(db::Dataset &ds)
     }
     setMoment(ds[u"Out_TS"_s], calc::localToZulu(zone, out));
     setMoment(ds[u"In_TS"_s], calc::localToZulu(zone, in));
+}
+
+void LegTimeRules::CalcOutInBlockFlight(db::Field &changed)
+{
+    db::Dataset &ds = *changed.dataset();
+    CalcOutInBlockFlight(ds);
+    if (standingStill() || !changed.isNull())
+        return;
+    const QString name = changed.name();
+    const bool source = name.compare(u"Dep_Date"_s, Qt::CaseInsensitive) == 0
+                        || name.compare(u"Time_Out"_s, Qt::CaseInsensitive) == 0
+                        || name.compare(u"Time_In"_s, Qt::CaseInsensitive) == 0;
+    if (!source)
+        return;
+    // Figures of times that are no longer there would be posted as if they still held. The
+    // zulu in time goes last: clearing it makes the day/night rule look again.
+    for (const QString &derived : {u"Block_Time"_s, u"Flit_Time"_s, u"Out_TS"_s, u"In_TS"_s})
+        ds[derived].clear();
 }
 
 void LegTimeRules::DutyChange(db::Dataset &ds)
@@ -345,7 +372,11 @@ void LegTimeRules::CalcSunRiseSetDistPD(db::Dataset &ds)
     if (leg) {
         ds[u"Takeoff"_s].setValue(takeoff == SunClass::Day ? u"D"_s : u"N"_s);
         ds[u"Landing"_s].setValue(landing == SunClass::Day ? u"D"_s : u"N"_s);
-        if (nightHours > 0)
+        // A leg by day has no night time, whatever an earlier timing left; a mixed or
+        // undetermined one keeps what the pilot typed.
+        if (allDay)
+            ds[u"Night_Time"_s].clear();
+        else if (nightHours > 0)
             ds[u"Night_Time"_s].setValue(nightHours);
         if (departure && ds[u"PD_Ov_Rate"_s].isNull()) {
             const auto &o = m_options.current();
@@ -367,19 +398,13 @@ void LegTimeRules::CalcSunRiseSetDistPD(db::Dataset &ds)
     setCount(u"Nit_TO"_s, takeoff == SunClass::Night);
     setCount(u"Day_Ldg"_s, landing == SunClass::Day);
     setCount(u"Nit_Ldg"_s, landing == SunClass::Night);
-    if (allDay || allNight) {
-        // Through DayNitAdjust the rest of the block time becomes night hours.
-        if (dayHours > 0)
-            ds[u"Day_Hrs"_s].setValue(dayHours);
-        else
-            ds[u"Day_Hrs"_s].clear();
-    } else {
-        // A mixed or undetermined movement gives neither day nor night hours: the pilot splits
-        // the block time by hand.
-        BatchScope batch(m_dm);
+    // Through DayNitAdjust the rest of the block time becomes night hours, so day + night is
+    // always the block time the totals add up; a mixed or undetermined movement is all night
+    // until the pilot types the split.
+    if (dayHours > 0)
+        ds[u"Day_Hrs"_s].setValue(dayHours);
+    else
         ds[u"Day_Hrs"_s].clear();
-        ds[u"Nit_Hrs"_s].clear();
-    }
 }
 
 void LegTimeRules::DayNitAdjust(db::Field &changed)
@@ -398,6 +423,42 @@ void LegTimeRules::DayNitAdjust(db::Field &changed)
         if (!f->isNull() && f->asFloat() == 0.0)
             f->clear();
     }
+}
+
+// --- airport coordinates ---------------------------------------------------------------------
+
+namespace {
+
+// The decimal degrees of an airport's degree, minute and second fields and hemisphere letter;
+// nothing while none of the three numbers is there (a position never entered).
+template<typename Convert>
+void setDecimalDegrees(db::Dataset &ds, const QString &prefix, const QString &letterField, const QString &target,
+                       Convert convert)
+{
+    const auto d = numberOf(ds[prefix + u"_D"_s]);
+    const auto m = numberOf(ds[prefix + u"_M"_s]);
+    const auto sec = numberOf(ds[prefix + u"_S"_s]);
+    if (!d && !m && !sec) {
+        ds[target].clear();
+        return;
+    }
+    ds[target].setValue(convert(d.value_or(0.0), m.value_or(0.0), sec.value_or(0.0), ds[letterField].asString()));
+}
+
+} // namespace
+
+void LegTimeRules::CalcDecLat(db::Dataset &ds)
+{
+    if (standingStill())
+        return;
+    setDecimalDegrees(ds, u"Lat"_s, u"Lat_NS"_s, u"Lat"_s, calc::decimalLatitude);
+}
+
+void LegTimeRules::CalcDecLong(db::Dataset &ds)
+{
+    if (standingStill())
+        return;
+    setDecimalDegrees(ds, u"Long"_s, u"Long_EW"_s, u"Long"_s, calc::decimalLongitude);
 }
 
 // --- meters ----------------------------------------------------------------------------------
@@ -471,6 +532,7 @@ namespace {
 struct Handover
 {
     QDate dateIn;
+    Moment inTs;  // zulu
     QString to;
     std::optional<double> hobbsIn, apuIn, acIn;
 
@@ -479,6 +541,7 @@ struct Handover
         Handover h;
         if (!leg[u"Date_In"_s].isNull())
             h.dateIn = leg[u"Date_In"_s].asDate();
+        h.inTs = momentOf(leg[u"In_TS"_s]);
         h.to = leg[u"To"_s].asString().trimmed();
         h.hobbsIn = numberOf(leg[u"Hobbs_In"_s]);
         h.apuIn = numberOf(leg[u"APU_In"_s]);
@@ -499,11 +562,8 @@ bool LegTimeRules::chainFrom(db::Table &legs)
     while (!legs.eof()) {
         if (!m_dm.TryEdit(&legs, 2, false))
             return false;
-        if (dates && before.dateIn.isValid()) {
-            db::Field &depDate = legs[u"Dep_Date"_s];
-            if (depDate.isNull() || depDate.asDate() < before.dateIn)
-                depDate.setValue(before.dateIn);
-        }
+        if (dates)
+            chainDate(legs, before.dateIn, before.inTs);
         // Only what the leg before actually holds is carried: an empty arrival or reading
         // there must not wipe what was typed here.
         if (airports && !before.to.isEmpty() && legs[u"From"_s].asString().trimmed() != before.to)
@@ -524,11 +584,52 @@ bool LegTimeRules::chainFrom(db::Table &legs)
     return true;
 }
 
-void LegTimeRules::ChainFollowingLegs()
+void LegTimeRules::chainDate(db::Dataset &leg, QDate previousDateIn, Moment previousInTs)
+{
+    db::Field &depDate = leg[u"Dep_Date"_s];
+    if (depDate.isNull() && previousDateIn.isValid())
+        depDate.setValue(previousDateIn);
+    const QTime out = timeOf(leg[u"Time_Out"_s]);
+    const int zone = leg[u"Zone"_s].isNull() ? 0 : int(leg[u"Zone"_s].asInteger());
+    if (!depDate.isNull() && out.isValid() && !previousInTs.isEmpty() && calc::isValidZone(zone)) {
+        // Compared as moments in GMT: the clock dates of two zones say nothing of the order,
+        // and an out time after midnight is on the day after an arrival before it.
+        const Moment outTs = calc::localToZulu(zone, Moment::fromDateTime(depDate.asDate(), out));
+        const qint64 behind = previousInTs.toMSecs() - outTs.toMSecs();
+        if (behind > 0)
+            depDate.setValue(depDate.asDate().addDays((behind + Moment::MSecsPerDay - 1) / Moment::MSecsPerDay));
+        return;
+    }
+    // Without the times to compare, the dates are: never before the day the leg before ended.
+    if (previousDateIn.isValid() && depDate.asDate() < previousDateIn)
+        depDate.setValue(previousDateIn);
+}
+
+bool LegTimeRules::chainingWanted() const
 {
     if (!m_dm.autoAdjustLegDates && !m_dm.autoAdjustLegAirports && !m_dm.autoAdjustLegMeters)
+        return false;
+    return !(m_dm.batchMode || m_dm.closingFlight || m_dm.postingByTimer || m_chaining);
+}
+
+void LegTimeRules::PostLegWithFollowingLegs(db::Dataset &leg)
+{
+    if (m_postingLeg || &leg != m_dm.table(u"tblFltLeg"_s) || !chainingWanted())
         return;
-    if (m_dm.batchMode || m_dm.closingFlight || m_dm.postingByTimer || m_chaining)
+    m_postingLeg = true;
+    const auto reset = qScopeGuard([this] { m_postingLeg = false; });
+    // The post below runs the leg's handlers again, this one standing aside; its after-post
+    // handler chains inside this transaction, in a savepoint of its own, so a locked leg
+    // further on undoes only the chaining. Any failure of the leg's own write or of the commit
+    // leaves the transaction to roll back and goes on to the caller as the post's failure.
+    db::UnitOfWork work(m_dm.adcOps);
+    leg.post();
+    work.commit();
+}
+
+void LegTimeRules::ChainFollowingLegs()
+{
+    if (!chainingWanted())
         return;
     db::Table *legs = m_dm.table(u"tblFltLeg"_s);
     if (!legs || !legs->isActive() || legs->isEditing() || legs->isEmpty())

@@ -38,7 +38,9 @@ namespace twq::flights {
 // time feeds the airframe figures and the zulu in time the day/night rule.
 //
 // The leg table's dataset handlers belong to the flight log rules; they call
-// ChainFollowingLegs after a leg is posted.
+// PostLegWithFollowingLegs before a leg is posted and ChainFollowingLegs after.
+//
+// Airport records get their decimal coordinates here too (CalcDecLat, CalcDecLong).
 //
 // The handlers are installed on the tables' fields when adcOps is connected (at once when it
 // already is); fields keep them across reconnects. The data module and the options must outlive
@@ -55,6 +57,9 @@ public:
     // The rules, on the current record of a leg or logbook dataset (a leg is told by its
     // Leg_No field). The field handlers call them; they may be called directly as well.
     void CalcOutInBlockFlight(db::Dataset &ds);
+    // The same for a change of `changed`; when that is Dep_Date, Time_Out or Time_In and is now
+    // empty, the block, flight and zulu times computed from it are cleared.
+    void CalcOutInBlockFlight(db::Field &changed);
     void AdjustFltLegDates(db::Dataset &ds);
     void DutyChange(db::Dataset &ds);
     void CalcSunRiseSetDistPD(db::Dataset &ds);
@@ -65,6 +70,10 @@ public:
     void Type_Of_TimeChange(db::Dataset &ds);
     // `changed` is Day_Hrs or Nit_Hrs of a logbook entry.
     void DayNitAdjust(db::Field &changed);
+    // Airport records: Lat (Long) from the degree, minute and second fields and the hemisphere
+    // letter; cleared while none of the three numbers is entered.
+    void CalcDecLat(db::Dataset &ds);
+    void CalcDecLong(db::Dataset &ds);
 
     // After a leg is posted: carries its in date, arrival airport and meter readings forward to
     // the following legs of the flight (as the three auto-adjust toggles ask), in one
@@ -74,6 +83,14 @@ public:
     // flight is being closed or the timer posts, or while a chaining runs.
     void ChainFollowingLegs();
     bool isChaining() const { return m_chaining; }
+
+    // For the leg table's before-post handler (its last step): when the post is one that
+    // chains, writes the leg and chains the following legs in one transaction and settles the
+    // post itself, so that a crash leaves the leg and its followers in step — both written or
+    // neither. The chaining keeps its own savepoint after the leg's write: a following leg
+    // that is locked rolls back the chaining alone, silently, and the leg stays posted. When
+    // no chaining would run it does nothing and the post goes on as usual.
+    void PostLegWithFollowingLegs(db::Dataset &leg);
 
     // The overnight rate the departure airport gives a leg dated `depDate`; nothing when the
     // airport is not in the airport table.
@@ -95,12 +112,15 @@ private:
     std::optional<Airport> lookupAirport(const QString &id) const;
     int engineCount(const QString &logNo) const;
     void meterRule(db::Dataset &ds, const QString &meter);
+    bool chainingWanted() const;
     bool chainFrom(db::Table &legs);
+    void chainDate(db::Dataset &leg, QDate previousDateIn, calc::Moment previousInTs);
 
     core::TdmOps &m_dm;
     core::options::OptionsRecord &m_options;
     std::vector<db::Field *> m_hooked;
     bool m_chaining = false;
+    bool m_postingLeg = false;
 };
 
 } // namespace twq::flights

@@ -77,13 +77,28 @@ std::optional<calc::SunWindow> DaylightWindowFor(double latitude, double longitu
 {
     if (moment.isEmpty())
         return std::nullopt;
+    const auto kind = calc::sunDayKind(latitude, longitude, moment.date());
+    if (!kind)
+        return std::nullopt;
+    // The sun routine dates the events of a polar day or night at 00:00:30, which would make a
+    // window of two hours around GMT midnight: the midnight sun would be night, polar night
+    // day near midnight.
+    const Moment day = moment.startOfDay();
+    if (*kind == calc::SunDay::AlwaysUp)
+        return calc::SunWindow{day, day.addDays(1)};
+    if (*kind == calc::SunDay::NeverRises)
+        return calc::SunWindow{day.addDays(1), day};  // empty: no moment lies within
+
     const auto own = calc::sunWindow(latitude, longitude, moment);
     if (!own || ClassifyAgainstWindow(moment, own->earlyBound, own->lateBound) == SunClass::Day)
         return own;
     for (const int days : {-1, 1}) {
-        const auto other = calc::sunWindow(latitude, longitude, moment.addDays(days));
-        if (other && ClassifyAgainstWindow(moment, other->earlyBound, other->lateBound) == SunClass::Day)
-            return other;
+        const Moment other = moment.addDays(days);
+        if (calc::sunDayKind(latitude, longitude, other.date()) != calc::SunDay::RisesAndSets)
+            continue;
+        const auto window = calc::sunWindow(latitude, longitude, other);
+        if (window && ClassifyAgainstWindow(moment, window->earlyBound, window->lateBound) == SunClass::Day)
+            return window;
     }
     return own;
 }

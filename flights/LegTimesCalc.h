@@ -60,8 +60,11 @@ SunClass ClassifyAgainstWindow(calc::Moment moment, calc::Moment earlyBound, cal
 // local day whose sunrise falls on it, so far from Greenwich a moment of the local afternoon
 // (west) or morning (east) sits in the window of the GMT date before or after its own. The
 // window of the moment's GMT date is taken when it holds the moment, else the neighbouring
-// window that does, else (a night) the GMT date's own. Nothing for an empty moment or an
-// invalid coordinate.
+// window that does, else (a night) the GMT date's own. A GMT date on which the sun stays up
+// is day from its start to its end; one on which it never rises gets an empty window (early
+// bound at its end, late bound at its start), so it is night throughout. Only the windows of
+// dates on which the sun rises and sets are taken from a neighbouring date. Nothing for an
+// empty moment or an invalid coordinate.
 std::optional<calc::SunWindow> DaylightWindowFor(double latitude, double longitude, calc::Moment moment);
 
 // --- overnight rate --------------------------------------------------------------------------

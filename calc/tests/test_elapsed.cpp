@@ -102,6 +102,54 @@ private slots:
 
     // Rounding never turns a longer duration into a shorter one, always lands on a tenth,
     // and never moves a value by more than 5 minutes.
+    // Both sides of every threshold of every published table, written out as the tables are
+    // printed: the last minute of each tenth and the first minute of the next, past a whole hour
+    // as well, and the tenths text they show as.
+    void everyThresholdOfEveryScheme_data()
+    {
+        QTest::addColumn<RoundingScheme>("scheme");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<int>("rounded");
+        QTest::addColumn<QString>("text");
+
+        const struct
+        {
+            RoundingScheme scheme;
+            const char *name;
+            int thresholds[10];
+        } tables[] = {
+            {RoundingScheme::DecimalA, "Decimal A", {3, 9, 15, 21, 27, 33, 39, 45, 51, 57}},
+            {RoundingScheme::DecimalB, "Decimal B", {4, 10, 16, 22, 28, 34, 40, 46, 52, 58}},
+            {RoundingScheme::UsAirForce, "Air Force", {3, 9, 15, 21, 27, 34, 40, 46, 52, 58}},
+            {RoundingScheme::UsNavy, "Navy", {1, 7, 13, 19, 25, 31, 37, 43, 49, 55}},
+            {RoundingScheme::UsArmy, "Army", {1, 7, 13, 19, 25, 31, 37, 43, 49, 55}},
+        };
+        for (const auto &t : tables) {
+            for (int hour : {0, 2}) {
+                for (int i = 0; i < 10; ++i) {
+                    const int last = hour * 60 + t.thresholds[i] - 1;  // still tenth i
+                    const int first = last + 1;                        // tenth i + 1
+                    const QString lastText = QStringLiteral("%1.%2").arg(hour).arg(i);
+                    const QString firstText = i == 9 ? QStringLiteral("%1.0").arg(hour + 1) : QStringLiteral("%1.%2").arg(hour).arg(i + 1);
+                    QTest::addRow("%s %d:%02d is %s", t.name, hour, last % 60, qPrintable(lastText))
+                        << t.scheme << last << hour * 60 + 6 * i << lastText;
+                    QTest::addRow("%s %d:%02d is %s", t.name, hour, first % 60, qPrintable(firstText))
+                        << t.scheme << first << hour * 60 + 6 * (i + 1) << firstText;
+                }
+            }
+        }
+    }
+
+    void everyThresholdOfEveryScheme()
+    {
+        QFETCH(RoundingScheme, scheme);
+        QFETCH(int, minutes);
+        QFETCH(int, rounded);
+        QFETCH(QString, text);
+        QCOMPARE(roundedMinutes(minutes, scheme), rounded);
+        QCOMPARE(formatDuration(minutes, etfTenths, scheme), text);
+    }
+
     void roundingIsMonotonicOnTenths()
     {
         for (RoundingScheme s : AllSchemes) {

@@ -9,6 +9,8 @@
 
 using namespace twq::calc;
 
+Q_DECLARE_METATYPE(twq::calc::SunDay)
+
 namespace {
 
 Moment utc(const char *iso)
@@ -125,28 +127,52 @@ private slots:
     }
 
     // No sunrise or sunset: both events are 0 hours, shown as 00:00:30, and the window is
-    // the two hours around it.
+    // the two hours around it. The kind of day tells the midnight sun from polar night.
     void polarDayAndNight_data()
     {
         QTest::addColumn<double>("latitude");
         QTest::addColumn<QDate>("date");
-        QTest::newRow("midnight sun") << 80.0 << QDate(2024, 6, 21);
-        QTest::newRow("polar night") << 80.0 << QDate(2024, 12, 21);
-        QTest::newRow("southern midnight sun") << -80.0 << QDate(2024, 12, 21);
-        QTest::newRow("north pole") << 90.0 << QDate(2024, 6, 21);
-        QTest::newRow("south pole") << -90.0 << QDate(2024, 6, 21);
+        QTest::addColumn<SunDay>("kind");
+        QTest::newRow("midnight sun") << 80.0 << QDate(2024, 6, 21) << SunDay::AlwaysUp;
+        QTest::newRow("polar night") << 80.0 << QDate(2024, 12, 21) << SunDay::NeverRises;
+        QTest::newRow("southern midnight sun") << -80.0 << QDate(2024, 12, 21) << SunDay::AlwaysUp;
+        QTest::newRow("southern polar night") << -80.0 << QDate(2024, 6, 21) << SunDay::NeverRises;
+        QTest::newRow("north pole") << 90.0 << QDate(2024, 6, 21) << SunDay::AlwaysUp;
+        QTest::newRow("south pole") << -90.0 << QDate(2024, 6, 21) << SunDay::NeverRises;
     }
 
     void polarDayAndNight()
     {
         QFETCH(double, latitude);
         QFETCH(QDate, date);
+        QFETCH(SunDay, kind);
         QCOMPARE(sunEventSecondsOfDay(latitude, 15.0, date, SunEvent::Rising), 30);
         QCOMPARE(sunEventSecondsOfDay(latitude, 15.0, date, SunEvent::Setting), 30);
         const auto w = sunWindow(latitude, 15.0, Moment::fromDateTime(date, QTime(12, 0)));
         QVERIFY(w);
         QCOMPARE(w->earlyBound, at(date.addDays(-1), "23:00:30"));
         QCOMPARE(w->lateBound, at(date, "01:00:30"));
+        QCOMPARE(sunDayKind(latitude, 15.0, date), kind);
+    }
+
+    void plainDaysRiseAndSet_data()
+    {
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("equator") << 0.0 << QDate(2024, 6, 21);
+        QTest::newRow("London midsummer") << 51.5 << QDate(2024, 6, 21);
+        QTest::newRow("65 N midsummer") << 65.0 << QDate(2024, 6, 21);
+        QTest::newRow("65 N midwinter") << 65.0 << QDate(2024, 12, 21);
+        QTest::newRow("80 N at the equinox") << 80.0 << QDate(2024, 3, 20);
+    }
+
+    void plainDaysRiseAndSet()
+    {
+        QFETCH(double, latitude);
+        QFETCH(QDate, date);
+        QCOMPARE(sunDayKind(latitude, 15.0, date), SunDay::RisesAndSets);
+        QVERIFY(!sunDayKind(latitude, 15.0, QDate()));
+        QVERIFY(!sunDayKind(91.0, 15.0, date));
     }
 
     // Every event carries half a minute before it is cut to the second.

@@ -47,6 +47,27 @@ int dayOfYear(QDate date)
     return n;
 }
 
+// cos H of the rising or setting: beyond ±1 the sun does not cross the horizon that day.
+double eventCosH(double latitude, QDate date, double longitude, bool rising);
+
+// Whether the sun rises and sets on that date (no polar day or night), steps 1 to 12.
+bool risesAndSets(double latitude, double longitude, QDate date)
+{
+    return std::fabs(eventCosH(latitude, date, longitude, true)) <= 1
+           && std::fabs(eventCosH(latitude, date, longitude, false)) <= 1;
+}
+
+double eventCosH(double latitude, QDate date, double longitude, bool rising)
+{
+    const double phi = latitude * pi / 180;
+    const double lambda = longitude * pi / 180;
+    const double t = dayOfYear(date) + ((rising ? pi / 2 : 3 * pi / 2) + lambda) / (2 * pi);
+    const double m = 0.017202 * t - 0.0574039;
+    const double l = normalise(m + 0.0334405 * std::sin(m) + 0.000349066 * std::sin(2 * m) + 4.93289);
+    const double delta = std::asin(0.39782 * std::sin(l));
+    return (-0.0145439 - std::sin(delta) * std::sin(phi)) / (std::cos(delta) * std::cos(phi));
+}
+
 // Seconds past GMT midnight of the rising or setting, steps 1 to 13.
 int eventSeconds(double latitude, double longitude, QDate date, bool rising)
 {
@@ -147,6 +168,45 @@ qint64 secondsToNearestBound(double latitude, double longitude, const QDateTime 
 
 } // namespace reference
 
+// The real sky, from the low-precision solar coordinates of the astronomical almanac (good to
+// about a hundredth of a degree): the sun's elevation in degrees, without refraction, at a GMT
+// moment. Nothing here shares a step with the sunrise/sunset method above.
+namespace sky {
+
+constexpr double degrees = 180.0 / reference::pi;
+
+double elevation(double latitude, double longitudeWest, const QDateTime &utc)
+{
+    const double d = double(utc.toMSecsSinceEpoch()) / 86400000.0 + 2440587.5 - 2451545.0;
+    const double g = (357.529 + 0.98560028 * d) / degrees;
+    const double q = 280.459 + 0.98564736 * d;
+    const double l = (q + 1.915 * std::sin(g) + 0.020 * std::sin(2 * g)) / degrees;
+    const double e = (23.439 - 0.00000036 * d) / degrees;
+    const double ra = std::atan2(std::cos(e) * std::sin(l), std::cos(l)) * degrees;
+    const double dec = std::asin(std::sin(e) * std::sin(l));
+    const double gmst = std::fmod(18.697374558 + 24.06570982441908 * d, 24.0);
+    const double hourAngle = (gmst * 15.0 - longitudeWest - ra) / degrees;
+    const double phi = latitude / degrees;
+    return std::asin(std::sin(phi) * std::sin(dec) + std::cos(phi) * std::cos(dec) * std::cos(hourAngle)) * degrees;
+}
+
+// Clearly day: the sun is up. Clearly night: it stays well below the horizon for longer than
+// the hour of twilight the window adds on either side. Anything between proves nothing.
+enum class Verdict { Day, Night, Unclear };
+
+Verdict verdict(double latitude, double longitudeWest, const QDateTime &utc)
+{
+    if (elevation(latitude, longitudeWest, utc) > 0.5)
+        return Verdict::Day;
+    for (int minutes = -90; minutes <= 90; minutes += 5) {
+        if (elevation(latitude, longitudeWest, utc.addSecs(minutes * 60)) > -1.5)
+            return Verdict::Unclear;
+    }
+    return Verdict::Night;
+}
+
+} // namespace sky
+
 namespace {
 
 struct Place
@@ -173,6 +233,8 @@ private slots:
     void classificationMatchesReference();
     void plainDayAndNight_data();
     void plainDayAndNight();
+    void highLatitudesFollowTheSky_data();
+    void highLatitudesFollowTheSky();
 
 private:
     void addAirport(const QString &id, double lat, double lon);
@@ -212,6 +274,9 @@ void TestDayNight::initTestCase()
         {"PABR", 71.2854, 156.7660},    // Utqiagvik: polar, far west
         {"SAWH", -54.8433, 68.2958},    // Ushuaia: far south
         {"FAOR", -26.1392, -28.2460},   // Johannesburg
+        {"BIAR", 65.6600, 18.0727},     // Akureyri: just south of the polar circle
+        {"PAFA", 64.8151, 147.8564},    // Fairbanks: the same, far west
+        {"ENTC", 69.6833, -18.9189},    // Tromsø
     };
     for (const Place &p : places)
         addAirport(QString::fromLatin1(p.id), p.latitude, p.longitude);
@@ -274,10 +339,19 @@ void TestDayNight::classificationMatchesReference_data()
     };
     const QDate dates[] = {QDate(2026, 3, 20), QDate(2026, 6, 21), QDate(2026, 9, 22), QDate(2026, 12, 21),
                            QDate(2028, 2, 29), QDate(2026, 1, 1)};
-    for (const Place &p : places)
-        for (const QDate &d : dates)
+    for (const Place &p : places) {
+        for (const QDate &d : dates) {
+            // Polar days and nights have no window to compare with; they are checked against
+            // the sky itself below.
+            bool plain = true;
+            for (int days : {-1, 0, 1})
+                plain = plain && reference::risesAndSets(p.latitude, p.longitude, d.addDays(days));
+            if (!plain)
+                continue;
             QTest::addRow("%s %s", p.id, qPrintable(d.toString(Qt::ISODate)))
                 << QString::fromLatin1(p.id) << p.latitude << p.longitude << d;
+        }
+    }
 }
 
 // Every hour and a half of a GMT day, as the takeoff and as the landing of a leg.
@@ -363,6 +437,83 @@ void TestDayNight::plainDayAndNight()
     fly(id, id, date, local, local.addSecs(10 * 60), zone);
     QCOMPARE(leg[u"Takeoff"_s].asString(), expected);
     QCOMPARE(leg[u"Landing"_s].asString(), expected);
+}
+
+void TestDayNight::highLatitudesFollowTheSky_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("longitude");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("allDay");  // "D" or "N" when every moment of the GMT date is so
+
+    struct Row
+    {
+        Place place;
+        QDate date;
+        const char *allDay;
+    };
+    const Place svalbard{"ENSB", 78.2461, -15.4656};
+    const Place utqiagvik{"PABR", 71.2854, 156.7660};
+    const Place tromso{"ENTC", 69.6833, -18.9189};
+    const Place akureyri{"BIAR", 65.6600, 18.0727};
+    const Place fairbanks{"PAFA", 64.8151, 147.8564};
+    const Row rows[] = {
+        {svalbard, QDate(2026, 6, 1), "D"},   {svalbard, QDate(2026, 6, 21), "D"},
+        {svalbard, QDate(2026, 7, 15), "D"},  {svalbard, QDate(2026, 12, 1), "N"},
+        {svalbard, QDate(2026, 12, 21), "N"}, {svalbard, QDate(2027, 1, 15), "N"},
+        {utqiagvik, QDate(2026, 6, 1), "D"},  {utqiagvik, QDate(2026, 6, 21), "D"},
+        {utqiagvik, QDate(2026, 12, 1), "N"}, {utqiagvik, QDate(2026, 12, 21), "N"},
+        {tromso, QDate(2026, 6, 21), "D"},    {tromso, QDate(2026, 12, 21), "N"},
+        {akureyri, QDate(2026, 6, 18), ""},   {akureyri, QDate(2026, 6, 21), ""},
+        {akureyri, QDate(2026, 6, 24), ""},   {akureyri, QDate(2026, 12, 18), ""},
+        {akureyri, QDate(2026, 12, 21), ""},  {akureyri, QDate(2026, 12, 24), ""},
+        {fairbanks, QDate(2026, 6, 18), ""},  {fairbanks, QDate(2026, 6, 21), ""},
+        {fairbanks, QDate(2026, 6, 24), ""},  {fairbanks, QDate(2026, 12, 18), ""},
+        {fairbanks, QDate(2026, 12, 21), ""}, {fairbanks, QDate(2026, 12, 24), ""},
+    };
+    for (const Row &r : rows)
+        QTest::addRow("%s %s", r.place.id, qPrintable(r.date.toString(Qt::ISODate)))
+            << QString::fromLatin1(r.place.id) << r.place.latitude << r.place.longitude << r.date
+            << QString::fromLatin1(r.allDay);
+}
+
+// Every 20 minutes of a GMT date, as the takeoff and as the landing: wherever the sky leaves
+// no doubt, the leg says what the sky says. Under the midnight sun that is day around the
+// clock, in polar night night around the clock, GMT midnight included.
+void TestDayNight::highLatitudesFollowTheSky()
+{
+    QFETCH(QString, id);
+    QFETCH(double, latitude);
+    QFETCH(double, longitude);
+    QFETCH(QDate, date);
+    QFETCH(QString, allDay);
+    db::Table &leg = *m_dm->table(u"tblFltLeg"_s);
+
+    int compared = 0;
+    for (int minute = 0; minute < 24 * 60; minute += 20) {
+        const QDateTime out(date, QTime(0, 0).addSecs(minute * 60), Qt::UTC);
+        const QDateTime in = out.addSecs(10 * 60);
+        fly(id, id, date, out.time(), in.time(), 0);
+        const struct
+        {
+            QDateTime moment;
+            const char *flag;
+        } events[] = {{out, "Takeoff"}, {in, "Landing"}};
+        for (const auto &e : events) {
+            const sky::Verdict v = sky::verdict(latitude, longitude, e.moment);
+            const QString where = u"%1 %2 at %3 (sun at %4°)"_s.arg(QLatin1String(e.flag), id, e.moment.toString(Qt::ISODate))
+                                      .arg(sky::elevation(latitude, longitude, e.moment), 0, 'f', 1);
+            if (!allDay.isEmpty())
+                QVERIFY2(v == (allDay == u"D"_s ? sky::Verdict::Day : sky::Verdict::Night), qPrintable(where + u": not what the row says"_s));
+            if (v == sky::Verdict::Unclear)
+                continue;
+            ++compared;
+            const QString expected = v == sky::Verdict::Day ? u"D"_s : u"N"_s;
+            QVERIFY2(leg[QLatin1String(e.flag)].asString() == expected, qPrintable(where + u" expected "_s + expected));
+        }
+    }
+    QVERIFY(compared >= 24);
 }
 
 QTEST_GUILESS_MAIN(TestDayNight)

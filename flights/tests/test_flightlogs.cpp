@@ -1,6 +1,8 @@
 #include "core/datamodule/TdmOps.h"
 #include "base/ini/IniFile.h"
 #include "core/options/OptionsRecord.h"
+#include "dbmanage/engine/Connection.h"
+#include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/engine/Storage.h"
 #include "flights/FlightLogs.h"
@@ -46,6 +48,8 @@ private slots:
     void insertLeg();
     void legsCannotBeAddedOtherwise();
     void postedLegChainsTheFollowingOnes();
+    void legAndChainingCommitTogether_data();
+    void legAndChainingCommitTogether();
     void deleteLegRenumbers_data();
     void deleteLegRenumbers();
     void namelessPassengerDeleted_data();
@@ -66,6 +70,8 @@ private slots:
     void archiveThenRestoreGivesSameRows();
     void failedArchiveMovesNothing();
     void reopenVoidsOnlyThatFlightsPostings();
+    void flightKeyMustNameAFlight_data();
+    void flightKeyMustNameAFlight();
     void clearWeightAndBalance();
     void flightView_data();
     void flightView();
@@ -306,6 +312,82 @@ void TestFlightLogs::postedLegChainsTheFollowingOnes()
     l.post();
     const Rows from = rows(u"SELECT \"From\" FROM FltLeg WHERE Log_No=:P1 ORDER BY Leg"_s, {logNo});
     QCOMPARE(from, (Rows{{QVariant()}, {u"KDEN"_s}, {QVariant()}}));
+}
+
+void TestFlightLogs::legAndChainingCommitTogether_data()
+{
+    QTest::addColumn<bool>("legThreeLocked");
+    QTest::addColumn<QVariantList>("froms");  // of legs 2 to 4 afterwards
+    QTest::newRow("followers free: chained") << false << QVariantList{u"KDEN"_s, u"T2"_s, u"T3"_s};
+    QTest::newRow("leg 3 locked: chaining undone, leg 1 posted") << true << QVariantList{u"F2"_s, u"F3"_s, u"F4"_s};
+}
+
+// The edited leg's write and the chaining are one transaction: another workstation sees
+// neither until both are done, so a crash in between cannot leave them out of step. A locked
+// leg further on undoes the chaining alone.
+void TestFlightLogs::legAndChainingCommitTogether()
+{
+    QFETCH(bool, legThreeLocked);
+    QFETCH(QVariantList, froms);
+
+    const QString logNo = newFlight(u"100"_s);
+    m_dm->autoAdjustLegAirports = false;
+    addLegs(4);
+    QStringList legNos;
+    db::Table &l = legs();
+    int n = 0;
+    for (l.first(); !l.eof(); l.next()) {
+        ++n;
+        legNos << l[u"Leg_No"_s].asString();
+        exec(u"UPDATE FltLeg SET \"From\"=?, \"To\"=? WHERE Leg_No=?"_s, {u"F%1"_s.arg(n), u"T%1"_s.arg(n), legNos.last()});
+    }
+    l.refresh();
+    m_dm->autoAdjustLegAirports = true;
+
+    db::Connection other;
+    other.open(m_folder->path());
+    db::Table otherLegs(&other, u"FLTLEG"_s);
+    otherLegs.open();
+    if (legThreeLocked) {
+        QVERIFY(otherLegs.locate({u"Leg_No"_s}, {legNos[2]}));
+        otherLegs.edit();
+    }
+    // A third connection with nothing open: its reads see what is committed at that moment.
+    db::Connection watcher;
+    watcher.open(m_folder->path());
+    const auto seenByOther = [&watcher](const QString &legNo) {
+        db::Query q(&watcher);
+        q.setSql(u"SELECT \"To\" AS V FROM FltLeg WHERE Leg_No=:K"_s);
+        q.setParam(u"K"_s, legNo, db::ParamType::String);
+        q.open();
+        return q[u"V"_s].asString();
+    };
+    // Looks from the other workstation when the leg is written and its chaining about to run.
+    QString seenAtChaining;
+    const auto chaining = l.afterPost;
+    l.afterPost = [&](db::Dataset &ds) {
+        seenAtChaining = seenByOther(legNos[0]);
+        chaining(ds);
+    };
+
+    QVERIFY(l.locate({u"Leg_No"_s}, {legNos[0]}));
+    QVERIFY(m_dm->TryEdit(&l, 1, true));
+    l[u"To"_s].setValue(u"KDEN"_s);
+    l.post();
+    l.afterPost = chaining;
+
+    QCOMPARE(seenAtChaining, u"T1"_s);
+    QCOMPARE(seenByOther(legNos[0]), u"KDEN"_s);
+    QVERIFY(!m_dm->adcOps.inTransaction());
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
+    QCOMPARE(l.state(), db::DatasetState::Browse);
+    QCOMPARE(l[u"Leg_No"_s].asString(), legNos[0]);
+    QVariantList after;
+    for (int i = 1; i < 4; ++i)
+        after << scalar(u"SELECT \"From\" FROM FltLeg WHERE Leg_No=:P1"_s, {legNos[i]});
+    QCOMPARE(after, froms);
+    if (legThreeLocked)
+        otherLegs.cancel();
 }
 
 void TestFlightLogs::deleteLegRenumbers_data()
@@ -816,6 +898,53 @@ void TestFlightLogs::reopenVoidsOnlyThatFlightsPostings()
     QVERIFY(flightsTable().locate({u"Log_No"_s}, {a}));
     QVERIFY(!flightsTable()[u"Closed"_s].asBoolean());
     QVERIFY(m_errors.isEmpty());
+}
+
+void TestFlightLogs::flightKeyMustNameAFlight_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("key");
+    for (const char *op : {"archive", "restore", "reopen"}) {
+        QTest::addRow("%s, empty key", op) << QString::fromLatin1(op) << QString();
+        QTest::addRow("%s, blank key", op) << QString::fromLatin1(op) << u"   "_s;
+        QTest::addRow("%s, unknown key", op) << QString::fromLatin1(op) << u"NOSUCHFLIGHT"_s;
+    }
+}
+
+// Rows whose flight key is empty (left by an import, say) must not be taken for a flight's.
+void TestFlightLogs::flightKeyMustNameAFlight()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, key);
+
+    const QString logNo = newFlight(u"100"_s);
+    addLegs(1);
+    setClosed(logNo, true);
+    exec(u"INSERT INTO FltLeg (Leg_No, Log_No) VALUES ('STRAY1', '')"_s);
+    exec(u"INSERT INTO ArcFltLeg (Leg_No, Log_No) VALUES ('STRAY2', '')"_s);
+    exec(u"INSERT INTO PilotLog (Entry_No, Pilot_No, FltLog_No) VALUES ('E1', 'P1', '')"_s);
+    exec(u"INSERT INTO ShiftLog (Entry_No, Pilot_No, Type_Of_Duty, FltLog_No) VALUES ('E2', 'P1', 'FL', '')"_s);
+    exec(u"INSERT INTO PDLog (Entry_No, Pilot_No, Log_No) VALUES ('E3', 'P1', '')"_s);
+    exec(u"INSERT INTO AcftLog (ALog_No, Acft_No, FltLog_No) VALUES ('E4', 'AC1', '')"_s);
+    const auto state = [this] {
+        return rows(u"SELECT (SELECT COUNT(*) FROM FltLeg), (SELECT COUNT(*) FROM ArcFltLeg), (SELECT COUNT(*) FROM PilotLog), "
+                    "(SELECT COUNT(*) FROM ShiftLog), (SELECT COUNT(*) FROM PDLog), (SELECT COUNT(*) FROM AcftLog), "
+                    "(SELECT SUM(Closed) FROM Flight), (SELECT SUM(Archived) FROM Flight)"_s);
+    };
+    const Rows before = state();
+
+    bool ok = true;
+    if (operation == u"archive"_s)
+        ok = m_rules->ArchiveFlight(key);
+    else if (operation == u"restore"_s)
+        ok = m_rules->RestoreFlight(key);
+    else
+        ok = m_rules->ReopenFlight(key);
+    QVERIFY(!ok);
+    QCOMPARE(state(), before);
+    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(m_errors.first(), key.trimmed().isEmpty() ? u"No flight log is selected."_s
+                                                       : u"Flight log NOSUCHFLIGHT does not exist."_s);
 }
 
 void TestFlightLogs::clearWeightAndBalance()

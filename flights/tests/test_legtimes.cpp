@@ -63,9 +63,15 @@ private slots:
     void zoneBeyondADayRefused();
     void meters_data();
     void meters();
+    void clearingASourceTimeClearsItsFigures_data();
+    void clearingASourceTimeClearsItsFigures();
     void sunBoundsAndDayNight_data();
     void sunBoundsAndDayNight();
+    void nightTimeFollowsARetiming_data();
+    void nightTimeFollowsARetiming();
     void unknownArrivalGivesNeitherDayNorNight();
+    void unknownDepartureStillDatesTheArrival_data();
+    void unknownDepartureStillDatesTheArrival();
     void logbookDayNightCounts_data();
     void logbookDayNightCounts();
     void distanceInOptionUnit_data();
@@ -84,10 +90,14 @@ private slots:
     void rulesStandStill();
     void chainingCarriesForward_data();
     void chainingCarriesForward();
+    void chainingKeepsOutAfterThePreviousIn_data();
+    void chainingKeepsOutAfterThePreviousIn();
     void chainingRolledBackWhenALegIsLocked();
     void chainingStandsStill_data();
     void chainingStandsStill();
     void rulesFollowTheConnectionAndLeaveWithTheirObject();
+    void airportCoordinates_data();
+    void airportCoordinates();
 
 private:
     db::Table &legs() { return *m_dm->table(u"tblFltLeg"_s); }
@@ -410,17 +420,68 @@ void TestLegTimes::meters()
 
 // --- sun, day and night --------------------------------------------------------------------------
 
+void TestLegTimes::clearingASourceTimeClearsItsFigures_data()
+{
+    QTest::addColumn<bool>("logbookEntry");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("cleared");
+
+    for (const bool entry : {false, true}) {
+        const char *kind = entry ? "logbook" : "leg";
+        QTest::addRow("%s: Time_Out", kind) << entry << u"Time_Out"_s << true;
+        QTest::addRow("%s: Time_In", kind) << entry << u"Time_In"_s << true;
+        QTest::addRow("%s: Dep_Date", kind) << entry << u"Dep_Date"_s << true;
+        // Without an off time the flight time runs from the out time: nothing goes stale.
+        QTest::addRow("%s: Time_Off", kind) << entry << u"Time_Off"_s << false;
+    }
+}
+
+void TestLegTimes::clearingASourceTimeClearsItsFigures()
+{
+    QFETCH(bool, logbookEntry);
+    QFETCH(QString, field);
+    QFETCH(bool, cleared);
+
+    if (logbookEntry) {
+        newLogbookEntry(May10);
+    } else {
+        QVERIFY(!addFlight().isEmpty());
+        QVERIFY(!newLeg(1, May10).isEmpty());
+    }
+    db::Dataset &ds = logbookEntry ? static_cast<db::Dataset &>(logbook()) : legs();
+    ds[u"From"_s].setValue(u"KAAA"_s);
+    ds[u"To"_s].setValue(u"KBBB"_s);
+    setTimes(ds, QTime(2, 0), QTime(2, 10), QTime(3, 0), QTime(3, 10));
+    QCOMPARE(ds[u"Block_Time"_s].asFloat(), 1.2);
+    QVERIFY(!ds[u"In_TS"_s].isNull());
+
+    ds[field].clear();
+    const QStringList figures{u"Block_Time"_s, u"Flit_Time"_s, u"Out_TS"_s, u"In_TS"_s};
+    for (const QString &f : figures)
+        QVERIFY2(ds[f].isNull() == cleared, qPrintable(f));
+    if (cleared) {
+        // The landing can no longer be placed; the airframe figures follow the flight time.
+        QVERIFY(ds[u"Arr_SR"_s].isNull());
+        if (!logbookEntry)
+            QVERIFY(ds[u"AF_Hrs"_s].isNull());
+    } else {
+        QCOMPARE(ds[u"Flit_Time"_s].asFloat(), 1.0);
+    }
+}
+
 void TestLegTimes::sunBoundsAndDayNight_data()
 {
     QTest::addColumn<int>("outShiftSecs");  // from the departure's early bound
     QTest::addColumn<int>("inShiftSecs");   // from the arrival's late bound
     QTest::addColumn<QString>("takeoff");
     QTest::addColumn<QString>("landing");
+    QTest::addColumn<QVariant>("nightTime");  // typed 0.4 before the times
 
-    QTest::newRow("out exactly at the early bound is day") << 0 << -3600 << u"D"_s << u"D"_s;
-    QTest::newRow("a second before the early bound is night") << -1 << -3600 << u"N"_s << u"D"_s;
-    QTest::newRow("in exactly at the late bound is day") << 3600 << 0 << u"D"_s << u"D"_s;
-    QTest::newRow("a second after the late bound is night") << 3600 << 1 << u"D"_s << u"N"_s;
+    // A day leg has no night time; a mixed one keeps what was typed.
+    QTest::newRow("out exactly at the early bound is day") << 0 << -3600 << u"D"_s << u"D"_s << QVariant();
+    QTest::newRow("a second before the early bound is night") << -1 << -3600 << u"N"_s << u"D"_s << hours(0.4);
+    QTest::newRow("in exactly at the late bound is day") << 3600 << 0 << u"D"_s << u"D"_s << QVariant();
+    QTest::newRow("a second after the late bound is night") << 3600 << 1 << u"D"_s << u"N"_s << hours(0.4);
 }
 
 void TestLegTimes::sunBoundsAndDayNight()
@@ -429,6 +490,7 @@ void TestLegTimes::sunBoundsAndDayNight()
     QFETCH(int, inShiftSecs);
     QFETCH(QString, takeoff);
     QFETCH(QString, landing);
+    QFETCH(QVariant, nightTime);
 
     // Departure and arrival on one meridian, zone 0, so local and zulu agree.
     addAirport(u"EGSR"_s, 50.0, 0.0);
@@ -455,8 +517,98 @@ void TestLegTimes::sunBoundsAndDayNight()
     QCOMPARE(leg[u"Arr_SS"_s].asDateTime(), arr->lateBound.toDateTime());
     QCOMPARE(leg[u"Takeoff"_s].asString(), takeoff);
     QCOMPARE(leg[u"Landing"_s].asString(), landing);
-    // A day leg, or a mixed one, leaves the night time as it was.
-    QCOMPARE(leg[u"Night_Time"_s].asFloat(), 0.4);
+    QVERIFY2(sameNumber(leg[u"Night_Time"_s].value(), nightTime), qPrintable(describe(leg[u"Night_Time"_s].value())));
+}
+
+void TestLegTimes::nightTimeFollowsARetiming_data()
+{
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QTime>("out");
+    QTest::addColumn<QTime>("in");
+    QTest::addColumn<QString>("takeoff");
+    QTest::addColumn<QString>("landing");
+    QTest::addColumn<QVariant>("nightTime");
+
+    // First flown 02:00-03:00 GMT at 75°W in May (night, 1.0 night time), then re-timed.
+    QTest::newRow("to day: cleared") << u"KBBB"_s << QTime(12, 0) << QTime(13, 0) << u"D"_s << u"D"_s << QVariant();
+    QTest::newRow("to afternoon: cleared") << u"KBBB"_s << QTime(17, 0) << QTime(18, 30) << u"D"_s << u"D"_s << QVariant();
+    QTest::newRow("to another night: follows") << u"KBBB"_s << QTime(3, 0) << QTime(5, 0) << u"N"_s << u"N"_s << hours(2.0);
+    QTest::newRow("to day out, night in: kept") << u"KBBB"_s << QTime(23, 0) << QTime(3, 0) << u"D"_s << u"N"_s << hours(1.0);
+    QTest::newRow("to an unknown arrival: kept") << u"XXXX"_s << QTime(12, 0) << QTime(13, 0) << u"D"_s << u"N"_s << hours(1.0);
+}
+
+void TestLegTimes::nightTimeFollowsARetiming()
+{
+    QFETCH(QString, to);
+    QFETCH(QTime, out);
+    QFETCH(QTime, in);
+    QFETCH(QString, takeoff);
+    QFETCH(QString, landing);
+    QFETCH(QVariant, nightTime);
+
+    QVERIFY(!addFlight().isEmpty());
+    QVERIFY(!newLeg(1, May10).isEmpty());
+    db::Table &leg = legs();
+    leg[u"From"_s].setValue(u"KAAA"_s);
+    leg[u"To"_s].setValue(u"KBBB"_s);
+    setTimes(leg, QTime(2, 0), QTime(), QTime(), QTime(3, 0));
+    QCOMPARE(leg[u"Night_Time"_s].asFloat(), 1.0);
+
+    leg[u"To"_s].setValue(to);
+    setTimes(leg, out, QTime(), QTime(), in);
+    QCOMPARE(leg[u"Takeoff"_s].asString(), takeoff);
+    QCOMPARE(leg[u"Landing"_s].asString(), landing);
+    QVERIFY2(sameNumber(leg[u"Night_Time"_s].value(), nightTime), qPrintable(describe(leg[u"Night_Time"_s].value())));
+}
+
+void TestLegTimes::unknownDepartureStillDatesTheArrival_data()
+{
+    QTest::addColumn<bool>("logbookEntry");
+    QTest::addColumn<QTime>("in");
+    QTest::addColumn<QString>("landing");  // leg's Landing; for an entry, which count is 1
+
+    // From an airport not in the list to KBBB (41°N 75°W), zone 0, in May.
+    QTest::newRow("leg, night landing") << false << QTime(4, 0) << u"N"_s;
+    QTest::newRow("leg, day landing") << false << QTime(18, 0) << u"D"_s;
+    QTest::newRow("logbook, night landing") << true << QTime(4, 0) << u"N"_s;
+    QTest::newRow("logbook, day landing") << true << QTime(18, 0) << u"D"_s;
+}
+
+// The arrival's window does not wait for the departure airport: a night landing at a known
+// airport counts although the departure cannot be placed.
+void TestLegTimes::unknownDepartureStillDatesTheArrival()
+{
+    QFETCH(bool, logbookEntry);
+    QFETCH(QTime, in);
+    QFETCH(QString, landing);
+
+    if (logbookEntry) {
+        newLogbookEntry(May10);
+    } else {
+        QVERIFY(!addFlight().isEmpty());
+        QVERIFY(!newLeg(1, May10).isEmpty());
+    }
+    db::Dataset &ds = logbookEntry ? static_cast<db::Dataset &>(logbook()) : legs();
+    ds[u"From"_s].setValue(u"XXXX"_s);
+    ds[u"To"_s].setValue(u"KBBB"_s);
+    setTimes(ds, in.addSecs(-3600), QTime(), QTime(), in);
+
+    const auto window = calc::sunWindow(41.0, 75.0, calc::Moment::fromDateTime(May10, in));
+    QVERIFY(window);
+    QVERIFY(ds[u"Dep_SR"_s].isNull());
+    QVERIFY(ds[u"Dep_SS"_s].isNull());
+    QVERIFY(ds[u"Distance"_s].isNull());
+    QCOMPARE(ds[u"Arr_SR"_s].asDateTime(), window->earlyBound.toDateTime());
+    QCOMPARE(ds[u"Arr_SS"_s].asDateTime(), window->lateBound.toDateTime());
+    if (logbookEntry) {
+        QCOMPARE(ds[u"Day_Ldg"_s].isNull(), landing == u"N"_s);
+        QCOMPARE(ds[u"Nit_Ldg"_s].isNull(), landing == u"D"_s);
+        QVERIFY(ds[u"Day_TO"_s].isNull());
+        QVERIFY(ds[u"Nit_TO"_s].isNull());
+    } else {
+        QCOMPARE(ds[u"Landing"_s].asString(), landing);
+        QCOMPARE(ds[u"Takeoff"_s].asString(), u"N"_s);  // undetermined
+    }
 }
 
 void TestLegTimes::unknownArrivalGivesNeitherDayNorNight()
@@ -500,10 +652,14 @@ void TestLegTimes::logbookDayNightCounts_data()
 
     QTest::newRow("day leg") << u"KBBB"_s << QTime(17, 0) << QTime(18, 30) << QList<int>{1, 0, 1, 0} << hours(1.5) << QVariant();
     QTest::newRow("night leg") << u"KBBB"_s << QTime(3, 0) << QTime(4, 30) << QList<int>{0, 1, 0, 1} << QVariant() << hours(1.5);
-    QTest::newRow("day takeoff, night landing: no split")
-        << u"KBBB"_s << QTime(23, 0) << QTime(3, 0) << QList<int>{1, 0, 0, 1} << QVariant() << QVariant();
-    QTest::newRow("unknown arrival: no split, no landing count")
-        << u"XXXX"_s << QTime(17, 0) << QTime(18, 30) << QList<int>{1, 0, 0, 0} << QVariant() << QVariant();
+    // A mixed or undetermined movement is all night until the pilot types the split: day +
+    // night is always the block time.
+    QTest::newRow("day takeoff, night landing: all night")
+        << u"KBBB"_s << QTime(23, 0) << QTime(3, 0) << QList<int>{1, 0, 0, 1} << QVariant() << hours(4.0);
+    QTest::newRow("night takeoff, day landing: all night")
+        << u"KBBB"_s << QTime(7, 0) << QTime(10, 30) << QList<int>{0, 1, 1, 0} << QVariant() << hours(3.5);
+    QTest::newRow("unknown arrival: all night, no landing count")
+        << u"XXXX"_s << QTime(17, 0) << QTime(18, 30) << QList<int>{1, 0, 0, 0} << QVariant() << hours(1.5);
 }
 
 void TestLegTimes::logbookDayNightCounts()
@@ -533,6 +689,12 @@ void TestLegTimes::logbookDayNightCounts()
     }
     QVERIFY2(sameNumber(entry[u"Day_Hrs"_s].value(), dayHrs), qPrintable(describe(entry[u"Day_Hrs"_s].value())));
     QVERIFY2(sameNumber(entry[u"Nit_Hrs"_s].value(), nitHrs), qPrintable(describe(entry[u"Nit_Hrs"_s].value())));
+
+    // The pilot's split of a mixed movement still adds up to the block time.
+    if (!dayHrs.isValid()) {
+        entry[u"Nit_Hrs"_s].setValue(0.5);
+        QCOMPARE(entry[u"Day_Hrs"_s].asFloat() + entry[u"Nit_Hrs"_s].asFloat(), entry[u"Block_Time"_s].asFloat());
+    }
 }
 
 void TestLegTimes::distanceInOptionUnit_data()
@@ -851,6 +1013,68 @@ void TestLegTimes::chainingCarriesForward()
     QCOMPARE(storedLegValue(legNos[3], u"Hobbs_Out"_s).toDouble(), meters ? 80.0 : 53.0);
 }
 
+void TestLegTimes::chainingKeepsOutAfterThePreviousIn_data()
+{
+    QTest::addColumn<int>("zone1");
+    QTest::addColumn<QTime>("out1");
+    QTest::addColumn<QTime>("in1");  // leg 1 departs 10 May
+    QTest::addColumn<int>("zone2");
+    QTest::addColumn<QDate>("date2");
+    QTest::addColumn<QTime>("out2");  // empty: leg 2 has no times
+    QTest::addColumn<QDate>("expected");
+
+    const QDate may9 = May10.addDays(-1), may11 = May10.addDays(1), may12 = May10.addDays(2);
+    QTest::newRow("out after midnight after a late arrival") << 0 << QTime(22, 0) << QTime(23, 53) << 0 << May10 << QTime(0, 27) << may11;
+    QTest::newRow("out later the same evening stays") << 0 << QTime(22, 0) << QTime(23, 53) << 0 << May10 << QTime(23, 58) << May10;
+    QTest::newRow("out at the very moment of the in stays") << 0 << QTime(22, 0) << QTime(23, 53) << 0 << May10 << QTime(23, 53) << May10;
+    // Arrival 01:00 GMT on 11 May; 21:00 on 10 May in zone 5 is 02:00 GMT on 11 May.
+    QTest::newRow("western zone keeps its own earlier date") << 0 << QTime(23, 0) << QTime(1, 0) << 5 << May10 << QTime(21, 0) << May10;
+    // Arrival 23:00 GMT on 10 May; 01:00 on 11 May in zone -3 is 22:00 GMT on 10 May.
+    QTest::newRow("eastern zone: a later date but an earlier moment") << 0 << QTime(21, 0) << QTime(23, 0) << -3 << may11 << QTime(1, 0) << may12;
+    QTest::newRow("several days behind move on by whole days") << 0 << QTime(8, 0) << QTime(9, 0) << 0 << may9.addDays(-3) << QTime(8, 30) << may11;
+    QTest::newRow("no out time: not before the in date") << 0 << QTime(23, 0) << QTime(1, 0) << 0 << may9 << QTime() << may11;
+    QTest::newRow("no out time, later date stays") << 0 << QTime(8, 0) << QTime(9, 0) << 0 << may12 << QTime() << may12;
+}
+
+void TestLegTimes::chainingKeepsOutAfterThePreviousIn()
+{
+    QFETCH(int, zone1);
+    QFETCH(QTime, out1);
+    QFETCH(QTime, in1);
+    QFETCH(int, zone2);
+    QFETCH(QDate, date2);
+    QFETCH(QTime, out2);
+    QFETCH(QDate, expected);
+
+    legs().afterPost = [this](db::Dataset &) { m_rules->ChainFollowingLegs(); };
+    m_dm->autoAdjustLegDates = false;
+    QVERIFY(!addFlight().isEmpty());
+    db::Table &leg = legs();
+    const QString first = newLeg(1, May10);
+    leg[u"Zone"_s].setValue(zone1);
+    setTimes(leg, out1, QTime(), QTime(), in1);
+    leg.post();
+    const QString second = newLeg(2, date2);
+    leg[u"Zone"_s].setValue(zone2);
+    if (out2.isValid())
+        setTimes(leg, out2, QTime(), QTime(), out2.addSecs(3600));
+    leg.post();
+
+    m_dm->autoAdjustLegDates = true;
+    QVERIFY(leg.locate({u"Leg_No"_s}, {first}));
+    QVERIFY(m_dm->TryEdit(&leg, 1, false));
+    leg.post();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
+
+    QCOMPARE(storedLegValue(second, u"Dep_Date"_s).toDate(), expected);
+    if (out2.isValid()) {
+        const QDateTime in = storedLegValue(first, u"In_TS"_s).toDateTime();
+        const QDateTime out = storedLegValue(second, u"Out_TS"_s).toDateTime();
+        QVERIFY2(out >= in, qPrintable(out.toString(Qt::ISODate) + u" before "_s + in.toString(Qt::ISODate)));
+        QVERIFY(out < in.addDays(1));
+    }
+}
+
 void TestLegTimes::chainingRolledBackWhenALegIsLocked()
 {
     legs().afterPost = [this](db::Dataset &) { m_rules->ChainFollowingLegs(); };
@@ -959,6 +1183,53 @@ void TestLegTimes::rulesFollowTheConnectionAndLeaveWithTheirObject()
     legs()[u"Time_In"_s].setValue(QTime(10, 0));
     QCOMPARE(legs()[u"Block_Time"_s].asFloat(), 1.5);
     legs()[u"Zone"_s].setValue(30);  // no longer refused by a rule that is gone
+}
+
+void TestLegTimes::airportCoordinates_data()
+{
+    QTest::addColumn<QString>("prefix");     // Lat or Long
+    QTest::addColumn<QVariantList>("parts");  // degrees, minutes, seconds, hemisphere
+    QTest::addColumn<QString>("last");       // the field typed last, which must start the rule
+    QTest::addColumn<QVariant>("expected");
+
+    const QVariantList north{40.0, 30.0, 0.0, u"N"_s};
+    const QVariantList west{73.0, 45.0, 0.0, u"W"_s};
+    QTest::newRow("latitude by degrees") << u"Lat"_s << north << u"Lat_D"_s << QVariant(40.5);
+    QTest::newRow("latitude by minutes") << u"Lat"_s << north << u"Lat_M"_s << QVariant(40.5);
+    QTest::newRow("latitude by seconds") << u"Lat"_s << QVariantList{40.0, 30.0, 36.0, u"N"_s} << u"Lat_S"_s << QVariant(40.51);
+    QTest::newRow("latitude by hemisphere S") << u"Lat"_s << QVariantList{40.0, 30.0, 0.0, u"S"_s} << u"Lat_NS"_s << QVariant(-40.5);
+    QTest::newRow("latitude, sign of degrees ignored") << u"Lat"_s << QVariantList{-40.0, 30.0, 0.0, u"N"_s} << u"Lat_D"_s << QVariant(40.5);
+    QTest::newRow("latitude, nothing entered") << u"Lat"_s << QVariantList{QVariant(), QVariant(), QVariant(), u"N"_s} << u"Lat_NS"_s << QVariant();
+    QTest::newRow("longitude by degrees") << u"Long"_s << west << u"Long_D"_s << QVariant(73.75);
+    QTest::newRow("longitude by minutes") << u"Long"_s << west << u"Long_M"_s << QVariant(73.75);
+    QTest::newRow("longitude by seconds") << u"Long"_s << QVariantList{73.0, 45.0, 18.0, u"W"_s} << u"Long_S"_s << QVariant(73.755);
+    QTest::newRow("longitude by hemisphere E") << u"Long"_s << QVariantList{73.0, 45.0, 0.0, u"E"_s} << u"Long_EW"_s << QVariant(-73.75);
+    QTest::newRow("longitude, degrees only") << u"Long"_s << QVariantList{12.0, QVariant(), QVariant(), u"W"_s} << u"Long_D"_s << QVariant(12.0);
+}
+
+void TestLegTimes::airportCoordinates()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QVariantList, parts);
+    QFETCH(QString, last);
+    QFETCH(QVariant, expected);
+
+    const QString letter = prefix == u"Lat"_s ? u"Lat_NS"_s : u"Long_EW"_s;
+    const QStringList names{prefix + u"_D"_s, prefix + u"_M"_s, prefix + u"_S"_s, letter};
+    db::Table &airports = *m_dm->table(u"tblAirports"_s);
+    QVERIFY(airports.locate({u"ID"_s}, {u"KAAA"_s}));
+    QVERIFY(m_dm->TryEdit(&airports, 1, false));
+    // Typed in batch mode the parts change nothing; the field typed last computes the whole.
+    m_dm->batchMode = true;
+    for (int i = 0; i < names.size(); ++i)
+        airports[names[i]].setValue(parts[i]);
+    m_dm->batchMode = false;
+    QCOMPARE(airports[prefix].asFloat(), prefix == u"Lat"_s ? 40.0 : 75.0);
+
+    airports[last].setValue(parts[names.indexOf(last)]);
+    QVERIFY2(sameNumber(airports[prefix].value(), expected), qPrintable(describe(airports[prefix].value())));
+    airports.post();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestLegTimes)
