@@ -115,6 +115,8 @@ private slots:
     void refusals_data();
     void refusals();
     void localDataIsUpgraded();
+    void missingTableIsMadeAtConnect_data();
+    void missingTableIsMadeAtConnect();
 };
 
 void TestStartup::temporaryFolderAvoidsProgramFolder()
@@ -335,8 +337,8 @@ void TestStartup::refusals_data()
         << u"newer"_s << true
         << u"[1010] This workstation is running an outdated version of Tarnwick QRV. Select \"Update Tarnwick QRV...\" from "
            u"the File menu to install the latest update."_s;
-    QTest::newRow("remote table missing")
-        << u"droptable"_s << false
+    QTest::newRow("remote table differs")
+        << u"altertable"_s << false
         << u"[1003] Database structure needs to be updated. Run the Check Files function in the Database Manager "
            u"(File>Database Manager)"_s;
     QTest::newRow("remote old revision") << u"oldrev"_s << false
@@ -354,10 +356,10 @@ void TestStartup::refusals()
     if (prepare == u"newer")
         twq::ini::IniFile(f.data + u"DB.ini"_s)
             .writeInteger(u"Update"_s, u"Structure"_s, twq::db::structure::ReadStructureDate(programDir() + u"tarnwickq.ads"_s) + 1);
-    if (prepare == u"droptable") {
+    if (prepare == u"altertable") {
         twq::db::Connection c;
         c.open(f.data);
-        c.execute(u"DROP TABLE Airports"_s);
+        c.execute(u"ALTER TABLE Airports ADD COLUMN Extra INTEGER"_s);
     }
     if (prepare == u"oldrev")
         twq::db::structure::WriteDataVersion(f.data, 12);
@@ -377,6 +379,40 @@ void TestStartup::localDataIsUpgraded()
     QCOMPARE(f.connect(true, &revision), startup::ConnectOutcome::Connected);
     QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join(u'\n')));
     QCOMPARE(revision, twq::db::structure::CurrentDataVersion);
+}
+
+void TestStartup::missingTableIsMadeAtConnect_data()
+{
+    QTest::addColumn<bool>("local");
+    QTest::newRow("local folder") << true;
+    QTest::newRow("network folder") << false;
+}
+
+// A table a newer release added is made at connect, with its code list, on local and network
+// folders alike: as a new data folder gets it.
+void TestStartup::missingTableIsMadeAtConnect()
+{
+    QFETCH(bool, local);
+    ConnectFixture f;
+    auto classes = [&] {
+        twq::db::Connection c;
+        c.open(f.data);
+        if (!c.tableExists(u"CLASS"_s))
+            return -1;
+        twq::db::Statement st = c.prepare(u"SELECT COUNT(*) FROM CLASS"_s);
+        return st.step() ? st.column(0).toInt() : -1;
+    };
+    const int seeded = classes();
+    QVERIFY(seeded > 0);
+    {
+        twq::db::Connection c;
+        c.open(f.data);
+        c.dropTable(u"CLASS"_s);
+    }
+    QCOMPARE(f.connect(local), startup::ConnectOutcome::Connected);
+    QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join(u'\n')));
+    f.dm->DisconnectOps();
+    QCOMPARE(classes(), seeded);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dbmanage/structure/VerifyDatabase.h"
+
 #include <QString>
 
 #include <functional>
@@ -18,7 +20,22 @@ struct CheckFilesResult
     QString error;  // for the user; empty when passed
 };
 
+struct CheckFilesOptions
+{
+    // Make the data folder when it does not exist (from the command line only with "--create":
+    // a mistyped path must not become a new, empty data folder).
+    bool createFolder = false;
+    // Asked when a table rebuild would cut or change stored values; empty refuses. The window
+    // asks the user; the command line accepts only with "--allow-truncate".
+    twq::db::structure::LossConsent consentToLoss;
+};
+
 // The database manager's "Check Files" without its window:
+//   - refuses an empty path, a folder that does not exist (unless createFolder), and a data
+//     folder or database this user may only read;
+//   - holds the maintenance marker "DM.TXT" in the data folder while it runs (workstations
+//     refuse to connect meanwhile; a marker already there refuses as Busy), and removes it
+//     when done;
 //   - refuses (Busy) while any presence marker "*.~~~" is in the data folder, before anything
 //     is touched;
 //   - refuses a data folder that is the program folder, and a program folder that lacks the
@@ -30,7 +47,10 @@ struct CheckFilesResult
 // Status lines (the verification's among them) go to `status`. Script failures are part of
 // the error text. `applicationTitle` fills the busy message.
 CheckFilesResult CheckFiles(const QString &dataFolder, const QString &programFolder, const QString &applicationTitle,
-                            const std::function<void(const QString &line)> &status);
+                            const std::function<void(const QString &line)> &status, const CheckFilesOptions &options = {});
+
+// The name of the maintenance marker that keeps workstations from connecting.
+QString MaintenanceMarkerName();  // "DM.TXT"
 
 // The presence markers of connected workstations in the folder: files ending in ".~~~".
 bool HasPresenceMarkers(const QString &folder);
