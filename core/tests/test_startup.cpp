@@ -9,15 +9,18 @@
 #include "dbmanage/structure/DataVersion.h"
 #include "dbmanage/structure/StructureFile.h"
 #include "testsupport/DataFolders.h"
+#include "testsupport/OtherUser.h"
 #include "testsupport/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -115,6 +118,7 @@ private slots:
     void refusals_data();
     void refusals();
     void localDataIsUpgraded();
+    void readOnlyDatabaseIsBrowseOnly();
     void missingTableIsMadeAtConnect_data();
     void missingTableIsMadeAtConnect();
 };
@@ -379,6 +383,44 @@ void TestStartup::localDataIsUpgraded()
     QCOMPARE(f.connect(true, &revision), startup::ConnectOutcome::Connected);
     QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join(u'\n')));
     QCOMPARE(revision, twq::db::structure::CurrentDataVersion);
+}
+
+// A database this user may only read connects for browsing, and the user is told so at once.
+// The connection runs in a child (this test again) as an unprivileged user: root writes
+// everything.
+void TestStartup::readOnlyDatabaseIsBrowseOnly()
+{
+    const QByteArray childFolder = qgetenv("TWQ_READONLY_DATA");
+    if (!childFolder.isEmpty()) {
+        const QString data = QString::fromLocal8Bit(childFolder);
+        QStringList errors, infos;
+        DataModuleUi ui;
+        ui.error = [&](const QString &m) { errors << m; };
+        ui.info = [&](const QString &m) { infos << m; };
+        TdmOps dm(ui);
+        const auto outcome = startup::ConnectDatabase(dm, {data, programDir(), true}, {});
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QCOMPARE(outcome, startup::ConnectOutcome::Connected);
+        QCOMPARE(infos, QStringList{u"The data folder [%1] is read-only for this user: records can be browsed but not changed."_s.arg(data)});
+        QVERIFY(dm.adcOps.isReadOnly());
+        dm.DisconnectOps();
+        return;
+    }
+    TempFolder scratch;
+    const QString data = scratch.path() + u"data/"_s;
+    twq::test::makeDataFolder(data);
+    twq::test::openFolderToOthers(scratch.path());
+    twq::test::openFolderToOthers(data);  // the presence marker is still written
+    const QString db = data + twq::db::Connection::databaseFileName();
+    QCOMPARE(::chmod(QFile::encodeName(db).constData(), twq::test::runningAsRoot() ? 0644 : 0444), 0);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"TWQ_READONLY_DATA"_s, data);
+    child.setProcessEnvironment(env);
+    twq::test::runAsOtherUser(child);
+    child.start(QCoreApplication::applicationFilePath(), {u"readOnlyDatabaseIsBrowseOnly"_s});
+    QVERIFY(child.waitForFinished(60000));
+    QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
 }
 
 void TestStartup::missingTableIsMadeAtConnect_data()

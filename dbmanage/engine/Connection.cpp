@@ -127,9 +127,7 @@ void Connection::open(const QString &folder, const ConnectOptions &options)
     // into, is read-only) is opened read-only on purpose, so the program can say so at once
     // instead of failing at the first post.
     bool readOnly = options.readOnly;
-    struct stat dbStat = {};
-    const bool exists = ::stat(nativePath.constData(), &dbStat) == 0;
-    if (!readOnly && exists
+    if (!readOnly && ::access(nativePath.constData(), F_OK) == 0
         && (::access(nativePath.constData(), W_OK) != 0 || ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) != 0))
         readOnly = true;
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;

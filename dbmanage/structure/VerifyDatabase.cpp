@@ -617,18 +617,20 @@ bool VerifyDatabase(const QString &dataFolder, const QString &structureFile, boo
     Q_UNUSED(serverTypes)
     const QString folder = files::withTrailingSlash(dataFolder);
     if (!dataFolder.isEmpty())
-        QDir().mkpath(backupFolderOf(folder));  // the data folder with it
+        QDir().mkpath(updateMode ? backupFolderOf(folder) : folder);  // the data folder with it
     const StructureFile structure = StructureFile::read(structureFile);
 
     Connection data;
-    Connection backup;
+    Connection backup;  // update mode only: checking writes nothing, and may not be able to
     try {
         if (dataFolder.isEmpty())
             throw EngineError(ErrorCode::ConnectFailed, QStringLiteral("No data folder."));
         data.open(folder);
-        backup.open(backupFolderOf(folder));
-        // A rollback journal: a copy cut off by a full disk gives its space back at once.
-        backup.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        if (updateMode) {
+            backup.open(backupFolderOf(folder));
+            // A rollback journal: a copy cut off by a full disk gives its space back at once.
+            backup.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        }
     } catch (const EngineError &) {
         sendStatus(QStringLiteral("ERROR - Unable to connect to database!"));
         return false;

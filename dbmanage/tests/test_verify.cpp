@@ -3,10 +3,15 @@
 #include "dbmanage/engine/Table.h"
 #include "dbmanage/structure/StructureFile.h"
 #include "dbmanage/structure/VerifyDatabase.h"
+#include "testsupport/OtherUser.h"
 #include "testsupport/TempFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
+
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace twq::db;
@@ -323,6 +328,60 @@ private slots:
         Connection c;
         c.open(s.data);
         QCOMPARE(formatFieldList(c.fieldDefs(u"PILOTS"_s)), kPilotsFields);
+    }
+
+    // A rebuild that meets a full disk all the same (the measure was wrong, another program
+    // filled it) says so, gives back what its partial backup copy took, and leaves the table as
+    // it was, so the next start finds the data as before. The disk is a small file system
+    // mounted for the test.
+    void rebuildOnFullDisk()
+    {
+        if (!twq::test::runningAsRoot())
+            QSKIP("mounting a small file system needs root");
+        Scene s;
+        const QString hired = u"FIELD Hired|DATE|4|0;\n"_s;
+        const QString oldText = replaced(kStructure, hired, hired + u"FIELD Notes|CHARACTER|250|0;\n"_s);
+        QVERIFY(s.run(oldText, true));
+        {
+            Connection c;
+            c.open(s.data);
+            UnitOfWork uow(c);
+            for (int i = 0; i < 3000; ++i)
+                c.execute(u"INSERT INTO PILOTS (Pilot_No, Name, Notes) VALUES (?, 'Able', ?)"_s,
+                          {u"P%1"_s.arg(i, 5, 10, QLatin1Char('0')), QString(250, QLatin1Char('a' + i % 26))});
+            uow.commit();
+        }
+        const qint64 size = QFileInfo(s.data + Connection::databaseFileName()).size();
+        const QString small = s.dir.filePath(u"small/"_s);
+        QVERIFY(QDir().mkpath(small));
+        const qint64 room = (size + 400 * 1024) / 4096 * 4096;
+        if (QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=%1"_s.arg(room), u"tmpfs"_s, small}) != 0)
+            QSKIP("no small file system could be mounted here");
+        struct Unmount
+        {
+            QString at;
+            ~Unmount() { QProcess::execute(u"umount"_s, {at}); }
+        } unmount{small};
+        QVERIFY(QFile::copy(s.data + Connection::databaseFileName(), small + Connection::databaseFileName()));
+
+        setFreeSpaceProbe([](const QString &) { return std::numeric_limits<qint64>::max(); });
+        QString error;
+        try {
+            VerifyDatabase(small, s.structure(replaced(oldText, hired, hired + u"FIELD Base|CHARACTER|4|0;\n"_s)), true);
+        } catch (const StructureError &e) {
+            error = e.message();
+        }
+        setFreeSpaceProbe(nullptr);
+        QVERIFY2(error.contains(u"the disk is full"_s), qPrintable(error));
+        QVERIFY2(error.contains(u"Error 7201"_s), qPrintable(error));
+        QVERIFY(backupTables(small).isEmpty());
+        QVERIFY(QFileInfo(backupFolderOf(small) + Connection::databaseFileName()).size() < 64 * 1024);
+        QVERIFY(VerifyDatabase(small, s.structure(oldText), false));
+        Connection c;
+        c.open(small);
+        Statement st = c.prepare(u"SELECT COUNT(*) FROM PILOTS"_s);
+        QVERIFY(st.step());
+        QCOMPARE(st.column(0).toInt(), 3000);
     }
 
     void repairsTableKeepingRecords_data()
