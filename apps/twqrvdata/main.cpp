@@ -1,4 +1,5 @@
 #include "apps/common/ProgramStart.h"
+#include "core/datamodule/TdmOps.h"
 #include "dbmanage/datafolder/CheckFiles.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,7 @@ int runCheckFiles(int argc, char **argv, const QString &title)
     QStringList args = app.arguments().mid(1);
     twq::datafolder::CheckFilesOptions options;
     options.createFolder = args.removeAll(QStringLiteral("--create")) > 0;
+    options.busyMarkerName = QString::number(twq::core::TdmOps::WorkstationNumber()) + QStringLiteral(".~~~");
     const bool allowTruncate = args.removeAll(QStringLiteral("--allow-truncate")) > 0;
     args.removeAll(QStringLiteral("--check-files"));
     if (args.size() != 1) {

@@ -30,11 +30,12 @@ CheckFilesResult failed(const QString &message)
     return {CheckFilesOutcome::Failed, message};
 }
 
-// The maintenance marker, made only when no one else holds it, and removed with this object.
-class MaintenanceMarker
+// The busy marker of this run, made only when no one else holds it, and removed with this
+// object whatever happens.
+class BusyMarker
 {
 public:
-    explicit MaintenanceMarker(const QString &path) : m_path(path)
+    explicit BusyMarker(const QString &path) : m_path(path)
     {
         const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -42,13 +43,13 @@ public:
             m_held = true;
         }
     }
-    ~MaintenanceMarker()
+    ~BusyMarker()
     {
         if (m_held)
             QFile::remove(m_path);
     }
-    MaintenanceMarker(const MaintenanceMarker &) = delete;
-    MaintenanceMarker &operator=(const MaintenanceMarker &) = delete;
+    BusyMarker(const BusyMarker &) = delete;
+    BusyMarker &operator=(const BusyMarker &) = delete;
     bool held() const { return m_held; }
 
 private:
@@ -57,11 +58,6 @@ private:
 };
 
 } // namespace
-
-QString MaintenanceMarkerName()
-{
-    return QStringLiteral("DM.TXT");
-}
 
 bool HasPresenceMarkers(const QString &folder)
 {
@@ -118,15 +114,12 @@ CheckFilesResult CheckFiles(const QString &dataFolder, const QString &programFol
         return failed(QStringLiteral("The database in [%1] is read-only for this user. Check Files needs to write "
                                      "to it: check its read/write permissions.").arg(data));
 
-    // Workstations check for the marker after writing their presence marker, and this run
-    // looks for presence markers after making its own: one of the two always sees the other.
-    const MaintenanceMarker marker(data + MaintenanceMarkerName());
-    if (!marker.held()) {
-        return {CheckFilesOutcome::Busy,
-                QStringLiteral("Data maintenance is already in progress on [%1] (%2). If no one is running it, delete "
-                               "that file and try again.").arg(data, MaintenanceMarkerName())};
-    }
-    if (HasPresenceMarkers(data)) {
+    // Another workstation that starts at the same moment makes its marker and looks again
+    // too: whichever looks last sees the other's marker, so the two never both go on.
+    const BusyMarker marker(data + options.busyMarkerName);
+    QStringList others = QDir(data).entryList({QStringLiteral("*.~~~")}, QDir::Files | QDir::Hidden | QDir::System);
+    others.removeAll(options.busyMarkerName);
+    if (!marker.held() || !others.isEmpty()) {
         return {CheckFilesOutcome::Busy,
                 QStringLiteral("Other users are running %1. You must shut down the %1 on all other workstations before "
                                "running this function.")

@@ -28,16 +28,17 @@ struct CheckFilesOptions
     // Asked when a table rebuild would cut or change stored values; empty refuses. The window
     // asks the user; the command line accepts only with "--allow-truncate".
     twq::db::structure::LossConsent consentToLoss;
+    // The caller's own busy marker, "<workstation number>.~~~" (the data module's number), held
+    // in the data folder while Check Files runs.
+    QString busyMarkerName = QStringLiteral("CheckFiles.~~~");
 };
 
 // The database manager's "Check Files" without its window:
 //   - refuses an empty path, a folder that does not exist (unless createFolder), and a data
 //     folder or database this user may only read;
-//   - holds the maintenance marker "DM.TXT" in the data folder while it runs (workstations
-//     refuse to connect meanwhile; a marker already there refuses as Busy), and removes it
-//     when done;
 //   - refuses (Busy) while any presence marker "*.~~~" is in the data folder, before anything
-//     is touched;
+//     is touched; holds its own busy marker (options.busyMarkerName) while it runs, and looks
+//     again once it holds it, so two workstations starting at once never both go on;
 //   - refuses a data folder that is the program folder, and a program folder that lacks the
 //     structure file, the CoreData folder or the script store;
 //   - makes the folder's missing parts from the program's CoreData (folder, DB.ini, tables,
@@ -49,8 +50,6 @@ struct CheckFilesOptions
 CheckFilesResult CheckFiles(const QString &dataFolder, const QString &programFolder, const QString &applicationTitle,
                             const std::function<void(const QString &line)> &status, const CheckFilesOptions &options = {});
 
-// The name of the maintenance marker that keeps workstations from connecting.
-QString MaintenanceMarkerName();  // "DM.TXT"
 
 // The presence markers of connected workstations in the folder: files ending in ".~~~".
 bool HasPresenceMarkers(const QString &folder);

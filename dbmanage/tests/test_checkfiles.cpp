@@ -251,31 +251,32 @@ private slots:
         }
     }
 
-    // Check Files holds the maintenance marker while it runs, so no workstation connects in
-    // the middle of it; a marker already there means another run: refused, marker left alone.
-    void maintenanceMarker()
+    // Check Files holds its own busy marker while it runs, as the database manager does, so a
+    // second workstation's Check Files refuses meanwhile; afterwards the marker is gone.
+    void busyMarkerHeldWhileRunning()
     {
         twq::test::TempFolder tmp;
         QCOMPARE(checkFiles(tmp.path(), twq::test::binDir() + u"/twqrvdata"_s).exitCode, 0);
-        const QString marker = tmp.filePath(twq::datafolder::MaintenanceMarkerName());
+        twq::datafolder::CheckFilesOptions options;
+        options.busyMarkerName = u"4711.~~~"_s;
+        const QString marker = tmp.filePath(options.busyMarkerName);
         int linesWithMarker = 0, lines = 0;
-        const auto result = twq::datafolder::CheckFiles(tmp.path(), twq::test::binDir() + u'/', u"test"_s, [&](const QString &) {
-            ++lines;
-            linesWithMarker += QFileInfo::exists(marker) ? 1 : 0;
-        });
+        Run second;
+        const auto result = twq::datafolder::CheckFiles(
+            tmp.path(), twq::test::binDir() + u'/', u"test"_s,
+            [&](const QString &line) {
+                ++lines;
+                linesWithMarker += QFileInfo::exists(marker) ? 1 : 0;
+                if (line == u"Checking data revision number..."_s)
+                    second = checkFiles(tmp.path());
+            },
+            options);
         QCOMPARE(result.outcome, twq::datafolder::CheckFilesOutcome::Passed);
         QVERIFY(lines > 0);
         QCOMPARE(linesWithMarker, lines);
-        QVERIFY(!QFileInfo::exists(marker));
-
-        QFile held(marker);
-        QVERIFY(held.open(QIODevice::WriteOnly));
-        held.close();
-        const Run r = checkFiles(tmp.path());
-        QCOMPARE(r.exitCode, 3);
-        QVERIFY2(r.err.contains(u"Data maintenance is already in progress"_s), qPrintable(r.err));
-        QCOMPARE(r.out, QString());
-        QVERIFY(QFileInfo::exists(marker));
+        QCOMPARE(second.exitCode, 3);
+        QCOMPARE(second.err.trimmed(), kBusy);
+        QVERIFY(!twq::datafolder::HasPresenceMarkers(tmp.path()));
     }
 
     // A data folder or database this user may only read is refused with that reason (run as an
