@@ -179,7 +179,7 @@ private slots:
         const Run r = checkFiles(data);
         QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.contains(u"is not writable"_s), qPrintable(r.err));
+        QVERIFY2(r.err.contains(u"is read-only for this user"_s), qPrintable(r.err));
         QCOMPARE(entries(data), QStringList());
     }
 
