@@ -2,8 +2,14 @@
 
 int main(int argc, char **argv)
 {
-    const QString title = QStringLiteral("Tarnwick QRV Access");
-    if (twq::app::handleVersionRequest(argc, argv, title))
-        return 0;
-    return twq::app::runPlainWindow(argc, argv, title);
+    const twq::app::CommandLine commandLine{
+        QStringLiteral("Tarnwick QRV Access"),
+        QStringLiteral("Usage: TWQRVAccess [--help] [--version]\n"
+                       "Starts Tarnwick QRV Access.\n"
+                       "  --help     show this text and exit\n"
+                       "  --version  show the program version and exit\n"),
+        {}, 0, true};
+    if (const int code = twq::app::checkCommandLine(argc, argv, commandLine); code >= 0)
+        return code;
+    return twq::app::runPlainWindow(argc, argv, commandLine.title);
 }

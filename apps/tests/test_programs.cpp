@@ -32,6 +32,76 @@ private slots:
         QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), title + QLatin1Char(' ') + twq::versionText());
     }
 
+    // Every program explains itself with --help (on standard output, exit 0) and refuses an
+    // option it does not know with the same usage, on standard error, changing nothing.
+    void commandLines_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("stdoutStart");
+        QTest::addColumn<QString>("stderrHas");
+        const QStringList programs{QStringLiteral("TarnwickQRV"), QStringLiteral("twqrvdata"), QStringLiteral("TWQRVAccess"),
+                                   QStringLiteral("twqdemo")};
+        for (const QString &program : programs) {
+            QTest::addRow("%s --help", qPrintable(program))
+                << program << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("Usage: ") + program << QString();
+            QTest::addRow("%s --frobnicate", qPrintable(program))
+                << program << QStringList{QStringLiteral("--frobnicate")} << 2 << QString()
+                << QStringLiteral("Unknown option \"--frobnicate\".\n\nUsage: ") + program;
+        }
+        QTest::newRow("twqrvdata --check-files without a folder")
+            << QStringLiteral("twqrvdata") << QStringList{QStringLiteral("--check-files")} << 2 << QString()
+            << QStringLiteral("The data folder to check is missing.\n\nUsage: twqrvdata");
+        QTest::newRow("twqrvdata --create alone")
+            << QStringLiteral("twqrvdata") << QStringList{QStringLiteral("--create")} << 2 << QString()
+            << QStringLiteral("go with --check-files");
+        QTest::newRow("twqdemo two folders")
+            << QStringLiteral("twqdemo") << QStringList{QStringLiteral("a"), QStringLiteral("b")} << 2 << QString()
+            << QStringLiteral("Unexpected argument \"b\".");
+    }
+
+    void commandLines()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, stdoutStart);
+        QFETCH(QString, stderrHas);
+        twq::test::TempFolder scratch;
+        const QStringList before = QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QProcess p;
+        p.setWorkingDirectory(scratch.path());
+        p.start(twq::test::binDir() + QLatin1Char('/') + program, arguments);
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), exitCode);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (stdoutStart.isEmpty())
+            QCOMPARE(out, QString());
+        else
+            QVERIFY2(out.startsWith(stdoutStart), qPrintable(out));
+        if (stderrHas.isEmpty())
+            QCOMPARE(err, QString());
+        else
+            QVERIFY2(err.contains(stderrHas), qPrintable(err));
+        QCOMPARE(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    }
+
+    // "twqdemo --version" names the program; it never makes a data folder called "--version".
+    void demoVersionMakesNoFolder()
+    {
+        twq::test::TempFolder scratch;
+        QProcess p;
+        p.setWorkingDirectory(scratch.path());
+        p.start(twq::test::binDir() + QStringLiteral("/twqdemo"), {QStringLiteral("--version")});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).endsWith(twq::versionText() + QLatin1Char('\n')));
+        QVERIFY(!QFileInfo::exists(scratch.path() + QStringLiteral("--version")));
+    }
+
     // A second start hands over to the running copy and ends at once. The program runs from a
     // scratch copy of its folder, so no alias file of a developer's build points it at real data.
     void secondStartOnlyRaisesTheFirst()

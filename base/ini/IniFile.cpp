@@ -1,8 +1,16 @@
 #include "base/ini/IniFile.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace twq::ini {
 
@@ -12,17 +20,20 @@ enum class LineKind { Other, Section, Key };
 
 struct Line
 {
-    QString text;  // as in the file, without the line ending
+    QString text;  // as read, without the line ending
     LineKind kind = LineKind::Other;
     QString name;  // section or key name, trimmed
     QString value; // key lines: the value, trimmed
+    QByteArray raw;     // the line's bytes as in the file: an untouched line is written back
+    QByteArray ending;  // as is, whatever its encoding or line ending
+    bool written = true;  // made or changed by this program (not as read)
 };
 
 // The file as lines, so a write can change one line and keep everything else as it was.
 struct Document
 {
     QList<Line> lines;
-    QString eol = QStringLiteral("\n");
+    QByteArray eol = "\n";  // for lines this program writes: the file's first line ending
     bool bom = false;
 };
 
@@ -30,6 +41,7 @@ Line classify(const QString &text)
 {
     Line line;
     line.text = text;
+    line.raw = text.toUtf8();
     const QString trimmed = text.trimmed();
     if (trimmed.startsWith(QLatin1Char('['))) {
         const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
@@ -61,32 +73,111 @@ Document load(const QString &path)
         doc.bom = true;
         bytes.remove(0, 3);
     }
-    const QString text = QString::fromUtf8(bytes);
-    if (text.contains(QLatin1String("\r\n")))
-        doc.eol = QStringLiteral("\r\n");
-    QStringList parts = text.split(QLatin1Char('\n'));
-    if (!parts.isEmpty() && parts.last().isEmpty())
-        parts.removeLast();  // the final line ending
-    for (QString &part : parts) {
-        if (part.endsWith(QLatin1Char('\r')))
-            part.chop(1);
-        doc.lines.append(classify(part));
+    bool eolKnown = false;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        QByteArray ending;
+        if (end < 0) {
+            end = bytes.size();
+        } else {
+            ending = "\n";
+            if (end > start && bytes.at(end - 1) == '\r') {
+                --end;
+                ending = "\r\n";
+            }
+        }
+        if (!ending.isEmpty() && !eolKnown) {
+            doc.eol = ending;
+            eolKnown = true;
+        }
+        const QByteArray raw = bytes.mid(start, end - start);
+        Line line = classify(QString::fromUtf8(raw));
+        line.raw = raw;
+        line.ending = ending;
+        line.written = false;
+        doc.lines.append(line);
+        start = end + ending.size();
     }
     return doc;
 }
 
-void save(const QString &path, const Document &doc)
+void save(const QString &path, Document &doc)
 {
-    QString text;
-    for (const Line &line : doc.lines)
-        text += line.text + doc.eol;
-    QByteArray bytes = text.toUtf8();
+    QByteArray bytes;
     if (doc.bom)
-        bytes.prepend("\xEF\xBB\xBF");
+        bytes = "\xEF\xBB\xBF";
+    for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+        Line &line = doc.lines[i];
+        // A line this program wrote gets the file's line ending; so does a last line that now
+        // has lines after it.
+        if (line.ending.isEmpty() && (line.written || i + 1 < doc.lines.size()))
+            line.ending = doc.eol;
+        bytes += line.raw + line.ending;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw IniFileError(QStringLiteral("Unable to write the settings file %1: %2").arg(path, file.errorString()));
 }
+
+// Workstations change the shared settings file by reading, changing and replacing it; this
+// advisory lock on a file beside it ("<name>.lck") makes each such change whole, so no
+// workstation's write is lost to another's. (The settings file itself is replaced on every
+// write, so it cannot carry the lock.)
+class WriteLock
+{
+public:
+    explicit WriteLock(const QString &path)
+    {
+        const QString lockPath = path + QStringLiteral(".lck");
+        const QByteArray native = QFile::encodeName(lockPath);
+        struct stat st = {};
+        const mode_t mode = ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0666) : 0666;
+        m_fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+        if (m_fd < 0 && errno == ENOENT) {
+            m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            if (m_fd >= 0)
+                ::fchmod(m_fd, mode);  // every workstation's user writes the settings file
+            else if (errno == EEXIST)
+                m_fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+        }
+        if (m_fd < 0)
+            throw IniFileError(QStringLiteral("Unable to lock the settings file %1 for writing: %2 cannot be opened (%3).")
+                                   .arg(path, lockPath, QString::fromLocal8Bit(std::strerror(errno))));
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+#ifdef F_OFD_SETLK
+            const int rc = ::fcntl(m_fd, F_OFD_SETLK, &fl);
+#else
+            const int rc = ::fcntl(m_fd, F_SETLK, &fl);
+#endif
+            if (rc == 0)
+                return;
+            const int error = errno;
+            if (error != EINTR && error != EAGAIN && error != EACCES) {
+                ::close(m_fd);
+                throw IniFileError(QStringLiteral("Unable to lock the settings file %1 for writing (%2).")
+                                       .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+            }
+            if (waited.elapsed() > kWaitMs) {
+                ::close(m_fd);
+                throw IniFileError(QStringLiteral("The settings file %1 is being written by another workstation. Try again.").arg(path));
+            }
+            QThread::msleep(5);
+        }
+    }
+    ~WriteLock() { ::close(m_fd); }  // releases the lock
+    WriteLock(const WriteLock &) = delete;
+    WriteLock &operator=(const WriteLock &) = delete;
+
+private:
+    static constexpr qint64 kWaitMs = 10000;
+    int m_fd = -1;
+};
 
 bool same(const QString &a, const QString &b)
 {
@@ -204,11 +295,14 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     checkNames(m_path, section, key);
     if (hasLineBreak(value))
         throw IniFileError(QStringLiteral("A value for [%1] %2 in %3 holds a line break.").arg(section, key, m_path));
+    const WriteLock lock(m_path);
     Document doc = load(m_path);
     const qsizetype existing = findKey(doc, section, key);
     if (existing >= 0) {
         Line &line = doc.lines[existing];
+        const QByteArray ending = line.ending;
         line = classify(line.name + QLatin1Char('=') + value);
+        line.ending = ending;
     } else if (const qsizetype header = findSection(doc, section); header >= 0) {
         // After the section's last line that is not blank, so the blank line before the next
         // section stays where it was.
@@ -239,6 +333,9 @@ void IniFile::writeBool(const QString &section, const QString &key, bool value)
 
 void IniFile::deleteKey(const QString &section, const QString &key)
 {
+    if (!exists())
+        return;
+    const WriteLock lock(m_path);
     Document doc = load(m_path);
     bool changed = false;
     for (qsizetype i = findKey(doc, section, key); i >= 0; i = findKey(doc, section, key)) {
@@ -251,6 +348,9 @@ void IniFile::deleteKey(const QString &section, const QString &key)
 
 void IniFile::eraseSection(const QString &section)
 {
+    if (!exists())
+        return;
+    const WriteLock lock(m_path);
     Document doc = load(m_path);
     bool changed = false;
     for (qsizetype header = findSection(doc, section); header >= 0; header = findSection(doc, section)) {

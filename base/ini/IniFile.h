@@ -24,8 +24,10 @@ private:
 // When a key appears twice the first one counts.
 //
 // Every read looks at the file as it is on disk now and every write goes to disk at once: the
-// data folder's settings file is shared by workstations, so nothing is cached. A write keeps
-// the rest of the file (comments, order, line endings) as it was and replaces the file
+// data folder's settings file is shared by workstations, so nothing is cached. A write holds
+// an advisory lock on "<file>.lck" beside the file from its read to its replace, so concurrent
+// writers never lose each other's changes; it keeps every line it does not change byte for
+// byte (comments, order, line endings, bytes that are not UTF-8) and replaces the file
 // atomically. A missing file reads as empty; the first write creates it.
 class IniFile
 {

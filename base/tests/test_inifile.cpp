@@ -1,8 +1,13 @@
 #include "base/ini/IniFile.h"
 #include "testsupport/TempFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using twq::ini::IniFile;
@@ -209,6 +214,80 @@ private slots:
         writeBytes(path, kSample);
         IniFile ini(path);
         QVERIFY_THROWS_EXCEPTION(IniFileError, ini.writeString(section, key, value));
+        QCOMPARE(readBytes(path), kSample);
+    }
+
+    // Lines a write does not change keep their bytes: other encodings, mixed line endings
+    // and a missing last line ending are left as they were.
+    void untouchedLinesKeepTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("Latin-1 bytes elsewhere")
+            << QByteArray("; caf\xE9\n[Pilots]\nName=M\xFCller\n[System]\nDBVersion=12\n")
+            << QByteArray("; caf\xE9\n[Pilots]\nName=M\xFCller\n[System]\nDBVersion=13\n");
+        QTest::newRow("mixed line endings")
+            << QByteArray("[A]\r\nx=1\n[System]\r\nDBVersion=12\r\ny=2\n")
+            << QByteArray("[A]\r\nx=1\n[System]\r\nDBVersion=13\r\ny=2\n");
+        QTest::newRow("no last line ending, key added")
+            << QByteArray("[System]\r\nOther=\xFF")
+            << QByteArray("[System]\r\nOther=\xFF\r\nDBVersion=13\r\n");
+        QTest::newRow("blanks around the equals sign elsewhere")
+            << QByteArray("[System]\nDBVersion=12\n  Path =  /a b/  \n")
+            << QByteArray("[System]\nDBVersion=13\n  Path =  /a b/  \n");
+    }
+
+    void untouchedLinesKeepTheirBytes()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        twq::test::TempFolder dir;
+        const QString path = dir.filePath(u"DB.ini"_s);
+        writeBytes(path, before);
+        IniFile(path).writeInteger(u"System"_s, u"DBVersion"_s, 13);
+        QCOMPARE(readBytes(path), after);
+    }
+
+    // Workstations writing the shared file at the same moment lose none of each other's
+    // changes (each writer has its own descriptor of the lock file, as processes do).
+    void concurrentWritersLoseNothing()
+    {
+        twq::test::TempFolder dir;
+        const QString path = dir.filePath(u"DB.ini"_s);
+        writeBytes(path, kSample);
+        constexpr int writers = 4;
+        constexpr int writes = 40;
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int w = 0; w < writers; ++w) {
+            threads.emplace_back(QThread::create([path, w] {
+                IniFile ini(path);
+                for (int i = 0; i < writes; ++i)
+                    ini.writeInteger(u"Writer%1"_s.arg(w), u"Key%1"_s.arg(i), i);
+            }));
+            threads.back()->start();
+        }
+        for (auto &t : threads)
+            QVERIFY(t->wait(60000));
+        IniFile ini(path);
+        for (int w = 0; w < writers; ++w)
+            QCOMPARE(ini.readSection(u"Writer%1"_s.arg(w)).size(), writes);
+        QCOMPARE(ini.readInteger(u"Update"_s, u"Structure"_s), 45123);
+    }
+
+    // Without its lock a write could lose another's: it is refused, and the file stays.
+    void unusableLockRefusesWrite()
+    {
+        twq::test::TempFolder dir;
+        const QString path = dir.filePath(u"DB.ini"_s);
+        writeBytes(path, kSample);
+        QVERIFY(QDir().mkdir(path + u".lck"_s));
+        IniFile ini(path);
+        try {
+            ini.writeString(u"System"_s, u"DBVersion"_s, u"13"_s);
+            QFAIL("written without the lock");
+        } catch (const IniFileError &e) {
+            QVERIFY2(e.message().contains(u"Unable to lock the settings file"_s), qPrintable(e.message()));
+        }
         QCOMPARE(readBytes(path), kSample);
     }
 

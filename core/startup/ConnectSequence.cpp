@@ -1,6 +1,7 @@
 #include "core/startup/ConnectSequence.h"
 
 #include "base/ini/IniFile.h"
+#include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/scripts/ScriptStore.h"
 #include "dbmanage/structure/DataVersion.h"
@@ -61,12 +62,18 @@ bool checkAtConnect(const TdmOps &dm, const ConnectRequest &request, const Worki
                  u"from the File menu to install the latest update."_s);
         return false;
     }
-    if (!structure::VerifyDatabase(request.dataFolder, structureFile, request.localData)) {
+    // A table a newer release added is made with its code lists, on local and network folders
+    // alike, as a new data folder gets it.
+    const bool readOnly = dm.adcOps.isReadOnly();
+    if (!readOnly)
+        datafolder::CreateMissingTables(request.programFolder + u"CoreData/"_s, request.dataFolder, structureFile);
+    if (!structure::VerifyDatabase(request.dataFolder, structureFile, request.localData && !readOnly)) {
         tell(ui, u"[1003] Database structure needs to be updated. Run the Check Files function in the Database Manager "
                  u"(File>Database Manager)"_s);
         return false;
     }
-    dbIni.writeInteger(u"Update"_s, u"Structure"_s, structureDate);
+    if (!readOnly)
+        dbIni.writeInteger(u"Update"_s, u"Structure"_s, structureDate);
     structure::sendStatus(u"Checking database revision number..."_s);
     revision = structure::ReadDataVersion(request.dataFolder);
     if (revision == -1) {
@@ -74,7 +81,7 @@ bool checkAtConnect(const TdmOps &dm, const ConnectRequest &request, const Worki
         return false;
     }
     if (revision != structure::CurrentDataVersion) {
-        if (!request.localData) {
+        if (!request.localData || readOnly) {
             tell(ui, u"[1005] Database needs to be updated. See your designated System Administrator."_s);
             return false;
         }
@@ -113,6 +120,9 @@ ConnectOutcome ConnectDatabase(TdmOps &dm, const ConnectRequest &request, const 
         tell(ui, u"[1008] Server data maintenence is in progress. Try later."_s);
         return ConnectOutcome::NotConnected;
     }
+    if (dm.adcOps.isReadOnly() && ui.info)
+        ui.info(u"The data folder [%1] is read-only for this user: records can be browsed but not changed."_s.arg(
+            QDir::toNativeSeparators(request.dataFolder)));
 
     bool passed = false;
     try {
@@ -122,6 +132,8 @@ ConnectOutcome ConnectDatabase(TdmOps &dm, const ConnectRequest &request, const 
     } catch (const structure::StructureError &e) {
         tell(ui, e.message());
     } catch (const ini::IniFileError &e) {
+        tell(ui, e.message());
+    } catch (const datafolder::DataFolderError &e) {
         tell(ui, e.message());
     }
     if (!passed) {

@@ -88,6 +88,8 @@ private slots:
     void stepKeyOnOtherTypeBeeps();
     void moveFirstRowUpOnlyBeeps();
     void moveRowSwapsSequence();
+    void moveRowRolledBackWhenSecondLockFails_data();
+    void moveRowRolledBackWhenSecondLockFails();
     void openFailsWholeWhenTableMissing();
     void cascadeDelete_data();
     void cascadeDelete();
@@ -473,6 +475,44 @@ void TestDataModule::moveRowSwapsSequence()
     QCOMPARE(rides->fieldByName(u"ChkRide_No"_s)->asString(), u"C3"_s);
     QCOMPARE(rides->state(), db::DatasetState::Browse);
     QCOMPARE(m_log.beeps, 0);
+}
+
+void TestDataModule::moveRowRolledBackWhenSecondLockFails_data()
+{
+    QTest::addColumn<QString>("heldElsewhere");
+    QTest::addColumn<int>("direction");
+    QTest::newRow("moving up, the moved row held") << u"C3"_s << -1;
+    QTest::newRow("moving down, the moved row held") << u"C1"_s << 1;
+}
+
+// The neighbour is locked and posted first; when the moved row itself cannot be locked (another
+// workstation has it) the neighbour's change is rolled back with the rest: no two rows end up
+// with one sequence number.
+void TestDataModule::moveRowRolledBackWhenSecondLockFails()
+{
+    QFETCH(QString, heldElsewhere);
+    QFETCH(int, direction);
+    addCheckRides(m_dm->adcOps);
+    QVERIFY(m_dm->OpenOpsTables(true));
+    m_dm->table(u"tblPilots"_s)->first();
+    db::Table *rides = m_dm->table(u"tblChkRides"_s);
+    QVERIFY(rides->locate({u"ChkRide_No"_s}, {heldElsewhere}));
+
+    db::Connection other;
+    other.open(m_folder->path());
+    db::Table holder(&other, u"CHKRIDES"_s);
+    holder.open();
+    QVERIFY(holder.locate({u"ChkRide_No"_s}, {heldElsewhere}));
+    holder.edit();
+
+    QVERIFY(!m_dm->MoveRecord(*rides, u"SeqNo"_s, direction));
+    for (int i = 1; i <= 3; ++i)
+        QCOMPARE(valueOf(m_dm->adcOps, u"CHKRIDES"_s, u"SeqNo"_s, u"ChkRide_No"_s, u"C%1"_s.arg(i)).toInt(), i);
+    QCOMPARE(rides->state(), db::DatasetState::Browse);
+    QCOMPARE(rides->fieldByName(u"ChkRide_No"_s)->asString(), heldElsewhere);
+    holder.cancel();
+    // Once free, the same move goes through.
+    QVERIFY(m_dm->MoveRecord(*rides, u"SeqNo"_s, direction));
 }
 
 void TestDataModule::openFailsWholeWhenTableMissing()

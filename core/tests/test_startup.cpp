@@ -9,15 +9,18 @@
 #include "dbmanage/structure/DataVersion.h"
 #include "dbmanage/structure/StructureFile.h"
 #include "testsupport/DataFolders.h"
+#include "testsupport/OtherUser.h"
 #include "testsupport/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -115,6 +118,9 @@ private slots:
     void refusals_data();
     void refusals();
     void localDataIsUpgraded();
+    void readOnlyDatabaseIsBrowseOnly();
+    void missingTableIsMadeAtConnect_data();
+    void missingTableIsMadeAtConnect();
 };
 
 void TestStartup::temporaryFolderAvoidsProgramFolder()
@@ -335,8 +341,8 @@ void TestStartup::refusals_data()
         << u"newer"_s << true
         << u"[1010] This workstation is running an outdated version of Tarnwick QRV. Select \"Update Tarnwick QRV...\" from "
            u"the File menu to install the latest update."_s;
-    QTest::newRow("remote table missing")
-        << u"droptable"_s << false
+    QTest::newRow("remote table differs")
+        << u"altertable"_s << false
         << u"[1003] Database structure needs to be updated. Run the Check Files function in the Database Manager "
            u"(File>Database Manager)"_s;
     QTest::newRow("remote old revision") << u"oldrev"_s << false
@@ -354,10 +360,10 @@ void TestStartup::refusals()
     if (prepare == u"newer")
         twq::ini::IniFile(f.data + u"DB.ini"_s)
             .writeInteger(u"Update"_s, u"Structure"_s, twq::db::structure::ReadStructureDate(programDir() + u"tarnwickq.ads"_s) + 1);
-    if (prepare == u"droptable") {
+    if (prepare == u"altertable") {
         twq::db::Connection c;
         c.open(f.data);
-        c.execute(u"DROP TABLE Airports"_s);
+        c.execute(u"ALTER TABLE Airports ADD COLUMN Extra INTEGER"_s);
     }
     if (prepare == u"oldrev")
         twq::db::structure::WriteDataVersion(f.data, 12);
@@ -377,6 +383,78 @@ void TestStartup::localDataIsUpgraded()
     QCOMPARE(f.connect(true, &revision), startup::ConnectOutcome::Connected);
     QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join(u'\n')));
     QCOMPARE(revision, twq::db::structure::CurrentDataVersion);
+}
+
+// A database this user may only read connects for browsing, and the user is told so at once.
+// The connection runs in a child (this test again) as an unprivileged user: root writes
+// everything.
+void TestStartup::readOnlyDatabaseIsBrowseOnly()
+{
+    const QByteArray childFolder = qgetenv("TWQ_READONLY_DATA");
+    if (!childFolder.isEmpty()) {
+        const QString data = QString::fromLocal8Bit(childFolder);
+        QStringList errors, infos;
+        DataModuleUi ui;
+        ui.error = [&](const QString &m) { errors << m; };
+        ui.info = [&](const QString &m) { infos << m; };
+        TdmOps dm(ui);
+        const auto outcome = startup::ConnectDatabase(dm, {data, programDir(), true}, {});
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QCOMPARE(outcome, startup::ConnectOutcome::Connected);
+        QCOMPARE(infos, QStringList{u"The data folder [%1] is read-only for this user: records can be browsed but not changed."_s.arg(data)});
+        QVERIFY(dm.adcOps.isReadOnly());
+        dm.DisconnectOps();
+        return;
+    }
+    TempFolder scratch;
+    const QString data = scratch.path() + u"data/"_s;
+    twq::test::makeDataFolder(data);
+    twq::test::openFolderToOthers(scratch.path());
+    twq::test::openFolderToOthers(data);  // the presence marker is still written
+    const QString db = data + twq::db::Connection::databaseFileName();
+    QCOMPARE(::chmod(QFile::encodeName(db).constData(), twq::test::runningAsRoot() ? 0644 : 0444), 0);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"TWQ_READONLY_DATA"_s, data);
+    child.setProcessEnvironment(env);
+    twq::test::runAsOtherUser(child);
+    child.start(QCoreApplication::applicationFilePath(), {u"readOnlyDatabaseIsBrowseOnly"_s});
+    QVERIFY(child.waitForFinished(60000));
+    QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
+}
+
+void TestStartup::missingTableIsMadeAtConnect_data()
+{
+    QTest::addColumn<bool>("local");
+    QTest::newRow("local folder") << true;
+    QTest::newRow("network folder") << false;
+}
+
+// A table a newer release added is made at connect, with its code list, on local and network
+// folders alike: as a new data folder gets it.
+void TestStartup::missingTableIsMadeAtConnect()
+{
+    QFETCH(bool, local);
+    ConnectFixture f;
+    auto classes = [&] {
+        twq::db::Connection c;
+        c.open(f.data);
+        if (!c.tableExists(u"CLASS"_s))
+            return -1;
+        twq::db::Statement st = c.prepare(u"SELECT COUNT(*) FROM CLASS"_s);
+        return st.step() ? st.column(0).toInt() : -1;
+    };
+    const int seeded = classes();
+    QVERIFY(seeded > 0);
+    {
+        twq::db::Connection c;
+        c.open(f.data);
+        c.dropTable(u"CLASS"_s);
+    }
+    QCOMPARE(f.connect(local), startup::ConnectOutcome::Connected);
+    QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join(u'\n')));
+    f.dm->DisconnectOps();
+    QCOMPARE(classes(), seeded);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -10,7 +10,11 @@
 #include "dbmanage/structure/VerifyDatabase.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace twq::datafolder {
 
@@ -26,6 +30,33 @@ CheckFilesResult failed(const QString &message)
     return {CheckFilesOutcome::Failed, message};
 }
 
+// The busy marker of this run, made only when no one else holds it, and removed with this
+// object whatever happens.
+class BusyMarker
+{
+public:
+    explicit BusyMarker(const QString &path) : m_path(path)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            m_held = true;
+        }
+    }
+    ~BusyMarker()
+    {
+        if (m_held)
+            QFile::remove(m_path);
+    }
+    BusyMarker(const BusyMarker &) = delete;
+    BusyMarker &operator=(const BusyMarker &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    QString m_path;
+    bool m_held = false;
+};
+
 } // namespace
 
 bool HasPresenceMarkers(const QString &folder)
@@ -34,12 +65,14 @@ bool HasPresenceMarkers(const QString &folder)
 }
 
 CheckFilesResult CheckFiles(const QString &dataFolder, const QString &programFolder, const QString &applicationTitle,
-                            const std::function<void(const QString &line)> &status)
+                            const std::function<void(const QString &line)> &status, const CheckFilesOptions &options)
 {
     auto say = [&](const QString &line) {
         if (status)
             status(line);
     };
+    if (dataFolder.trimmed().isEmpty())
+        return failed(QStringLiteral("No data folder was given. Choose the data folder to check."));
     const QString data = folderPath(dataFolder);
     const QString program = folderPath(programFolder);
 
@@ -65,15 +98,39 @@ CheckFilesResult CheckFiles(const QString &dataFolder, const QString &programFol
     if (!scripts.isAvailable())
         return failed(QStringLiteral("The script store in [%1] is missing. Reinstall Tarnwick QRV.").arg(program));
 
+    const bool existed = QFileInfo(data).isDir();
+    if (!existed && QFileInfo::exists(QDir::cleanPath(data)))
+        return failed(QStringLiteral("[%1] is not a folder.").arg(data));
+    if (!existed && !options.createFolder)
+        return failed(QStringLiteral("The data folder [%1] does not exist. Check the path; a new data folder is made only "
+                                     "when asked for.").arg(data));
     if (!QDir().mkpath(data))
         return failed(QStringLiteral("Unable to create data folder [%1].").arg(data));
     if (!files::isWritableFolder(data))
-        return failed(QStringLiteral("The data folder [%1] is not writable. Check its read/write permissions.").arg(data));
+        return failed(QStringLiteral("The data folder [%1] is read-only for this user. Check Files needs to write "
+                                     "to it: check its read/write permissions.").arg(data));
+    const QString database = data + twq::db::Connection::databaseFileName();
+    if (QFileInfo::exists(database) && ::access(QFile::encodeName(database).constData(), W_OK) != 0)
+        return failed(QStringLiteral("The database in [%1] is read-only for this user. Check Files needs to write "
+                                     "to it: check its read/write permissions.").arg(data));
+
+    // Another workstation that starts at the same moment makes its marker and looks again
+    // too: whichever looks last sees the other's marker, so the two never both go on.
+    const BusyMarker marker(data + options.busyMarkerName);
+    QStringList others = QDir(data).entryList({QStringLiteral("*.~~~")}, QDir::Files | QDir::Hidden | QDir::System);
+    others.removeAll(options.busyMarkerName);
+    if (!marker.held() || !others.isEmpty()) {
+        return {CheckFilesOutcome::Busy,
+                QStringLiteral("Other users are running %1. You must shut down the %1 on all other workstations before "
+                               "running this function.")
+                    .arg(applicationTitle)};
+    }
 
     say(QStringLiteral("***** BEGIN CHECKING TABLES *****"));
     CheckFilesResult result{CheckFilesOutcome::Passed, {}};
     try {
         twq::db::structure::StatusCallbackScope routing(status);
+        twq::db::structure::LossConsentScope consent(options.consentToLoss);
         say(QStringLiteral("Checking Core Data tables..."));
         if (!CreateDataFolderFromCoreData(coreData, data, structureFile)) {
             result = failed(QStringLiteral("Table check failed: a table could not be verified or brought up to date."));

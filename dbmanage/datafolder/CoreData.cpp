@@ -229,4 +229,38 @@ bool CreateDataFolderFromCoreData(const QString &coreDataFolder, const QString &
     return true;
 }
 
+QStringList CreateMissingTables(const QString &coreDataFolder, const QString &dataFolder, const QString &structureFile)
+{
+    const QString core = files::withTrailingSlash(coreDataFolder);
+    const twq::db::structure::StructureFile structure = twq::db::structure::StructureFile::read(structureFile);
+    twq::db::Connection connection;
+    twq::db::ConnectOptions options;
+    options.createIfMissing = false;
+    connection.open(files::withTrailingSlash(dataFolder), options);
+    if (connection.isReadOnly())
+        return {};
+    const QStringList seeds = QDir(core).entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name);
+    QStringList made;
+    for (const auto &block : structure.tables) {
+        if (block.fileName.isEmpty())
+            break;
+        const QString table = block.tableName();
+        if (connection.tableExists(table))
+            continue;
+        twq::db::UnitOfWork work(connection);
+        connection.createTable(table, block.fieldDefs());
+        for (const twq::db::IndexTag &tag : block.tags())
+            connection.createTag(table, tag);
+        if (!block.password.isEmpty())
+            connection.setTablePassword(table, block.password);
+        for (const QString &seed : seeds) {
+            if (QFileInfo(seed).completeBaseName().compare(table, Qt::CaseInsensitive) == 0)
+                seedTable(connection, block, core + seed);
+        }
+        work.commit();
+        made << table;
+    }
+    return made;
+}
+
 } // namespace twq::datafolder

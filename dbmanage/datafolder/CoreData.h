@@ -45,4 +45,10 @@ SeedFile parseSeedFile(const QString &text, const QString &fileName);
 // and EngineError.
 bool CreateDataFolderFromCoreData(const QString &coreDataFolder, const QString &dataFolder, const QString &structureFile);
 
+// Creates the tables of the structure file that an existing data folder lacks (a newer
+// release adds one), each with its tags and its CoreData seed rows, as a new folder gets them;
+// one transaction per table. Tables that exist are not touched, and a read-only folder gets
+// nothing. Returns the names of the tables made. Throws as CreateDataFolderFromCoreData does.
+QStringList CreateMissingTables(const QString &coreDataFolder, const QString &dataFolder, const QString &structureFile);
+
 } // namespace twq::datafolder

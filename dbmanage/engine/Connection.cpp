@@ -13,6 +13,9 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace twq::db {
 
 namespace {
@@ -119,13 +122,21 @@ void Connection::open(const QString &folder, const ConnectOptions &options)
     if (!QFileInfo(dir).isDir())
         throw EngineError(ErrorCode::ConnectFailed, QStringLiteral("Error 6420: The data folder %1 does not exist.").arg(dir));
     const QString path = dir + databaseFileName();
-    int flags = options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    if (options.createIfMissing && !options.readOnly)
+    const QByteArray nativePath = QFile::encodeName(path);
+    // A database this user may not write (or whose folder, which SQLite writes its journal
+    // into, is read-only) is opened read-only on purpose, so the program can say so at once
+    // instead of failing at the first post.
+    bool readOnly = options.readOnly;
+    if (!readOnly && ::access(nativePath.constData(), F_OK) == 0
+        && (::access(nativePath.constData(), W_OK) != 0 || ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) != 0))
+        readOnly = true;
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (options.createIfMissing && !readOnly)
         flags |= SQLITE_OPEN_CREATE;
     // A connection belongs to the one thread that made it; no locking per call.
     flags |= SQLITE_OPEN_NOMUTEX;
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(nativePath.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
@@ -134,10 +145,11 @@ void Connection::open(const QString &folder, const ConnectOptions &options)
     m_db = db;
     m_folder = dir;
     m_local = files::isLocalFolder(dir);
+    m_readOnly = readOnly || sqlite3_db_readonly(m_db, "main") == 1;
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, options.busyTimeoutMs);
     try {
-        if (!options.readOnly) {
+        if (!m_readOnly) {
             execute(m_local ? QStringLiteral("PRAGMA journal_mode=WAL") : QStringLiteral("PRAGMA journal_mode=DELETE"));
             execute(QStringLiteral("PRAGMA synchronous=FULL"));
             // A generous page cache, and on local disks memory-mapped reads: walking a large
@@ -147,11 +159,16 @@ void Connection::open(const QString &folder, const ConnectOptions &options)
                 execute(QStringLiteral("PRAGMA mmap_size=268435456"));
             ensureMetaTables();
         }
-        m_locks.open(dir + lockFileName());
+        // Whoever can write the database must be able to lock its records: the lock file
+        // takes the database file's permission bits.
+        struct stat made = {};
+        const unsigned mode = ::stat(nativePath.constData(), &made) == 0 ? unsigned(made.st_mode & 0666) : 0666u;
+        m_locks.open(dir + lockFileName(), mode, m_readOnly);
     } catch (...) {
         sqlite3_close(m_db);
         m_db = nullptr;
         m_folder.clear();
+        m_readOnly = false;
         throw;
     }
     emit afterConnect();
@@ -189,6 +206,7 @@ void Connection::close()
     m_tableWrites.clear();
     m_locks.close();
     m_folder.clear();
+    m_readOnly = false;
 }
 
 QString Connection::databasePath() const

@@ -49,6 +49,9 @@ public:
     QString folder() const { return m_folder; }  // ends with '/'; empty in memory
     QString databasePath() const;
     bool isLocal() const { return m_local; }
+    // True when the connection was asked to be read-only, or when this user may not write the
+    // database file or its folder (it is then opened read-only: records can be browsed only).
+    bool isReadOnly() const { return m_readOnly; }
 
     // Transactions nest: an inner begin is a savepoint. A rollback at any depth undoes only
     // that level; datasets of this connection re-read their rows afterwards.
@@ -113,6 +116,7 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_folder;
     bool m_local = true;
+    bool m_readOnly = false;
     int m_depth = 0;
     quint64 m_localWrites = 0;
     quint64 m_untargetedWrites = 0;

@@ -21,6 +21,8 @@ constexpr int TableNotFound = 7041;      // no such table in the data folder
 constexpr int UniqueKey = 7057;          // unique index violated
 constexpr int ConnectFailed = 6420;      // data folder cannot be opened as a database
 constexpr int SqlError = 7200;           // any other statement failure
+constexpr int DiskFull = 7201;           // the disk holding the database is full
+constexpr int ReadOnly = 7202;           // the data folder or database is read-only for this user
 constexpr int InvalidOperation = 5004;   // the call does not fit the dataset's state
 } // namespace ErrorCode
 

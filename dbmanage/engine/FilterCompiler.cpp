@@ -24,7 +24,12 @@ constexpr double msPerDay = 86400000.0;
 // Parentheses and prefix operators nest the parser's recursion; trees deeper than this come
 // from generated or hostile text, never from a filter a person wrote.
 constexpr int maxNesting = 200;
-constexpr int maxTreeDepth = 1000;
+// Each level of the tree is a level of parentheses in the SQL, and SQLite's parser takes only
+// about thirty (its stack overflows beyond): deeper trees are refused here, with the
+// expression, rather than there with SQLite's words.
+constexpr int maxTreeDepth = 20;
+// SQLite builds a run of AND/OR terms as a chain of pairs and refuses chains deeper than 1000.
+constexpr int maxTreeHeight = 900;
 
 // Carries the reason out of the parser and compiler; the entry points add the expression.
 struct ExpressionFault
@@ -301,7 +306,8 @@ struct Node
     bool truth = false;
     FieldDef field;
     std::vector<std::unique_ptr<Node>> kids;
-    int depth = 1;
+    int depth = 1;   // levels of nodes
+    int height = 1;  // levels of the expression SQLite makes of it (a run of n terms: n - 1)
 };
 using NodePtr = std::unique_ptr<Node>;
 
@@ -310,9 +316,11 @@ NodePtr makeNode(Node::Kind kind, qsizetype pos, std::vector<NodePtr> kids = {})
     auto node = std::make_unique<Node>();
     node->kind = kind;
     node->pos = pos;
-    for (const NodePtr &kid : kids)
+    for (const NodePtr &kid : kids) {
         node->depth = std::max(node->depth, kid->depth + 1);
-    if (node->depth > maxTreeDepth)
+        node->height = std::max(node->height, kid->height + std::max(1, int(kids.size()) - 1));
+    }
+    if (node->depth > maxTreeDepth || node->height > maxTreeHeight)
         fail(u"the expression is nested too deeply"_s);
     node->kids = std::move(kids);
     return node;
@@ -422,25 +430,38 @@ private:
         return node;
     }
 
+    // A run of .or. (or of .and.) terms is one node with a kid per term, not a chain of
+    // pairs: a filter of a hundred terms would otherwise nest a hundred levels deep in SQL,
+    // beyond what SQLite's parser takes.
     NodePtr orExpr()
     {
         Nest nest(m_nesting);
-        NodePtr left = andExpr();
+        NodePtr first = andExpr();
+        if (!atKeyword(u"OR"_s))
+            return first;
+        const qsizetype pos = peek().pos;
+        std::vector<NodePtr> kids;
+        kids.push_back(std::move(first));
         while (atKeyword(u"OR"_s)) {
-            const qsizetype pos = next().pos;
-            left = binary(Node::Kind::Or, pos, {}, std::move(left), andExpr());
+            next();
+            kids.push_back(andExpr());
         }
-        return left;
+        return makeNode(Node::Kind::Or, pos, std::move(kids));
     }
 
     NodePtr andExpr()
     {
-        NodePtr left = notExpr();
+        NodePtr first = notExpr();
+        if (!atKeyword(u"AND"_s))
+            return first;
+        const qsizetype pos = peek().pos;
+        std::vector<NodePtr> kids;
+        kids.push_back(std::move(first));
         while (atKeyword(u"AND"_s)) {
-            const qsizetype pos = next().pos;
-            left = binary(Node::Kind::And, pos, {}, std::move(left), notExpr());
+            next();
+            kids.push_back(notExpr());
         }
-        return left;
+        return makeNode(Node::Kind::And, pos, std::move(kids));
     }
 
     NodePtr notExpr()
@@ -708,10 +729,13 @@ public:
         case Node::Kind::Not: return negation(condition(*n.kids[0]));
         case Node::Kind::And:
         case Node::Kind::Or: {
-            const Value a = condition(*n.kids[0]);
-            const Value b = condition(*n.kids[1]);
             const QString op = n.kind == Node::Kind::And ? u" AND "_s : u" OR "_s;
-            return make(u"("_s + a.f + op + b.f + u")"_s, VType::Logical, a.nullable || b.nullable);
+            Value all = condition(*n.kids[0]);
+            for (size_t i = 1; i < n.kids.size(); ++i) {
+                const Value next = condition(*n.kids[i]);
+                all = make(all.f + op + next.f, VType::Logical, all.nullable || next.nullable);
+            }
+            return make(u"("_s + all.f + u")"_s, VType::Logical, all.nullable);
         }
         case Node::Kind::Compare: return compare(n);
         case Node::Kind::Arith: return arithmetic(n);

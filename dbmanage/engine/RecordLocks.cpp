@@ -1,11 +1,15 @@
 #include "dbmanage/engine/RecordLocks.h"
 
+#include "dbmanage/engine/EngineError.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QtEndian>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace twq::db {
@@ -40,12 +44,64 @@ RecordLocks::~RecordLocks()
     close();
 }
 
-void RecordLocks::open(const QString &lockFilePath)
+namespace {
+
+int openLockFile(const QByteArray &path, unsigned mode)
+{
+    int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
+        if (fd >= 0)
+            ::fchmod(fd, mode_t(mode));  // the umask must not narrow it for the other users
+        else if (errno == EEXIST)
+            fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);  // another workstation was quicker
+    }
+    return fd;
+}
+
+// Whether the file system takes byte locks on this descriptor at all.
+bool locksWork(int fd)
+{
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 1;
+#ifdef F_OFD_GETLK
+    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0;
+#else
+    return ::fcntl(fd, F_GETLK, &fl) == 0;
+#endif
+}
+
+} // namespace
+
+void RecordLocks::open(const QString &lockFilePath, unsigned mode, bool readOnly)
 {
     close();
     if (lockFilePath.isEmpty())
         return;
-    m_fd = ::open(QFile::encodeName(lockFilePath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const QByteArray path = QFile::encodeName(lockFilePath);
+    int fd = openLockFile(path, mode & 0666u);
+    int error = fd < 0 ? errno : 0;
+    if (fd < 0 && readOnly)
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && !locksWork(fd)) {
+        error = errno ? errno : EINVAL;
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0 && !readOnly) {
+        throw EngineError(ErrorCode::ConnectFailed,
+                          QStringLiteral("Error 6420: The record lock file %1 cannot be opened for reading and writing (%2). "
+                                         "Without it two users could change the same record at once, so the data folder "
+                                         "cannot be used. Every user of the data folder needs read and write access to this file.")
+                              .arg(lockFilePath, QString::fromLocal8Bit(std::strerror(error ? error : EACCES))));
+    }
+    m_fd = fd;
 }
 
 void RecordLocks::close()

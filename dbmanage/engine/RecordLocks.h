@@ -21,9 +21,14 @@ public:
     RecordLocks(const RecordLocks &) = delete;
     RecordLocks &operator=(const RecordLocks &) = delete;
 
-    // Opens (creating when needed) the lock file. An empty path disables locking (private
-    // in-memory databases).
-    void open(const QString &lockFilePath);
+    // Opens (creating when needed) the lock file for reading and writing; a new file gets
+    // `mode` (the database file's permission bits), whatever the umask, so every user who can
+    // write the database can also lock its records. Throws EngineError(ErrorCode::ConnectFailed)
+    // when the file cannot be used for locks: running without them would let two users change
+    // one record at once. A read-only connection (`readOnly`) writes nothing, so it settles for
+    // a read-only descriptor, or none. An empty path disables locking (private in-memory
+    // databases).
+    void open(const QString &lockFilePath, unsigned mode = 0666, bool readOnly = false);
     void close();
     bool isEnabled() const { return m_fd >= 0; }
 

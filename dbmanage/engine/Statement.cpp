@@ -22,11 +22,19 @@ void throwSqliteError(sqlite3 *db, int rc, const QString &context)
         code = ErrorCode::ObjectExists;
     else if ((rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_NOTADB)
         code = ErrorCode::ConnectFailed;
+    else if ((rc & 0xff) == SQLITE_FULL)
+        code = ErrorCode::DiskFull;
+    else if ((rc & 0xff) == SQLITE_READONLY)
+        code = ErrorCode::ReadOnly;
     QString message;
     if (code == ErrorCode::UniqueKey)
         message = QStringLiteral("Error 7057: The index key already exists in a unique index: %1%2").arg(text, where);
     else if (code == ErrorCode::Busy)
         message = QStringLiteral("Error 5001: The database is busy. Try again later.%1").arg(where);
+    else if (code == ErrorCode::DiskFull)
+        message = QStringLiteral("Error 7201: The disk holding the data folder is full (%1)%2").arg(text, where);
+    else if (code == ErrorCode::ReadOnly)
+        message = QStringLiteral("Error 7202: The data folder is read-only for this user (%1)%2").arg(text, where);
     else
         message = QStringLiteral("Error %1: %2%3").arg(code).arg(text, where);
     throw EngineError(code, message);

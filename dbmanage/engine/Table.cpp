@@ -43,6 +43,20 @@ void Table::requireConnection() const
         throw EngineError(ErrorCode::InvalidOperation, QStringLiteral("Error 5004: %1 has no open connection.").arg(m_tableName));
 }
 
+namespace {
+
+// A read-only connection refuses a change before it starts, with the reason, rather than
+// with SQLite's words at the write.
+void requireWritable(const Connection &connection)
+{
+    if (connection.isReadOnly())
+        throw EngineError(ErrorCode::ReadOnly, QStringLiteral("Error 7202: The data folder %1 is read-only for this user: records "
+                                                              "can be browsed but not changed.")
+                                                   .arg(connection.folder()));
+}
+
+} // namespace
+
 QList<FieldDef> Table::backendFieldDefs()
 {
     requireConnection();
@@ -518,6 +532,7 @@ void Table::setFiltered(bool on)
 void Table::backendLock(int row)
 {
     requireConnection();
+    requireWritable(*m_connection);
     // Its read transaction would show the record as it was; and as edits tend to follow one
     // another through a list, reading every id now spares a new statement at each move.
     ensureComplete();
@@ -598,17 +613,19 @@ int Table::positionFor(sqlite3_stmt *stmt) const
 int Table::backendInsert(const QVariantList &values)
 {
     requireConnection();
+    requireWritable(*m_connection);
     ensureComplete();  // writes happen with every row of the view known and no statement reading
     const bool wasFresh = isFresh();
     QStringList marks;
     QVariantList binds;
     for (int i = 0; i < m_defs.size(); ++i) {
-        QVariant v = toStorage(m_defs.at(i).type, values.value(i));
+        const QVariant v = toStorage(m_defs.at(i).type, values.value(i));
         if (m_defs.at(i).type == FieldType::AutoInc && !v.isValid()) {
-            Statement st = m_connection->prepare(QStringLiteral("SELECT IFNULL(MAX(%1),0)+1 FROM %2")
-                                                     .arg(quoteIdentifier(m_defs.at(i).name), quoteIdentifier(m_tableName)));
-            st.step();
-            v = st.column(0);
+            // Numbered by the INSERT itself: the statement holds the database's write lock from
+            // its first step, so no other workstation can take the same number in between.
+            marks << QStringLiteral("(SELECT IFNULL(MAX(%1),0)+1 FROM %2)")
+                         .arg(quoteIdentifier(m_defs.at(i).name), quoteIdentifier(m_tableName));
+            continue;
         }
         marks << QStringLiteral("?");
         binds << v;
@@ -681,6 +698,7 @@ int Table::backendUpdate(int row, const QVariantList &values, const QList<bool> 
 void Table::backendDelete(int row)
 {
     requireConnection();
+    requireWritable(*m_connection);
     const bool wasFresh = isFresh();
     ensureComplete();
     {

@@ -50,8 +50,11 @@ int ReadDataVersion(const QString &dataFolder)
             const twq::ini::IniFile settings(files::withTrailingSlash(dataFolder) + QStringLiteral("DB.ini"));
             if (!settings.exists())
                 return -1;
+            const int version = settings.readInteger(QStringLiteral("System"), QStringLiteral("DBVersion"), 0);
+            if (connection.isReadOnly())
+                return version;  // browsing only: the record is written by the next user who can
             rev.append();
-            rev[kVersionField].setValue(settings.readInteger(QStringLiteral("System"), QStringLiteral("DBVersion"), 0));
+            rev[kVersionField].setValue(version);
             rev.post();
         }
         rev.first();

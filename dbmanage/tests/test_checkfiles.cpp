@@ -2,12 +2,15 @@
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/structure/DataVersion.h"
 #include "dbmanage/structure/StructureFile.h"
+#include "testsupport/OtherUser.h"
 #include "testsupport/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace twq::db;
@@ -24,10 +27,13 @@ struct Run
     QString err;
 };
 
-Run checkFiles(const QString &folder, const QString &program = twq::test::binDir() + u"/twqrvdata"_s)
+Run checkFiles(const QString &folder, const QString &program = twq::test::binDir() + u"/twqrvdata"_s,
+               const QStringList &options = {}, bool otherUser = false)
 {
     QProcess p;
-    p.start(program, {u"--check-files"_s, folder});
+    if (otherUser)
+        twq::test::runAsOtherUser(p);
+    p.start(program, QStringList{u"--check-files"_s, folder} + options);
     Run r;
     if (!p.waitForFinished(60000))
         return r;
@@ -75,7 +81,7 @@ private slots:
         const auto tables = shippedTables();
         QVERIFY(!tables.isEmpty());
 
-        const Run first = checkFiles(data);
+        const Run first = checkFiles(data, twq::test::binDir() + u"/twqrvdata"_s, {u"--create"_s});
         QVERIFY2(first.exitCode == 0, qPrintable(first.err));
         QVERIFY(first.out.startsWith(u"***** BEGIN CHECKING TABLES *****\n"_s));
         QVERIFY(first.out.contains(u"Verifying CATEGORY.ADT...\n--table not found\n...creating table\n"_s));
@@ -173,7 +179,7 @@ private slots:
         const Run r = checkFiles(data);
         QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.contains(u"is not writable"_s), qPrintable(r.err));
+        QVERIFY2(r.err.contains(u"is read-only for this user"_s), qPrintable(r.err));
         QCOMPARE(entries(data), QStringList());
     }
 
@@ -203,6 +209,146 @@ private slots:
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(error), qPrintable(r.err));
         QVERIFY(!QFileInfo::exists(data));
+    }
+
+    // What the path given to Check Files may be: a mistyped path never becomes a new data
+    // folder unless --create asks for one.
+    void pathGiven_data()
+    {
+        QTest::addColumn<QString>("path");  // below the scratch folder; "" for an empty path
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("empty") << QString() << QStringList{} << 1 << u"No data folder was given."_s;
+        QTest::newRow("blank") << u" "_s << QStringList{} << 1 << u"No data folder was given."_s;
+        QTest::newRow("missing") << u"typo/data"_s << QStringList{} << 1
+                                 << u"does not exist. Check the path; a new data folder is made only when asked for."_s;
+        QTest::newRow("missing, --create") << u"new/data"_s << QStringList{u"--create"_s} << 0 << QString();
+        QTest::newRow("a file") << u"file"_s << QStringList{u"--create"_s} << 1 << u"is not a folder."_s;
+    }
+
+    void pathGiven()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, options);
+        QFETCH(int, exitCode);
+        QFETCH(QString, error);
+        twq::test::TempFolder tmp;
+        QFile file(tmp.filePath(u"file"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString folder = path.trimmed().isEmpty() ? path : tmp.filePath(path);
+        const Run r = checkFiles(folder, twq::test::binDir() + u"/twqrvdata"_s, options);
+        QCOMPARE(r.exitCode, exitCode);
+        if (exitCode == 0) {
+            QVERIFY(QFileInfo::exists(folder + u"/"_s + Connection::databaseFileName()));
+            return;
+        }
+        QVERIFY2(r.err.contains(error), qPrintable(r.err));
+        if (path.startsWith(u"typo"_s)) {
+            QVERIFY2(r.err.contains(u"--create"_s), qPrintable(r.err));
+            QVERIFY(!QFileInfo::exists(tmp.filePath(u"typo"_s)));
+        }
+    }
+
+    // Check Files holds its own busy marker while it runs, as the database manager does, so a
+    // second workstation's Check Files refuses meanwhile; afterwards the marker is gone.
+    void busyMarkerHeldWhileRunning()
+    {
+        twq::test::TempFolder tmp;
+        QCOMPARE(checkFiles(tmp.path(), twq::test::binDir() + u"/twqrvdata"_s).exitCode, 0);
+        twq::datafolder::CheckFilesOptions options;
+        options.busyMarkerName = u"4711.~~~"_s;
+        const QString marker = tmp.filePath(options.busyMarkerName);
+        int linesWithMarker = 0, lines = 0;
+        Run second;
+        const auto result = twq::datafolder::CheckFiles(
+            tmp.path(), twq::test::binDir() + u'/', u"test"_s,
+            [&](const QString &line) {
+                ++lines;
+                linesWithMarker += QFileInfo::exists(marker) ? 1 : 0;
+                if (line == u"Checking data revision number..."_s)
+                    second = checkFiles(tmp.path());
+            },
+            options);
+        QCOMPARE(result.outcome, twq::datafolder::CheckFilesOutcome::Passed);
+        QVERIFY(lines > 0);
+        QCOMPARE(linesWithMarker, lines);
+        QCOMPARE(second.exitCode, 3);
+        QCOMPARE(second.err.trimmed(), kBusy);
+        QVERIFY(!twq::datafolder::HasPresenceMarkers(tmp.path()));
+    }
+
+    // A data folder or database this user may only read is refused with that reason (run as an
+    // unprivileged user: root writes everything).
+    void readOnlyForThisUser_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("databaseMode");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("database read-only") << 0777 << 0644 << u"The database in ["_s;
+        QTest::newRow("folder read-only") << 0755 << 0666 << u"The data folder ["_s;
+    }
+
+    void readOnlyForThisUser()
+    {
+        QFETCH(int, folderMode);
+        QFETCH(int, databaseMode);
+        QFETCH(QString, error);
+        twq::test::TempFolder tmp;
+        const QString data = tmp.filePath(u"data/"_s);
+        QCOMPARE(checkFiles(data, twq::test::binDir() + u"/twqrvdata"_s, {u"--create"_s}).exitCode, 0);
+        twq::test::openFolderToOthers(tmp.path());
+        QCOMPARE(::chmod(QFile::encodeName(data + Connection::databaseFileName()).constData(),
+                         mode_t(twq::test::runningAsRoot() ? databaseMode : databaseMode & 0444)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(data).constData(), mode_t(twq::test::runningAsRoot() ? folderMode : folderMode & 0555)), 0);
+        const Run r = checkFiles(data, twq::test::binDir() + u"/twqrvdata"_s, {}, true);
+        ::chmod(QFile::encodeName(data).constData(), 0755);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(error) && r.err.contains(u"is read-only for this user"_s), qPrintable(r.err));
+    }
+
+    // A structure change that would cut stored values is refused from the command line unless
+    // --allow-truncate accepts it; the report names table, field and count.
+    void truncationNeedsConsent()
+    {
+        twq::test::TempFolder tmp;
+        const QString program = tmp.filePath(u"program"_s);
+        QVERIFY(QDir().mkpath(program));
+        for (const QString &part : {u"twqrvdata"_s, u"tarnwickq.ads"_s, u"CoreData"_s, u"tarnwickq.db"_s})
+            QVERIFY2(copyTree(twq::test::binDir() + u'/' + part, program + u'/' + part), qPrintable(part));
+        const QString data = tmp.filePath(u"data/"_s);
+        QCOMPARE(checkFiles(data, program + u"/twqrvdata"_s, {u"--create"_s}).exitCode, 0);
+        auto longDescriptions = [&] {
+            Connection c;
+            c.open(data);
+            Statement st = c.prepare(u"SELECT COUNT(*) FROM CLASS WHERE length(Description) > 10"_s);
+            return st.step() ? st.column(0).toInt() : -1;
+        };
+        const int cut = longDescriptions();
+        QVERIFY(cut > 0);
+
+        QFile ads(program + u"/tarnwickq.ads"_s);
+        QVERIFY(ads.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(ads.readAll());
+        ads.close();
+        const QString block = u"TABLE CLASS.ADT\nFIELD Class|CHARACTER|3|0;\nFIELD Description|CHARACTER|20|0;"_s;
+        QVERIFY(text.contains(block));
+        text.replace(block, u"TABLE CLASS.ADT\nFIELD Class|CHARACTER|3|0;\nFIELD Description|CHARACTER|10|0;"_s);
+        QVERIFY(ads.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ads.write(text.toUtf8());
+        ads.close();
+
+        const Run refused = checkFiles(data, program + u"/twqrvdata"_s);
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains(u"CLASS.Description (CHARACTER 20 to CHARACTER 10): %1 values would be cut"_s.arg(cut)),
+                 qPrintable(refused.err));
+        QVERIFY2(refused.err.contains(u"--allow-truncate"_s), qPrintable(refused.err));
+        QCOMPARE(longDescriptions(), cut);
+
+        const Run accepted = checkFiles(data, program + u"/twqrvdata"_s, {u"--allow-truncate"_s});
+        QVERIFY2(accepted.exitCode == 0, qPrintable(accepted.err));
+        QCOMPARE(longDescriptions(), 0);
     }
 
     void dataInProgramFolderRefused()

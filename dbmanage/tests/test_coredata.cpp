@@ -174,6 +174,50 @@ private slots:
         QCOMPARE(rowsOf(data, u"CATEGORY"_s), QStringList{u"XYZ|Our own|"_s});
     }
 
+    // A data folder that lacks a table a newer release added gets it at connect with its code
+    // list, as a new folder would; the tables it has, and their rows, stay as they are.
+    void missingTablesAreMadeWithTheirLists_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("seeded");
+        QTest::newRow("code list with seed rows") << u"CLASS"_s << true;
+        QTest::newRow("table without seed rows") << u"PILOTS"_s << false;
+    }
+
+    void missingTablesAreMadeWithTheirLists()
+    {
+        QFETCH(QString, table);
+        QFETCH(bool, seeded);
+        twq::test::TempFolder tmp;
+        const QString data = tmp.path();
+        QVERIFY(CreateDataFolderFromCoreData(shippedCoreData(), data, shippedStructure()));
+        const QStringList classes = rowsOf(data, u"CLASS"_s);
+        QVERIFY(!classes.isEmpty());
+        QStringList tagsBefore;
+        {
+            Connection c;
+            c.open(data);
+            for (const IndexTag &t : c.tags(table))
+                tagsBefore << t.name;
+            c.dropTable(table);
+            c.execute(u"DELETE FROM CATEGORY WHERE Category <> (SELECT MIN(Category) FROM CATEGORY)"_s);
+        }
+        const QStringList categories = rowsOf(data, u"CATEGORY"_s);
+        QCOMPARE(CreateMissingTables(shippedCoreData(), data, shippedStructure()), QStringList{table});
+        if (seeded)
+            QCOMPARE(rowsOf(data, table), classes);
+        else
+            QVERIFY(rowsOf(data, table).isEmpty());
+        QCOMPARE(rowsOf(data, u"CATEGORY"_s), categories);  // not seeded again
+        Connection c;
+        c.open(data);
+        QStringList tagsAfter;
+        for (const IndexTag &t : c.tags(table))
+            tagsAfter << t.name;
+        QCOMPARE(tagsAfter, tagsBefore);
+        QCOMPARE(CreateMissingTables(shippedCoreData(), data, shippedStructure()), QStringList{});
+    }
+
     // A seed file that does not fit its table is refused whole: no row of it stays.
     void badSeedFileLeavesTableEmpty_data()
     {

@@ -116,6 +116,10 @@ private slots:
     void dateFormatFollowsContext();
     void rejects_data();
     void rejects();
+    void longRunsOfTerms_data();
+    void longRunsOfTerms();
+    void nestingStopsBeforeSqlite_data();
+    void nestingStopsBeforeSqlite();
     void literalsNeverBecomeSql_data();
     void literalsNeverBecomeSql();
     void reportsFieldsUsed_data();
@@ -573,6 +577,66 @@ void TestFilterCompiler::rejects()
                  qPrintable(e.message().left(300)));
         QVERIFY2(e.message().contains(reason), qPrintable(e.message().left(300)));
     }
+}
+
+// Filters built by a program from a list (a hundred pilots, a hundred aircraft) are long runs
+// of .and./.or. terms; they compile into SQL that SQLite's parser takes.
+void TestFilterCompiler::longRunsOfTerms_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QList<int>>("ids");
+    QStringList ands, ors, mixed;
+    for (int i = 0; i < 100; ++i) {
+        ands << u"Id <> %1"_s.arg(100 + i);
+        ors << u"Id = %1"_s.arg(i % 3 + 1);
+        mixed << u"Id = %1 .and. Cycles = %2"_s.arg(i).arg(i == 4 ? 50 : -1);
+    }
+    QTest::newRow("100 .and. terms") << ands.join(u" .and. "_s) << allRows();
+    QTest::newRow("100 .or. terms") << ors.join(u" .or. "_s) << QList<int>{1, 2, 3};
+    QTest::newRow("100 .and. pairs joined by .or.") << mixed.join(u" .or. "_s) << QList<int>{4};
+    QTest::newRow("100 terms in parentheses") << u"("_s + ors.join(u") .or. ("_s) + u")"_s << QList<int>{1, 2, 3};
+}
+
+void TestFilterCompiler::longRunsOfTerms()
+{
+    QFETCH(QString, expression);
+    QFETCH(QList<int>, ids);
+    const CompiledExpression compiled = compileFilter(expression, fixtureContext());
+    QString error;
+    QCOMPARE(select(compiled.sql, compiled.binds, &error), ids);
+    QVERIFY2(error.isEmpty(), qPrintable(error.left(300)));
+}
+
+// However deeply a filter nests, it is either refused with 5022 and the expression, or SQLite
+// takes it: SQLite's own "parser stack overflow" never reaches the user.
+void TestFilterCompiler::nestingStopsBeforeSqlite_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::newRow(".and./.or. alternating") << u"(Id = %1 %2 %3)"_s;
+    QTest::newRow("negations") << u".not. (Id = %1 %2 %3)"_s;
+    QTest::newRow("IIF") << u"IIF(Id = %1, Closed, %3 %2 Archived)"_s;
+}
+
+void TestFilterCompiler::nestingStopsBeforeSqlite()
+{
+    QFETCH(QString, shape);
+    int deepestAccepted = 0;
+    for (int depth = 1; depth <= 60; ++depth) {
+        QString expression = u"Closed"_s;
+        for (int i = 0; i < depth; ++i)
+            expression = shape.arg(i).arg(i % 2 ? u".and."_s : u".or."_s, expression);
+        try {
+            const CompiledExpression compiled = compileFilter(expression, fixtureContext());
+            QString error;
+            select(compiled.sql, compiled.binds, &error);
+            QVERIFY2(error.isEmpty(), qPrintable(u"depth %1: "_s.arg(depth) + error.left(200)));
+            deepestAccepted = depth;
+        } catch (const EngineError &e) {
+            QCOMPARE(e.code(), ErrorCode::InvalidExpression);
+            QVERIFY(e.message().contains(expression));
+        }
+    }
+    QVERIFY(deepestAccepted >= 5);  // a filter a person writes still compiles
 }
 
 void TestFilterCompiler::literalsNeverBecomeSql_data()

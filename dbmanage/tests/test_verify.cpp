@@ -3,10 +3,15 @@
 #include "dbmanage/engine/Table.h"
 #include "dbmanage/structure/StructureFile.h"
 #include "dbmanage/structure/VerifyDatabase.h"
+#include "testsupport/OtherUser.h"
 #include "testsupport/TempFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
+
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace twq::db;
@@ -195,6 +200,190 @@ private slots:
     // A pilots table made from an older structure, 300 records in it. Check-only mode fails at
     // it and changes nothing; update mode brings it up to date with every record kept and the
     // old table in the backup folder.
+    // A rebuild whose field changes length or type converts each value by type. What it would
+    // cut or change is counted first and needs consent; what cannot be converted at all (a
+    // time of day has no date) refuses the rebuild. Refused, nothing is changed.
+    void rebuildConvertsOrRefuses_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("outcome");  // kept, cut, changed, refused
+        QTest::addColumn<QString>("after");    // the stored value afterwards, as text
+        QTest::newRow("text cut") << u"CHARACTER|10|0"_s << u"CHARACTER|3|0"_s << QVariant(u"abcdef"_s) << u"cut"_s << u"abc"_s;
+        QTest::newRow("short text fits") << u"CHARACTER|10|0"_s << u"CHARACTER|3|0"_s << QVariant(u"ab"_s) << u"kept"_s << u"ab"_s;
+        QTest::newRow("date-time to time") << u"TIMESTAMP|8|0"_s << u"TIME|4|0"_s << QVariant(45000.5) << u"changed"_s << u"43200000"_s;
+        QTest::newRow("time to date-time") << u"TIME|4|0"_s << u"TIMESTAMP|8|0"_s << QVariant(qint64(3600000)) << u"refused"_s << u"3600000"_s;
+        QTest::newRow("time to text") << u"TIME|4|0"_s << u"CHARACTER|8|0"_s << QVariant(qint64(3723000)) << u"kept"_s << u"01:02:03"_s;
+        QTest::newRow("number to text") << u"DOUBLE|8|1"_s << u"CHARACTER|10|0"_s << QVariant(12.5) << u"kept"_s << u"12.5"_s;
+        QTest::newRow("number to short text") << u"DOUBLE|8|2"_s << u"CHARACTER|4|0"_s << QVariant(1234.56) << u"cut"_s << u"1234"_s;
+        QTest::newRow("text to number") << u"CHARACTER|10|0"_s << u"DOUBLE|8|2"_s << QVariant(u" 12.5"_s) << u"kept"_s << u"12.5"_s;
+        QTest::newRow("text that is no number") << u"CHARACTER|10|0"_s << u"DOUBLE|8|2"_s << QVariant(u"abc"_s) << u"changed"_s << u"<null>"_s;
+        QTest::newRow("fraction to whole number") << u"DOUBLE|8|2"_s << u"INTEGER|4|0"_s << QVariant(2.5) << u"changed"_s << u"3"_s;
+        QTest::newRow("date to date-time") << u"DATE|4|0"_s << u"TIMESTAMP|8|0"_s << QVariant(qint64(45000)) << u"kept"_s << u"45000"_s;
+        QTest::newRow("date-time to date") << u"TIMESTAMP|8|0"_s << u"DATE|4|0"_s << QVariant(45000.25) << u"changed"_s << u"45000"_s;
+    }
+
+    void rebuildConvertsOrRefuses()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, outcome);
+        QFETCH(QString, after);
+        const QString hired = u"FIELD Hired|DATE|4|0;\n"_s;
+        const QString oldText = replaced(kStructure, hired, hired + u"FIELD Extra|%1;\n"_s.arg(from));
+        const QString newText = replaced(kStructure, hired, hired + u"FIELD Extra|%1;\n"_s.arg(to));
+        Scene s;
+        QVERIFY(s.run(oldText, true));
+        {
+            Connection c;
+            c.open(s.data);
+            c.execute(u"INSERT INTO PILOTS (Pilot_No, Name, Extra) VALUES ('P1', 'Able', ?)"_s, {stored});
+        }
+        auto storedText = [&] {
+            Connection c;
+            c.open(s.data);
+            Statement st = c.prepare(u"SELECT Extra FROM PILOTS"_s);
+            if (!st.step())
+                return u"<no record>"_s;
+            return st.column(0).isNull() ? u"<null>"_s : st.column(0).toString();
+        };
+        const QString before = storedText();
+        QList<ValueLoss> asked;
+        auto runWith = [&](bool consent) -> QString {
+            LossConsentScope scope([&](const QList<ValueLoss> &losses) {
+                asked = losses;
+                return consent;
+            });
+            try {
+                return s.run(newText, true) ? QString() : u"failed"_s;
+            } catch (const StructureError &e) {
+                return e.message();
+            }
+        };
+
+        if (outcome == u"kept"_s) {
+            QCOMPARE(runWith(false), QString());
+            QVERIFY(asked.isEmpty());
+            QCOMPARE(storedText(), after);
+            return;
+        }
+        const QString refusal = runWith(false);
+        QVERIFY2(refusal.contains(u"PILOTS.Extra"_s), qPrintable(refusal));
+        QVERIFY2(refusal.contains(u"Nothing was changed."_s), qPrintable(refusal));
+        QCOMPARE(storedText(), before);
+        QVERIFY(backupTables(s.data).isEmpty());
+        if (outcome == u"refused"_s) {
+            QVERIFY2(refusal.contains(u"1 values cannot be converted"_s), qPrintable(refusal));
+            QVERIFY(asked.isEmpty());  // not even asked
+            QVERIFY(runWith(true).contains(u"cannot be converted"_s));
+            QCOMPARE(storedText(), before);
+            return;
+        }
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().table, u"PILOTS"_s);
+        QCOMPARE(asked.first().field, u"Extra"_s);
+        QCOMPARE(asked.first().cut, outcome == u"cut"_s ? 1 : 0);
+        QCOMPARE(asked.first().changed, outcome == u"changed"_s ? 1 : 0);
+        QVERIFY2(refusal.contains(outcome == u"cut"_s ? u"1 values would be cut"_s : u"1 values would be changed"_s), qPrintable(refusal));
+        QCOMPARE(runWith(true), QString());
+        QCOMPARE(storedText(), after);
+        QCOMPARE(backupTables(s.data), QStringList{u"PILOTS"_s});  // the values as they were
+    }
+
+    // A rebuild first makes sure the disk holds the backup copy and the rebuilt table, and
+    // says how much it needs when it does not.
+    void rebuildChecksFreeSpace_data()
+    {
+        QTest::addColumn<qint64>("free");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("disk nearly full") << qint64(1024) << false;
+        QTest::newRow("room enough") << qint64(1) << true;  // 1: "unlimited", see below
+    }
+
+    void rebuildChecksFreeSpace()
+    {
+        QFETCH(qint64, free);
+        QFETCH(bool, passes);
+        Scene s;
+        const QString hired = u"FIELD Hired|DATE|4|0;\n"_s;
+        QVERIFY(s.run(kStructure, true));
+        addPilots(s.data, 200);
+        setFreeSpaceProbe([free](const QString &) { return free == 1 ? std::numeric_limits<qint64>::max() : free; });
+        QString error;
+        try {
+            QCOMPARE(s.run(replaced(kStructure, hired, hired + u"FIELD Base|CHARACTER|4|0;\n"_s), true), true);
+        } catch (const StructureError &e) {
+            error = e.message();
+        }
+        setFreeSpaceProbe(nullptr);
+        if (passes) {
+            QCOMPARE(error, QString());
+            return;
+        }
+        QVERIFY2(error.startsWith(u"Not enough free disk space to update the table structure in ["_s), qPrintable(error));
+        QVERIFY2(QRegularExpression(u"\\d+\\.\\d MB are needed, 0\\.0 MB are free"_s).match(error).hasMatch(), qPrintable(error));
+        QVERIFY(backupTables(s.data).isEmpty());
+        Connection c;
+        c.open(s.data);
+        QCOMPARE(formatFieldList(c.fieldDefs(u"PILOTS"_s)), kPilotsFields);
+    }
+
+    // A rebuild that meets a full disk all the same (the measure was wrong, another program
+    // filled it) says so, gives back what its partial backup copy took, and leaves the table as
+    // it was, so the next start finds the data as before. The disk is a small file system
+    // mounted for the test.
+    void rebuildOnFullDisk()
+    {
+        if (!twq::test::runningAsRoot())
+            QSKIP("mounting a small file system needs root");
+        Scene s;
+        const QString hired = u"FIELD Hired|DATE|4|0;\n"_s;
+        const QString oldText = replaced(kStructure, hired, hired + u"FIELD Notes|CHARACTER|250|0;\n"_s);
+        QVERIFY(s.run(oldText, true));
+        {
+            Connection c;
+            c.open(s.data);
+            UnitOfWork uow(c);
+            for (int i = 0; i < 3000; ++i)
+                c.execute(u"INSERT INTO PILOTS (Pilot_No, Name, Notes) VALUES (?, 'Able', ?)"_s,
+                          {u"P%1"_s.arg(i, 5, 10, QLatin1Char('0')), QString(250, QLatin1Char('a' + i % 26))});
+            uow.commit();
+        }
+        const qint64 size = QFileInfo(s.data + Connection::databaseFileName()).size();
+        const QString small = s.dir.filePath(u"small/"_s);
+        QVERIFY(QDir().mkpath(small));
+        const qint64 room = (size + 400 * 1024) / 4096 * 4096;
+        if (QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=%1"_s.arg(room), u"tmpfs"_s, small}) != 0)
+            QSKIP("no small file system could be mounted here");
+        struct Unmount
+        {
+            QString at;
+            ~Unmount() { QProcess::execute(u"umount"_s, {at}); }
+        } unmount{small};
+        QVERIFY(QFile::copy(s.data + Connection::databaseFileName(), small + Connection::databaseFileName()));
+
+        setFreeSpaceProbe([](const QString &) { return std::numeric_limits<qint64>::max(); });
+        QString error;
+        try {
+            VerifyDatabase(small, s.structure(replaced(oldText, hired, hired + u"FIELD Base|CHARACTER|4|0;\n"_s)), true);
+        } catch (const StructureError &e) {
+            error = e.message();
+        }
+        setFreeSpaceProbe(nullptr);
+        QVERIFY2(error.contains(u"the disk is full"_s), qPrintable(error));
+        QVERIFY2(error.contains(u"Error 7201"_s), qPrintable(error));
+        QVERIFY(backupTables(small).isEmpty());
+        QVERIFY(QFileInfo(backupFolderOf(small) + Connection::databaseFileName()).size() < 64 * 1024);
+        QVERIFY(VerifyDatabase(small, s.structure(oldText), false));
+        Connection c;
+        c.open(small);
+        Statement st = c.prepare(u"SELECT COUNT(*) FROM PILOTS"_s);
+        QVERIFY(st.step());
+        QCOMPARE(st.column(0).toInt(), 3000);
+    }
+
     void repairsTableKeepingRecords_data()
     {
         QTest::addColumn<QString>("oldStructure");
