@@ -108,10 +108,6 @@ signals:
     void workingStatus(const QString &text);
 
 private:
-    using Handler = std::function<void(db::Dataset &)>;
-    using ErrorHandler = std::function<db::ErrorAction(db::Dataset &, const db::EngineError &)>;
-    void chain(Handler &slot, Handler ours);
-    void replace(ErrorHandler &slot, ErrorHandler ours);
     void installFields();
     void addFlightFields();
     void addLegFields();
@@ -155,7 +151,7 @@ private:
     FlightView m_view = fvAll;
     bool m_fieldsInstalled = false;
     int m_nextRecordNo = 1;  // RecordNo of the squawk being inserted
-    std::vector<std::function<void()>> m_restore;  // puts the handlers found back
+    db::Subscriptions m_handlers;  // ours on the tables and fields, gone with this object
     std::vector<QMetaObject::Connection> m_connections;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbmanage/engine/Error.h"
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/Dataset.h"
 #include "dbmanage/engine/Query.h"
@@ -35,14 +36,11 @@ struct DataModuleUi
 
 // A refusal of the data module whose text is for the user (for example the presence marker's
 // [1000] message or "DataSet is not an ADS Table!").
-class DataModuleError : public std::runtime_error
+class DataModuleError : public twq::Error
 {
 public:
-    explicit DataModuleError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    static constexpr int Code = 8001;
+    explicit DataModuleError(const QString &message) : Error(Code, message) {}
 };
 
 // The operations data module: owns the connections and every operational table and query, and
@@ -268,6 +266,7 @@ private:
     DataModuleUi m_ui;
     std::vector<std::unique_ptr<db::Dataset>> m_owned;
     QHash<QString, db::Dataset *> m_components;
+    db::Subscriptions m_handlers;  // the module's own handlers on its datasets
     QHash<QString, bool> m_insertAllowed;
     QHash<QString, int> m_inactivity;
     int m_idleMinutes = 5;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/options/ProgramOptions.h"
+#include "dbmanage/engine/Handlers.h"
 
 #include <QObject>
 
 #include <array>
 #include <functional>
+#include <vector>
 
 namespace twq::db {
 class Dataset;
@@ -64,7 +66,8 @@ private:
     TdmOps &m_dm;
     db::Table *m_table = nullptr;
     ProgramOptions m_options;
-    std::array<std::function<void(db::Dataset &)>, 4> m_saved;  // handlers found on the table
+    db::Subscriptions m_handlers;    // ours on the table, gone with this object
+    db::Subscriptions m_fieldRules;  // on its fields, put on again at each open
 };
 
 } // namespace twq::core::options

@@ -804,7 +804,7 @@ void TestLegTimes::chainingCarriesForward()
     QFETCH(bool, airports);
     QFETCH(bool, meters);
 
-    legs().afterPost = [this](db::Dataset &) { m_rules->ChainFollowingLegs(); };
+    const db::Subscription chaining = legs().afterPost.add([this](db::Dataset &) { m_rules->ChainFollowingLegs(); });
     m_dm->autoAdjustLegDates = m_dm->autoAdjustLegAirports = m_dm->autoAdjustLegMeters = false;
     QVERIFY(!addFlight().isEmpty());
     db::Table &leg = legs();
@@ -853,7 +853,7 @@ void TestLegTimes::chainingCarriesForward()
 
 void TestLegTimes::chainingRolledBackWhenALegIsLocked()
 {
-    legs().afterPost = [this](db::Dataset &) { m_rules->ChainFollowingLegs(); };
+    const db::Subscription chaining = legs().afterPost.add([this](db::Dataset &) { m_rules->ChainFollowingLegs(); });
     m_dm->autoAdjustLegAirports = false;
     QVERIFY(!addFlight().isEmpty());
     db::Table &leg = legs();
@@ -917,7 +917,7 @@ void TestLegTimes::chainingStandsStill_data()
 void TestLegTimes::chainingStandsStill()
 {
     QFETCH(QString, flag);
-    legs().afterPost = [this](db::Dataset &) { m_rules->ChainFollowingLegs(); };
+    const db::Subscription chaining = legs().afterPost.add([this](db::Dataset &) { m_rules->ChainFollowingLegs(); });
     m_dm->autoAdjustLegAirports = false;
     QVERIFY(!addFlight().isEmpty());
     db::Table &leg = legs();
