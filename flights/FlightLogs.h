@@ -29,8 +29,8 @@ enum FlightView { fvAll = 0, fvOpen = 1, fvClosed = 2 };
 //
 // Construct it before the flight tables open: it adds fields to them when adcOps connects (at
 // once when it already is). The module, the options and the leg time rules must outlive it.
-// Handlers that were on the tables before run as well (the stamp, sticky editing, the optional
-// fields); the destructor puts them back.
+// Its handlers run after those added before them (the stamp, sticky editing, the optional
+// fields) and go with this object, whatever else goes first.
 //
 // Refusals raised inside handlers are DataModuleError with the text for the user (for example
 // "Altering of closed Flight Logs is not permitted."); the operations below catch them, show

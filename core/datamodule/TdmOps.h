@@ -149,8 +149,7 @@ public:
     // fraction: at most 15 significant digits, first "." removed, padded with "0" to 15.
     static QString RecordKeyText(double dayCount);
     // Writes Modified (GMT moment) and ModifiedBy (user name or "(null)") where the dataset has
-    // them. Installed as before-post handler of every table; tables with their own before-post
-    // rules call it at the end of them.
+    // them. The first before-post handler of every table; the rules' own run after it.
     void SetModifiedBy(db::Dataset &dataset);
 
     std::function<QDateTime()> localClock;  // current local time; replaceable in tests

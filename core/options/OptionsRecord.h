@@ -39,8 +39,8 @@ class OptionsRecord : public QObject
     Q_DISABLE_COPY(OptionsRecord)
 
 public:
-    // Hooks the handlers of dm's tblOptions (existing after-post and after-open handlers still
-    // run first). The module must outlive this object.
+    // Adds its handlers to dm's tblOptions (those added before still run first); they go with
+    // this object. The module must outlive it.
     explicit OptionsRecord(TdmOps &dm, QObject *parent = nullptr);
     ~OptionsRecord() override;
 
