@@ -55,7 +55,7 @@ bool guarded(Action &&action, Report &&report) noexcept
     } catch (const Error &e) {
         report(e.message());
     } catch (const std::exception &e) {
-        report(QString::fromLocal8Bit(e.what()));
+        report(QString::fromUtf8(e.what()));
     } catch (...) {
         report(QStringLiteral("An unexpected error occurred."));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QVarLengthArray>
 #include <QtGlobal>
 
 #include <functional>
@@ -110,9 +111,10 @@ public:
     {
         if (m_core->entries.empty())
             return R();
-        // A handler may add or remove handlers of this event: run over a copy.
+        // A handler may add or remove handlers of this event: run over a copy (on the stack,
+        // as events like scrolling come often).
         const std::shared_ptr<Core> core = m_core;
-        const std::vector<std::shared_ptr<Entry>> entries = core->entries;
+        const QVarLengthArray<std::shared_ptr<Entry>, 8> entries(core->entries.begin(), core->entries.end());
         for (const std::shared_ptr<Entry> &e : entries) {
             if (!e->attached)
                 continue;
