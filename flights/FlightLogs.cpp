@@ -135,28 +135,6 @@ FlightLogRules::~FlightLogRules()
 {
     for (const auto &c : m_connections)
         disconnect(c);
-    // The handlers capture this object: tables that outlive it get the handlers they had back.
-    for (auto it = m_restore.rbegin(); it != m_restore.rend(); ++it)
-        (*it)();
-}
-
-// Our handler runs after the one that was there (the stamp, sticky editing, the optional fields).
-void FlightLogRules::chain(Handler &slot, Handler ours)
-{
-    Handler previous = slot;
-    m_restore.push_back([&slot, previous] { slot = previous; });
-    slot = [previous, ours = std::move(ours)](db::Dataset &ds) {
-        if (previous)
-            previous(ds);
-        ours(ds);
-    };
-}
-
-void FlightLogRules::replace(ErrorHandler &slot, ErrorHandler ours)
-{
-    ErrorHandler previous = slot;
-    m_restore.push_back([&slot, previous] { slot = previous; });
-    slot = std::move(ours);
 }
 
 void FlightLogRules::report(const QString &message) const
@@ -249,19 +227,19 @@ void FlightLogRules::legCalcFields(db::Dataset &leg) const
 
 void FlightLogRules::installFlightRules()
 {
-    chain(m_flights->afterInsert, [this](db::Dataset &f) {
+    m_handlers << m_flights->afterInsert.add([this](db::Dataset &f) {
         f.fieldByName(u"Log_No"_s)->setValue(m_dm.NewRecordKey());
         f.fieldByName(u"Archived"_s)->setValue(false);
         f.fieldByName(u"Closed"_s)->setValue(false);
     });
-    chain(m_flights->afterPost, [this](db::Dataset &) { copyCustomerToLegs(); });
-    replace(m_flights->onPostError, [this](db::Dataset &f, const db::EngineError &e) {
+    m_handlers << m_flights->afterPost.add([this](db::Dataset &) { copyCustomerToLegs(); });
+    m_handlers << m_flights->onPostError.add([this](db::Dataset &f, const db::EngineError &e) {
         return duplicateKey(f, e, u"Flight No already in use."_s);
     });
     // A closed flight has postings elsewhere that name it: it is re-opened before it goes.
-    chain(m_flights->beforeDelete, [this](db::Dataset &) { CloseCheck(); });
-    chain(m_flights->onCalcFields, [this](db::Dataset &f) { flightCalcFields(f); });
-    chain(m_flights->afterScroll, [this](db::Dataset &f) {
+    m_handlers << m_flights->beforeDelete.add([this](db::Dataset &) { CloseCheck(); });
+    m_handlers << m_flights->onCalcFields.add([this](db::Dataset &f) { flightCalcFields(f); });
+    m_handlers << m_flights->afterScroll.add([this](db::Dataset &f) {
         if (!f.controlsDisabled())
             emit flightScrolled();
     });
@@ -274,14 +252,7 @@ void FlightLogRules::installFields()
         return;
     addFlightFields();
     addLegFields();
-    db::Field *customer = m_flights->fieldByName(u"Customer_No"_s);
-    std::function<void(db::Field &)> previous = customer->onChange;
-    m_restore.push_back([customer, previous] { customer->onChange = previous; });
-    customer->onChange = [this, previous](db::Field &f) {
-        if (previous)
-            previous(f);
-        customerChanged(f);
-    };
+    m_handlers << (*m_flights)[u"Customer_No"_s].onChange.add([this](db::Field &f) { customerChanged(f); });
     m_fieldsInstalled = true;
 }
 
@@ -385,32 +356,32 @@ bool FlightLogRules::DeleteFlight()
 
 void FlightLogRules::installLegRules()
 {
-    chain(m_legs->beforeInsert, [this](db::Dataset &) {
+    m_handlers << m_legs->beforeInsert.add([this](db::Dataset &) {
         // Grids cannot add legs: only InsertLeg sets the allowance.
         if (FlightEmpty() || !m_dm.insertAllowed(kLegs))
             throw db::AbortError();
         CloseCheck();
     });
-    chain(m_legs->afterInsert, [this](db::Dataset &leg) { legDefaults(leg); });
+    m_handlers << m_legs->afterInsert.add([this](db::Dataset &leg) { legDefaults(leg); });
     // The stamp first, then the required fields.
-    chain(m_legs->beforePost, [this](db::Dataset &leg) {
+    m_handlers << m_legs->beforePost.add([this](db::Dataset &leg) {
         checkRequiredLegFields(leg);
         m_legTimes.PostLegWithFollowingLegs(leg);
     });
-    chain(m_legs->afterPost, [this](db::Dataset &) { m_legTimes.ChainFollowingLegs(); });
-    chain(m_legs->beforeDelete, [this](db::Dataset &) { CloseCheck(); });
-    chain(m_legs->afterDelete, [this](db::Dataset &) {
+    m_handlers << m_legs->afterPost.add([this](db::Dataset &) { m_legTimes.ChainFollowingLegs(); });
+    m_handlers << m_legs->beforeDelete.add([this](db::Dataset &) { CloseCheck(); });
+    m_handlers << m_legs->afterDelete.add([this](db::Dataset &) {
         if (!m_dm.batchMode)
             renumber(*m_legs, u"Leg_No"_s, u"Leg"_s);
         emit legDeleted();
     });
-    chain(m_legs->afterOpen, [this](db::Dataset &leg) {
+    m_handlers << m_legs->afterOpen.add([this](db::Dataset &leg) {
         // The module's own after-open handler may have read them already; reading them here
         // keeps the flight tables right whatever ran before.
         m_dm.LoadOptionalFields(leg);
     });
-    chain(m_legs->onCalcFields, [this](db::Dataset &leg) { legCalcFields(leg); });
-    chain(m_legs->afterScroll, [this](db::Dataset &leg) {
+    m_handlers << m_legs->onCalcFields.add([this](db::Dataset &leg) { legCalcFields(leg); });
+    m_handlers << m_legs->afterScroll.add([this](db::Dataset &leg) {
         if (!leg.controlsDisabled())
             emit legScrolled();
     });
@@ -550,16 +521,16 @@ bool FlightLogRules::renumber(db::Table &table, const QString &keyField, const Q
 
 void FlightLogRules::installPassengerRules()
 {
-    chain(m_passengers->beforeInsert, [this](db::Dataset &) {
+    m_handlers << m_passengers->beforeInsert.add([this](db::Dataset &) {
         if (FlightEmpty())
             throw db::AbortError();
         CloseCheck();
     });
-    chain(m_passengers->afterInsert, [this](db::Dataset &p) {
+    m_handlers << m_passengers->afterInsert.add([this](db::Dataset &p) {
         p.fieldByName(u"Passenger_No"_s)->setValue(m_dm.NewRecordKey());
         p.fieldByName(u"Log_No"_s)->setValue(m_flights->fieldByName(u"Log_No"_s)->value());
     });
-    chain(m_passengers->afterPost, [this](db::Dataset &p) {
+    m_handlers << m_passengers->afterPost.add([this](db::Dataset &p) {
         // A row without a name is a row the user left behind, not a passenger.
         if (!isEmptyText(p.fieldByName(u"Name"_s)))
             return;
@@ -568,14 +539,14 @@ void FlightLogRules::installPassengerRules()
         } catch (const std::exception &) {
         }
     });
-    chain(m_passengers->beforeDelete, [this](db::Dataset &) { CloseCheck(); });
+    m_handlers << m_passengers->beforeDelete.add([this](db::Dataset &) { CloseCheck(); });
 }
 
 // --- flight squawks -----------------------------------------------------------------------------
 
 void FlightLogRules::installSquawkRules()
 {
-    chain(m_squawks->beforeInsert, [this](db::Dataset &s) {
+    m_handlers << m_squawks->beforeInsert.add([this](db::Dataset &s) {
         if (FlightEmpty() || !m_dm.insertAllowed(kSquawks))
             throw db::AbortError();
         CloseCheck();
@@ -584,14 +555,14 @@ void FlightLogRules::installSquawkRules()
         const QVariant last = count > 0 ? s.valueAt(count - 1, s.fieldByName(u"RecordNo"_s)) : QVariant();
         m_nextRecordNo = int(last.toLongLong()) + 1;
     });
-    chain(m_squawks->afterInsert, [this](db::Dataset &s) { squawkDefaults(s); });
-    chain(m_squawks->beforeDelete, [this](db::Dataset &s) {
+    m_handlers << m_squawks->afterInsert.add([this](db::Dataset &s) { squawkDefaults(s); });
+    m_handlers << m_squawks->beforeDelete.add([this](db::Dataset &s) {
         CloseCheck();
         // An aircraft squawk was made from it; removing the flight's copy would lose the trail.
         if (s.fieldByName(u"Posted"_s)->asBoolean())
             throw core::DataModuleError(u"Erasure of posted Squawks is prohibited!"_s);
     });
-    chain(m_squawks->afterDelete, [this](db::Dataset &) {
+    m_handlers << m_squawks->afterDelete.add([this](db::Dataset &) {
         if (!m_dm.batchMode)
             renumber(*m_squawks, u"SqkNo"_s, u"Seq_No"_s);
     });
@@ -632,12 +603,12 @@ bool FlightLogRules::InsertSquawk()
 
 void FlightLogRules::installRouteRules()
 {
-    chain(m_routes->afterInsert, [this](db::Dataset &r) {
+    m_handlers << m_routes->afterInsert.add([this](db::Dataset &r) {
         db::Field *key = r.fieldByName(u"Entry_No"_s);
         if (isEmptyText(key))
             key->setValue(m_dm.NewRecordKey());
     });
-    replace(m_routes->onPostError, [this](db::Dataset &r, const db::EngineError &e) {
+    m_handlers << m_routes->onPostError.add([this](db::Dataset &r, const db::EngineError &e) {
         return duplicateKey(r, e, u"Route ID already defined!"_s);
     });
 }

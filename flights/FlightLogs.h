@@ -29,8 +29,8 @@ enum FlightView { fvAll = 0, fvOpen = 1, fvClosed = 2 };
 //
 // Construct it before the flight tables open: it adds fields to them when adcOps connects (at
 // once when it already is). The module, the options and the leg time rules must outlive it.
-// Handlers that were on the tables before run as well (the stamp, sticky editing, the optional
-// fields); the destructor puts them back.
+// Its handlers run after those added before them (the stamp, sticky editing, the optional
+// fields) and go with this object, whatever else goes first.
 //
 // Refusals raised inside handlers are DataModuleError with the text for the user (for example
 // "Altering of closed Flight Logs is not permitted."); the operations below catch them, show
@@ -110,10 +110,6 @@ signals:
     void workingStatus(const QString &text);
 
 private:
-    using Handler = std::function<void(db::Dataset &)>;
-    using ErrorHandler = std::function<db::ErrorAction(db::Dataset &, const db::EngineError &)>;
-    void chain(Handler &slot, Handler ours);
-    void replace(ErrorHandler &slot, ErrorHandler ours);
     void installFields();
     void addFlightFields();
     void addLegFields();
@@ -159,7 +155,7 @@ private:
     FlightView m_view = fvAll;
     bool m_fieldsInstalled = false;
     int m_nextRecordNo = 1;  // RecordNo of the squawk being inserted
-    std::vector<std::function<void()>> m_restore;  // puts the handlers found back
+    db::Subscriptions m_handlers;  // ours on the tables and fields, gone with this object
     std::vector<QMetaObject::Connection> m_connections;
 };
 

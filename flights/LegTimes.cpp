@@ -4,6 +4,7 @@
 #include "calc/ElapsedTime.h"
 #include "calc/GreatCircle.h"
 #include "calc/Zones.h"
+#include "core/datamodule/FieldRules.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/Connection.h"
@@ -105,24 +106,17 @@ LegTimeRules::~LegTimeRules()
     uninstall();
 }
 
+// A field the table lacks throws (EngineError naming the table and the field): a rule that
+// silently never runs is worse than a start that stops.
 void LegTimeRules::hook(db::Table *table, const QString &fieldName, std::function<void(db::Field &)> handler)
 {
     if (!table)
         return;
-    db::Field *f = table->findField(fieldName);
-    if (!f)
-        return;
-    f->onChange = std::move(handler);
-    m_hooked.push_back(f);
+    m_hooked << (*table)[fieldName].onChange.add(std::move(handler));
 }
 
 void LegTimeRules::uninstall()
 {
-    for (db::Field *f : m_hooked) {
-        f->onChange = nullptr;
-        if (f->name().compare(u"Zone"_s, Qt::CaseInsensitive) == 0)
-            f->onValidate = nullptr;
-    }
     m_hooked.clear();
 }
 
@@ -145,16 +139,8 @@ void LegTimeRules::install()
         hook(t, u"Type_Of_Time"_s, onRecord(this, &LegTimeRules::Type_Of_TimeChange));
         // A zone of a day or more is a typing error; refused here, it never reaches the zulu
         // conversion.
-        if (t) {
-            if (db::Field *zone = t->findField(u"Zone"_s)) {
-                zone->onValidate = [](db::Field &, QVariant &value) {
-                    if (value.isValid() && !calc::isValidZone(int(value.toLongLong())))
-                        throw db::EngineError(db::ErrorCode::InvalidValue,
-                                              u"The time zone must be a whole number of hours from -%1 to %1."_s
-                                                  .arg(calc::MaxZoneHours));
-                };
-            }
-        }
+        if (t)
+            m_hooked << (*t)[u"Zone"_s].onValidate.add(core::refuseInvalidZone);
     }
 
     hook(legs, u"On_Time"_s, onRecord(this, &LegTimeRules::DutyChange));

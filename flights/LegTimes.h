@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbmanage/engine/Handlers.h"
 #include "flights/LegTimesCalc.h"
 
 #include <QObject>
@@ -118,7 +119,7 @@ private:
 
     core::TdmOps &m_dm;
     core::options::OptionsRecord &m_options;
-    std::vector<db::Field *> m_hooked;
+    db::Subscriptions m_hooked;  // our handlers on the tables' fields
     bool m_chaining = false;
     bool m_postingLeg = false;
 };

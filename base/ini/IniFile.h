@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dbmanage/engine/Error.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,14 +10,11 @@
 namespace twq::ini {
 
 // A settings file could not be written, or a value cannot be represented in one.
-class IniFileError : public std::runtime_error
+class IniFileError : public twq::Error
 {
 public:
-    explicit IniFileError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    static constexpr int Code = 8006;
+    explicit IniFileError(const QString &message) : Error(Code, message) {}
 };
 
 // A settings file with Windows INI semantics: "[Section]" headers, "key=value" lines, section

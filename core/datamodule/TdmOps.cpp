@@ -89,8 +89,8 @@ void TdmOps::buildComponents()
                 t->setFiltered(true);
             }
             t->readOnly = e.readOnly;
-            t->beforePost = [this](db::Dataset &d) { SetModifiedBy(d); };
-            t->afterScroll = [this](db::Dataset &d) { CheckStickyEdit(d); };
+            m_handlers << t->beforePost.add([this](db::Dataset &d) { SetModifiedBy(d); });
+            m_handlers << t->afterScroll.add([this](db::Dataset &d) { CheckStickyEdit(d); });
             ds = std::move(t);
         } else {
             continue;
@@ -106,12 +106,17 @@ void TdmOps::buildComponents()
             detail->setMaster(master, e.masterFields, e.detailFields);
     }
     if (db::Dataset *legs = m_components.value(u"tblFltLeg"_s))
-        legs->afterOpen = [this](db::Dataset &d) { LoadOptionalFields(d); };
+        m_handlers << legs->afterOpen.add([this](db::Dataset &d) { LoadOptionalFields(d); });
     for (const QString &name : inactivitySources()) {
         db::Dataset *ds = m_components.value(name);
         if (!ds)
             continue;
-        connect(ds, &db::Dataset::dataChanged, this, [this, ds](db::Field *) { ResetInactivityFlag(*ds); });
+        // What the timer's own post writes (the stamp) is no activity: a refused post keeps its
+        // count at the limit and is tried again at the next tick.
+        connect(ds, &db::Dataset::dataChanged, this, [this, ds](db::Field *) {
+            if (!postingByTimer)
+                ResetInactivityFlag(*ds);
+        });
     }
 }
 
@@ -407,18 +412,14 @@ bool TdmOps::PostStickyRecordBeforeClose(db::Dataset &ds)
 {
     postingStickyRecord = true;
     ds.tag = 0;
-    bool ok = true;
-    try {
-        if (ds.isEditing())
-            ds.post();
-    } catch (const db::AbortError &) {
-        cancelIfEditing(ds);
-        ok = false;
-    } catch (const db::EngineError &e) {
-        reportError(e.message());
-        cancelIfEditing(ds);
-        ok = false;
-    }
+    const bool ok = guarded(
+        [&] {
+            if (ds.isEditing())
+                ds.post();
+        },
+        [this](const QString &message) { reportError(message); });
+    if (!ok)
+        guarded([&] { cancelIfEditing(ds); }, [this](const QString &message) { reportError(message); });
     postingStickyRecord = false;
     return ok;
 }
@@ -500,26 +501,20 @@ void TdmOps::InactivityTick()
             ++count;
         if (count < limit)
             continue;
+        // A refusal is shown and the record stays in edit; after a quiet abort the count stays
+        // and the next tick tries again.
         postingByTimer = true;
-        try {
-            ds->tag = 0;
-            ds->post();
-            postingByTimer = false;
-            count = 0;
-            posted = true;
-        } catch (const db::AbortError &) {
-            // A rule called the post off quietly: the count stays, the next tick tries again.
-            postingByTimer = false;
+        const bool ok = guarded(
+            [ds] {
+                ds->tag = 0;
+                ds->post();
+            },
+            [this](const QString &message) { reportError(message); });
+        postingByTimer = false;
+        if (!ok)
             return;
-        } catch (const db::EngineError &e) {
-            postingByTimer = false;
-            reportError(e.message());
-            return;
-        } catch (const std::exception &e) {
-            postingByTimer = false;
-            reportError(QString::fromUtf8(e.what()));
-            return;
-        }
+        count = 0;
+        posted = true;
     }
     if (posted)
         beep();
@@ -632,28 +627,38 @@ bool TdmOps::MoveRecord(db::Table &table, const QString &sequenceField, int dire
         return false;
     }
     BusyScope busy(*this);
-    try {
-        db::UnitOfWork work(*table.connection());
-        const QVariant neighbourSeq = seq->value();
-        if (!TryEdit(&table, 2, true))
-            throw db::AbortError();
-        seq->setValue(currentSeq);
-        table.post();
-        if (!table.locate({key->name()}, {currentKey}))
-            throw db::EngineError(db::ErrorCode::RecordDeleted, u"The record was deleted by another user."_s);
-        if (!TryEdit(&table, 2, true))
-            throw db::AbortError();
-        seq->setValue(neighbourSeq);
-        table.post();
-        work.commit();
+    QString refusal;
+    const auto keep = [&refusal](const QString &message) { refusal = message; };
+    const bool moved = guarded(
+        [&] {
+            db::UnitOfWork work(*table.connection());
+            const QVariant neighbourSeq = seq->value();
+            if (!TryEdit(&table, 2, true))
+                throw db::AbortError();
+            seq->setValue(currentSeq);
+            table.post();
+            if (!table.locate({key->name()}, {currentKey}))
+                throw db::EngineError(db::ErrorCode::RecordDeleted, u"The record was deleted by another user."_s);
+            if (!TryEdit(&table, 2, true))
+                throw db::AbortError();
+            seq->setValue(neighbourSeq);
+            table.post();
+            work.commit();
+        },
+        keep);
+    if (moved)
         return true;
-    } catch (const db::AbortError &) {
-        cancelIfEditing(table);
-    } catch (const db::EngineError &e) {
-        cancelIfEditing(table);
-        reportError(e.message());
-    }
-    table.locate({key->name()}, {currentKey});
+    guarded(
+        [&] {
+            cancelIfEditing(table);
+            table.locate({key->name()}, {currentKey});
+        },
+        [&](const QString &message) {
+            if (refusal.isEmpty())
+                refusal = message;
+        });
+    if (!refusal.isEmpty())
+        reportError(refusal);
     return false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbmanage/engine/Error.h"
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/Dataset.h"
 #include "dbmanage/engine/Query.h"
@@ -36,14 +37,11 @@ struct DataModuleUi
 
 // A refusal of the data module whose text is for the user (for example the presence marker's
 // [1000] message or "DataSet is not an ADS Table!").
-class DataModuleError : public std::runtime_error
+class DataModuleError : public twq::Error
 {
 public:
-    explicit DataModuleError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    static constexpr int Code = 8001;
+    explicit DataModuleError(const QString &message) : Error(Code, message) {}
 };
 
 // The operations data module: owns the connections and every operational table and query, and
@@ -152,8 +150,7 @@ public:
     // fraction: at most 15 significant digits, first "." removed, padded with "0" to 15.
     static QString RecordKeyText(double dayCount);
     // Writes Modified (GMT moment) and ModifiedBy (user name or "(null)") where the dataset has
-    // them. Installed as before-post handler of every table; tables with their own before-post
-    // rules call it at the end of them.
+    // them. The first before-post handler of every table; the rules' own run after it.
     void SetModifiedBy(db::Dataset &dataset);
 
     std::function<QDateTime()> localClock;  // current local time; replaceable in tests
@@ -269,6 +266,7 @@ private:
     DataModuleUi m_ui;
     std::vector<std::unique_ptr<db::Dataset>> m_owned;
     QHash<QString, db::Dataset *> m_components;
+    db::Subscriptions m_handlers;  // the module's own handlers on its datasets
     QHash<QString, bool> m_insertAllowed;
     QHash<QString, int> m_inactivity;
     int m_idleMinutes = 5;

@@ -47,16 +47,11 @@ bool RecordControls::CalcKeyPress(FieldLink *link, core::TdmOps &dm, const QKeyE
     // Half-typed text would be replaced by the stepped value; write it first so the step
     // starts from what the user sees.
     link->commit();
-    try {
-        return dm.StepFieldByKey(*field, key, event.modifiers().testFlag(Qt::ControlModifier), link->autoEdit());
-    } catch (const db::AbortError &) {
-    } catch (const db::EngineError &e) {
-        emit link->writeRefused(e.message());
-    } catch (const core::DataModuleError &e) {
-        emit link->writeRefused(e.message());
-    }
     // A refused step still took the key: a "+" must not end up typed into a number.
-    return true;
+    bool taken = true;
+    guarded([&] { taken = dm.StepFieldByKey(*field, key, event.modifiers().testFlag(Qt::ControlModifier), link->autoEdit()); },
+            [link](const QString &message) { emit link->writeRefused(message); });
+    return taken;
 }
 
 void RecordControls::attachReadOnlyUnlocking(FieldLink *link)

@@ -218,25 +218,27 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
             return false;
         }
     }
-    try {
-        if (row != m_dataset->recNo())
-            m_dataset->setRecNo(row);
-        // Posting the record left behind may have reordered the rows.
-        if (row != m_dataset->recNo())
-            return false;
-        if (!m_dataset->isEditing())
-            m_dataset->edit();
-        if (asText)
-            field.setText(value.toString());
-        else
-            field.setValue(wanted);
-    } catch (const db::AbortError &) {
-        return false;
-    } catch (const db::EngineError &e) {
-        emit writeRefused(e.message());
-        return false;
-    }
-    return true;
+    bool written = false;
+    QString refusal;
+    guarded(
+        [&] {
+            if (row != m_dataset->recNo())
+                m_dataset->setRecNo(row);
+            // Posting the record left behind may have reordered the rows.
+            if (row != m_dataset->recNo())
+                return;
+            if (!m_dataset->isEditing())
+                m_dataset->edit();
+            if (asText)
+                field.setText(value.toString());
+            else
+                field.setValue(wanted);
+            written = true;
+        },
+        [&](const QString &message) { refusal = message; });
+    if (!refusal.isEmpty())
+        emit writeRefused(refusal);
+    return written;
 }
 
 } // namespace twq::ui

@@ -19,8 +19,8 @@ namespace twq::ui {
 // Writing a cell goes through the dataset: when the dataset is editing, or autoEdit is set, the
 // dataset moves to the cell's record (posting the record it leaves) and the record is put in
 // edit. The model never inserts or removes records. Text that is no value of the field, and
-// failures of the dataset, are reported by writeRefused (an AbortError is swallowed); the cell
-// keeps the stored value.
+// any error of the dataset or its rules, are reported by writeRefused (an AbortError is
+// swallowed); the cell keeps the stored value.
 class DatasetModel : public QAbstractTableModel
 {
     Q_OBJECT

@@ -174,15 +174,13 @@ bool FieldLink::write(const std::function<void(Field &)> &assign)
     QString refusal;
     {
         QScopedValueRollback guard(m_writing, true);
-        try {
-            if (!m_dataset->isEditing())
-                m_dataset->edit();
-            assign(*f);
-            written = true;
-        } catch (const db::AbortError &) {
-        } catch (const db::EngineError &e) {
-            refusal = e.message();
-        }
+        written = guarded(
+            [&] {
+                if (!m_dataset->isEditing())
+                    m_dataset->edit();
+                assign(*f);
+            },
+            [&](const QString &message) { refusal = message; });
     }
     refresh();
     if (!refusal.isEmpty())

@@ -31,7 +31,8 @@ enum class FieldShade;
 // choice); a value equal to the stored one is not written. While the link writes, the dataset's
 // notifications do not reach the widget, so what the user typed survives the record going
 // into edit; afterwards the widget shows the stored value. A failed write shows the stored
-// value again and reports the engine's message by writeRefused (an AbortError is quiet).
+// value again and reports the message of whatever error refused it by writeRefused (an
+// AbortError is quiet); nothing it throws leaves the link.
 //
 // Hooks for the data module: doubleClicked (unlocking a read-only control with setReadOnly),
 // left (the focus left the control, after its edit was written), keyPressed (a receiver that

@@ -50,13 +50,12 @@ void GridCursorLink::followView(const QModelIndex &current)
     if (m_moving || !dataset || m_model->isChangingRows() || !current.isValid() || !dataset->isActive()
         || current.row() == dataset->recNo())
         return;
-    try {
-        dataset->setRecNo(current.row());
-    } catch (const db::AbortError &) {
+    // Leaving the record posts it, and any rule may refuse that.
+    QString refusal;
+    if (!guarded([&] { dataset->setRecNo(current.row()); }, [&](const QString &message) { refusal = message; })) {
         followDataset();
-    } catch (const db::EngineError &e) {
-        followDataset();
-        emit moveRefused(e.message());
+        if (!refusal.isEmpty())
+            emit moveRefused(refusal);
     }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "dbmanage/engine/Error.h"
+
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace twq::helpers {
 
@@ -15,6 +18,14 @@ void warn(const QString &text);       // beep, then a warning with OK
 void error(const QString &text);      // error, OK
 void inform(const QString &text);     // information, OK
 bool cancelChanges();                 // "Cancel changes?", Yes/No
+// Runs a user action (a slot, an event handler, a timer tick) so that nothing it throws goes
+// further: an error's message is shown with error(), a quiet abort shows nothing. Returns
+// whether the action ran to its end.
+template <typename Action>
+bool reportErrors(Action &&action)
+{
+    return guarded(std::forward<Action>(action), [](const QString &message) { error(message); });
+}
 // "<operation> failed! ADS/SQL ERROR: <engine message>"
 void statementFailure(const QString &operation, const QString &engineMessage);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dbmanage/engine/Error.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -9,14 +11,11 @@ namespace twq::core::login {
 // A refusal of the login library whose text is for the user: a password that could not be
 // hashed, a users file whose password field is too narrow, a user name that does not fit. The
 // text never contains a password. Engine failures come as db::EngineError.
-class LoginError : public std::runtime_error
+class LoginError : public twq::Error
 {
 public:
-    explicit LoginError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    static constexpr int Code = 8002;
+    explicit LoginError(const QString &message) : Error(Code, message) {}
 };
 
 } // namespace twq::core::login

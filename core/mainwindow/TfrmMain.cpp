@@ -126,12 +126,17 @@ TfrmMain::TfrmMain(core::TdmOps &dm, core::options::OptionsRecord &options, cons
 
     connect(m_ui->fmExit, &QAction::triggered, this, &QWidget::close);
     connect(m_ui->tbExit, &QAction::triggered, this, &QWidget::close);
-    connect(m_ui->fmLogin, &QAction::triggered, this, &TfrmMain::LoginNewUser);
-    connect(m_ui->hmAbout, &QAction::triggered, this, &TfrmMain::ShowAbout);
-    connect(m_ui->cmOptions, &QAction::triggered, this, &TfrmMain::ShowOptions);
-    connect(m_ui->fmPswd, &QAction::triggered, this, &TfrmMain::ChangeUserPassword);
-    connect(m_ui->hmContents, &QAction::triggered, this, &TfrmMain::ShowHelpContents);
-    connect(m_ui->amTZRefresh, &QAction::triggered, this, [this] { core::RefreshTimeZoneTable(m_dm, m_dm.ui()); });
+    // A menu command is a user action: whatever it raises is shown and goes no further.
+    const auto command = [this](void (TfrmMain::*slot)()) {
+        return [this, slot] { helpers::reportErrors([this, slot] { (this->*slot)(); }); };
+    };
+    connect(m_ui->fmLogin, &QAction::triggered, this, command(&TfrmMain::LoginNewUser));
+    connect(m_ui->hmAbout, &QAction::triggered, this, command(&TfrmMain::ShowAbout));
+    connect(m_ui->cmOptions, &QAction::triggered, this, command(&TfrmMain::ShowOptions));
+    connect(m_ui->fmPswd, &QAction::triggered, this, command(&TfrmMain::ChangeUserPassword));
+    connect(m_ui->hmContents, &QAction::triggered, this, command(&TfrmMain::ShowHelpContents));
+    connect(m_ui->amTZRefresh, &QAction::triggered, this,
+            [this] { helpers::reportErrors([this] { core::RefreshTimeZoneTable(m_dm, m_dm.ui()); }); });
     const std::pair<QAction *, QString> links[] = {
         {m_ui->hmHomePage, u"HomePage"_s}, {m_ui->hmRevisionHistory, u"RevisionHistory"_s}, {m_ui->hmCustomerSupport, u"CustomerSupport"_s}};
     for (const auto &[linkAction, key] : links)
@@ -232,11 +237,13 @@ void TfrmMain::showEvent(QShowEvent *event)
     m_timer->start();
     // After the window has painted: the log-on sequence asks questions of its own.
     QTimer::singleShot(0, this, [this] {
-        LogOnSequence(true);
-        if (m_virginRun) {
-            m_virginRun = false;
-            ShowHelpContents();
-        }
+        helpers::reportErrors([this] {
+            LogOnSequence(true);
+            if (m_virginRun) {
+                m_virginRun = false;
+                ShowHelpContents();
+            }
+        });
     });
 }
 
@@ -404,16 +411,19 @@ int TfrmMain::idleLogoutTicks() const
 void TfrmMain::TimerTick()
 {
     m_timer->stop();
-    m_dm.InactivityTick();
-    if (m_inLogOn)
-        m_idleTicks = 0;
-    else if (m_idleTicks < idleLogoutTicks())
-        ++m_idleTicks;
-    if (m_idleTicks >= idleLogoutTicks()) {
-        if (!m_dm.batchMode)
-            idleLimitReached();
-        m_idleTicks = 0;
-    }
+    // Whatever the tick raises is shown; the timer goes on.
+    helpers::reportErrors([this] {
+        m_dm.InactivityTick();
+        if (m_inLogOn)
+            m_idleTicks = 0;
+        else if (m_idleTicks < idleLogoutTicks())
+            ++m_idleTicks;
+        if (m_idleTicks >= idleLogoutTicks()) {
+            m_idleTicks = 0;
+            if (!m_dm.batchMode)
+                idleLimitReached();
+        }
+    });
     if (m_shownOnce)
         m_timer->start();
 }
@@ -464,8 +474,10 @@ void TfrmMain::closeEvent(QCloseEvent *event)
         return;
     }
     saveSettings();
-    CloseAllRecordsWindows();
-    closeDatabase();
+    helpers::reportErrors([this] {
+        CloseAllRecordsWindows();
+        closeDatabase();
+    });
     m_timer->stop();
     event->accept();
 }

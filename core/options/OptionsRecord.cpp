@@ -1,7 +1,7 @@
 #include "core/options/OptionsRecord.h"
 
 #include "calc/ElapsedTime.h"
-#include "calc/Zones.h"
+#include "core/datamodule/FieldRules.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/options/ProgramFormats.h"
 #include "dbmanage/engine/EngineSettings.h"
@@ -14,31 +14,14 @@ namespace twq::core::options {
 namespace {
 const QString component = u"tblOptions"_s;
 
-using Handler = std::function<void(db::Dataset &)>;
-
-// Runs the handler that was there before ours, then ours; keeps the old one for the destructor.
-void chain(Handler &slot, Handler &saved, Handler ours)
-{
-    saved = slot;
-    slot = [previous = slot, ours = std::move(ours)](db::Dataset &ds) {
-        if (previous)
-            previous(ds);
-        ours(ds);
-    };
-}
 // Values outside these ranges are typing errors that would break the rules reading them (a zone
 // of a day or more cannot be converted; a rest cycle needs at least two days). Refused as they
 // are written, so they never reach the record.
-void installRangeRules(db::Table &table)
+db::Subscriptions installRangeRules(db::Table &table)
 {
-    const auto zoneRule = [](db::Field &, QVariant &value) {
-        if (!value.isNull() && !calc::isValidZone(int(value.toLongLong())))
-            throw db::EngineError(db::ErrorCode::InvalidValue,
-                                  u"The time zone must be a whole number of hours from -%1 to %1."_s.arg(calc::MaxZoneHours));
-    };
+    db::Subscriptions rules;
     for (const QString &name : {u"Zone"_s, u"ZoneR"_s, u"ZoneL"_s})
-        if (db::Field *f = table.findField(name))
-            f->onValidate = zoneRule;
+        rules << table[name].onValidate.add(refuseInvalidZone);
 
     struct Range
     {
@@ -52,17 +35,16 @@ void installRangeRules(db::Table &table)
         {u"F121Sup_DayOffWarning"_s, 1, 99, u"The day-off warning (hours remaining)"_s},
     };
     for (const Range &r : ranges) {
-        if (db::Field *f = table.findField(r.field)) {
-            f->onValidate = [r](db::Field &, QVariant &value) {
-                if (value.isNull())
-                    return;
-                const qint64 v = value.toLongLong();
-                if (v < r.lowest || v > r.highest)
-                    throw db::EngineError(db::ErrorCode::InvalidValue,
-                                          u"%1 must be from %2 to %3."_s.arg(r.what).arg(r.lowest).arg(r.highest));
-            };
-        }
+        rules << table[r.field].onValidate.add([r](db::Field &, QVariant &value) {
+            if (value.isNull())
+                return;
+            const qint64 v = value.toLongLong();
+            if (v < r.lowest || v > r.highest)
+                throw db::EngineError(db::ErrorCode::InvalidValue,
+                                      u"%1 must be from %2 to %3."_s.arg(r.what).arg(r.lowest).arg(r.highest));
+        });
     }
+    return rules;
 }
 
 } // namespace
@@ -73,29 +55,22 @@ OptionsRecord::OptionsRecord(TdmOps &dm, QObject *parent)
     if (!m_table)
         throw DataModuleError(u"%1 is not a component of the data module."_s.arg(component));
     // Only the program's own insert operation may add the options record.
-    chain(m_table->beforeInsert, m_saved[0], [this](db::Dataset &) {
+    m_handlers << m_table->beforeInsert.add([this](db::Dataset &) {
         if (!m_dm.insertAllowed(component))
             throw db::AbortError();
     });
-    chain(m_table->afterInsert, m_saved[1], [](db::Dataset &ds) { writeDefaults(ds); });
+    m_handlers << m_table->afterInsert.add([](db::Dataset &ds) { writeDefaults(ds); });
     // The field rules go on when the table opens: its fields exist only once a data folder is
     // connected, and the record is made at start-up before that.
-    chain(m_table->afterOpen, m_saved[2], [this](db::Dataset &) {
-        installRangeRules(*m_table);
+    m_handlers << m_table->afterOpen.add([this](db::Dataset &) {
+        m_fieldRules = installRangeRules(*m_table);
         EnsureRecord();
         Load();
     });
-    chain(m_table->afterPost, m_saved[3], [this](db::Dataset &) { Load(); });
+    m_handlers << m_table->afterPost.add([this](db::Dataset &) { Load(); });
 }
 
-OptionsRecord::~OptionsRecord()
-{
-    // The handlers capture this object; a table that outlives it gets its own handlers back.
-    m_table->beforeInsert = m_saved[0];
-    m_table->afterInsert = m_saved[1];
-    m_table->afterOpen = m_saved[2];
-    m_table->afterPost = m_saved[3];
-}
+OptionsRecord::~OptionsRecord() = default;
 
 void OptionsRecord::EnsureRecord()
 {

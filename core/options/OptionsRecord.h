@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/options/ProgramOptions.h"
+#include "dbmanage/engine/Handlers.h"
 
 #include <QObject>
 
 #include <array>
 #include <functional>
+#include <vector>
 
 namespace twq::db {
 class Dataset;
@@ -37,8 +39,8 @@ class OptionsRecord : public QObject
     Q_DISABLE_COPY(OptionsRecord)
 
 public:
-    // Hooks the handlers of dm's tblOptions (existing after-post and after-open handlers still
-    // run first). The module must outlive this object.
+    // Adds its handlers to dm's tblOptions (those added before still run first); they go with
+    // this object. The module must outlive it.
     explicit OptionsRecord(TdmOps &dm, QObject *parent = nullptr);
     ~OptionsRecord() override;
 
@@ -64,7 +66,8 @@ private:
     TdmOps &m_dm;
     db::Table *m_table = nullptr;
     ProgramOptions m_options;
-    std::array<std::function<void(db::Dataset &)>, 4> m_saved;  // handlers found on the table
+    db::Subscriptions m_handlers;    // ours on the table, gone with this object
+    db::Subscriptions m_fieldRules;  // on its fields, put on again at each open
 };
 
 } // namespace twq::core::options

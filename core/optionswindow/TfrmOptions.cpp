@@ -232,19 +232,9 @@ void TfrmOptions::edit()
         helpers::error(tr("The options cannot be edited while no data folder is open."));
         return;
     }
-    try {
-        if (!m_dm.TryEdit(m_table, 2, true))
-            return;
-    } catch (const db::AbortError &) {
-        return;
-    } catch (const db::EngineError &e) {
-        helpers::error(e.message());
-        return;
-    } catch (const DataModuleError &e) {
-        helpers::error(e.message());
-        return;
-    }
-    if (m_table->isEditing())
+    bool editing = false;
+    helpers::reportErrors([&] { editing = m_dm.TryEdit(m_table, 2, true); });
+    if (editing && m_table->isEditing())
         m_table->tag = 1;
 }
 
@@ -253,15 +243,8 @@ bool TfrmOptions::save()
     if (!isEditing())
         return true;
     ui::FieldLink::commitAll(this);
-    try {
-        m_dm.PostStickyRecord(*m_table);
+    if (helpers::reportErrors([&] { m_dm.PostStickyRecord(*m_table); }))
         return true;
-    } catch (const db::AbortError &) {
-    } catch (const db::EngineError &e) {
-        helpers::error(e.message());
-    } catch (const DataModuleError &e) {
-        helpers::error(e.message());
-    }
     // Still editing: the record stays sticky until it is saved or cancelled.
     if (m_table->isEditing())
         m_table->tag = 1;
@@ -283,7 +266,7 @@ void TfrmOptions::cancelOrClose()
     if (!helpers::cancelChanges())
         return;
     m_table->tag = 0;
-    m_table->cancel();
+    helpers::reportErrors([this] { m_table->cancel(); });
 }
 
 void TfrmOptions::reject()

@@ -81,6 +81,7 @@ private slots:
     void stickyEditFollowsScroll_data();
     void stickyEditFollowsScroll();
     void idleRecordIsPostedAndDataChangeResets();
+    void failedIdlePostIsRetriedNextTick_data();
     void failedIdlePostIsRetriedNextTick();
     void optionalFieldVisibilityIsShared();
     void stepField_data();
@@ -203,7 +204,7 @@ void TestDataModule::tryEditAttempts()
     db::Table *airports = m_dm->table(u"tblAirports"_s);
     airports->first();
     int tries = 0;
-    airports->beforeEdit = [&](db::Dataset &) { ++tries; };
+    const db::Subscription counting = airports->beforeEdit.add([&](db::Dataset &) { ++tries; });
 
     // Free record: one attempt is enough whatever was asked.
     QVERIFY(m_dm->TryEdit(airports, attempts, true));
@@ -278,10 +279,10 @@ void TestDataModule::ownInsertOperation()
     const QString component = u"tblAirports"_s;
     db::Table *airports = m_dm->table(component);
     // A rule of the kind the owning subsystems install: only the program's insert passes.
-    airports->beforeInsert = [&](db::Dataset &) {
+    const db::Subscription rule = airports->beforeInsert.add([&](db::Dataset &) {
         if (!m_dm->insertAllowed(component))
             throw db::AbortError();
-    };
+    });
     QSignalSpy inserted(m_dm.get(), &TdmOps::recordInserted);
     try {
         airports->append();
@@ -332,8 +333,18 @@ void TestDataModule::idleRecordIsPostedAndDataChangeResets()
     QCOMPARE(m_log.beeps, 1);
 }
 
+// Whatever kind of error refuses the timer's post (the engine's, a rule's), it is shown, the
+// records stay in edit and the next tick tries again.
+void TestDataModule::failedIdlePostIsRetriedNextTick_data()
+{
+    QTest::addColumn<bool>("byRule");
+    QTest::newRow("engine error") << false;
+    QTest::newRow("rule refusal") << true;
+}
+
 void TestDataModule::failedIdlePostIsRetriedNextTick()
 {
+    QFETCH(bool, byRule);
     addAirport(u"A1"_s, u"KAAA"_s);
     QVERIFY(m_dm->OpenOpsTables(true));
     db::Table *airports = m_dm->table(u"tblAirports"_s);
@@ -344,11 +355,13 @@ void TestDataModule::failedIdlePostIsRetriedNextTick()
     // A record of an earlier source that cannot be posted ends the pass before the airport.
     aircraft->append();
     bool refuse = true;
-    aircraft->beforePost = [&](db::Dataset &) {
+    const db::Subscription rule = aircraft->beforePost.add([&](db::Dataset &) {
         QVERIFY(m_dm->postingByTimer);
+        if (refuse && byRule)
+            throw twq::core::DataModuleError(u"refused"_s);
         if (refuse)
             throw db::EngineError(db::ErrorCode::SqlError, u"refused"_s);
-    };
+    });
     for (int i = 0; i < m_dm->idleTickLimit(); ++i)
         m_dm->InactivityTick();
     QCOMPARE(m_log.errors, QStringList{u"refused"_s});

@@ -29,11 +29,12 @@ struct Pilots
                                   "Med_Due,DATE,4,0;Duty_On,TIME,4,0;Current,LOGICAL,1,0;Remarks,MEMO,10,0;"
                                   "Acft_No,CHARACTER,15,0;Seat,CHARACTER,3,0;Seat_Code,INTEGER,4,0;Modified,TIMESTAMP,8,0;"_s)};
     MemTable aircraft{parseFieldList(u"Acft_No,CHARACTER,15,0;Tail,CHARACTER,10,0;Model,CHARACTER,20,0;"_s)};
+    Subscription initials;
 
     Pilots()
     {
         table.addCalculatedField({u"Initial"_s, FieldType::Character, 1, 0});
-        table.onCalcFields = [](Dataset &d) { d[u"Initial"_s].setValue(d[u"Name"_s].asString().left(1)); };
+        initials = table.onCalcFields.add([](Dataset &d) { d[u"Initial"_s].setValue(d[u"Name"_s].asString().left(1)); });
         table.open();
         aircraft.open();
         const QDateTime stamp(QDate(2026, 3, 4), QTime(12, 0), Qt::UTC);
@@ -100,6 +101,31 @@ using GridAction = std::function<void(Grid &)>;
 // ---- field-bound edits ----------------------------------------------------------------------
 
 enum class Kind { Line, Number, Date, Time, Check, Combo, ComboData, Lookup, Memo };
+
+// What a rule throws to refuse: the engine's error, an error of the rules' own (any other
+// twq::Error), something that is no Error at all, or the quiet abort.
+enum class Refusal { Engine, Rule, Other, Abort };
+
+class RuleRefusal : public twq::Error
+{
+public:
+    explicit RuleRefusal(const QString &message) : Error(8001, message) {}
+};
+
+[[noreturn]] void refuse(Refusal how, const QString &message)
+{
+    switch (how) {
+    case Refusal::Engine:
+        throw EngineError(ErrorCode::InvalidOperation, message);
+    case Refusal::Rule:
+        throw RuleRefusal(message);
+    case Refusal::Other:
+        throw std::runtime_error(message.toStdString());
+    case Refusal::Abort:
+        break;
+    }
+    throw AbortError();
+}
 
 const QList<std::pair<Kind, const char *>> kKinds{
     {Kind::Line, "line"}, {Kind::Number, "number"}, {Kind::Date, "date"}, {Kind::Time, "time"},
@@ -247,6 +273,7 @@ enum class Situation { Browsing, Editing, Inserting, FieldReadOnly, ControlReadO
 Q_DECLARE_METATYPE(DatasetStep)
 Q_DECLARE_METATYPE(GridAction)
 Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(Refusal)
 Q_DECLARE_METATYPE(Situation)
 
 class TestDataUi : public QObject
@@ -508,10 +535,10 @@ private slots:
         Pilots p;
         DatasetModel model(&p.table);
         model.setAutoEdit(true);
-        p.table[u"Hours"_s].onValidate = [](Field &, QVariant &v) {
+        const Subscription rule = p.table[u"Hours"_s].onValidate.add([](Field &, QVariant &v) {
             if (v.toDouble() < 0)
                 throw EngineError(ErrorCode::InvalidOperation, u"Hours cannot be negative."_s);
-        };
+        });
         const Field *f = p.table.fieldByName(field);
         const QVariant before = p.table.valueAt(0, f);
         QSignalSpy refused(&model, &DatasetModel::writeRefused);
@@ -551,23 +578,24 @@ private slots:
         QVERIFY(!g.view.currentIndex().isValid());
     }
 
+    // Moving the grid's row posts the record left; whatever the post's rule throws, the grid
+    // stays on the record, the record stays in edit and the window is told the rule's message
+    // (nothing for a quiet abort).
     void gridStaysOnARecordThatCannotBeLeft_data()
     {
-        QTest::addColumn<bool>("abort");
-        QTest::newRow("post fails") << false;
-        QTest::newRow("post called off") << true;
+        QTest::addColumn<Refusal>("refusal");
+        QTest::newRow("engine error") << Refusal::Engine;
+        QTest::newRow("rule refusal") << Refusal::Rule;
+        QTest::newRow("other exception") << Refusal::Other;
+        QTest::newRow("post called off") << Refusal::Abort;
     }
 
     void gridStaysOnARecordThatCannotBeLeft()
     {
-        QFETCH(bool, abort);
+        QFETCH(Refusal, refusal);
         Grid g;
         Dataset &ds = g.pilots.table;
-        ds.beforePost = [abort](Dataset &) {
-            if (abort)
-                throw AbortError();
-            throw EngineError(ErrorCode::InvalidOperation, u"Name is required."_s);
-        };
+        const Subscription rule = ds.beforePost.add([refusal](Dataset &) { refuse(refusal, u"Name is required."_s); });
         QSignalSpy refused(g.link, &GridCursorLink::moveRefused);
         ds.setRecNo(1);
         ds.edit();
@@ -576,7 +604,9 @@ private slots:
         QCOMPARE(ds.recNo(), 1);
         QCOMPARE(ds.state(), DatasetState::Edit);
         QCOMPARE(g.currentRow(), 1);
-        QCOMPARE(refused.size(), abort ? 0 : 1);
+        QCOMPARE(refused.size(), refusal == Refusal::Abort ? 0 : 1);
+        if (!refused.isEmpty())
+            QCOMPARE(refused.at(0).at(0).toString(), u"Name is required."_s);
     }
 
     // ---- field-bound edits ----------------------------------------------------------------
@@ -880,6 +910,7 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("message");
         QTest::newRow("refused by the field's rule") << Kind::Number << u"-5"_s << u"Hours cannot be negative."_s;
+        QTest::newRow("refused by a rule's own error") << Kind::Number << u"90000"_s << u"More hours than a career holds."_s;
         QTest::newRow("a date that does not exist") << Kind::Date << u"02/30/2026"_s << u"\"02/30/2026\" is not a valid value for Med_Due."_s;
         QTest::newRow("an unfinished time") << Kind::Time << u"14:"_s << u"\"14:\" is not a valid value for Duty_On."_s;
     }
@@ -891,10 +922,12 @@ private slots:
         QFETCH(QString, message);
         Bench b(kind);
         QVERIFY(QTest::qWaitForWindowActive(&b.window));
-        b.pilots.table[u"Hours"_s].onValidate = [](Field &, QVariant &v) {
+        const Subscription rule = b.pilots.table[u"Hours"_s].onValidate.add([](Field &, QVariant &v) {
             if (v.toDouble() < 0)
                 throw EngineError(ErrorCode::InvalidOperation, u"Hours cannot be negative."_s);
-        };
+            if (v.toDouble() > 50000)
+                refuse(Refusal::Rule, u"More hours than a career holds."_s);
+        });
         b.pilots.table.edit();
         const QVariant before = b.field().value();
         const QString shownBefore = b.shown();
@@ -905,6 +938,7 @@ private slots:
         QCOMPARE(refused.at(0).at(0).toString(), message);
         QCOMPARE(b.field().value(), before);
         QCOMPARE(b.shown(), shownBefore);
+        QCOMPARE(b.pilots.table.state(), DatasetState::Edit);
     }
 
     void autoEditDoesNotEchoTheOldValue()

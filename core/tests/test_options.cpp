@@ -69,6 +69,7 @@ private slots:
     void medicalValidity_data();
     void medicalValidity();
     void postReloadsAndAppliesRounding();
+    void rulesStayWhenAnotherOwnerGoesFirst();
 
 private:
     void openOptions();
@@ -407,6 +408,26 @@ void TestOptions::postReloadsAndAppliesRounding()
     t->fieldByName(u"RoundingFactor"_s)->setValue(17);
     t->post();
     QCOMPARE(calc::roundingScheme(), calc::RoundingScheme::UsAirForce);
+}
+
+// Two owners of handlers on one table, the first made going first: the second keeps all of its
+// handlers, dataset and field alike.
+void TestOptions::rulesStayWhenAnotherOwnerGoesFirst()
+{
+    auto second = std::make_unique<OptionsRecord>(*m_dm);
+    m_options.reset();
+    openOptions();
+    db::Table *t = m_dm->table(u"tblOptions"_s);
+    QSignalSpy loaded(second.get(), &OptionsRecord::loaded);
+    QVERIFY(m_dm->TryEdit(t, 1, true));
+    QVERIFY_THROWS_EXCEPTION(db::EngineError, t->fieldByName(u"Zone"_s)->setValue(30));
+    t->fieldByName(u"CompanyName"_s)->setValue(u"Tarn Air"_s);
+    t->post();
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(second->current().companyName, u"Tarn Air"_s);
+    // Going last, the table is left with none of them.
+    second.reset();
+    QVERIFY(!t->afterPost && !t->afterOpen && !t->fieldByName(u"Zone"_s)->onValidate);
 }
 
 QTEST_GUILESS_MAIN(TestOptions)

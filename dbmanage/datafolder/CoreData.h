@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dbmanage/engine/Error.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,14 +12,11 @@ namespace twq::datafolder {
 
 // A data folder that cannot be made or filled, or a seed file that does not fit its table.
 // The text is for the user.
-class DataFolderError : public std::runtime_error
+class DataFolderError : public twq::Error
 {
 public:
-    explicit DataFolderError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    static constexpr int Code = 8005;
+    explicit DataFolderError(const QString &message) : Error(Code, message) {}
 };
 
 // A seed file read: the field names of its header row and its rows of text cells.

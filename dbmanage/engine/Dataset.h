@@ -2,6 +2,7 @@
 
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Field.h"
+#include "dbmanage/engine/Handlers.h"
 #include "dbmanage/engine/Schema.h"
 
 #include <QHash>
@@ -18,7 +19,8 @@ namespace twq::db {
 
 enum class DatasetState { Inactive, Browse, Edit, Insert };
 
-// What a post-error handler wants done with the failed post.
+// What a post-error handler wants done with the failed post (Fail: nothing to say, the error
+// stands).
 enum class ErrorAction { Fail, Abort, Retry };
 
 struct LocateOptions
@@ -30,7 +32,7 @@ struct LocateOptions
 // A record cursor: the common behaviour of engine tables, queries and in-memory tables.
 //
 // States follow the usual record life: Inactive → Browse ⇄ Edit / Insert. Business rules hang
-// on the event handlers below (std::function, one handler each, like the rules they carry);
+// on the event handlers below (lists of handlers, each attached by a Subscription);
 // windows follow the Qt signals. Navigating away from a record in edit or insert posts it
 // first. All failures throw EngineError; a handler may throw AbortError to call an operation
 // off quietly.
@@ -109,15 +111,19 @@ public:
 
     int tag = 0;  // the sticky flag of multi-record editing
 
-    // Event handlers.
-    std::function<void(Dataset &)> beforeOpen, afterOpen, beforeClose, afterClose;
-    std::function<void(Dataset &)> beforeInsert, afterInsert, beforeEdit, afterEdit;
-    std::function<void(Dataset &)> beforePost, afterPost, beforeCancel, afterCancel;
-    std::function<void(Dataset &)> beforeDelete, afterDelete, beforeScroll, afterScroll;
-    std::function<void(Dataset &)> onCalcFields;
-    std::function<ErrorAction(Dataset &, const EngineError &)> onPostError;
-    std::function<ErrorAction(Dataset &, const EngineError &)> onDeleteError;
-    std::function<ErrorAction(Dataset &, const EngineError &)> onEditError;
+    // Event handlers: lists that rules add to (`Subscription s = ds.beforePost.add(fn);`), run in
+    // the order added; a handler stays until its subscription is destroyed. An error handler
+    // answers Fail when it has nothing to say; the first other answer wins.
+    using Handlers = HandlerList<void(Dataset &)>;
+    using ErrorHandlers = HandlerList<ErrorAction(Dataset &, const EngineError &)>;
+    Handlers beforeOpen, afterOpen, beforeClose, afterClose;
+    Handlers beforeInsert, afterInsert, beforeEdit, afterEdit;
+    Handlers beforePost, afterPost, beforeCancel, afterCancel;
+    Handlers beforeDelete, afterDelete, beforeScroll, afterScroll;
+    Handlers onCalcFields;
+    ErrorHandlers onPostError;
+    ErrorHandlers onDeleteError;
+    ErrorHandlers onEditError;
 
 signals:
     void stateChanged();

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QString>
-
-#include <stdexcept>
+#include "dbmanage/engine/Error.h"
 
 namespace twq::db {
 
@@ -26,28 +24,11 @@ constexpr int ReadOnly = 7202;           // the data folder or database is read-
 constexpr int InvalidOperation = 5004;   // the call does not fit the dataset's state
 } // namespace ErrorCode
 
-// The one exception type of the engine: a numeric code and a message for the user.
-class EngineError : public std::runtime_error
+// The errors of the engine: a code of the list above and a message for the user.
+class EngineError : public Error
 {
 public:
-    EngineError(int code, const QString &message)
-        : std::runtime_error(message.toStdString()), m_code(code), m_message(message)
-    {
-    }
-    int code() const { return m_code; }
-    const QString &message() const { return m_message; }
-
-private:
-    int m_code;
-    QString m_message;
-};
-
-// Thrown by a handler to stop an operation quietly (an insert not made through the program's
-// own insert command, a post the user called off). Callers swallow it without a message.
-class AbortError : public std::exception
-{
-public:
-    const char *what() const noexcept override { return "operation aborted"; }
+    EngineError(int code, const QString &message) : Error(code, message) {}
 };
 
 } // namespace twq::db

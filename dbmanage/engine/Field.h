@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbmanage/engine/Handlers.h"
 #include "dbmanage/engine/Schema.h"
 
 #include <QDate>
@@ -62,10 +63,11 @@ public:
     // The number of characters an edit allows (text fields: the declared length).
     int maxLength() const;
 
-    // Handlers. onValidate may change the incoming value or throw to refuse it; onChange runs
-    // after the value is in the record.
-    std::function<void(Field &, QVariant &)> onValidate;
-    std::function<void(Field &)> onChange;
+    // Rule handlers (lists, see Handlers.h). onValidate may change the incoming value or throw
+    // to refuse it; onChange runs after the value is in the record.
+    HandlerList<void(Field &, QVariant &)> onValidate;
+    HandlerList<void(Field &)> onChange;
+    // How a field type shows and reads its value: one owner each (the field type), not rules.
     std::function<QString(const Field &)> onGetText;
     std::function<void(Field &, const QString &)> onSetText;
     std::function<double(const Field &)> onGetFloat;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbmanage/engine/Error.h"
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Schema.h"
@@ -17,14 +18,11 @@ namespace twq::db::scripts {
 
 // A script source file that cannot become a stored script. The text names the file and the
 // fault, for the build log.
-class ScriptSourceError : public std::runtime_error
+class ScriptSourceError : public twq::Error
 {
 public:
-    explicit ScriptSourceError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    static constexpr int Code = 8004;
+    explicit ScriptSourceError(const QString &message) : Error(Code, message) {}
 };
 
 // One named script as it is kept in the store.

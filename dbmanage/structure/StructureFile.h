@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbmanage/engine/Error.h"
 #include "dbmanage/engine/Schema.h"
 
 #include <QList>
@@ -16,14 +17,11 @@ enum class TableType { Adt, Cdx, Ntx, Dictionary };
 
 // A structure file that cannot be used, a REVDATE that is not a number, or a backup step that
 // failed ("Error copying ...", "Error deleting ..."). The text is for the user.
-class StructureError : public std::runtime_error
+class StructureError : public twq::Error
 {
 public:
-    explicit StructureError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    static constexpr int Code = 8003;
+    explicit StructureError(const QString &message) : Error(Code, message) {}
 };
 
 // One line of a structure file: the keyword before the first blank (control characters and

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 using namespace twq::db;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -152,20 +153,21 @@ private slots:
         Fixture fx;
         Table t(&fx.c, QStringLiteral("FltLog"));
         QStringList log;
-        t.afterOpen = [&](Dataset &) { log << QStringLiteral("afterOpen"); };
-        t.beforeInsert = [&](Dataset &) { log << QStringLiteral("beforeInsert"); };
-        t.afterInsert = [&](Dataset &d) {
+        Subscriptions handlers;
+        handlers << t.afterOpen.add([&](Dataset &) { log << QStringLiteral("afterOpen"); });
+        handlers << t.beforeInsert.add([&](Dataset &) { log << QStringLiteral("beforeInsert"); });
+        handlers << t.afterInsert.add([&](Dataset &d) {
             log << QStringLiteral("afterInsert");
             d[QStringLiteral("Log_No")].setValue(QStringLiteral("NEW"));
-        };
-        t.beforePost = [&](Dataset &d) {
+        });
+        handlers << t.beforePost.add([&](Dataset &d) {
             log << QStringLiteral("beforePost");
             if (d[QStringLiteral("Flight_No")].isNull())
                 throw EngineError(ErrorCode::InvalidOperation, QStringLiteral("Flight No is required."));
-        };
-        t.afterPost = [&](Dataset &) { log << QStringLiteral("afterPost"); };
-        t.beforeScroll = [&](Dataset &) { log << QStringLiteral("beforeScroll"); };
-        t.afterScroll = [&](Dataset &) { log << QStringLiteral("afterScroll"); };
+        });
+        handlers << t.afterPost.add([&](Dataset &) { log << QStringLiteral("afterPost"); });
+        handlers << t.beforeScroll.add([&](Dataset &) { log << QStringLiteral("beforeScroll"); });
+        handlers << t.afterScroll.add([&](Dataset &) { log << QStringLiteral("afterScroll"); });
         t.open();
         QSignalSpy states(&t, &Dataset::stateChanged);
         t.append();
@@ -181,7 +183,7 @@ private slots:
         QCOMPARE(states.count(), 2);
 
         // An insert the rules refuse quietly leaves no trace.
-        t.beforeInsert = [](Dataset &) { throw AbortError(); };
+        handlers << t.beforeInsert.add([](Dataset &) { throw AbortError(); });
         QVERIFY_THROWS_EXCEPTION(AbortError, t.append());
         QCOMPARE(t.state(), DatasetState::Browse);
 
@@ -202,13 +204,13 @@ private slots:
         Fixture fx;
         Table t(&fx.c, QStringLiteral("FltLog"));
         QString shown;
-        t.onPostError = [&](Dataset &d, const EngineError &e) {
+        const Subscription onDuplicate = t.onPostError.add([&](Dataset &d, const EngineError &e) {
             if (!e.message().contains(QLatin1String("Error 7057")))
                 return ErrorAction::Fail;
             shown = QStringLiteral("Flight No already in use.");
             d.cancel();
             return ErrorAction::Abort;
-        };
+        });
         t.open();
         t.append();
         t[QStringLiteral("Log_No")].setValue(QStringLiteral("L1"));
@@ -216,6 +218,106 @@ private slots:
         QCOMPARE(shown, QStringLiteral("Flight No already in use."));
         QCOMPARE(t.state(), DatasetState::Browse);
         QCOMPARE(t.recordCount(), 4);
+    }
+
+    // Rules attach and detach their handlers independently: whatever goes first, the rest keep
+    // running in the order they were added, and nothing runs for a rule that is gone.
+    void handlersDetachInAnyOrder_data()
+    {
+        QTest::addColumn<QList<int>>("dropped");  // subscriptions reset before the post, in order
+        QTest::addColumn<QString>("ran");
+        QTest::addColumn<bool>("tableFirst");  // the table dies before the remaining subscriptions
+        QTest::newRow("none") << QList<int>{} << u"abc"_s << true;
+        QTest::newRow("first") << QList<int>{0} << u"bc"_s << false;
+        QTest::newRow("middle") << QList<int>{1} << u"ac"_s << true;
+        QTest::newRow("last then first") << QList<int>{2, 0} << u"b"_s << false;
+        QTest::newRow("all") << QList<int>{1, 2, 0} << QString() << true;
+    }
+
+    void handlersDetachInAnyOrder()
+    {
+        QFETCH(QList<int>, dropped);
+        QFETCH(QString, ran);
+        QFETCH(bool, tableFirst);
+        Fixture fx;
+        auto t = std::make_unique<Table>(&fx.c, u"FltLog"_s);
+        QString log;
+        std::vector<Subscription> subs;
+        for (const QChar name : u"abc"_s)
+            subs.push_back(t->beforePost.add([&log, name](Dataset &) { log += name; }));
+        for (int i : dropped)
+            subs[i].reset();
+        t->open();
+        t->edit();
+        t->post();
+        QCOMPARE(log, ran);
+        if (tableFirst)
+            t.reset();
+        subs.clear();
+        t.reset();
+    }
+
+    void handlerDetachedWhileRunningIsNotCalled()
+    {
+        Fixture fx;
+        Table t(&fx.c, u"FltLog"_s);
+        QString log;
+        Subscription second;
+        const Subscription first = t.afterScroll.add([&](Dataset &) {
+            log += u'a';
+            second.reset();
+        });
+        second = t.afterScroll.add([&](Dataset &) { log += u'b'; });
+        t.open();
+        t.next();
+        t.next();
+        QCOMPARE(log, u"aa"_s);
+    }
+
+    // The first handler with an answer other than Fail decides; the ones after it do not run.
+    void errorHandlersFirstAnswerWins_data()
+    {
+        QTest::addColumn<QList<ErrorAction>>("answers");
+        QTest::addColumn<ErrorAction>("result");
+        QTest::addColumn<int>("called");
+        QTest::newRow("no handler") << QList<ErrorAction>{} << ErrorAction::Fail << 0;
+        QTest::newRow("all fail") << QList<ErrorAction>{ErrorAction::Fail, ErrorAction::Fail} << ErrorAction::Fail << 2;
+        QTest::newRow("second aborts") << QList<ErrorAction>{ErrorAction::Fail, ErrorAction::Abort, ErrorAction::Retry}
+                                       << ErrorAction::Abort << 2;
+        QTest::newRow("first retries") << QList<ErrorAction>{ErrorAction::Retry, ErrorAction::Abort} << ErrorAction::Retry << 1;
+    }
+
+    void errorHandlersFirstAnswerWins()
+    {
+        QFETCH(QList<ErrorAction>, answers);
+        QFETCH(ErrorAction, result);
+        QFETCH(int, called);
+        Dataset::ErrorHandlers handlers;
+        Subscriptions subs;
+        int calls = 0;
+        for (ErrorAction a : answers)
+            subs << handlers.add([a, &calls](Dataset &, const EngineError &) {
+                ++calls;
+                return a;
+            });
+        Fixture fx;
+        Table t(&fx.c, u"FltLog"_s);
+        QCOMPARE(handlers(t, EngineError(ErrorCode::SqlError, u"x"_s)), result);
+        QCOMPARE(calls, called);
+    }
+
+    // A rule put on a field the table lacks would never run: the install itself fails, naming
+    // the table and the field.
+    void handlerOnMissingFieldFailsAtInstall()
+    {
+        Fixture fx;
+        Table t(&fx.c, u"FltLog"_s);
+        try {
+            const Subscription s = t[u"No_Such_Field"_s].onChange.add([](Field &) {});
+            QFAIL("installed on a missing field");
+        } catch (const twq::Error &e) {
+            QVERIFY2(e.message().contains(u"FltLog"_s) && e.message().contains(u"No_Such_Field"_s), qPrintable(e.message()));
+        }
     }
 
     void calculatedAndLookupFields()
@@ -228,10 +330,10 @@ private slots:
                             {QStringLiteral("Log_No")}, QStringLiteral("Flight_No"));
         Field *label = legs.addCalculatedField({QStringLiteral("Label"), FieldType::Character, 30, 0});
         int calcRuns = 0;
-        legs.onCalcFields = [&](Dataset &d) {
+        const Subscription calc = legs.onCalcFields.add([&](Dataset &d) {
             ++calcRuns;
             d[QStringLiteral("Label")].setValue(d[QStringLiteral("Log_No")].asString() + QLatin1Char('/') + d[QStringLiteral("Leg_No")].asString());
-        };
+        });
         flights.open();
         legs.open();
         QCOMPARE(legs[QStringLiteral("FlightNo")].asString(), QStringLiteral("F100"));

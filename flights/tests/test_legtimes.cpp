@@ -966,7 +966,7 @@ void TestLegTimes::chainingCarriesForward()
     QFETCH(bool, airports);
     QFETCH(bool, meters);
 
-    legs().afterPost = [this](db::Dataset &) { m_rules->ChainFollowingLegs(); };
+    const db::Subscription chaining = legs().afterPost.add([this](db::Dataset &) { m_rules->ChainFollowingLegs(); });
     m_dm->autoAdjustLegDates = m_dm->autoAdjustLegAirports = m_dm->autoAdjustLegMeters = false;
     QVERIFY(!addFlight().isEmpty());
     db::Table &leg = legs();
@@ -1077,7 +1077,7 @@ void TestLegTimes::chainingKeepsOutAfterThePreviousIn()
 
 void TestLegTimes::chainingRolledBackWhenALegIsLocked()
 {
-    legs().afterPost = [this](db::Dataset &) { m_rules->ChainFollowingLegs(); };
+    const db::Subscription chaining = legs().afterPost.add([this](db::Dataset &) { m_rules->ChainFollowingLegs(); });
     m_dm->autoAdjustLegAirports = false;
     QVERIFY(!addFlight().isEmpty());
     db::Table &leg = legs();
@@ -1141,7 +1141,7 @@ void TestLegTimes::chainingStandsStill_data()
 void TestLegTimes::chainingStandsStill()
 {
     QFETCH(QString, flag);
-    legs().afterPost = [this](db::Dataset &) { m_rules->ChainFollowingLegs(); };
+    const db::Subscription chaining = legs().afterPost.add([this](db::Dataset &) { m_rules->ChainFollowingLegs(); });
     m_dm->autoAdjustLegAirports = false;
     QVERIFY(!addFlight().isEmpty());
     db::Table &leg = legs();
