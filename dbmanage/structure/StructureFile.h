@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dbmanage/engine/Error.h"
+#include "base/error/Error.h"
 #include "dbmanage/engine/Schema.h"
 
 #include <QList>

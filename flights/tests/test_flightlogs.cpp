@@ -362,19 +362,17 @@ void TestFlightLogs::legAndChainingCommitTogether()
         q.open();
         return q[u"V"_s].asString();
     };
-    // Looks from the other workstation when the leg is written and its chaining about to run.
+    // Looks from the other workstation once the leg is written and chained, before the commit.
     QString seenAtChaining;
-    const auto chaining = l.afterPost;
-    l.afterPost = [&](db::Dataset &ds) {
-        seenAtChaining = seenByOther(legNos[0]);
-        chaining(ds);
-    };
+    const db::Subscription watch = l.afterPost.add([&](db::Dataset &) {
+        if (seenAtChaining.isEmpty())
+            seenAtChaining = seenByOther(legNos[0]);
+    });
 
     QVERIFY(l.locate({u"Leg_No"_s}, {legNos[0]}));
     QVERIFY(m_dm->TryEdit(&l, 1, true));
     l[u"To"_s].setValue(u"KDEN"_s);
     l.post();
-    l.afterPost = chaining;
 
     QCOMPARE(seenAtChaining, u"T1"_s);
     QCOMPARE(seenByOther(legNos[0]), u"KDEN"_s);

@@ -1046,7 +1046,7 @@ void TestLegTimes::chainingKeepsOutAfterThePreviousIn()
     QFETCH(QTime, out2);
     QFETCH(QDate, expected);
 
-    legs().afterPost = [this](db::Dataset &) { m_rules->ChainFollowingLegs(); };
+    const db::Subscription chaining = legs().afterPost.add([this](db::Dataset &) { m_rules->ChainFollowingLegs(); });
     m_dm->autoAdjustLegDates = false;
     QVERIFY(!addFlight().isEmpty());
     db::Table &leg = legs();
