@@ -2,6 +2,7 @@
 
 #include "core/helpers/Messages.h"
 #include "core/helpers/Prompter.h"
+#include "core/helpers/ScreenFit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,6 +65,7 @@ bool HelpWindow::showPage(const QString &page)
         return false;
     }
     m_browser->setSource(QUrl::fromLocalFile(path));
+    keepOnScreen(this);
     if (isMinimized())
         showNormal();
     else

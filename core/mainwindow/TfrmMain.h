@@ -52,8 +52,8 @@ public:
     ~TfrmMain() override;
 
     // The log-in step of the log-on sequence: false ends the sequence not connected. By default
-    // the login against the data folder's users file (support login from the workstation's
-    // settings); tests put their own in.
+    // the login against the data folder's users file (support login from the system-wide
+    // settings, SupportLogin::fromSystemSettings); tests put their own in.
     std::function<bool()> login;
     // The logged-in user and what the user may do.
     core::login::UserSession &session() { return *m_session; }
