@@ -8,7 +8,11 @@
 #include "apps/common/ProgramUi.h"
 #include "core/mainwindow/SingleInstance.h"
 #include "core/mainwindow/TfrmBanner.h"
+#include "core/mainwindow/TfrmAbout.h"
 #include "core/mainwindow/TfrmMain.h"
+#include "core/helpers/HelpWindow.h"
+#include "core/login/SupportLogin.h"
+#include "core/login/UserSession.h"
 #include "core/options/OptionsRecord.h"
 #include "core/startup/StartupFolders.h"
 #include "dbmanage/engine/EngineSettings.h"
@@ -19,7 +23,10 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QTextBrowser>
 #include <QPushButton>
 #include <QTimer>
 #include <QFile>
@@ -61,16 +68,19 @@ public:
             return yes ? QMessageBox::Ok : QMessageBox::Cancel;
         return QMessageBox::Ok;
     }
-    std::optional<QString> dataFolder(const QString &prompt, const QString &) override
+    // The data folder dialog takes the answer once; asked again, it is cancelled.
+    std::optional<QString> dataFolder(const QString &prompt, const QString &proposed) override
     {
         shown << prompt;
-        return folderAnswer;
+        proposals << proposed;
+        return std::exchange(folderAnswer, std::nullopt);
     }
     void beep() override { ++beeps; }
     void openUrl(const QUrl &url) override { opened << url; }
 
     bool yes = true;
     std::optional<QString> folderAnswer;
+    QStringList proposals;
     QStringList shown;
     QStringList errors;
     QList<QUrl> opened;
@@ -176,8 +186,15 @@ private slots:
     void cleanStartCreatesDataFolderAndConnects();
     void refusedConnectionsLeaveProgramUp_data();
     void refusedConnectionsLeaveProgramUp();
+    void dataFolderChosenAgainAfterARefusal();
+    void presenceMarkerFailureEndsLogOn();
+    void windowKeptOnScreen_data();
+    void windowKeptOnScreen();
+    void aboutShowsFoldersAsTheyAre();
+    void supportSettingsOfTheUserAreIgnored();
     void userLogsInAndIdleLogoutClosesOneLevelAtATime();
     void helpAndWebLinks();
+    void webPageWithoutBrowserIsAMessage();
     void togglesPersistAndReachTheDataModule();
     void idleLogout();
     void singleInstance();
@@ -249,6 +266,7 @@ void TestMainWindow::refusedConnectionsLeaveProgramUp_data()
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("folderFound");
+    // Not connected, "Login New User..." stays usable: it is the way to choose another folder.
     QTest::newRow("maintenance marker") << u"dmtxt"_s << u"[1008] Server data maintenence is in progress. Try later."_s << true;
     QTest::newRow("creation declined") << u"declined"_s << u"Unable to access data folder [%1]."_s << false;
     QTest::newRow("folder cannot be made") << u"blocked"_s << u"Unable to access data folder [%1]."_s << false;
@@ -280,11 +298,150 @@ void TestMainWindow::refusedConnectionsLeaveProgramUp()
     QCOMPARE(ws.prompter.errors, QStringList{expected});
     QVERIFY(window->isVisible());
     QCOMPARE(window->statusText(2), u"Data Path: %1 (not connected)"_s.arg(QDir::toNativeSeparators(data)));
-    QCOMPARE(window->action(u"fmLogin"_s)->isEnabled(), folderFound);
+    QCOMPARE(window->dataFolderFound(), folderFound);
+    QVERIFY(window->action(u"fmLogin"_s)->isEnabled());
     QVERIFY(!window->findChild<QMenu *>(u"mmLogs"_s)->menuAction()->isEnabled());
     QVERIFY(window->action(u"fmExit"_s)->isEnabled());
     QVERIFY(!QFileInfo::exists(ws.marker(data)));
     ws.prompter.yes = true;
+    window->close();
+}
+
+void TestMainWindow::dataFolderChosenAgainAfterARefusal()
+{
+    Workstation ws;
+    QFile plain(ws.scratch.path() + u"plain"_s);
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    const QString wrong = ws.scratch.path() + u"plain/data/"_s;
+    const QString right = ws.scratch.path() + u"data/"_s;
+    ws.setAlias(wrong);
+    const QString aliasBefore = twq::ini::IniFile(ws.alias).readString(u"Databases"_s, u"TARNWICKQ"_s);
+    const QString prompt = u"Enter or select the Data Folder path for Tarnwick QRV."_s;
+
+    // The alias names a folder that cannot be made: the refusal, then the choice; Cancel.
+    auto window = ws.start();
+    QVERIFY(!window->isConnected());
+    QCOMPARE(ws.prompter.errors, QStringList{u"Unable to access data folder [%1]."_s.arg(QDir::toNativeSeparators(wrong))});
+    QVERIFY(ws.prompter.shown.contains(prompt));
+    QCOMPARE(ws.prompter.proposals, QStringList{wrong});
+    QCOMPARE(twq::ini::IniFile(ws.alias).readString(u"Databases"_s, u"TARNWICKQ"_s), aliasBefore);
+    QVERIFY(window->action(u"fmLogin"_s)->isEnabled());
+
+    // "Login New User..." offers it again; a usable folder connects and becomes the alias.
+    ws.prompter.errors.clear();
+    ws.prompter.folderAnswer = right;
+    window->action(u"fmLogin"_s)->trigger();
+    QVERIFY2(window->isConnected(), qPrintable(ws.prompter.errors.join(u'\n')));
+    QCOMPARE(window->dataFolder(), right);
+    QCOMPARE(twq::ini::IniFile(ws.alias).readString(u"Databases"_s, u"TARNWICKQ"_s), right + u";A"_s);
+    QCOMPARE(window->statusText(2), u"Data Path: %1 (LOCAL)"_s.arg(QDir::toNativeSeparators(right)));
+    window->close();
+}
+
+void TestMainWindow::presenceMarkerFailureEndsLogOn()
+{
+    Workstation ws;
+    const QString data = ws.scratch.path() + u"data/"_s;
+    QVERIFY(twq::test::makeDataFolder(data));
+    ws.setAlias(data);
+    // A folder in the marker's place: no marker, and none can be made.
+    QVERIFY(QDir().mkpath(ws.marker(data)));
+
+    auto window = ws.start();
+    QVERIFY(!window->isConnected());
+    QCOMPARE(ws.prompter.errors,
+             QStringList{u"[1000] Unable to create semaphore file at [%1]. Check data older read/write permissions."_s.arg(
+                 QDir::toNativeSeparators(data))});
+    // The sequence ended there: nothing after it ran, not even the first-run help.
+    QTest::qWait(50);
+    QVERIFY(!window->helpWindow());
+    QCOMPARE(window->statusText(2), u"Data Path:  (not connected)"_s);
+    window->close();
+    QVERIFY(twq::ini::IniFile(ws.folders.workstationIni()).readBool(u"frmMain"_s, u"VirginRun"_s, false));
+
+    // Once the marker can be written, the next start connects and shows the help it owes.
+    QVERIFY(QDir().rmdir(ws.marker(data)));
+    ws.makeModule();
+    auto again = ws.start();
+    QVERIFY(again->isConnected());
+    QTRY_VERIFY(again->helpWindow() && again->helpWindow()->isVisible());
+    again->close();
+}
+
+void TestMainWindow::windowKeptOnScreen_data()
+{
+    QTest::addColumn<QRect>("saved");  // Left, Top, Width, Height of the settings
+    QTest::newRow("larger than the screen") << QRect(0, 0, 5000, 4000);
+    QTest::newRow("larger, far off to the top left") << QRect(-3000, -2000, 5000, 4000);
+    QTest::newRow("normal size, beyond the right edge") << QRect(5000, 100, 700, 128);
+    QTest::newRow("normal size, below the bottom") << QRect(100, 9000, 700, 128);
+    QTest::newRow("partly off the right edge") << QRect(500, 100, 700, 128);
+}
+
+void TestMainWindow::windowKeptOnScreen()
+{
+    QFETCH(QRect, saved);
+    Workstation ws;
+    const QString data = ws.scratch.path() + u"data/"_s;
+    QVERIFY(twq::test::makeDataFolder(data));
+    ws.setAlias(data);
+    twq::ini::IniFile settings(ws.folders.workstationIni());
+    settings.writeInteger(u"frmMain"_s, u"Left"_s, saved.x());
+    settings.writeInteger(u"frmMain"_s, u"Top"_s, saved.y());
+    settings.writeInteger(u"frmMain"_s, u"Width"_s, saved.width());
+    settings.writeInteger(u"frmMain"_s, u"Height"_s, saved.height());
+    settings.writeBool(u"frmMain"_s, u"VirginRun"_s, false);
+
+    auto window = ws.start();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(available.contains(window->frameGeometry()),
+             qPrintable(u"%1,%2 %3x%4 on %5x%6"_s.arg(window->x()).arg(window->y()).arg(window->width()).arg(window->height())
+                            .arg(available.width()).arg(available.height())));
+    // A size that fits is kept.
+    if (saved.width() <= available.width())
+        QCOMPARE(window->size(), saved.size());
+    window->close();
+}
+
+void TestMainWindow::aboutShowsFoldersAsTheyAre()
+{
+    twq::mainwindow::AboutFacts facts;
+    facts.title = u"Tarnwick QRV"_s;
+    facts.tempFolder = u"/home/Pilot/.local/state/TarnwickTemp/"_s;
+    facts.dataFolder = u"/srv/Charter/OpsData/"_s;
+    facts.programFolder = u"/opt/TarnwickQRV/bin/"_s;
+    twq::mainwindow::TfrmAbout about(facts);
+    // Folder names differing only in letter case are different folders here.
+    QCOMPARE(about.findChild<QLabel *>(u"lblTemp"_s)->text(), facts.tempFolder);
+    QCOMPARE(about.findChild<QLabel *>(u"lblData"_s)->text(), facts.dataFolder);
+    QCOMPARE(about.findChild<QLabel *>(u"lblProgram"_s)->text(), facts.programFolder);
+}
+
+void TestMainWindow::supportSettingsOfTheUserAreIgnored()
+{
+    // A user writes support settings naming another user, with a hash of a password of his
+    // own, into his own settings file. The program does not read them from there.
+    Workstation ws;
+    const QString data = ws.scratch.path() + u"data/"_s;
+    QVERIFY(twq::test::makeDataFolder(data));
+    twq::core::login::SetUserPassword(data, u"ALICE"_s, u"alicepw"_s);
+    ws.setAlias(data);
+    QVERIFY(QFile::copy(programDir() + u"TarnwickQ.ini"_s, ws.folders.workstationIni()));
+    twq::ini::IniFile own(ws.folders.workstationIni());
+    own.writeBool(u"frmMain"_s, u"VirginRun"_s, false);
+    own.writeString(u"Support"_s, u"Username"_s, u"ALICE"_s);
+    twq::core::login::SetSupportPassword(ws.folders.workstationIni(), u"mine"_s);
+    LoginAnswer answer;
+    answer.name = u"alice"_s;
+    answer.password = u"mine"_s;
+
+    auto window = ws.start();
+    QVERIFY(!window->isConnected());
+    QVERIFY(!window->session().isLoggedIn());
+    QCOMPARE(answer.seen, twq::core::login::TdlgLogin::maxAttempts);
+    // After the fifth refusal the user is told why the dialog went away.
+    QVERIFY(ws.prompter.shown.last().startsWith(u"Incorrect password. The login has ended after 5 failed attempts."_s));
+    QVERIFY(window->action(u"fmLogin"_s)->isEnabled());
     window->close();
 }
 
@@ -361,10 +518,23 @@ void TestMainWindow::helpAndWebLinks()
     ws.prompter.folderAnswer = ws.scratch.path() + u"data/"_s;
     {
         auto window = ws.start();
-        // The very first start shows the help contents once.
-        QCOMPARE(ws.prompter.opened.size(), 1);
-        QVERIFY(ws.prompter.opened.first().toLocalFile().endsWith(u"/Help/index.html"_s));
-        QVERIFY(QFileInfo::exists(ws.prompter.opened.first().toLocalFile()));
+        // The very first start shows the help contents once, inside the program: no browser.
+        QTRY_VERIFY(window->helpWindow() && window->helpWindow()->isVisible());
+        auto *browser = window->helpWindow()->findChild<QTextBrowser *>();
+        QVERIFY(browser);
+        QVERIFY(browser->source().toLocalFile().endsWith(u"/Help/index.html"_s));
+        QVERIFY(browser->toPlainText().contains(u"Tarnwick QRV keeps the operational records"_s));
+        QCOMPARE(window->helpWindow()->windowTitle(), u"Tarnwick QRV Help"_s);
+        QVERIFY(ws.prompter.opened.isEmpty());
+        // A web address in the help goes to the browser.
+        emit browser->anchorClicked(QUrl(u"https://tarnwick.example/support"_s));
+        QCOMPARE(ws.prompter.opened, QList<QUrl>{QUrl(u"https://tarnwick.example/support"_s)});
+        ws.prompter.opened.clear();
+        // "Contents" brings the same window back.
+        window->helpWindow()->close();
+        window->action(u"hmContents"_s)->trigger();
+        QVERIFY(window->helpWindow()->isVisible());
+        QCOMPARE(window->findChildren<twq::helpers::HelpWindow *>().size(), 1);
         window->close();
     }
     twq::ini::IniFile(ws.folders.workstationIni()).writeString(u"WebLinks"_s, u"CustomerSupport"_s, u"https://help.example.org/"_s);
@@ -378,12 +548,35 @@ void TestMainWindow::helpAndWebLinks()
     window->close();
 }
 
+void TestMainWindow::webPageWithoutBrowserIsAMessage()
+{
+    // The prompter's own way to the browser, with every box answered here.
+    struct Boxes : twq::helpers::Prompter
+    {
+        QStringList shown;
+        QMessageBox::StandardButton message(twq::helpers::MessageKind, const QString &text, QMessageBox::StandardButtons) override
+        {
+            shown << text;
+            return QMessageBox::Ok;
+        }
+    } boxes;
+    // No handler and no browser for this scheme on any workstation.
+    const QUrl page(u"twq-nobrowser://tarnwick.example/support"_s);
+    boxes.openUrl(page);
+    QCOMPARE(boxes.shown,
+             QStringList{u"Unable to open [twq-nobrowser://tarnwick.example/support]. No web browser could be started on this workstation."_s});
+}
+
 void TestMainWindow::togglesPersistAndReachTheDataModule()
 {
     Workstation ws;
     ws.prompter.folderAnswer = ws.scratch.path() + u"data/"_s;
     {
+        // The module's own default is the toggle's: required fields are not checked.
+        QVERIFY(!ws.dm->verifyRequiredFields);
         auto window = ws.start();
+        QVERIFY(!window->action(u"cmCheckRequiredFields"_s)->isChecked());
+        QVERIFY(!ws.dm->verifyRequiredFields);
         QVERIFY(ws.dm->autoAdjustLegDates);
         QVERIFY(twq::helpers::verifyDeletes());
         window->action(u"cmAutoAdjustFlightLegDates"_s)->trigger();

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSysInfo>
 #include <QThread>
 
@@ -154,7 +155,8 @@ void TdmOps::ConnectOps(const QString &dataFolder)
     adcOps.open(dataFolder);
     const QString path = adcOps.folder() + QString::number(WorkstationNumber()) + u".~~~"_s;
     QFile marker(path);
-    if (!marker.exists() && !marker.open(QIODevice::WriteOnly)) {
+    // Only a file counts as the marker: a folder or a dangling link in its place is none.
+    if (!QFileInfo(path).isFile() && !marker.open(QIODevice::WriteOnly)) {
         adcOps.close();
         throw DataModuleError(
             u"[1000] Unable to create semaphore file at [%1]. Check data older read/write permissions."_s.arg(

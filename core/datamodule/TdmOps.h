@@ -181,7 +181,7 @@ public:
     bool postingByTimer = false;
     bool postingStickyRecord = false;
     bool multiRecordEditing = true;
-    bool verifyRequiredFields = true;
+    bool verifyRequiredFields = false;  // as the main window's toggle "Verify Required Fields"
     // Main-window toggles copied here at once: chaining of the following legs after a post, fuel
     // price entry, the short launch currency.
     bool autoAdjustLegDates = true;

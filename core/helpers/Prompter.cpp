@@ -71,7 +71,15 @@ void Prompter::beep()
 
 void Prompter::openUrl(const QUrl &url)
 {
-    QDesktopServices::openUrl(url);
+    // Without a browser nothing at all would happen; the user is told instead.
+    if (!QDesktopServices::openUrl(url))
+        message(MessageKind::Warning, openUrlFailedMessage(url), QMessageBox::Ok);
+}
+
+QString openUrlFailedMessage(const QUrl &url)
+{
+    return QStringLiteral("Unable to open [%1]. No web browser could be started on this workstation.")
+        .arg(url.toDisplayString());
 }
 
 std::optional<QString> Prompter::existingFolder(const QString &title, const QString &initialFolder)

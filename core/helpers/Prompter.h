@@ -27,7 +27,8 @@ public:
     // Several lines of text, empty at start; nullopt when cancelled.
     virtual std::optional<QString> inputText(const QString &caption, const QString &prompt);
     virtual void beep();
-    // Opens a web page or a help page in the system's browser.
+    // Opens a web page in the system's browser; when none can be started, a warning says so
+    // (openUrlFailedMessage).
     virtual void openUrl(const QUrl &url);
     // The system folder chooser; nullopt when cancelled. initialFolder exists or is empty.
     virtual std::optional<QString> existingFolder(const QString &title, const QString &initialFolder);
@@ -53,6 +54,9 @@ private:
     Q_DISABLE_COPY(PrompterOverride)
     Prompter *m_previous;
 };
+
+// "Unable to open [<address>]. No web browser could be started on this workstation."
+QString openUrlFailedMessage(const QUrl &url);
 
 // The title of the program: caption of boxes and of dialogs without their own caption.
 QString applicationTitle();

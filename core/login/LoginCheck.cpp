@@ -22,11 +22,13 @@ LoginCheck CheckLogin(UsersFile &users, const SupportLogin &support, const QStri
                       const QString &typedPassword, UserSession &session)
 {
     try {
-        if (support.matches(typedName, typedPassword)) {
+        const std::optional<UserRecord> user = users.findUser(typedName);
+        // A support name that is also a user's never logs in as support: the record's own
+        // password and permissions decide.
+        if (!user && support.matches(typedName, typedPassword)) {
             session.setSupportUser(support.userName);
             return LoginCheck::Granted;
         }
-        const std::optional<UserRecord> user = users.findUser(typedName);
         if (!user)
             return LoginCheck::UnknownUser;
         if (!PasswordHash::verify(user->passwordHash, typedPassword))
@@ -53,6 +55,25 @@ QString loginCheckMessage(LoginCheck check)
         break;
     }
     return {};
+}
+
+QString loginEndedMessage(LoginCheck check, int attempts)
+{
+    QString reason;
+    switch (check) {
+    case LoginCheck::UnknownUser:
+        reason = u"Username not found."_s;
+        break;
+    case LoginCheck::WrongPassword:
+        reason = u"Incorrect password."_s;
+        break;
+    case LoginCheck::Granted:
+    case LoginCheck::Failed:
+        break;
+    }
+    const QString ended = u"The login has ended after %1 failed attempts. Choose \"Login New User...\" from the File menu "
+                          u"to try again, or see your designated System Administrator."_s.arg(attempts);
+    return reason.isEmpty() ? ended : reason + u' ' + ended;
 }
 
 } // namespace twq::core::login

@@ -44,11 +44,13 @@ void TdlgLogin::accept()
         reject();
         return;
     }
-    helpers::prompter().message(helpers::MessageKind::Warning, loginCheckMessage(result), QMessageBox::Ok);
     if (m_attempts >= maxAttempts) {
+        // The dialog goes away: the user is told why rather than asked to try again.
+        helpers::prompter().message(helpers::MessageKind::Warning, loginEndedMessage(result, m_attempts), QMessageBox::Ok);
         reject();
         return;
     }
+    helpers::prompter().message(helpers::MessageKind::Warning, loginCheckMessage(result), QMessageBox::Ok);
     m_ui->edtPassword->clear();
     if (result == LoginCheck::UnknownUser) {
         m_ui->edtUsername->setFocus();

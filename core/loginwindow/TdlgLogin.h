@@ -17,7 +17,8 @@ class TdlgLogin;
 
 // The login dialog: user name and password in upper-case boxes, the password shown as "*".
 // OK runs the check; a refused attempt says why and the dialog stays for the next one, up to
-// five; after the fifth refusal, or Cancel, it ends rejected. Accepted means granted.
+// five; the fifth refusal says that the login has ended, and the dialog ends rejected, as with
+// Cancel. Accepted means granted.
 class TdlgLogin : public QDialog
 {
     Q_OBJECT

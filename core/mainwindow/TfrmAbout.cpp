@@ -19,11 +19,11 @@ TfrmAbout::TfrmAbout(const AboutFacts &facts, QWidget *parent) : QDialog(parent)
     m_ui->lblTitle->setFont(big);
     m_ui->lblTitle->setText(facts.title);
     m_ui->lblVersion->setText(u"Version "_s + facts.version);
-    // Folder texts in lower case, as they are read out over the phone.
-    m_ui->lblTemp->setText(QDir::toNativeSeparators(facts.tempFolder).toLower());
+    // Folder names exactly as they are: letter case tells folders apart here.
+    m_ui->lblTemp->setText(QDir::toNativeSeparators(facts.tempFolder));
     m_ui->lblServer->setText(facts.server);
-    m_ui->lblData->setText(QDir::toNativeSeparators(facts.dataFolder).toLower());
-    m_ui->lblProgram->setText(QDir::toNativeSeparators(facts.programFolder).toLower());
+    m_ui->lblData->setText(QDir::toNativeSeparators(facts.dataFolder));
+    m_ui->lblProgram->setText(QDir::toNativeSeparators(facts.programFolder));
     m_ui->lblRevision->setText(facts.revision < 0 ? u"-"_s : QString::number(facts.revision));
     m_ui->lblTimeFormat->setText(facts.shortTimeFormat);
 }

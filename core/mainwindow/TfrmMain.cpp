@@ -1,8 +1,10 @@
 #include "core/mainwindow/TfrmMain.h"
 
 #include "core/datamodule/TdmOps.h"
+#include "core/helpers/HelpWindow.h"
 #include "core/helpers/Messages.h"
 #include "core/helpers/Prompter.h"
+#include "core/helpers/ScreenFit.h"
 #include "core/helpers/WorkingWindow.h"
 #include "base/ini/IniFile.h"
 #include "core/loginwindow/LoginFlow.h"
@@ -93,8 +95,7 @@ TfrmMain::TfrmMain(core::TdmOps &dm, core::options::OptionsRecord &options, cons
     m_session = std::make_unique<core::login::UserSession>(m_dm.ui());
     m_session->setDataModule(&m_dm);
     login = [this] {
-        return core::login::Login(*m_session, m_dataFolder,
-                                  core::login::SupportLogin::fromIniFile(m_folders.workstationIni()), this);
+        return core::login::Login(*m_session, m_dataFolder, core::login::SupportLogin::fromSystemSettings(), this);
     };
 
     const int widths[3] = {170, 200, 0};
@@ -171,6 +172,8 @@ void TfrmMain::loadSettings()
     const int height = m_iniMain->readInteger(mainSection, u"Height"_s, 128);
     resize(qMax(width, 700), qMax(height, 128));
     move(m_iniMain->readInteger(mainSection, u"Left"_s, 0), m_iniMain->readInteger(mainSection, u"Top"_s, 0));
+    // Saved on another screen or at another display scale: the window is still reachable here.
+    helpers::keepOnScreen(this);
     m_virginRun = m_iniMain->readBool(mainSection, u"VirginRun"_s, true);
     for (const Toggle &t : toggles())
         action(QString::fromLatin1(t.action))->setChecked(m_iniMain->readBool(mainSection, t.key, t.defaultValue));
@@ -234,11 +237,13 @@ void TfrmMain::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
+    helpers::keepOnScreen(this);  // now with the frame the window manager gave it
     m_timer->start();
     // After the window has painted: the log-on sequence asks questions of its own.
     QTimer::singleShot(0, this, [this] {
         helpers::reportErrors([this] {
-            LogOnSequence(true);
+            if (!LogOnSequence(true))
+                return;
             if (m_virginRun) {
                 m_virginRun = false;
                 ShowHelpContents();
@@ -247,7 +252,7 @@ void TfrmMain::showEvent(QShowEvent *event)
     });
 }
 
-void TfrmMain::LogOnSequence(bool searchDataFolder)
+bool TfrmMain::LogOnSequence(bool searchDataFolder)
 {
     // Its own dialogs (data folder, login) are not among the windows the idle logout closes.
     const QScopedValueRollback<bool> running(m_inLogOn, true);
@@ -278,6 +283,12 @@ void TfrmMain::LogOnSequence(bool searchDataFolder)
         working.close = [] { helpers::WorkingWindow::close(); };
         const core::startup::ConnectOutcome outcome = core::startup::ConnectDatabase(
             m_dm, {m_dataFolder, m_folders.programFolder, m_localData}, working, &m_revision);
+        if (outcome == core::startup::ConnectOutcome::MarkerFailed) {
+            // The sequence ends here: the [1000] message has been shown; menus and status bar
+            // stay as they were (not connected).
+            emit loggedOn(false);
+            return false;
+        }
         if (outcome == core::startup::ConnectOutcome::Connected && !m_dm.OpenOpsTables(true))
             m_dm.DisconnectOps();
     }
@@ -285,6 +296,7 @@ void TfrmMain::LogOnSequence(bool searchDataFolder)
     EnableControls();
     RefreshStatusBar();
     emit loggedOn(isConnected());
+    return true;
 }
 
 void TfrmMain::closeDatabase()
@@ -305,7 +317,8 @@ void TfrmMain::LoginNewUser()
 void TfrmMain::EnableControls()
 {
     const bool connected = isConnected();
-    m_ui->fmLogin->setEnabled(m_dataFolderFound);
+    // Also without a usable data folder: the log-on sequence then offers the folder choice again.
+    m_ui->fmLogin->setEnabled(true);
     m_ui->fmPswd->setEnabled(connected && m_session->loggedInThroughUserRecord());
     for (QMenu *menu : {m_ui->mmLogs, m_ui->mmConfiguration, m_ui->mmActivities, m_ui->mmLists})
         menu->menuAction()->setEnabled(connected);
@@ -374,7 +387,14 @@ QString TfrmMain::webLink(const QString &key) const
 
 void TfrmMain::ShowHelpContents()
 {
-    helpers::prompter().openUrl(QUrl::fromLocalFile(m_folders.programFolder + u"Help/index.html"_s));
+    if (!m_helpWindow)
+        m_helpWindow = new helpers::HelpWindow(m_folders.programFolder + u"Help/"_s, this);
+    m_helpWindow->showPage();
+}
+
+QWidget *TfrmMain::helpWindow() const
+{
+    return m_helpWindow;
 }
 
 bool TfrmMain::HasPermission(const QString &code, bool tell) const
@@ -476,6 +496,8 @@ void TfrmMain::closeEvent(QCloseEvent *event)
     saveSettings();
     helpers::reportErrors([this] {
         CloseAllRecordsWindows();
+        if (m_helpWindow)
+            m_helpWindow->close();
         closeDatabase();
     });
     m_timer->stop();

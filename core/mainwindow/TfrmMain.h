@@ -31,6 +31,9 @@ class TfrmOptions;
 namespace twq::ini {
 class IniFile;
 }
+namespace twq::helpers {
+class HelpWindow;
+}
 
 namespace twq::mainwindow {
 
@@ -49,8 +52,8 @@ public:
     ~TfrmMain() override;
 
     // The log-in step of the log-on sequence: false ends the sequence not connected. By default
-    // the login against the data folder's users file (support login from the workstation's
-    // settings); tests put their own in.
+    // the login against the data folder's users file (support login from the system-wide
+    // settings, SupportLogin::fromSystemSettings); tests put their own in.
     std::function<bool()> login;
     // The logged-in user and what the user may do.
     core::login::UserSession &session() { return *m_session; }
@@ -60,8 +63,9 @@ public:
     void ChangeUserPassword();
 
     // Finds the data folder (when asked), logs in, connects, opens the operational tables and
-    // refreshes menus and status bar.
-    void LogOnSequence(bool searchDataFolder);
+    // refreshes menus and status bar. False when the presence marker could not be written
+    // ([1000]): the sequence, and what the first showing does after it, ends there.
+    bool LogOnSequence(bool searchDataFolder);
     // "Login New User...": closes the records windows and the tables, then logs on again.
     void LoginNewUser();
 
@@ -89,8 +93,10 @@ public:
 
     // "&About Tarnwick": the about window, modal.
     void ShowAbout();
-    // "Contents": the help pages in the system's browser.
+    // "Contents": the help pages ("Help/" of the program folder) in the program's own help
+    // window (created on first use, kept), so help needs no web browser.
     void ShowHelpContents();
+    QWidget *helpWindow() const;
     // The address behind a "Web Links" item ("HomePage", "RevisionHistory", "CustomerSupport"),
     // section "WebLinks" of the workstation's settings, with the maker's pages as default.
     QString webLink(const QString &key) const;
@@ -137,6 +143,7 @@ private:
     int m_revision = -1;
     QList<QPointer<QWidget>> m_recordsWindows;
     QPointer<core::optionswindow::TfrmOptions> m_optionsWindow;
+    QPointer<helpers::HelpWindow> m_helpWindow;
 };
 
 } // namespace twq::mainwindow

@@ -85,8 +85,13 @@ bool checkAtConnect(const TdmOps &dm, const ConnectRequest &request, const Worki
             tell(ui, u"[1005] Database needs to be updated. See your designated System Administrator."_s);
             return false;
         }
-        structure::sendStatus(u"...Updating database to revision %1"_s.arg(structure::CurrentDataVersion));
         const db::scripts::ScriptStore scripts(request.programFolder);
+        // Without the store the upgrade would run no script and still mark the data current.
+        if (!scripts.isAvailable()) {
+            tell(ui, u"The script store in [%1] is missing. Reinstall Tarnwick QRV."_s.arg(QDir::toNativeSeparators(request.programFolder)));
+            return false;
+        }
+        structure::sendStatus(u"...Updating database to revision %1"_s.arg(structure::CurrentDataVersion));
         structure::UpgradeDataVersion(request.dataFolder, revision, scripts.lookup(), [&](const QString &message) { tell(ui, message); });
         revision = structure::ReadDataVersion(request.dataFolder);
     }

@@ -32,8 +32,8 @@ enum class ConnectOutcome {
 // Connects the data module to the data folder: opens the connection and writes the presence
 // marker ([1000]); an engine refusal shows "[1001] …"; the maintenance marker "DM.TXT" refuses
 // with [1008]; then the structure gate ([1010]), the structure check ([1003]) in update mode for
-// local data and check-only otherwise, and the data revision ([1004]; upgraded when local,
-// [1005] otherwise). Every refusal disconnects again. The working window and the hourglass are
+// local data and check-only otherwise, and the data revision ([1004]; upgraded when local, which
+// is refused without the program folder's script store; [1005] otherwise). Every refusal disconnects again. The working window and the hourglass are
 // removed whatever happens. Messages and the hourglass go through the module's ui. `revision`
 // receives the data version read (-1 when none).
 ConnectOutcome ConnectDatabase(TdmOps &dm, const ConnectRequest &request, const WorkingWindowUi &working,

@@ -43,46 +43,38 @@ void makeFolderFilled(const QString &folder, const QString &coreData, const QStr
         files::copyByMask(coreData, folder, mask, false);
 }
 
-} // namespace
-
-QString FormsPath(const QString &dataFolder)
+void tell(const DataFolderQuestions &questions, const QString &message)
 {
-    return files::withTrailingSlash(dataFolder) + u"Forms/"_s;
+    if (questions.error)
+        questions.error(message);
 }
 
-QString UpdatePath(const QString &dataFolder)
+// A folder as typed into the dialog: native or '/' separators, "~" for the home folder; made
+// absolute, so the alias never depends on the folder the program was started from.
+QString typedFolder(const QString &typed)
 {
-    return files::withTrailingSlash(dataFolder) + u"Updates/"_s;
+    QString path = QDir::fromNativeSeparators(typed.trimmed());
+    if (path == u"~"_s || path.startsWith(u"~/"_s))
+        path = QDir::homePath() + path.mid(1);
+    return files::withTrailingSlash(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
 }
 
-DataFolderSearch FindDataFolder(const QString &programFolder, const QString &aliasFile, const QString &title,
-                                bool forceRemote, const DataFolderQuestions &questions)
+bool sameFolder(const QString &a, const QString &b)
 {
-    DataFolderSearch result;
-    const QString program = files::withTrailingSlash(programFolder);
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+// Makes the folder a working data folder (see FindDataFolder); false after a refusal, which
+// has been shown.
+bool prepareFolder(const QString &program, const QString &folder, bool forceRemote, const DataFolderQuestions &questions,
+                   DataFolderSearch &result)
+{
     const QString coreData = program + u"CoreData/"_s;
-
-    QString folder;
-    structure::TableType type = structure::TableType::Adt;
-    if (!structure::ReadAliasFolder(aliasFile, aliasName, folder, type) || folder.isEmpty()) {
-        const QString proposed = DefaultDataFolder(program);
-        std::optional<QString> chosen;
-        if (questions.chooseFolder)
-            chosen = questions.chooseFolder(u"Enter or select the Data Folder path for %1."_s.arg(title), proposed);
-        folder = chosen && !chosen->trimmed().isEmpty() ? chosen->trimmed() : proposed;
-        folder = files::withTrailingSlash(QDir::cleanPath(QDir::fromNativeSeparators(folder)));
-        try {
-            structure::WriteAlias(aliasFile, aliasName, folder, structure::TableType::Adt);
-        } catch (const ini::IniFileError &e) {
-            // The folder is still usable for this session; the next start asks again.
-            if (questions.error)
-                questions.error(e.message());
-        }
-    }
-    folder = files::withTrailingSlash(folder);
-    result.dataFolder = folder;
-
     try {
+        // The program folder's database is the script store; data there would mix with it.
+        if (sameFolder(folder, program))
+            throw SearchFailure{u"Data cannot be stored in the program folder. Choose another path."_s};
         if (!QFileInfo(folder).isDir()) {
             const bool create = questions.yesNo
                                 && questions.yesNo(u"Data folder [%1] does not exist. Create it?"_s.arg(QDir::toNativeSeparators(folder)));
@@ -100,17 +92,67 @@ DataFolderSearch FindDataFolder(const QString &programFolder, const QString &ali
         result.localData = IsLocalData(folder, forceRemote);
         result.found = true;
     } catch (const SearchFailure &f) {
-        if (questions.error)
-            questions.error(f.message);
+        tell(questions, f.message);
     } catch (const twq::datafolder::DataFolderError &e) {
-        if (questions.error)
-            questions.error(e.message());
+        tell(questions, e.message());
     } catch (const twq::db::EngineError &e) {
-        if (questions.error)
-            questions.error(e.message());
+        tell(questions, e.message());
     } catch (const structure::StructureError &e) {
-        if (questions.error)
-            questions.error(e.message());
+        tell(questions, e.message());
+    }
+    return result.found;
+}
+
+} // namespace
+
+QString FormsPath(const QString &dataFolder)
+{
+    return files::withTrailingSlash(dataFolder) + u"Forms/"_s;
+}
+
+QString UpdatePath(const QString &dataFolder)
+{
+    return files::withTrailingSlash(dataFolder) + u"Updates/"_s;
+}
+
+DataFolderSearch FindDataFolder(const QString &programFolder, const QString &aliasFile, const QString &title,
+                                bool forceRemote, const DataFolderQuestions &questions)
+{
+    DataFolderSearch result;
+    const QString program = files::withTrailingSlash(programFolder);
+
+    QString folder;
+    structure::TableType type = structure::TableType::Adt;
+    QString proposed;
+    if (structure::ReadAliasFolder(aliasFile, aliasName, folder, type) && !folder.isEmpty()) {
+        result.dataFolder = files::withTrailingSlash(folder);
+        if (prepareFolder(program, result.dataFolder, forceRemote, questions, result))
+            return result;
+        // The alias names a folder that cannot be used: another one may be chosen at once.
+        proposed = result.dataFolder;
+    } else {
+        proposed = DefaultDataFolder();
+    }
+
+    // Asked until a folder is usable or the dialog is cancelled. The alias names a folder only
+    // once it is usable, so a mistyped path never locks later starts out.
+    const QString prompt = u"Enter or select the Data Folder path for %1."_s.arg(title);
+    while (questions.chooseFolder) {
+        const std::optional<QString> chosen = questions.chooseFolder(prompt, proposed);
+        if (!chosen || chosen->trimmed().isEmpty())
+            return result;  // cancelled: nothing changes
+        const QString typed = typedFolder(*chosen);
+        result.dataFolder = typed;
+        if (prepareFolder(program, typed, forceRemote, questions, result)) {
+            try {
+                structure::WriteAlias(aliasFile, aliasName, typed, structure::TableType::Adt);
+            } catch (const ini::IniFileError &e) {
+                // The folder is still usable for this session; the next start asks again.
+                tell(questions, e.message());
+            }
+            return result;
+        }
+        proposed = typed;
     }
     return result;
 }

@@ -44,12 +44,9 @@ QString InitCoreFolders(const QString &programFolder, CoreFolders &folders)
     return {};
 }
 
-QString DefaultDataFolder(const QString &programFolder)
+QString DefaultDataFolder()
 {
-    const QString base = environmentFolder("XDG_DATA_HOME", u".local/share"_s);
-    if (QFileInfo(base).isDir())
-        return base + u"TarnwickData/"_s;
-    return files::withTrailingSlash(programFolder) + u"TarnwickData/"_s;
+    return environmentFolder("XDG_DATA_HOME", u".local/share"_s) + u"TarnwickData/"_s;
 }
 
 QString MainAliasFile(const QString &programFolder)

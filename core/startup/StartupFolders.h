@@ -24,9 +24,10 @@ QString TemporaryFolderFor(const QString &programFolder);
 // end ("[1006] …" when the temporary folder cannot be made, "[1011] …" without CoreData).
 QString InitCoreFolders(const QString &programFolder, CoreFolders &folders);
 
-// Where a new data folder is proposed when no alias names one: $XDG_DATA_HOME (default
-// ~/.local/share) + "TarnwickData/" when that base exists, else program folder + "TarnwickData/".
-QString DefaultDataFolder(const QString &programFolder);
+// Where a new data folder is proposed when no alias names one: the user's data folder,
+// $XDG_DATA_HOME (default ~/.local/share) + "TarnwickData/", also when that base does not exist
+// yet (it is made with the data folder): an ordinary user cannot write the program folder.
+QString DefaultDataFolder();
 
 // The alias file the main program reads: "ads.ini" in the program folder, or in the per-user
 // configuration folder ($XDG_CONFIG_HOME/TarnwickQRV/) when the program folder is not writable

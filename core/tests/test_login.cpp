@@ -27,6 +27,9 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace twq::core::login;
 using twq::helpers::MessageKind;
@@ -122,6 +125,10 @@ private slots:
     void userRecordGivesItsPermissionsAndPilot();
     void supportLogin_data();
     void supportLogin();
+    void supportSettingsFile_data();
+    void supportSettingsFile();
+    void supportNameOfAUserRecord_data();
+    void supportNameOfAUserRecord();
     void emptyUsersFileGrantsEverything();
     void unopenableUsersFile();
     void permissionTests_data();
@@ -398,6 +405,80 @@ void TestLogin::supportLogin()
     }
 }
 
+void TestLogin::supportSettingsFile_data()
+{
+    QTest::addColumn<QStringList>("lines");  // the file; "<none>": no file at all
+    QTest::addColumn<int>("mode");           // octal permissions given to the file (0: as written)
+    QTest::addColumn<bool>("granted");       // the maker's name and password log in
+    const QStringList none{u"<none>"_s};
+    QTest::newRow("no file: the maker's default") << none << 0 << true;
+    QTest::newRow("no section") << QStringList{u"[Other]"_s, u"Enabled=0"_s} << 0644 << true;
+    QTest::newRow("Enabled empty: the default") << QStringList{u"[Support]"_s, u"Enabled="_s} << 0644 << true;
+    for (const char *on : {"1", "true", "TRUE", "yes", "Yes", "on", "ON", " on "})
+        QTest::addRow("Enabled=%s", on) << QStringList{u"[Support]"_s, u"Enabled="_s + QString::fromLatin1(on)} << 0644 << true;
+    for (const char *off : {"0", "false", "False", "FALSE", "no", "NO", "off", "Off", "OFF"})
+        QTest::addRow("Enabled=%s", off) << QStringList{u"[Support]"_s, u"Enabled="_s + QString::fromLatin1(off)} << 0644 << false;
+    // A value that is not clearly on keeps the door shut.
+    for (const char *typo : {"2", "ja", "enabled", "-1", "yes please"})
+        QTest::addRow("Enabled=%s", typo) << QStringList{u"[Support]"_s, u"Enabled="_s + QString::fromLatin1(typo)} << 0644 << false;
+    QTest::newRow("empty Username") << QStringList{u"[Support]"_s, u"Username="_s} << 0644 << false;
+    // Settings that others may change cannot be trusted.
+    QTest::newRow("writable by the group") << QStringList{u"[Support]"_s, u"Enabled=1"_s} << 0664 << false;
+    QTest::newRow("writable by everybody") << QStringList{u"[Support]"_s, u"Enabled=1"_s} << 0646 << false;
+    QTest::newRow("unreadable") << QStringList{u"[Support]"_s, u"Enabled=0"_s} << 0200 << false;
+}
+
+void TestLogin::supportSettingsFile()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, mode);
+    QFETCH(bool, granted);
+    if (mode == 0200 && ::geteuid() == 0)
+        QSKIP("the super-user reads every file");
+    addUser(u"JSMITH"_s, u"SECRET"_s);
+    const QString iniPath = m_folder->filePath(u"support.ini"_s);
+    if (lines != QStringList{u"<none>"_s}) {
+        QFile file(iniPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write((lines.join(u'\n') + u'\n').toUtf8());
+        file.close();
+        QVERIFY(::chmod(QFile::encodeName(iniPath).constData(), mode_t(mode)) == 0);
+    }
+    const SupportLogin support = SupportLogin::fromIniFile(iniPath);
+    ::chmod(QFile::encodeName(iniPath).constData(), 0644);
+    QCOMPARE(support.enabled, granted);
+    QCOMPARE(check(kSupportName, kSupportPassword, support), granted ? LoginCheck::Granted : LoginCheck::UnknownUser);
+}
+
+void TestLogin::supportNameOfAUserRecord_data()
+{
+    QTest::addColumn<QString>("typedPassword");
+    QTest::addColumn<LoginCheck>("expected");
+    QTest::addColumn<bool>("allPermissions");
+    // The support settings name ALICE, a user of the users file, with a hash of "mine".
+    QTest::newRow("the support password") << u"mine"_s << LoginCheck::WrongPassword << false;
+    QTest::newRow("the user's own password") << u"alicepw"_s << LoginCheck::Granted << false;
+}
+
+void TestLogin::supportNameOfAUserRecord()
+{
+    QFETCH(QString, typedPassword);
+    QFETCH(LoginCheck, expected);
+    QFETCH(bool, allPermissions);
+    addUser(u"ALICE"_s, u"alicepw"_s);
+    SupportLogin support;
+    support.userName = u"ALICE"_s;
+    support.passwordHash = PasswordHash::hash(u"mine"_s);
+    QCOMPARE(check(u"alice"_s, typedPassword, support), expected);
+    if (expected == LoginCheck::Granted) {
+        QCOMPARE(m_session->userName(), u"ALICE"_s);
+        QVERIFY(m_session->loggedInThroughUserRecord());
+        QCOMPARE(m_session->permissions() == PermissionSet::all(), allPermissions);
+    } else {
+        QVERIFY(!m_session->isLoggedIn());
+    }
+}
+
 void TestLogin::emptyUsersFileGrantsEverything()
 {
     twq::core::TdmOps dm;
@@ -544,16 +625,21 @@ void TestLogin::loginDialog_data()
     QTest::addColumn<QStringList>("messages");
     const QString notFound = u"warning|Username not found. Try again."_s;
     const QString incorrect = u"warning|Incorrect password. Try again."_s;
+    // The fifth refusal closes the dialog and says so.
+    const QString ended = u"The login has ended after 5 failed attempts. Choose \"Login New User...\" from the File menu to try "
+                          u"again, or see your designated System Administrator."_s;
+    const QString endedIncorrect = u"warning|Incorrect password. "_s + ended;
+    const QString endedNotFound = u"warning|Username not found. "_s + ended;
     QTest::newRow("first attempt") << QStringList{u"jsmith/secret"_s} << false << true << QStringList();
     QTest::newRow("third attempt") << QStringList{u"jsmyth/secret"_s, u"jsmith/secrets"_s, u"jsmith/secret"_s} << false << true
                                    << QStringList{notFound, incorrect};
     QTest::newRow("support login") << QStringList{u"brisknell_support/marplewix"_s} << false << true << QStringList();
     QTest::newRow("cancel") << QStringList{u"jsmith/wrong"_s} << true << false << QStringList{incorrect};
     QTest::newRow("five refusals") << QStringList{u"jsmith/a"_s, u"nobody/a"_s, u"jsmith/b"_s, u"jsmith/c"_s, u"jsmith/d"_s}
-                                   << false << false << QStringList{incorrect, notFound, incorrect, incorrect, incorrect};
+                                   << false << false << QStringList{incorrect, notFound, incorrect, incorrect, endedIncorrect};
     // A sixth try would have been right, but the dialog is gone by then.
     QTest::newRow("right only at the sixth") << QStringList{u"x/a"_s, u"x/a"_s, u"x/a"_s, u"x/a"_s, u"x/a"_s, u"jsmith/secret"_s}
-                                             << false << false << QStringList(5, notFound);
+                                             << false << false << QStringList(4, notFound) + QStringList{endedNotFound};
 }
 
 void TestLogin::loginDialog()

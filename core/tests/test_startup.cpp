@@ -29,6 +29,8 @@ using twq::core::DataModuleUi;
 using twq::core::TdmOps;
 using twq::test::TempFolder;
 
+Q_DECLARE_METATYPE(twq::core::startup::ConnectOutcome)
+
 namespace {
 
 // The program folder as the start-up code sees it: with its trailing '/'.
@@ -73,9 +75,11 @@ void touch(const QString &path, const QByteArray &content = {})
 // Answers of the user during the data folder search, and what was shown.
 struct ScriptedUser
 {
-    std::optional<QString> folderAnswer;  // nullopt: the dialog is cancelled
+    // One answer per showing of the data folder dialog; nullopt, or none left: Cancel.
+    QList<std::optional<QString>> folderAnswers;
     bool createAnswer = true;
     QStringList asked;
+    QStringList proposals;  // the folder each showing of the dialog proposed
     QStringList errors;
 
     startup::DataFolderQuestions questions()
@@ -83,7 +87,8 @@ struct ScriptedUser
         startup::DataFolderQuestions q;
         q.chooseFolder = [this](const QString &prompt, const QString &proposed) {
             asked << prompt << proposed;
-            return folderAnswer;
+            proposals << proposed;
+            return folderAnswers.isEmpty() ? std::nullopt : folderAnswers.takeFirst();
         };
         q.yesNo = [this](const QString &question) {
             asked << question;
@@ -110,6 +115,8 @@ private slots:
     void fileServerOfDevice();
 
     void newDataFolderAskedForAndCreated();
+    void dataFolderChoice_data();
+    void dataFolderChoice();
     void declinedDataFolderLeavesNothingFound();
     void uncreatableDataFolderIsAClearMessage();
     void existingFilesAreNeverOverwritten();
@@ -161,14 +168,30 @@ void TestStartup::coreInitialisationFailures()
 void TestStartup::defaultDataFolder()
 {
     TempFolder scratch;
-    const QString program = scratch.path() + u"prog/"_s;
     {
         EnvironmentScope data("XDG_DATA_HOME", scratch.path() + u"share"_s);
         QVERIFY(QDir().mkpath(scratch.path() + u"share"_s));
-        QCOMPARE(startup::DefaultDataFolder(program), scratch.path() + u"share/TarnwickData/"_s);
+        QCOMPARE(startup::DefaultDataFolder(), scratch.path() + u"share/TarnwickData/"_s);
     }
+    // A fresh account without the base yet: still the user's own folder, never the program's,
+    // which an ordinary user cannot write. Proposing it makes nothing.
     EnvironmentScope missing("XDG_DATA_HOME", scratch.path() + u"nowhere"_s);
-    QCOMPARE(startup::DefaultDataFolder(program), program + u"TarnwickData/"_s);
+    QCOMPARE(startup::DefaultDataFolder(), scratch.path() + u"nowhere/TarnwickData/"_s);
+    QVERIFY(!QFileInfo::exists(scratch.path() + u"nowhere"_s));
+    {
+        EnvironmentScope noXdg("XDG_DATA_HOME", QString());
+        QCOMPARE(startup::DefaultDataFolder(), QDir::homePath() + u"/.local/share/TarnwickData/"_s);
+    }
+
+    // Accepted, it is made with its missing base.
+    ScriptedUser user;
+    user.folderAnswers = {startup::DefaultDataFolder()};
+    const QString alias = scratch.filePath(u"ads.ini"_s);
+    const startup::DataFolderSearch found =
+        startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, false, user.questions());
+    QVERIFY2(found.found, qPrintable(user.errors.join(u'\n')));
+    QCOMPARE(found.dataFolder, scratch.path() + u"nowhere/TarnwickData/"_s);
+    QVERIFY(QFileInfo::exists(found.dataFolder + u"tarnwickq.db"_s));
 }
 
 void TestStartup::fileServerOfDevice_data()
@@ -193,7 +216,7 @@ void TestStartup::newDataFolderAskedForAndCreated()
     const QString alias = scratch.filePath(u"ads.ini"_s);
     const QString wanted = scratch.path() + u"ops/data"_s;
     ScriptedUser user;
-    user.folderAnswer = wanted;
+    user.folderAnswers = {wanted};
     EnvironmentScope data("XDG_DATA_HOME", scratch.path() + u"share"_s);
     QVERIFY(QDir().mkpath(scratch.path() + u"share"_s));
 
@@ -217,6 +240,87 @@ void TestStartup::newDataFolderAskedForAndCreated()
     QVERIFY(again.asked.isEmpty());
     QCOMPARE(second.dataFolder, found.dataFolder);
     QVERIFY(!second.localData);  // forced remote
+}
+
+void TestStartup::dataFolderChoice_data()
+{
+    // Folders by name: "good" can be made, "blocked" lies below a plain file, "program" is the
+    // program folder, "default" the proposal (its base does not exist yet), "cancel" closes
+    // the dialog with Cancel.
+    QTest::addColumn<QString>("aliasBefore");     // what "ads.ini" names at start ("" none)
+    QTest::addColumn<QStringList>("answers");     // one per showing of the dialog
+    QTest::addColumn<QStringList>("proposals");   // what each showing proposed
+    QTest::addColumn<int>("errors");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("aliasAfter");      // what "ads.ini" names afterwards ("" none)
+
+    QTest::newRow("no alias, usable folder typed") << QString() << QStringList{u"good"_s} << QStringList{u"default"_s} << 0
+                                                   << true << u"good"_s;
+    QTest::newRow("no alias, proposal taken") << QString() << QStringList{u"default"_s} << QStringList{u"default"_s} << 0
+                                              << true << u"default"_s;
+    QTest::newRow("no alias, cancel") << QString() << QStringList{u"cancel"_s} << QStringList{u"default"_s} << 0 << false
+                                      << QString();
+    QTest::newRow("no alias, unusable folder typed, then cancel")
+        << QString() << QStringList{u"blocked"_s, u"cancel"_s} << QStringList{u"default"_s, u"blocked"_s} << 1 << false << QString();
+    QTest::newRow("no alias, unusable folder, then a usable one")
+        << QString() << QStringList{u"blocked"_s, u"good"_s} << QStringList{u"default"_s, u"blocked"_s} << 1 << true << u"good"_s;
+    QTest::newRow("no alias, program folder typed, then cancel")
+        << QString() << QStringList{u"program"_s, u"cancel"_s} << QStringList{u"default"_s, u"program"_s} << 1 << false << QString();
+    QTest::newRow("alias usable: nothing asked") << u"good"_s << QStringList() << QStringList() << 0 << true << u"good"_s;
+    QTest::newRow("alias unusable, cancel") << u"blocked"_s << QStringList{u"cancel"_s} << QStringList{u"blocked"_s} << 1
+                                            << false << u"blocked"_s;
+    QTest::newRow("alias unusable, usable folder typed")
+        << u"blocked"_s << QStringList{u"good"_s} << QStringList{u"blocked"_s} << 1 << true << u"good"_s;
+    QTest::newRow("alias unusable, unusable again, then cancel")
+        << u"blocked"_s << QStringList{u"blocked"_s, u"cancel"_s} << QStringList{u"blocked"_s, u"blocked"_s} << 2 << false
+        << u"blocked"_s;
+}
+
+void TestStartup::dataFolderChoice()
+{
+    QFETCH(QString, aliasBefore);
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, proposals);
+    QFETCH(int, errors);
+    QFETCH(bool, found);
+    QFETCH(QString, aliasAfter);
+
+    TempFolder scratch;
+    touch(scratch.path() + u"plain"_s);
+    EnvironmentScope dataHome("XDG_DATA_HOME", scratch.path() + u"share"_s);
+    const QHash<QString, QString> folders{
+        {u"good"_s, scratch.path() + u"ops data/"_s},
+        {u"blocked"_s, scratch.path() + u"plain/data/"_s},
+        {u"program"_s, programDir()},
+        {u"default"_s, scratch.path() + u"share/TarnwickData/"_s},
+    };
+    const QString alias = scratch.filePath(u"ads.ini"_s);
+    auto aliasText = [&] { return twq::ini::IniFile(alias).readString(u"Databases"_s, u"TARNWICKQ"_s); };
+    if (!aliasBefore.isEmpty())
+        twq::ini::IniFile(alias).writeString(u"Databases"_s, u"TARNWICKQ"_s, folders.value(aliasBefore) + u";A"_s);
+    const QString before = aliasText();
+
+    ScriptedUser user;
+    for (const QString &answer : answers)
+        user.folderAnswers << (answer == u"cancel"_s ? std::nullopt : std::optional<QString>(folders.value(answer)));
+    const startup::DataFolderSearch search =
+        startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, false, user.questions());
+
+    QStringList expectedProposals;
+    for (const QString &p : proposals)
+        expectedProposals << folders.value(p);
+    QCOMPARE(user.proposals, expectedProposals);
+    QCOMPARE(user.errors.size(), errors);
+    QCOMPARE(search.found, found);
+    QCOMPARE(aliasText(), aliasAfter.isEmpty() ? QString() : folders.value(aliasAfter) + u";A"_s);
+    if (!found) {
+        QCOMPARE(aliasText(), before);  // nothing changed
+        QVERIFY(!QFileInfo::exists(folders.value(u"default"_s)));
+        QVERIFY(!QFileInfo::exists(programDir() + u"Forms"_s));
+    } else {
+        QCOMPARE(search.dataFolder, folders.value(aliasAfter));
+        QVERIFY(QFileInfo::exists(search.dataFolder + u"tarnwickq.db"_s));
+    }
 }
 
 void TestStartup::declinedDataFolderLeavesNothingFound()
@@ -288,6 +392,7 @@ struct ConnectFixture
 {
     TempFolder scratch;
     QString data = scratch.path() + u"data/"_s;
+    QString program = programDir();
     QStringList errors;
     QStringList working;
     std::unique_ptr<TdmOps> dm;
@@ -305,7 +410,7 @@ struct ConnectFixture
         startup::WorkingWindowUi w;
         w.show = [this](const QString &caption, const QString &) { working << caption; };
         w.close = [this] { working << u"(closed)"_s; };
-        return startup::ConnectDatabase(*dm, {data, programDir(), local}, w, revision);
+        return startup::ConnectDatabase(*dm, {data, program, local}, w, revision);
     }
 
     QString marker() const { return data + QString::number(TdmOps::WorkstationNumber()) + u".~~~"_s; }
@@ -335,18 +440,31 @@ void TestStartup::refusals_data()
 {
     QTest::addColumn<QString>("prepare");
     QTest::addColumn<bool>("local");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("maintenance marker") << u"dmtxt"_s << true << u"[1008] Server data maintenence is in progress. Try later."_s;
+    QTest::addColumn<QString>("message");  // %1: the data folder, %2: the program folder
+    QTest::addColumn<startup::ConnectOutcome>("outcome");
+    const auto refused = startup::ConnectOutcome::NotConnected;
+    QTest::newRow("maintenance marker") << u"dmtxt"_s << true << u"[1008] Server data maintenence is in progress. Try later."_s
+                                        << refused;
+    // The log-on sequence ends at this one.
+    QTest::newRow("presence marker cannot be written")
+        << u"marker"_s << true << u"[1000] Unable to create semaphore file at [%1]. Check data older read/write permissions."_s
+        << startup::ConnectOutcome::MarkerFailed;
+    // Without the store the upgrade would run nothing and still mark the data current.
+    QTest::newRow("local upgrade without the script store")
+        << u"noscripts"_s << true << u"The script store in [%2] is missing. Reinstall Tarnwick QRV."_s << refused;
     QTest::newRow("newer structure in use")
         << u"newer"_s << true
         << u"[1010] This workstation is running an outdated version of Tarnwick QRV. Select \"Update Tarnwick QRV...\" from "
-           u"the File menu to install the latest update."_s;
+            u"the File menu to install the latest update."_s
+        << refused;
     QTest::newRow("remote table differs")
         << u"altertable"_s << false
         << u"[1003] Database structure needs to be updated. Run the Check Files function in the Database Manager "
-           u"(File>Database Manager)"_s;
+           u"(File>Database Manager)"_s
+        << refused;
     QTest::newRow("remote old revision") << u"oldrev"_s << false
-                                         << u"[1005] Database needs to be updated. See your designated System Administrator."_s;
+                                         << u"[1005] Database needs to be updated. See your designated System Administrator."_s
+                                         << refused;
 }
 
 void TestStartup::refusals()
@@ -354,6 +472,7 @@ void TestStartup::refusals()
     QFETCH(QString, prepare);
     QFETCH(bool, local);
     QFETCH(QString, message);
+    QFETCH(startup::ConnectOutcome, outcome);
     ConnectFixture f;
     if (prepare == u"dmtxt")
         touch(f.data + u"DM.TXT"_s);
@@ -365,14 +484,25 @@ void TestStartup::refusals()
         c.open(f.data);
         c.execute(u"ALTER TABLE Airports ADD COLUMN Extra INTEGER"_s);
     }
-    if (prepare == u"oldrev")
+    if (prepare == u"oldrev" || prepare == u"noscripts")
         twq::db::structure::WriteDataVersion(f.data, 12);
+    if (prepare == u"noscripts") {
+        // An installation with its structure file but without the script store.
+        f.program = f.scratch.path() + u"program/"_s;
+        QVERIFY(QDir().mkpath(f.program));
+        QVERIFY(QFile::copy(programDir() + u"tarnwickq.ads"_s, f.program + u"tarnwickq.ads"_s));
+    }
+    if (prepare == u"marker")  // a folder in the marker's place: no marker, and none can be made
+        QVERIFY(QDir().mkpath(f.marker()));
 
-    QCOMPARE(f.connect(local), startup::ConnectOutcome::NotConnected);
+    QCOMPARE(f.connect(local), outcome);
+    message.replace(u"%1"_s, QDir::toNativeSeparators(f.data)).replace(u"%2"_s, QDir::toNativeSeparators(f.program));
     QCOMPARE(f.errors, QStringList{message});
     QVERIFY(!f.dm->adcOps.isConnected());
-    QVERIFY(!QFileInfo::exists(f.marker()));
+    QVERIFY(!QFileInfo(f.marker()).isFile());
     QCOMPARE(f.working.last(), u"(closed)"_s);
+    if (prepare == u"noscripts")
+        QCOMPARE(twq::db::structure::ReadDataVersion(f.data), 12);
 }
 
 void TestStartup::localDataIsUpgraded()
