@@ -48,7 +48,7 @@ bool RecordControls::CalcKeyPress(FieldLink *link, core::TdmOps &dm, const QKeyE
     // starts from what the user sees.
     link->commit();
     try {
-        return dm.StepFieldByKey(*field, key, event.modifiers().testFlag(Qt::ControlModifier), link->autoEdit());
+        return dm.StepFieldByKey(*field, key, event.modifiers(), link->autoEdit() ? core::TdmOps::AutoEdit::On : core::TdmOps::AutoEdit::Off);
     } catch (const db::AbortError &) {
     } catch (const db::EngineError &e) {
         emit link->writeRefused(e.message());

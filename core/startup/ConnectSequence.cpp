@@ -48,10 +48,10 @@ bool checkAtConnect(const TdmOps &dm, const ConnectRequest &request, const Worki
         working.show(u"Checking Table Structure..."_s, u"Working..."_s);
     const WorkingScope scope(working);
     const TdmOps::BusyScope busy(dm);
-    structure::StatusCallbackScope routing([&](const QString &line) {
+    const structure::StatusCallback status = [&](const QString &line) {
         if (working.status)
             working.status(line);
-    });
+    };
 
     const QString structureFile = request.programFolder + u"tarnwickq.ads"_s;
     ini::IniFile dbIni(request.dataFolder + u"DB.ini"_s);
@@ -61,13 +61,14 @@ bool checkAtConnect(const TdmOps &dm, const ConnectRequest &request, const Worki
                  u"from the File menu to install the latest update."_s);
         return false;
     }
-    if (!structure::VerifyDatabase(request.dataFolder, structureFile, request.localData)) {
+    if (!structure::VerifyDatabase(request.dataFolder, structureFile,
+                                   request.localData ? structure::VerifyMode::Update : structure::VerifyMode::CheckOnly, status)) {
         tell(ui, u"[1003] Database structure needs to be updated. Run the Check Files function in the Database Manager "
                  u"(File>Database Manager)"_s);
         return false;
     }
     dbIni.writeInteger(u"Update"_s, u"Structure"_s, structureDate);
-    structure::sendStatus(u"Checking database revision number..."_s);
+    status(u"Checking database revision number..."_s);
     revision = structure::ReadDataVersion(request.dataFolder);
     if (revision == -1) {
         tell(ui, u"[1004] Unable to read database revision number. See your designated System Administrator."_s);
@@ -78,7 +79,7 @@ bool checkAtConnect(const TdmOps &dm, const ConnectRequest &request, const Worki
             tell(ui, u"[1005] Database needs to be updated. See your designated System Administrator."_s);
             return false;
         }
-        structure::sendStatus(u"...Updating database to revision %1"_s.arg(structure::CurrentDataVersion));
+        status(u"...Updating database to revision %1"_s.arg(structure::CurrentDataVersion));
         const db::scripts::ScriptStore scripts(request.programFolder);
         structure::UpgradeDataVersion(request.dataFolder, revision, scripts.lookup(), [&](const QString &message) { tell(ui, message); });
         revision = structure::ReadDataVersion(request.dataFolder);

@@ -28,6 +28,14 @@ using twq::test::TempFolder;
 
 namespace {
 
+// The module's datasets see another connection's commits at their next move.
+twq::core::TdmOptions freshAtEveryMove()
+{
+    twq::core::TdmOptions hooks;
+    hooks.freshnessIntervalMs = 0;
+    return hooks;
+}
+
 // The program folder as the start-up code sees it: with its trailing '/'.
 QString programDir()
 {
@@ -98,7 +106,7 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { twq::db::EngineSettings::setFreshnessIntervalMs(0); }
+    void initTestCase() {}
 
     void temporaryFolderAvoidsProgramFolder();
     void coreInitialisationFailures();
@@ -291,7 +299,7 @@ struct ConnectFixture
         twq::test::makeDataFolder(data);
         DataModuleUi ui;
         ui.error = [this](const QString &m) { errors << m; };
-        dm = std::make_unique<TdmOps>(ui);
+        dm = std::make_unique<TdmOps>(ui, freshAtEveryMove());
     }
 
     startup::ConnectOutcome connect(bool local, int *revision = nullptr)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbmanage/engine/EngineError.h"
+#include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/engine/Field.h"
 #include "dbmanage/engine/Schema.h"
 
@@ -103,11 +104,13 @@ public:
     void enableControls();
     bool controlsDisabled() const { return m_disableCount > 0; }
 
+    // The formats and freshness this dataset follows: its connection's.
+    virtual const EngineSettings &engineSettings() const { return EngineSettings::defaults(); }
+
     // Reading any row for grids, without moving the current record.
     int rowCount() const;  // includes a record being inserted
     QVariant valueAt(int row, const Field *field) const;
 
-    int tag = 0;  // the sticky flag of multi-record editing
 
     // Event handlers.
     std::function<void(Dataset &)> beforeOpen, afterOpen, beforeClose, afterClose;

@@ -12,10 +12,10 @@ namespace twq::db::structure {
 
 namespace {
 
-StatusCallback &statusSlot()
+void sendStatus(const StatusCallback &status, const QString &line)
 {
-    static StatusCallback slot;
-    return slot;
+    if (status)
+        status(line);
 }
 
 
@@ -123,10 +123,11 @@ void backUpTable(Connection &data, Connection &backup, const TableBlock &block)
 
 // The table as the structure file declares it, tags and encryption mark included, inside the
 // caller's transaction.
-void createDeclaredTable(Connection &data, const QString &table, const TableBlock &block, const QString &tagsStatus)
+void createDeclaredTable(Connection &data, const QString &table, const TableBlock &block, const QString &tagsStatus,
+                         const StatusCallback &status)
 {
     data.createTable(table, block.fieldDefs());
-    sendStatus(tagsStatus);
+    sendStatus(status, tagsStatus);
     for (const IndexTag &tag : block.tags())
         data.createTag(table, tag);
     if (!block.password.isEmpty())
@@ -137,11 +138,11 @@ void createDeclaredTable(Connection &data, const QString &table, const TableBloc
 // read back from the backup copy into a staging table of the new structure, and the old table
 // is swapped for the new one in a single transaction. Whatever fails, the data folder keeps
 // either the old table or the new one with every record, and the backup copy stays.
-void rebuildTable(Connection &data, Connection &backup, const TableBlock &block)
+void rebuildTable(Connection &data, Connection &backup, const TableBlock &block, const StatusCallback &status)
 {
     const QString table = block.tableName();
     const QString staging = stagingName(table);
-    sendStatus(QStringLiteral("...backing up files"));
+    sendStatus(status, QStringLiteral("...backing up files"));
     backUpTable(data, backup, block);
     const QList<FieldDef> fields = block.fieldDefs();
     try {
@@ -156,9 +157,9 @@ void rebuildTable(Connection &data, Connection &backup, const TableBlock &block)
         } catch (const EngineError &e) {
             throw StructureError(QStringLiteral("Error deleting %1: %2").arg(table, e.message()));
         }
-        sendStatus(QStringLiteral("...updating table structure"));
-        createDeclaredTable(data, table, block, QStringLiteral("...updating index tags"));
-        sendStatus(QStringLiteral("...copying data from backup"));
+        sendStatus(status, QStringLiteral("...updating table structure"));
+        createDeclaredTable(data, table, block, QStringLiteral("...updating index tags"), status);
+        sendStatus(status, QStringLiteral("...copying data from backup"));
         data.copyRecords(staging, table);
         data.dropTable(staging);
         uow.commit();
@@ -173,22 +174,23 @@ void rebuildTable(Connection &data, Connection &backup, const TableBlock &block)
     }
 }
 
-bool verifyTable(Connection &data, Connection &backup, const TableBlock &block, bool updateMode)
+bool verifyTable(Connection &data, Connection &backup, const TableBlock &block, bool updateMode,
+                 const StatusCallback &status)
 {
     if (block.fileName.isEmpty())
         return false;
     const QString table = block.tableName();
-    sendStatus(QStringLiteral("Verifying ") + block.fileName + QStringLiteral("..."));
+    sendStatus(status, QStringLiteral("Verifying ") + block.fileName + QStringLiteral("..."));
 
     if (!data.tableExists(table)) {
-        sendStatus(QStringLiteral("--table not found"));
+        sendStatus(status, QStringLiteral("--table not found"));
         if (!updateMode)
             return false;
         // Nothing to back up: an earlier copy in the backup folder (perhaps the only one left
         // after a failed run) must stay.
         UnitOfWork uow(data);
-        sendStatus(QStringLiteral("...creating table"));
-        createDeclaredTable(data, table, block, QStringLiteral("...creating index tags"));
+        sendStatus(status, QStringLiteral("...creating table"));
+        createDeclaredTable(data, table, block, QStringLiteral("...creating index tags"), status);
         uow.commit();
         return true;
     }
@@ -199,44 +201,30 @@ bool verifyTable(Connection &data, Connection &backup, const TableBlock &block, 
             return true;
         if (!updateMode)
             return false;
-        sendStatus(QStringLiteral("--index tags need updating"));
-        sendStatus(QStringLiteral("...updating index tags"));
+        sendStatus(status, QStringLiteral("--index tags need updating"));
+        sendStatus(status, QStringLiteral("...updating index tags"));
         backUpTable(data, backup, block);
         createTags(data, table, block);
         return true;
     }
     if (!updateMode)
         return false;
-    sendStatus(QStringLiteral("--table structure needs updating"));
-    rebuildTable(data, backup, block);
+    sendStatus(status, QStringLiteral("--table structure needs updating"));
+    rebuildTable(data, backup, block, status);
     return true;
 }
 
 } // namespace
-
-void setStatusCallback(StatusCallback callback)
-{
-    statusSlot() = std::move(callback);
-}
-
-void clearStatusCallback()
-{
-    statusSlot() = nullptr;
-}
-
-void sendStatus(const QString &line)
-{
-    if (statusSlot())
-        statusSlot()(line);
-}
 
 QString backupFolderOf(const QString &dataFolder)
 {
     return files::withTrailingSlash(dataFolder) + QStringLiteral("Backup/");
 }
 
-bool VerifyDatabase(const QString &dataFolder, const QString &structureFile, bool updateMode, int serverTypes)
+bool VerifyDatabase(const QString &dataFolder, const QString &structureFile, VerifyMode mode, const StatusCallback &status,
+                    int serverTypes)
 {
+    const bool updateMode = mode == VerifyMode::Update;
     Q_UNUSED(serverTypes)
     const QString folder = files::withTrailingSlash(dataFolder);
     if (!dataFolder.isEmpty())
@@ -251,11 +239,11 @@ bool VerifyDatabase(const QString &dataFolder, const QString &structureFile, boo
         data.open(folder);
         backup.open(backupFolderOf(folder));
     } catch (const EngineError &) {
-        sendStatus(QStringLiteral("ERROR - Unable to connect to database!"));
+        sendStatus(status, QStringLiteral("ERROR - Unable to connect to database!"));
         return false;
     }
     for (const TableBlock &block : structure.tables) {
-        if (!verifyTable(data, backup, block, updateMode))
+        if (!verifyTable(data, backup, block, updateMode, status))
             return false;
     }
     return true;

@@ -6,23 +6,12 @@
 
 namespace twq::db::structure {
 
-// The one process-wide slot that verification sends its status lines to. The caller that starts
-// a verification sets it (the database manager appends to its log, the main program shows the
-// line in its working window) and clears it afterwards; StatusCallbackScope does both.
+// Where verification sends its status lines (the database manager appends them to its log, the
+// main program shows each in its working window); empty: nowhere.
 using StatusCallback = std::function<void(const QString &line)>;
-void setStatusCallback(StatusCallback callback);
-void clearStatusCallback();
-// Sends a line to the slot; nothing happens while it is empty.
-void sendStatus(const QString &line);
 
-class StatusCallbackScope
-{
-public:
-    explicit StatusCallbackScope(StatusCallback callback) { setStatusCallback(std::move(callback)); }
-    ~StatusCallbackScope() { clearStatusCallback(); }
-    StatusCallbackScope(const StatusCallbackScope &) = delete;
-    StatusCallbackScope &operator=(const StatusCallbackScope &) = delete;
-};
+// Check-only mode changes nothing; update mode brings the tables up to date.
+enum class VerifyMode { CheckOnly, Update };
 
 // The folder beneath the data folder that holds each table as it was before it was rebuilt or
 // its tags re-created (a later copy of the same table replaces an earlier one).
@@ -45,6 +34,7 @@ QString backupFolderOf(const QString &dataFolder);
 //
 // `serverTypes` is passed on to the connections of a server backend; the embedded engine has
 // one kind and ignores it.
-bool VerifyDatabase(const QString &dataFolder, const QString &structureFile, bool updateMode, int serverTypes = 0);
+bool VerifyDatabase(const QString &dataFolder, const QString &structureFile, VerifyMode mode,
+                    const StatusCallback &status = {}, int serverTypes = 0);
 
 } // namespace twq::db::structure

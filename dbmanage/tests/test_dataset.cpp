@@ -54,7 +54,7 @@ class TestDataset : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { EngineSettings::setFreshnessIntervalMs(0); }
+    void init() {}
 
     void indexOrderAndFilter_data()
     {
@@ -290,7 +290,7 @@ private slots:
     void seesSameConnectionWritesAtOnce()
     {
         Fixture fx;
-        EngineSettings::setFreshnessIntervalMs(60000);
+        fx.c.settings().setFreshnessIntervalMs(60000);
         Table a(&fx.c, QStringLiteral("FltLog")), b(&fx.c, QStringLiteral("FltLog"));
         a.setIndexName(QStringLiteral("BYLOGNO"));
         b.setIndexName(QStringLiteral("BYLOGNO"));
@@ -316,7 +316,7 @@ private slots:
     void editRereadsTheRecord()
     {
         Fixture fx;
-        EngineSettings::setFreshnessIntervalMs(60000);
+        fx.c.settings().setFreshnessIntervalMs(60000);
         Connection other;
         other.open(fx.dir.path());
         Table t(&fx.c, QStringLiteral("FltLog"));

@@ -86,8 +86,8 @@ struct Scene
     bool run(const QString &text, bool updateMode)
     {
         lines.clear();
-        StatusCallbackScope scope([this](const QString &line) { lines << line; });
-        return VerifyDatabase(data, structure(text), updateMode);
+        return VerifyDatabase(data, structure(text), updateMode ? VerifyMode::Update : VerifyMode::CheckOnly,
+                              [this](const QString &line) { lines << line; });
     }
 };
 
@@ -421,8 +421,8 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         s.lines.clear();
-        StatusCallbackScope scope([&s](const QString &line) { s.lines << line; });
-        QVERIFY(!VerifyDatabase(s.dir.filePath(u"file/data/"_s), s.structure(kStructure), true));
+        QVERIFY(!VerifyDatabase(s.dir.filePath(u"file/data/"_s), s.structure(kStructure), VerifyMode::Update,
+                                [&s](const QString &line) { s.lines << line; }));
         QCOMPARE(s.lines, QStringList{u"ERROR - Unable to connect to database!"_s});
     }
 
