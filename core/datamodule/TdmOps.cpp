@@ -514,12 +514,12 @@ void TdmOps::IncDecTimeField(db::Field &field, int minutes)
     field.setValue(QTime(total / 60, total % 60, t.second(), t.msec()));
 }
 
-void TdmOps::CalcClick(db::Field &field, bool editWritable, bool clear, double value)
+void TdmOps::CalcClick(db::Field &field, bool editWritable, CalcButton button, double value)
 {
     db::Dataset *ds = field.dataset();
     if (!editWritable || !ds || !ds->isEditing())
         return;
-    field.setAsFloat(clear ? 0.0 : value);
+    field.setAsFloat(button == CalcButton::Clear ? 0.0 : value);
 }
 
 // --- optional fields ----------------------------------------------------------------------------

@@ -254,8 +254,9 @@ public:
     void IncDecTimeField(db::Field &field, int minutes);
 
     // Result of the pop-up calculator of a numeric edit: when the edit is writable and the record
-    // is in edit or insert state, the field takes 0 when `clear`, else the value.
-    void CalcClick(db::Field &field, bool editWritable, bool clear, double value);
+    // is in edit or insert state, the field takes the value, or 0 for CalcButton::Clear.
+    enum class CalcButton { Value, Clear };
+    void CalcClick(db::Field &field, bool editWritable, CalcButton button, double value);
 
     // --- optional fields ----------------------------------------------------------------------
     // Fields with a positive tag are optional; their visibility is shared by all workstations

@@ -81,6 +81,8 @@ private slots:
     void stepField_data();
     void stepField();
     void stepKeyOnOtherTypeBeeps();
+    void calculatorResult_data();
+    void calculatorResult();
     void moveFirstRowUpOnlyBeeps();
     void moveRowSwapsSequence();
     void openFailsWholeWhenTableMissing();
@@ -396,6 +398,35 @@ void TestDataModule::stepField_data()
     QTest::newRow("date + day") << t(db::FieldType::Date) << QVariant(QDate(2026, 12, 31)) << 1 << QVariant(QDate(2027, 1, 1));
     QTest::newRow("integer - 1") << t(db::FieldType::Integer) << QVariant(0) << -1 << QVariant(-1);
     QTest::newRow("short + 1") << t(db::FieldType::ShortInt) << QVariant(4) << 1 << QVariant(5);
+}
+
+void TestDataModule::calculatorResult_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<bool>("clear");
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<double>("after");
+    QTest::newRow("value taken") << true << false << true << 2.5;
+    QTest::newRow("clear") << true << true << true << 0.0;
+    QTest::newRow("edit not writable") << false << false << true << 1.0;
+    QTest::newRow("record browsing") << true << false << false << 1.0;
+}
+
+void TestDataModule::calculatorResult()
+{
+    QFETCH(bool, writable);
+    QFETCH(bool, clear);
+    QFETCH(bool, editing);
+    QFETCH(double, after);
+    db::MemTable mem({db::FieldDef{u"F"_s, db::FieldType::Double, 8, 1}});
+    mem.open();
+    mem.append();
+    mem.fieldByName(u"F"_s)->setValue(1.0);
+    mem.post();
+    if (editing)
+        mem.edit();
+    m_dm->CalcClick(*mem.fieldByName(u"F"_s), writable, clear ? TdmOps::CalcButton::Clear : TdmOps::CalcButton::Value, 2.5);
+    QCOMPARE(mem.fieldByName(u"F"_s)->asFloat(), after);
 }
 
 void TestDataModule::stepField()
