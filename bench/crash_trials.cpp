@@ -100,14 +100,17 @@ int runChainChild(const QString &folder, bool control)
 {
     twq::core::DataModuleUi ui;
     ui.error = [](const QString &m) { std::fprintf(stderr, "%s\n", qPrintable(m)); };
-    twq::core::TdmOps dm(ui);
-    dm.retryDelayMs = 1;
-    dm.verifyRequiredFields = false;
+    twq::core::TdmOptions hooks;
+    hooks.retryDelayMs = 1;
+    twq::core::TdmOps dm(ui, hooks);
+    twq::core::EditingToggles editing;
+    editing.verifyRequiredFields = false;
+    dm.SetEditingToggles(editing);
     dm.ConnectOps(folder);
     twq::core::options::OptionsRecord options(dm);
     twq::flights::LegTimeRules legTimes(dm, options);
     twq::flights::FlightLogRules rules(dm, options, legTimes);
-    if (!dm.OpenOpsTables(true))
+    if (!dm.OpenOpsTables())
         return 2;
     db::Table &flights = *dm.table(u"tblFltLog"_s);
     db::Table &legs = *dm.table(u"tblFltLeg"_s);
@@ -118,15 +121,15 @@ int runChainChild(const QString &folder, bool control)
     std::fflush(stdout);
     for (qint64 i = QRandomGenerator::global()->bounded(1000000);; ++i) {
         try {
-            if (!dm.TryEdit(&legs, 5, false))
+            if (!dm.TryEdit(&legs, 5, twq::core::Tell::Quiet))
                 continue;
             legs[u"To"_s].setValue(u"K%1"_s.arg(i % 10000, 4, 10, QLatin1Char('0')));
             legs[u"Hobbs_In"_s].setValue(double(i));
             if (control) {
                 // The leg committed on its own, the chaining after it in a transaction of its own.
-                dm.autoAdjustLegAirports = dm.autoAdjustLegDates = dm.autoAdjustLegMeters = false;
+                legTimes.SetChaining({false, false, false});
                 legs.post();
-                dm.autoAdjustLegAirports = dm.autoAdjustLegDates = dm.autoAdjustLegMeters = true;
+                legTimes.SetChaining({});
                 legTimes.ChainFollowingLegs();
             } else {
                 legs.post();

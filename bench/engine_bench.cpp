@@ -82,9 +82,9 @@ int main(int argc, char **argv)
     c.open(qEnvironmentVariableIsSet("TWQ_BENCH_DIR") ? qEnvironmentVariable("TWQ_BENCH_DIR") : dir.path());
     fill(c);
     sqlite3 *db = c.handle();
-    // Workstations run with the default freshness interval; TWQ_FRESH_MS overrides it.
-    if (qEnvironmentVariableIsSet("TWQ_FRESH_MS"))
-        EngineSettings::setFreshnessIntervalMs(qEnvironmentVariableIntValue("TWQ_FRESH_MS"));
+    // Workstations run with the data module's freshness interval (50 ms); TWQ_FRESH_MS overrides it.
+    c.settings().setFreshnessIntervalMs(qEnvironmentVariableIsSet("TWQ_FRESH_MS") ? qEnvironmentVariableIntValue("TWQ_FRESH_MS")
+                                                                                  : 50);
 
     // (a) open with a filter and an index order, walk every record reading five fields.
     {

@@ -208,4 +208,13 @@ ColourRoles limitColours(std::optional<double> limit, double current)
     return {};
 }
 
+QString quarterName(QDate date)
+{
+    if (!date.isValid())
+        return {};
+    static const char *const Names[4] = {"First", "Second", "Third", "Fourth"};
+    return QString::fromLatin1(Names[(date.month() - 1) / 3]) + QStringLiteral(" Qtr, ")
+         + QString::number(date.year());
+}
+
 } // namespace twq::calc

@@ -105,4 +105,7 @@ ColourRoles expiryColours(QDate expiry, QDate today, const GracePeriod &grace);
 // Red on white text when there is a limit and the value has reached it.
 ColourRoles limitColours(std::optional<double> limit, double current);
 
+// "First Qtr, 2024" … "Fourth Qtr, 2024"; empty for a null date.
+QString quarterName(QDate date);
+
 } // namespace twq::calc

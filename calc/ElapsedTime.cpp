@@ -1,7 +1,6 @@
 #include "calc/ElapsedTime.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -27,7 +26,6 @@ const char *const SchemeNames[RoundingSchemeCount] = {
     "US Army (Army 2408)",
 };
 
-std::atomic<int> g_scheme{int(RoundingScheme::DecimalB)};
 
 int schemeIndex(RoundingScheme scheme)
 {
@@ -95,25 +93,6 @@ std::optional<RoundingScheme> roundingSchemeFromIndex(int index)
     return RoundingScheme(index);
 }
 
-RoundingScheme roundingScheme()
-{
-    return RoundingScheme(g_scheme.load(std::memory_order_relaxed));
-}
-
-void setRoundingScheme(RoundingScheme scheme)
-{
-    g_scheme.store(schemeIndex(scheme), std::memory_order_relaxed);
-}
-
-bool setRoundingSchemeIndex(int index)
-{
-    const auto scheme = roundingSchemeFromIndex(index);
-    if (!scheme)
-        return false;
-    setRoundingScheme(*scheme);
-    return true;
-}
-
 int minutesBetween(Moment later, Moment earlier)
 {
     const qint64 seconds = later.secondsOfDay() + (later.dayNumber() - earlier.dayNumber()) * 86400
@@ -127,24 +106,14 @@ int roundedMinutes(int minutes, RoundingScheme scheme)
     return clampToInt(m < 0 ? -roundedMagnitude(-m, scheme) : roundedMagnitude(m, scheme));
 }
 
-int roundedMinutes(int minutes)
-{
-    return roundedMinutes(minutes, roundingScheme());
-}
-
 double decimalHoursOfMinutes(int minutes, RoundingScheme scheme)
 {
     return roundedMinutes(minutes, scheme) / 60.0;
 }
 
-double decimalHoursOfMinutes(int minutes)
+double decimalHoursBetween(Moment later, Moment earlier, RoundingScheme scheme)
 {
-    return decimalHoursOfMinutes(minutes, roundingScheme());
-}
-
-double decimalHoursBetween(Moment later, Moment earlier)
-{
-    return decimalHoursOfMinutes(minutesBetween(later, earlier));
+    return decimalHoursOfMinutes(minutesBetween(later, earlier), scheme);
 }
 
 Moment hoursToDurationValue(double hours)
@@ -186,11 +155,6 @@ QString formatDuration(int minutes, ETimeFormat form, RoundingScheme scheme, Zer
     }
     const QString text = QString::number(hours) + separator + part;
     return minutes < 0 ? QString(QLatin1Char('(')) + text + QLatin1Char(')') : text;
-}
-
-QString formatDuration(int minutes, ETimeFormat form, ZeroDisplay zero, const DurationSeparators &separators)
-{
-    return formatDuration(minutes, form, roundingScheme(), zero, separators);
 }
 
 int parseDuration(const QString &text, const DurationSeparators &separators)
@@ -280,15 +244,6 @@ int spinDuration(int minutes, SpinDirection direction, ETimeFormat form, Duratio
     if (next < limits.lower)
         return wrap == SpinWrap::Wrap ? limits.upper : limits.lower;
     return int(next);
-}
-
-QString quarterName(QDate date)
-{
-    if (!date.isValid())
-        return {};
-    static const char *const Names[4] = {"First", "Second", "Third", "Fourth"};
-    return QString::fromLatin1(Names[(date.month() - 1) / 3]) + QStringLiteral(" Qtr, ")
-         + QString::number(date.year());
 }
 
 } // namespace twq::calc

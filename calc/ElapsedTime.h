@@ -39,14 +39,6 @@ QString roundingSchemeName(RoundingScheme scheme);
 // The scheme an option value names; nothing for an unknown value.
 std::optional<RoundingScheme> roundingSchemeFromIndex(int index);
 
-// The scheme in force for the whole process: DecimalB until the options are read, then the
-// option "RoundingFactor". This is the one process-wide setting of the library.
-RoundingScheme roundingScheme();
-void setRoundingScheme(RoundingScheme scheme);
-// Sets the scheme from an option value. An unknown value keeps the scheme in force and
-// answers false, rather than reading past the tables.
-bool setRoundingSchemeIndex(int index);
-
 // Whole minutes from `earlier` to `later`: both are cut to whole seconds first, and the
 // difference in seconds is then cut toward zero to whole minutes (10:00:30 to 10:01:29 is 0).
 int minutesBetween(Moment later, Moment earlier);
@@ -54,14 +46,13 @@ int minutesBetween(Moment later, Moment earlier);
 // Minutes moved to the tenth-of-an-hour boundary of the scheme: the part past the whole hour
 // goes to the tenth whose range holds it, or up to the next hour. A negative duration is
 // rounded by its size and keeps its sign, so -58 and 58 minutes are -1.0 and 1.0 hours.
+// The scheme in force is the options' (core/options ProgramFormats); this library keeps none.
 int roundedMinutes(int minutes, RoundingScheme scheme);
-int roundedMinutes(int minutes);
 
 // Rounded minutes as decimal hours: always a whole number of tenths (78 minutes give
 // exactly the double nearest 1.3).
 double decimalHoursOfMinutes(int minutes, RoundingScheme scheme);
-double decimalHoursOfMinutes(int minutes);
-double decimalHoursBetween(Moment later, Moment earlier);
+double decimalHoursBetween(Moment later, Moment earlier, RoundingScheme scheme);
 
 // Decimal hours as a date-time value of whole days plus a time of day, cut to whole minutes,
 // for showing hours in a time field (27.5 hours is day 1 at 03:30). A negative number gives
@@ -82,8 +73,6 @@ enum class ZeroDisplay { AsZero, AsBlank };
 // past the hour are rounded by the scheme, carrying into the hours ("0.9" may become "1.0").
 QString formatDuration(int minutes, ETimeFormat form, RoundingScheme scheme,
                        ZeroDisplay zero = ZeroDisplay::AsZero, const DurationSeparators &separators = {});
-QString formatDuration(int minutes, ETimeFormat form, ZeroDisplay zero = ZeroDisplay::AsZero,
-                       const DurationSeparators &separators = {});
 
 // Largest duration the parser returns, in either direction; longer texts saturate here. It
 // keeps every later sum and negation of a parsed value inside int, and being a whole number of
@@ -127,8 +116,5 @@ int clampToLimits(int minutes, DurationLimits limits);
 // wrapping, else stops at the limit passed.
 int spinDuration(int minutes, SpinDirection direction, ETimeFormat form, DurationLimits limits,
                  SpinWrap wrap);
-
-// "First Qtr, 2024" … "Fourth Qtr, 2024"; empty for a null date.
-QString quarterName(QDate date);
 
 } // namespace twq::calc

@@ -23,6 +23,11 @@ qint64 floorDiv(qint64 a, qint64 b)
 
 } // namespace
 
+QDate dayZero()
+{
+    return QDate::fromJulianDay(JulianDayOfDayZero);
+}
+
 qint64 dayNumberOf(QDate date)
 {
     return date.isValid() ? date.toJulianDay() - JulianDayOfDayZero : 0;

@@ -82,7 +82,9 @@ private:
     double m_days = 0.0;
 };
 
-// Day number of a date (QDate(1899, 12, 30) is 0); a null date gives 0.
+// The day the stored values count from: 30 December 1899, day number 0.
+QDate dayZero();
+// Day number of a date (dayZero() is 0); a null date gives 0.
 qint64 dayNumberOf(QDate date);
 // The date of a day number; outside years 1 to 9999 a null date.
 QDate dateOfDayNumber(qint64 dayNumber);

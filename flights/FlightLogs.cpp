@@ -7,6 +7,8 @@
 #include "dbmanage/engine/Table.h"
 #include "flights/LegTimes.h"
 
+#include <QScopedValueRollback>
+
 #include <array>
 
 using namespace Qt::Literals::StringLiterals;
@@ -62,7 +64,7 @@ db::Table &requireTable(core::TdmOps &dm, const QString &component)
 {
     db::Table *t = dm.table(component);
     if (!t)
-        throw core::DataModuleError(u"%1 is not a component of the data module."_s.arg(component));
+        core::throwNotAComponent(component);
     return *t;
 }
 
@@ -75,19 +77,6 @@ void cancelQuietly(db::Dataset &ds)
 }
 
 // Sets a flag for a scope and puts its old value back whatever happens.
-class FlagScope
-{
-public:
-    FlagScope(bool &flag, bool value) : m_flag(flag), m_old(flag) { m_flag = value; }
-    ~FlagScope() { m_flag = m_old; }
-    FlagScope(const FlagScope &) = delete;
-    FlagScope &operator=(const FlagScope &) = delete;
-
-private:
-    bool &m_flag;
-    bool m_old;
-};
-
 // Frozen display of a dataset for a scope.
 class FreezeScope
 {
@@ -123,7 +112,7 @@ FlightLogRules::FlightLogRules(core::TdmOps &dm, core::options::OptionsRecord &o
     installSquawkRules();
     installRouteRules();
     connectNotifications();
-    m_view = FlightView(m_dm.viewSetting(kViewKey));
+    m_view = FlightView(m_dm.workstation().viewSetting(kViewKey));
     // Field lists come from the database: the added fields and the field handler go on once it
     // is connected. Fields keep both across reconnects.
     m_connections.push_back(connect(&m_dm.adcOps, &db::Connection::afterConnect, this, &FlightLogRules::installFields));
@@ -301,8 +290,8 @@ void FlightLogRules::copyCustomerToLegs()
     if (!differs)
         return;
     core::TdmOps::BusyScope busy(m_dm);
-    FlagScope batch(m_dm.batchMode, true);
-    FlagScope sticky(m_dm.multiRecordEditing, false);
+    const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
+    const QScopedValueRollback<bool> sticky(m_dm.stickyEditSuspended, true);
     try {
         m_legs->checkBrowseMode();
         FreezeScope frozen(*m_legs);
@@ -311,7 +300,7 @@ void FlightLogRules::copyCustomerToLegs()
         for (m_legs->first(); !m_legs->eof(); m_legs->next()) {
             if (m_legs->fieldByName(u"Customer_No"_s)->value() == value)
                 continue;
-            if (!m_dm.TryEdit(m_legs, 2, false))
+            if (!m_dm.TryEdit(m_legs, 2, core::Tell::Quiet))
                 throw db::EngineError(db::ErrorCode::RecordLocked, kLockedMessage);
             m_legs->fieldByName(u"Customer_No"_s)->setValue(value);
             m_legs->post();
@@ -427,7 +416,7 @@ bool FlightLogRules::InsertLeg(int legNumber, const QDate &date)
 {
     if (FlightEmpty() || !m_legs->isActive())
         return false;
-    const QDate today = m_dm.localClock().date();
+    const QDate today = m_dm.localNow().date();
     try {
         CloseCheck();
         m_legs->checkBrowseMode();
@@ -484,8 +473,8 @@ bool FlightLogRules::renumber(db::Table &table, const QString &keyField, const Q
         keys << table.valueAt(row, key);
 
     core::TdmOps::BusyScope busy(m_dm);
-    FlagScope batch(m_dm.batchMode, true);
-    FlagScope sticky(m_dm.multiRecordEditing, false);
+    const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
+    const QScopedValueRollback<bool> sticky(m_dm.stickyEditSuspended, true);
     bool ok = true;
     {
         FreezeScope frozen(table);
@@ -497,7 +486,7 @@ bool FlightLogRules::renumber(db::Table &table, const QString &keyField, const Q
                 db::Field *number = table.fieldByName(numberField);
                 if (!number->isNull() && number->asInteger() == i + 1)
                     continue;
-                if (!m_dm.TryEdit(&table, 2, false))
+                if (!m_dm.TryEdit(&table, 2, core::Tell::Quiet))
                     throw db::AbortError();
                 number->setValue(i + 1);
                 table.post();
@@ -535,7 +524,7 @@ void FlightLogRules::installPassengerRules()
         if (!isEmptyText(p.fieldByName(u"Name"_s)))
             return;
         try {
-            m_dm.TryDelete(&p, 2, false);
+            m_dm.TryDelete(&p, 2, core::Tell::Quiet);
         } catch (const std::exception &) {
         }
     });
@@ -655,8 +644,8 @@ QString FlightLogRules::flightViewFilter(FlightView view)
 void FlightLogRules::SetFlightView(FlightView view)
 {
     m_view = (view == fvOpen || view == fvClosed) ? view : fvAll;
-    m_dm.setViewSetting(kViewKey, int(m_view));
-    const QString path = m_dm.workstationSettingsPath();
+    m_dm.workstation().setViewSetting(kViewKey, int(m_view));
+    const QString path = m_dm.workstation().path();
     if (!path.isEmpty()) {
         try {
             ini::IniFile(path).writeInteger(u"dmOps"_s, kViewKey, int(m_view));
@@ -678,7 +667,7 @@ void FlightLogRules::SetFlightView(FlightView view)
 
 void FlightLogRules::LoadFlightView()
 {
-    SetFlightView(FlightView(m_dm.viewSetting(kViewKey)));
+    SetFlightView(FlightView(m_dm.workstation().viewSetting(kViewKey)));
 }
 
 // --- stored scripts -----------------------------------------------------------------------------
@@ -689,7 +678,7 @@ bool FlightLogRules::postPending()
     try {
         for (db::Table *t : {m_passengers, m_legs, m_squawks, m_flights}) {
             if (t->isEditing()) {
-                t->tag = 0;
+                m_dm.ClearStickyEdit(*t);
                 t->post();
             }
         }

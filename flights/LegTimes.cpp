@@ -11,7 +11,7 @@
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
 
-#include <QScopeGuard>
+#include <QScopedValueRollback>
 
 #include <cmath>
 
@@ -30,19 +30,6 @@ const QStringList &crewPrefixes()
     return prefixes;
 }
 
-// Sets batch mode for a scope, so the fields a rule writes start no further rules.
-class BatchScope
-{
-public:
-    explicit BatchScope(core::TdmOps &dm) : m_dm(dm), m_before(dm.batchMode) { m_dm.batchMode = true; }
-    ~BatchScope() { m_dm.batchMode = m_before; }
-    BatchScope(const BatchScope &) = delete;
-    BatchScope &operator=(const BatchScope &) = delete;
-
-private:
-    core::TdmOps &m_dm;
-    bool m_before;
-};
 
 bool isLeg(const db::Dataset &ds)
 {
@@ -175,7 +162,7 @@ bool LegTimeRules::standingStill() const
 
 void LegTimeRules::AdjustFltLegDates(db::Dataset &ds)
 {
-    BatchScope batch(m_dm);
+    const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
     const bool leg = isLeg(ds);
     LegClock clock;
     clock.depDate = ds[u"Dep_Date"_s].isNull() ? QDate() : ds[u"Dep_Date"_s].asDate();
@@ -224,8 +211,9 @@ void LegTimeRules::CalcOutInBlockFlight(db::Dataset &ds)
 
     // Block time before the zulu in time: writing In_TS starts the day/night rule, which
     // splits the block time.
-    ds[u"Flit_Time"_s].setValue(calc::decimalHoursBetween(on, off));
-    ds[u"Block_Time"_s].setValue(calc::decimalHoursBetween(in, out));
+    const calc::RoundingScheme scheme = m_options.formats().roundingScheme();
+    ds[u"Flit_Time"_s].setValue(calc::decimalHoursBetween(on, off, scheme));
+    ds[u"Block_Time"_s].setValue(calc::decimalHoursBetween(in, out, scheme));
 
     const int zone = ds[u"Zone"_s].isNull() ? 0 : int(ds[u"Zone"_s].asInteger());
     if (!calc::isValidZone(zone)) {
@@ -261,7 +249,7 @@ void LegTimeRules::DutyChange(db::Dataset &ds)
     if (standingStill())
         return;
     AdjustFltLegDates(ds);
-    BatchScope batch(m_dm);
+    const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
     const QVariant onTime = ds[u"On_Time"_s].value();
     const QVariant offTime = ds[u"Off_Time"_s].value();
     // Separate stored copies: each crew member's duty period can be changed on its own later.
@@ -397,7 +385,7 @@ void LegTimeRules::DayNitAdjust(db::Field &changed)
 {
     if (standingStill())
         return;
-    BatchScope batch(m_dm);
+    const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
     db::Dataset &ds = *changed.dataset();
     db::Field &day = ds[u"Day_Hrs"_s];
     db::Field &night = ds[u"Nit_Hrs"_s];
@@ -540,13 +528,13 @@ struct Handover
 
 bool LegTimeRules::chainFrom(db::Table &legs)
 {
-    const bool dates = m_dm.autoAdjustLegDates;
-    const bool airports = m_dm.autoAdjustLegAirports;
-    const bool meters = m_dm.autoAdjustLegMeters;
+    const bool dates = m_chainingToggles.dates;
+    const bool airports = m_chainingToggles.airports;
+    const bool meters = m_chainingToggles.meters;
     Handover before = Handover::of(legs);
     legs.next();
     while (!legs.eof()) {
-        if (!m_dm.TryEdit(&legs, 2, false))
+        if (!m_dm.TryEdit(&legs, 2, core::Tell::Quiet))
             return false;
         if (dates)
             chainDate(legs, before.dateIn, before.inTs);
@@ -593,7 +581,7 @@ void LegTimeRules::chainDate(db::Dataset &leg, QDate previousDateIn, Moment prev
 
 bool LegTimeRules::chainingWanted() const
 {
-    if (!m_dm.autoAdjustLegDates && !m_dm.autoAdjustLegAirports && !m_dm.autoAdjustLegMeters)
+    if (!m_chainingToggles.dates && !m_chainingToggles.airports && !m_chainingToggles.meters)
         return false;
     return !(m_dm.batchMode || m_dm.closingFlight || m_dm.postingByTimer || m_chaining);
 }
@@ -602,8 +590,7 @@ void LegTimeRules::PostLegWithFollowingLegs(db::Dataset &leg)
 {
     if (m_postingLeg || &leg != m_dm.table(u"tblFltLeg"_s) || !chainingWanted())
         return;
-    m_postingLeg = true;
-    const auto reset = qScopeGuard([this] { m_postingLeg = false; });
+    const QScopedValueRollback<bool> posting(m_postingLeg, true);
     // The post below runs the leg's handlers again, this one standing aside; its after-post
     // handler chains inside this transaction, in a savepoint of its own, so a locked leg
     // further on undoes only the chaining. Any failure of the leg's own write or of the commit
@@ -622,9 +609,8 @@ void LegTimeRules::ChainFollowingLegs()
         return;
 
     const core::TdmOps::BusyScope busy(m_dm);
-    m_chaining = true;
-    const bool multiRecord = m_dm.multiRecordEditing;
-    m_dm.multiRecordEditing = false;
+    const QScopedValueRollback<bool> chaining(m_chaining, true);
+    const QScopedValueRollback<bool> sticky(m_dm.stickyEditSuspended, true);
     legs->disableControls();
     const QVariant remembered = legs->fieldByName(u"Leg_No"_s)->value();
 
@@ -656,8 +642,6 @@ void LegTimeRules::ChainFollowingLegs()
     } catch (const std::exception &) {
     }
     legs->enableControls();
-    m_dm.multiRecordEditing = multiRecord;
-    m_chaining = false;
 }
 
 } // namespace twq::flights

@@ -46,6 +46,14 @@ namespace twq::flights {
 // The handlers are installed on the tables' fields when adcOps is connected (at once when it
 // already is); fields keep them across reconnects. The data module and the options must outlive
 // this object, which removes its handlers when destroyed.
+// The main window's three auto-adjust toggles: what a posted leg carries to the legs after it.
+struct LegChaining
+{
+    bool dates = true;     // the in date (and a following out before it moves on by days)
+    bool airports = true;  // the arrival airport becomes the next departure airport
+    bool meters = true;    // Hobbs, APU and airframe readings in become the next readings out
+};
+
 class LegTimeRules : public QObject
 {
     Q_OBJECT
@@ -84,6 +92,9 @@ public:
     // flight is being closed or the timer posts, or while a chaining runs.
     void ChainFollowingLegs();
     bool isChaining() const { return m_chaining; }
+    // The auto-adjust toggles, set by the program from the main window whenever one changes.
+    const LegChaining &chaining() const { return m_chainingToggles; }
+    void SetChaining(const LegChaining &toggles) { m_chainingToggles = toggles; }
 
     // For the leg table's before-post handler (its last step): when the post is one that
     // chains, writes the leg and chains the following legs in one transaction and settles the
@@ -120,6 +131,7 @@ private:
     core::TdmOps &m_dm;
     core::options::OptionsRecord &m_options;
     db::Subscriptions m_hooked;  // our handlers on the tables' fields
+    LegChaining m_chainingToggles;
     bool m_chaining = false;
     bool m_postingLeg = false;
 };

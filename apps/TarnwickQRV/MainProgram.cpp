@@ -38,7 +38,6 @@ int RunMainProgram(int argc, char **argv)
         helpers::error(refusal);
         return 1;
     }
-    helpers::setVerifyDeletes(true);
 
     // A second start brings the first forward and ends without a splash window.
     SingleInstance instance(folders.tempFolder, QFileInfo(QCoreApplication::applicationFilePath()).baseName());
@@ -58,7 +57,7 @@ int RunMainProgram(int argc, char **argv)
         helpers::error(e.message());
         return 1;
     }
-    dm.BindWorkstationSettings(folders.workstationIni());
+    dm.workstation().Bind(folders.workstationIni());
     core::options::OptionsRecord options(dm);
     // The business rules of each subsystem, on the module's tables before they first open.
     flights::LegTimeRules legTimes(dm, options);
@@ -66,6 +65,9 @@ int RunMainProgram(int argc, char **argv)
     banner->SetProgress(30);
 
     TfrmMain main(dm, options, folders, core::startup::MainAliasFile(folders.programFolder));
+    main.SetAutoAdjustSink([&legTimes](const AutoAdjustToggles &t) {
+        legTimes.SetChaining({t.legDates, t.legAirports, t.legMeters});
+    });
     QObject::connect(&instance, &SingleInstance::activationRequested, &main, [&main] { raiseProgramWindow(&main); });
     banner->SetProgress(100);
     banner.reset();

@@ -380,7 +380,7 @@ void DemoWriter::writeOptions()
     // The record itself was made with the defaults when the table opened.
     db::Table *options = m_dm.table(u"tblOptions"_s);
     options->first();
-    if (!m_dm.TryEdit(options, 2, false))
+    if (!m_dm.TryEdit(options, 2, core::Tell::Quiet))
         throw DataFolderError(u"Demo data: the options record could not be edited."_s);
     put(*options, u"CompanyName"_s, companyName);
     put(*options, u"Address1"_s, u"Hanscom Field Civil Terminal"_s);
@@ -709,7 +709,7 @@ void DemoWriter::writeFlight(const DemoFlight &f)
                 throw DataFolderError(u"Demo data: leg %1 of flight %2 is missing."_s.arg(i + 1).arg(f.flightNo));
             if (i > 0)
                 checkCarriedOn(f, i);
-            if (!m_dm.TryEdit(&legs, 2, false))
+            if (!m_dm.TryEdit(&legs, 2, core::Tell::Quiet))
                 refused(u"leg %1 of flight %2"_s.arg(i + 1).arg(f.flightNo));
             typeLegAsFlown(f, i);
             legs.post();
@@ -728,7 +728,7 @@ void DemoWriter::writeFlight(const DemoFlight &f)
         // Closing a flight also posts the crew's logbook entries and duty shifts and the
         // aircraft's log entry; those postings come with the closing rules. Until then the flag
         // alone marks the trip closed, and the close check guards it like any closed flight.
-        if (!m_dm.TryEdit(&flight, 2, false))
+        if (!m_dm.TryEdit(&flight, 2, core::Tell::Quiet))
             refused(u"closing flight %1"_s.arg(f.flightNo));
         put(flight, u"Closed"_s, true);
         flight.post();
@@ -910,10 +910,10 @@ void writeDemoRecords(const QString &dataFolder, const std::function<void(const 
     // leaves no demo record behind. The rules' own transactions (chaining the legs, copying the
     // customer) nest in it.
     db::UnitOfWork work(dm.adcOps);
-    if (!dm.OpenOpsTables(true))
+    if (!dm.OpenOpsTables())
         throw DataFolderError(u"Demo data: the tables could not be opened. %1"_s.arg(errors.join(u' ')));
 
-    DemoWriter writer(dm, options, flightLogs, errors, dm.localClock().date());
+    DemoWriter writer(dm, options, flightLogs, errors, dm.localNow().date());
     say(u"Writing the company options..."_s);
     writer.writeOptions();
     say(u"Writing %1 customers..."_s.arg(demoCustomers().size()));
@@ -927,7 +927,7 @@ void writeDemoRecords(const QString &dataFolder, const std::function<void(const 
     say(u"Writing %1 flights with their legs, passengers and squawks..."_s.arg(demoFlights().size()));
     writer.writeFlights();
     work.commit();
-    dm.OpenOpsTables(false);
+    dm.CloseOpsTables();
     dm.DisconnectOps();
 }
 

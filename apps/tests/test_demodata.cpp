@@ -74,7 +74,6 @@ private:
 
 void TestDemoData::initTestCase()
 {
-    db::EngineSettings::setFreshnessIntervalMs(0);
     m_folder = std::make_unique<twq::test::TempFolder>();
     QVERIFY(m_folder->isValid());
     QVERIFY2(!twq::test::binDir().isEmpty(), "TWQ_BIN_DIR is not set");

@@ -46,6 +46,14 @@ using twq::test::TempFolder;
 
 namespace {
 
+// The module's datasets see another connection's commits at their next move.
+twq::core::TdmOptions freshAtEveryMove()
+{
+    twq::core::TdmOptions hooks;
+    hooks.freshnessIntervalMs = 0;
+    return hooks;
+}
+
 // The program folder as the start-up code sees it: with its trailing '/'.
 QString programDir()
 {
@@ -136,6 +144,8 @@ struct Workstation
     QString alias = scratch.filePath(u"ads.ini"_s);
     std::unique_ptr<TdmOps> dm;
     std::unique_ptr<OptionsRecord> options;
+    // What the main window last handed on for the flight rules.
+    twq::mainwindow::AutoAdjustToggles autoAdjust{false, false, false};
 
     Workstation()
     {
@@ -146,9 +156,9 @@ struct Workstation
     void makeModule()
     {
         options.reset();
-        dm = std::make_unique<TdmOps>(twq::mainwindow::programUi());
+        dm = std::make_unique<TdmOps>(twq::mainwindow::programUi(), freshAtEveryMove());
         dm->ConnectHome(folders.programFolder);
-        dm->BindWorkstationSettings(folders.workstationIni());
+        dm->workstation().Bind(folders.workstationIni());
         options = std::make_unique<OptionsRecord>(*dm);
     }
 
@@ -160,6 +170,7 @@ struct Workstation
     std::unique_ptr<TfrmMain> start()
     {
         auto window = std::make_unique<TfrmMain>(*dm, *options, folders, alias);
+        window->SetAutoAdjustSink([this](const twq::mainwindow::AutoAdjustToggles &t) { autoAdjust = t; });
         QSignalSpy loggedOn(window.get(), &TfrmMain::loggedOn);
         window->show();
         if (!loggedOn.wait(20000))
@@ -180,7 +191,6 @@ private slots:
     void initTestCase()
     {
         QApplication::setApplicationDisplayName(u"Tarnwick QRV"_s);
-        twq::db::EngineSettings::setFreshnessIntervalMs(0);
     }
 
     void cleanStartCreatesDataFolderAndConnects();
@@ -573,30 +583,29 @@ void TestMainWindow::togglesPersistAndReachTheDataModule()
     ws.prompter.folderAnswer = ws.scratch.path() + u"data/"_s;
     {
         // The module's own default is the toggle's: required fields are not checked.
-        QVERIFY(!ws.dm->verifyRequiredFields);
+        QVERIFY(!ws.dm->editing().verifyRequiredFields);
         auto window = ws.start();
         QVERIFY(!window->action(u"cmCheckRequiredFields"_s)->isChecked());
-        QVERIFY(!ws.dm->verifyRequiredFields);
-        QVERIFY(ws.dm->autoAdjustLegDates);
-        QVERIFY(twq::helpers::verifyDeletes());
+        QVERIFY(!ws.dm->editing().verifyRequiredFields);
+        QVERIFY(ws.autoAdjust.legDates);
+        QVERIFY(ws.dm->editing().verifyDeletes);
         window->action(u"cmAutoAdjustFlightLegDates"_s)->trigger();
         window->action(u"cmVerifyDeletes"_s)->trigger();
         window->action(u"cmCheckRequiredFields"_s)->trigger();
-        QVERIFY(!ws.dm->autoAdjustLegDates);
-        QVERIFY(!twq::helpers::verifyDeletes());
-        QVERIFY(ws.dm->verifyRequiredFields);
+        QVERIFY(!ws.autoAdjust.legDates);
+        QVERIFY(ws.autoAdjust.legAirports);
+        QVERIFY(!ws.dm->editing().verifyDeletes);
+        QVERIFY(ws.dm->editing().verifyRequiredFields);
         window->close();
     }
-    twq::helpers::setVerifyDeletes(true);
     ws.makeModule();
     auto window = ws.start();
     QVERIFY(!window->action(u"cmAutoAdjustFlightLegDates"_s)->isChecked());
-    QVERIFY(!ws.dm->autoAdjustLegDates);
-    QVERIFY(!twq::helpers::verifyDeletes());
-    QVERIFY(ws.dm->verifyRequiredFields);
+    QVERIFY(!ws.autoAdjust.legDates);
+    QVERIFY(!ws.dm->editing().verifyDeletes);
+    QVERIFY(ws.dm->editing().verifyRequiredFields);
     QVERIFY(window->action(u"cmAutoAdjustFlightLegAirports"_s)->isChecked());
     window->close();
-    twq::helpers::setVerifyDeletes(true);
 }
 
 void TestMainWindow::idleLogout()
@@ -613,7 +622,7 @@ void TestMainWindow::idleLogout()
 
     auto setIdleMinutes = [&](int minutes) {
         twq::db::Table *options = ws.dm->table(u"tblOptions"_s);
-        QVERIFY(ws.dm->TryEdit(options, 1, false));
+        QVERIFY(ws.dm->TryEdit(options, 1, twq::core::Tell::Quiet));
         options->fieldByName(u"APIdleMins"_s)->setValue(minutes);
         options->post();
     };

@@ -1,5 +1,7 @@
 #include "base/ini/IniFile.h"
 
+#include "base/text/BoolText.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -252,6 +254,10 @@ int IniFile::readInteger(const QString &section, const QString &key, int default
 
 bool IniFile::readBool(const QString &section, const QString &key, bool defaultValue) const
 {
+    const QString text = readString(section, key, QString());
+    if (const std::optional<bool> value = text::parseBoolText(text))
+        return *value;
+    // Any other number (hexadecimal too) counts as a flag set, as it always has.
     return readInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 

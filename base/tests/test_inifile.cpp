@@ -1,4 +1,5 @@
 #include "base/ini/IniFile.h"
+#include "base/text/BoolText.h"
 #include "testsupport/TempFolder.h"
 
 #include <QDir>
@@ -80,7 +81,10 @@ private slots:
         QTest::newRow("hex 0x") << QByteArray("0x1F") << 31 << true;
         QTest::newRow("hex $") << QByteArray("$10") << 16 << true;
         QTest::newRow("not a number") << QByteArray("twelve") << 7 << true;
-        QTest::newRow("word false is not a number") << QByteArray("False") << 7 << true;
+        QTest::newRow("word false") << QByteArray("False") << 7 << false;
+        QTest::newRow("word yes") << QByteArray("yes") << 7 << true;
+        QTest::newRow("word off") << QByteArray(" OFF ") << 7 << false;
+        QTest::newRow("word no") << QByteArray("No") << 7 << false;
         QTest::newRow("empty") << QByteArray("") << 7 << true;
     }
     void integersAndFlags()
@@ -93,6 +97,27 @@ private slots:
         IniFile ini(dir.filePath(u"a.ini"_s));
         QCOMPARE(ini.readInteger(u"s"_s, u"k"_s, 7), integer);
         QCOMPARE(ini.readBool(u"s"_s, u"k"_s, true), flag);
+    }
+
+    // The one reading of yes-or-no texts (settings, seed files, logical fields).
+    void boolText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("expected");  // 1 true, 0 false, -1 not a yes-or-no text
+        const QList<std::pair<const char *, int>> rows{
+            {"1", 1},     {"0", 0},       {"true", 1}, {"FALSE", 0}, {"Yes", 1},  {"no", 0},
+            {"on", 1},    {"Off", 0},     {"T", 1},    {"f", 0},     {"y", 1},    {"N", 0},
+            {" yes ", 1}, {"", -1},       {"2", -1},   {"oui", -1},  {"yess", -1}, {"o", -1},
+        };
+        for (const auto &[text, expected] : rows)
+            QTest::newRow(text[0] ? text : "empty") << QString::fromLatin1(text) << expected;
+    }
+    void boolText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, expected);
+        const std::optional<bool> b = twq::text::parseBoolText(text);
+        QCOMPARE(b ? int(*b) : -1, expected);
     }
 
     void missingFileReadsEmptyAndFirstWriteCreatesIt()

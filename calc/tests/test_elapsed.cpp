@@ -30,25 +30,16 @@ class TestElapsed : public QObject
 {
     Q_OBJECT
 private slots:
-    // Must run first: nothing has set the scheme yet.
-    void schemeBeforeOptionsAreRead()
+    // An option value names a table; one naming none is refused rather than read past the tables.
+    void schemeFromOptionValue()
     {
-        QCOMPARE(roundingScheme(), RoundingScheme::DecimalB);
-        QCOMPARE(roundedMinutes(58), 60);
-    }
-
-    void processSchemeSetting()
-    {
-        QVERIFY(setRoundingSchemeIndex(4));
-        QCOMPARE(roundingScheme(), RoundingScheme::UsArmy);
-        QCOMPARE(roundedMinutes(1), 6);
-        QCOMPARE(formatDuration(1, etfTenths), QStringLiteral("0.1"));
-        // An option value naming no table keeps the one in force.
-        QVERIFY(!setRoundingSchemeIndex(5));
-        QVERIFY(!setRoundingSchemeIndex(-1));
-        QCOMPARE(roundingScheme(), RoundingScheme::UsArmy);
-        setRoundingScheme(RoundingScheme::DecimalB);
-        QCOMPARE(roundedMinutes(1), 0);
+        QCOMPARE(roundingSchemeFromIndex(1), std::optional(RoundingScheme::DecimalB));
+        QCOMPARE(roundingSchemeFromIndex(4), std::optional(RoundingScheme::UsArmy));
+        QCOMPARE(roundingSchemeFromIndex(5), std::nullopt);
+        QCOMPARE(roundingSchemeFromIndex(-1), std::nullopt);
+        QCOMPARE(roundedMinutes(1, RoundingScheme::UsArmy), 6);
+        QCOMPARE(formatDuration(1, etfTenths, RoundingScheme::UsArmy), QStringLiteral("0.1"));
+        QCOMPARE(roundedMinutes(1, RoundingScheme::DecimalB), 0);
     }
 
     void schemeTables()
@@ -195,8 +186,7 @@ private slots:
         QCOMPARE(decimalHoursOfMinutes(-45, b), -0.7);
         for (int tenths = -600; tenths <= 600; ++tenths)
             QCOMPARE(decimalHoursOfMinutes(tenths * 6, b), tenths / 10.0);
-        setRoundingScheme(b);
-        QCOMPARE(decimalHoursBetween(at(2024, 5, 1, 23, 0), at(2024, 5, 1, 21, 2)), 2.0);
+        QCOMPARE(decimalHoursBetween(at(2024, 5, 1, 23, 0), at(2024, 5, 1, 21, 2), b), 2.0);
     }
 
     void hoursToDurationValue_data()
@@ -419,25 +409,6 @@ private slots:
         QVERIFY(isWithinLimits(30, {60, 0}));
         QCOMPARE(clampToLimits(-5, {0, 60}), 0);
         QCOMPARE(clampToLimits(75, {60, 0}), 60);
-    }
-
-    void quarterName_data()
-    {
-        QTest::addColumn<QDate>("date");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("January") << QDate(2024, 1, 1) << QStringLiteral("First Qtr, 2024");
-        QTest::newRow("March") << QDate(2024, 3, 31) << QStringLiteral("First Qtr, 2024");
-        QTest::newRow("April") << QDate(2024, 4, 1) << QStringLiteral("Second Qtr, 2024");
-        QTest::newRow("September") << QDate(2023, 9, 30) << QStringLiteral("Third Qtr, 2023");
-        QTest::newRow("December") << QDate(2023, 12, 31) << QStringLiteral("Fourth Qtr, 2023");
-        QTest::newRow("no date") << QDate() << QString();
-    }
-
-    void quarterName()
-    {
-        QFETCH(QDate, date);
-        QFETCH(QString, name);
-        QCOMPARE(twq::calc::quarterName(date), name);
     }
 };
 

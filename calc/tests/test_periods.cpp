@@ -45,6 +45,25 @@ class TestPeriods : public QObject
 {
     Q_OBJECT
 private slots:
+    void quarterName_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("January") << QDate(2024, 1, 1) << QStringLiteral("First Qtr, 2024");
+        QTest::newRow("March") << QDate(2024, 3, 31) << QStringLiteral("First Qtr, 2024");
+        QTest::newRow("April") << QDate(2024, 4, 1) << QStringLiteral("Second Qtr, 2024");
+        QTest::newRow("September") << QDate(2023, 9, 30) << QStringLiteral("Third Qtr, 2023");
+        QTest::newRow("December") << QDate(2023, 12, 31) << QStringLiteral("Fourth Qtr, 2023");
+        QTest::newRow("no date") << QDate() << QString();
+    }
+
+    void quarterName()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QString, name);
+        QCOMPARE(twq::calc::quarterName(date), name);
+    }
+
     void addPeriod_data()
     {
         QTest::addColumn<QString>("unit");

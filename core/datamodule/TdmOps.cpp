@@ -1,5 +1,6 @@
 #include "core/datamodule/TdmOps.h"
 
+#include "calc/Moment.h"
 #include "core/catalogue/TableCatalogue.h"
 #include "dbmanage/engine/EngineError.h"
 #include "base/ini/IniFile.h"
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSysInfo>
 #include <QThread>
 
@@ -22,8 +25,17 @@ namespace {
 
 double dayCount(const QDateTime &local)
 {
-    static const QDate base(1899, 12, 30);
-    return double(base.daysTo(local.date())) + double(local.time().msecsSinceStartOfDay()) / 86400000.0;
+    return double(calc::dayNumberOf(local.date())) + double(local.time().msecsSinceStartOfDay()) / 86400000.0;
+}
+
+void closeAll(const QList<db::Dataset *> &opened)
+{
+    for (auto it = opened.crbegin(); it != opened.crend(); ++it) {
+        try {
+            (*it)->close();
+        } catch (...) {
+        }
+    }
 }
 
 void cancelIfEditing(db::Dataset &ds)
@@ -37,14 +49,23 @@ void cancelIfEditing(db::Dataset &ds)
 
 } // namespace
 
-TdmOps::TdmOps(DataModuleUi ui, QObject *parent)
-    : QObject(parent), m_ui(std::move(ui))
+void throwNotAComponent(const QString &component)
+{
+    throw DataModuleError(u"%1 is not a component of the data module."_s.arg(component));
+}
+
+TdmOps::TdmOps(DataModuleUi ui, TdmOptions options, QObject *parent)
+    : QObject(parent), m_ui(std::move(ui)), m_options(std::move(options))
 {
     adcOps.setObjectName(u"adcOps"_s);
     adcHome.setObjectName(u"adcHome"_s);
     adcSession.setObjectName(u"adcSession"_s);
-    localClock = [] { return QDateTime::currentDateTime(); };
-    utcClock = [] { return QDateTime::currentDateTimeUtc(); };
+    if (!m_options.localClock)
+        m_options.localClock = [] { return QDateTime::currentDateTime(); };
+    if (!m_options.utcClock)
+        m_options.utcClock = [] { return QDateTime::currentDateTimeUtc(); };
+    for (db::Connection *c : {&adcOps, &adcHome, &adcSession})
+        c->settings().setFreshnessIntervalMs(m_options.freshnessIntervalMs);
     buildComponents();
 }
 
@@ -55,10 +76,11 @@ TdmOps::~TdmOps()
     } catch (...) {
     }
     try {
-        SaveWorkstationSettings();
+        m_workstation.Save();
     } catch (...) {
         // A settings file that cannot be written costs the list views, never the shutdown.
     }
+    m_inactivity.reset();
     // Datasets go before the connections they use.
     m_components.clear();
     m_owned.clear();
@@ -108,17 +130,7 @@ void TdmOps::buildComponents()
     }
     if (db::Dataset *legs = m_components.value(u"tblFltLeg"_s))
         m_handlers << legs->afterOpen.add([this](db::Dataset &d) { LoadOptionalFields(d); });
-    for (const QString &name : inactivitySources()) {
-        db::Dataset *ds = m_components.value(name);
-        if (!ds)
-            continue;
-        // What the timer's own post writes (the stamp) is no activity: a refused post keeps its
-        // count at the limit and is tried again at the next tick.
-        connect(ds, &db::Dataset::dataChanged, this, [this, ds](db::Field *) {
-            if (!postingByTimer)
-                ResetInactivityFlag(*ds);
-        });
-    }
+    m_inactivity = std::make_unique<InactivityMonitor>(*this);
 }
 
 // --- connecting ---------------------------------------------------------------------------------
@@ -169,7 +181,7 @@ void TdmOps::DisconnectOps()
 {
     if (!adcOps.isConnected())
         return;
-    OpenOpsTables(false);
+    CloseOpsTables();
     if (!m_markerPath.isEmpty())
         QFile::remove(m_markerPath);
     m_markerPath.clear();
@@ -213,37 +225,19 @@ QString TdmOps::GetCoreDataPath() const
     return m_programFolder.isEmpty() ? QString() : m_programFolder + u"CoreData/"_s;
 }
 
-const QStringList &TdmOps::viewSettingKeys()
-{
-    static const QStringList keys{u"AcftMaintView"_s, u"AcftCompView"_s, u"AcftCompOrder"_s, u"AcftMaintOrder"_s,
-                                  u"InventoryView"_s, u"InventoryOrder"_s, u"DMIView"_s,       u"CarryoverView"_s,
-                                  u"SquawkView"_s,    u"WorkCardView"_s,   u"FltLogView"_s};
-    return keys;
-}
-
-void TdmOps::BindWorkstationSettings(const QString &iniPath)
-{
-    m_workstationIni = iniPath;
-    const ini::IniFile settings(iniPath);
-    forceAdsRemote = settings.readBool(u"ADS"_s, u"ForceADSRemote"_s, false);
-    for (const QString &key : viewSettingKeys())
-        m_viewSettings[key] = settings.readInteger(u"dmOps"_s, key, 0);
-}
-
-void TdmOps::SaveWorkstationSettings() const
-{
-    if (m_workstationIni.isEmpty())
-        return;
-    ini::IniFile settings(m_workstationIni);
-    for (const QString &key : viewSettingKeys())
-        settings.writeInteger(u"dmOps"_s, key, m_viewSettings.value(key));
-}
-
 // --- components ---------------------------------------------------------------------------------
 
 db::Dataset *TdmOps::dataset(const QString &component) const
 {
     return m_components.value(component);
+}
+
+db::Dataset &TdmOps::component(const QString &name) const
+{
+    db::Dataset *ds = m_components.value(name);
+    if (!ds)
+        throwNotAComponent(name);
+    return *ds;
 }
 
 db::Table *TdmOps::table(const QString &component) const
@@ -285,31 +279,29 @@ const QStringList &TdmOps::opsCloseOrder()
     return order;
 }
 
-bool TdmOps::OpenOpsTables(bool open)
+void TdmOps::CloseOpsTables()
 {
-    if (!open) {
-        for (const QString &name : opsCloseOrder()) {
-            db::Dataset *ds = dataset(name);
-            if (!ds)
-                continue;
-            try {
-                cancelIfEditing(*ds);
-                ds->close();
-                if (auto *q = qobject_cast<db::Query *>(ds); q && name.startsWith(u"qryOps"_s))
-                    q->setSql(QString());
-            } catch (const db::EngineError &) {
-                // Closing goes on: a table that will not close cleanly must not keep the others open.
-            }
+    for (const QString &name : opsCloseOrder()) {
+        db::Dataset *ds = dataset(name);
+        if (!ds)
+            continue;
+        try {
+            cancelIfEditing(*ds);
+            ds->close();
+            if (auto *q = qobject_cast<db::Query *>(ds); q && name.startsWith(u"qryOps"_s))
+                q->setSql(QString());
+        } catch (const db::EngineError &) {
+            // Closing goes on: a table that will not close cleanly must not keep the others open.
         }
-        return true;
     }
+}
 
+bool TdmOps::OpenOpsTables()
+{
     QList<db::Dataset *> opened;
     try {
         for (const QString &name : opsOpenOrder()) {
-            db::Dataset *ds = dataset(name);
-            if (!ds)
-                throw db::EngineError(db::ErrorCode::InvalidOperation, u"%1 is not a component of the data module."_s.arg(name));
+            db::Dataset *ds = &component(name);
             // A query is opened only once the subsystem that uses it has given it a statement.
             if (auto *q = qobject_cast<db::Query *>(ds); q && q->sql().isEmpty())
                 continue;
@@ -320,12 +312,11 @@ bool TdmOps::OpenOpsTables(bool open)
         }
         return true;
     } catch (const db::EngineError &e) {
-        for (auto it = opened.crbegin(); it != opened.crend(); ++it) {
-            try {
-                (*it)->close();
-            } catch (...) {
-            }
-        }
+        closeAll(opened);
+        reportError(e.message());
+        return false;
+    } catch (const DataModuleError &e) {
+        closeAll(opened);
         reportError(e.message());
         return false;
     }
@@ -348,7 +339,7 @@ QString TdmOps::NewRecordKey()
 {
     QString key;
     do {
-        key = RecordKeyText(dayCount(localClock()));
+        key = RecordKeyText(dayCount(localNow()));
     } while (key == m_lastKey);
     m_lastKey = key;
     return key;
@@ -357,14 +348,14 @@ QString TdmOps::NewRecordKey()
 void TdmOps::SetModifiedBy(db::Dataset &ds)
 {
     if (db::Field *f = ds.findField(u"Modified"_s))
-        f->setValue(utcClock());
+        f->setValue(utcNow());
     if (db::Field *f = ds.findField(u"ModifiedBy"_s))
         f->setValue(userName.isEmpty() ? u"(null)"_s : userName);
 }
 
 // --- editing with lock retries ------------------------------------------------------------------
 
-bool TdmOps::tryLocked(db::Dataset *ds, int attempts, bool tell, const std::function<void()> &operation)
+bool TdmOps::tryLocked(db::Dataset *ds, int attempts, Tell tell, const std::function<void()> &operation)
 {
     if (!qobject_cast<db::Table *>(ds))
         throw DataModuleError(u"DataSet is not an ADS Table!"_s);
@@ -378,42 +369,64 @@ bool TdmOps::tryLocked(db::Dataset *ds, int attempts, bool tell, const std::func
             if (e.code() != db::ErrorCode::RecordLocked)
                 throw;
             if (i + 1 < tries)
-                QThread::msleep(static_cast<unsigned long>(std::max(0, retryDelayMs)));
+                QThread::msleep(static_cast<unsigned long>(std::max(0, m_options.retryDelayMs)));
         }
     }
-    if (tell)
+    if (tell == Tell::User)
         reportError(u"Record is locked by another user. Try again later."_s);
     return false;
 }
 
-bool TdmOps::TryEdit(db::Dataset *ds, int attempts, bool tell)
+bool TdmOps::TryEdit(db::Dataset *ds, int attempts, Tell tell)
 {
     return tryLocked(ds, attempts, tell, [ds] { ds->edit(); });
 }
 
-bool TdmOps::TryDelete(db::Dataset *ds, int attempts, bool tell)
+bool TdmOps::TryDelete(db::Dataset *ds, int attempts, Tell tell)
 {
     return tryLocked(ds, attempts, tell, [ds] { ds->deleteRecord(); });
 }
 
+void TdmOps::MarkStickyEdit(db::Dataset &ds)
+{
+    m_sticky.removeAll(nullptr);  // datasets destroyed meanwhile
+    if (!IsStickyEdit(ds))
+        m_sticky.append(&ds);
+}
+
+void TdmOps::ClearStickyEdit(db::Dataset &ds)
+{
+    m_sticky.removeAll(&ds);
+    m_sticky.removeAll(nullptr);
+}
+
+bool TdmOps::IsStickyEdit(const db::Dataset &ds) const
+{
+    for (const QPointer<db::Dataset> &p : m_sticky)
+        if (p.data() == &ds)
+            return true;
+    return false;
+}
+
 void TdmOps::CheckStickyEdit(db::Dataset &ds)
 {
-    if (ds.tag <= 0 || !multiRecordEditing || ds.state() != db::DatasetState::Browse || ds.isEmpty())
+    if (!IsStickyEdit(ds) || !m_editing.multiRecordEditing || stickyEditSuspended
+        || ds.state() != db::DatasetState::Browse || ds.isEmpty())
         return;
-    TryEdit(&ds, 2, true);
+    TryEdit(&ds, 2, Tell::User);
 }
 
 void TdmOps::PostStickyRecord(db::Dataset &ds)
 {
-    ds.tag = 0;
+    ClearStickyEdit(ds);
     if (ds.isEditing())
         ds.post();
 }
 
 bool TdmOps::PostStickyRecordBeforeClose(db::Dataset &ds)
 {
-    postingStickyRecord = true;
-    ds.tag = 0;
+    const QScopedValueRollback<bool> posting(postingStickyRecord, true);
+    ClearStickyEdit(ds);
     const bool ok = guarded(
         [&] {
             if (ds.isEditing())
@@ -422,109 +435,30 @@ bool TdmOps::PostStickyRecordBeforeClose(db::Dataset &ds)
         [this](const QString &message) { reportError(message); });
     if (!ok)
         guarded([&] { cancelIfEditing(ds); }, [this](const QString &message) { reportError(message); });
-    postingStickyRecord = false;
     return ok;
 }
 
-bool TdmOps::InsertRecord(const QString &component)
+bool TdmOps::InsertRecord(const QString &name)
 {
-    db::Dataset *ds = dataset(component);
-    if (!ds)
-        throw DataModuleError(u"%1 is not a component of the data module."_s.arg(component));
-    const bool before = insertAllowed(component);
-    setInsertAllowed(component, true);
-    try {
-        ds->append();
-    } catch (const db::AbortError &) {
-        setInsertAllowed(component, before);
-        return false;
-    } catch (...) {
-        setInsertAllowed(component, before);
-        throw;
+    db::Dataset &ds = component(name);
+    {
+        const bool before = insertAllowed(name);
+        setInsertAllowed(name, true);
+        // Not a QScopedValueRollback: a rule inserting elsewhere meanwhile may grow the hash.
+        const auto restore = qScopeGuard([&] { setInsertAllowed(name, before); });
+        try {
+            ds.append();
+        } catch (const db::AbortError &) {
+            return false;
+        }
     }
-    setInsertAllowed(component, before);
-    emit recordInserted(component);
+    emit recordInserted(name);
     return true;
-}
-
-// --- inactivity auto-post -----------------------------------------------------------------------
-
-const QStringList &TdmOps::inactivitySources()
-{
-    static const QStringList sources{
-        u"tblPilots"_s, u"tblRatings"_s, u"tblShiftLog"_s, u"tblPilotLog"_s, u"tblChkRides"_s,
-        u"tblFltLog"_s, u"tblPassenger"_s, u"tblFltLeg"_s, u"tblFltSqk"_s, u"tblAircraft"_s,
-        u"tblAcftLog"_s, u"tblAcftMaint"_s, u"tblAcftComp"_s, u"tblSquawk"_s, u"tblWorkCard"_s,
-        u"tblInventory"_s, u"tblAirports"_s};
-    return sources;
-}
-
-int TdmOps::idleTickLimit() const
-{
-    return std::max(5, m_idleMinutes) * 12;
-}
-
-void TdmOps::ResetInactivityFlag(db::Dataset &ds)
-{
-    m_inactivity[ds.objectName()] = 0;
-}
-
-int TdmOps::inactivityCount(const QString &component) const
-{
-    return m_inactivity.value(component);
-}
-
-void TdmOps::setLookupEditorSource(db::Dataset *ds)
-{
-    disconnect(m_lookupEditorReset);
-    m_lookupEditor = ds;
-    if (ds) {
-        m_inactivity[ds->objectName()] = 0;
-        m_lookupEditorReset = connect(ds, &db::Dataset::dataChanged, this, [this, ds](db::Field *) { ResetInactivityFlag(*ds); });
-    }
-}
-
-void TdmOps::InactivityTick()
-{
-    if (batchMode)
-        return;
-    const int limit = idleTickLimit();
-    bool posted = false;
-    QList<QPair<QString, db::Dataset *>> sources;
-    for (const QString &name : inactivitySources())
-        sources.append({name, dataset(name)});
-    if (m_lookupEditor)
-        sources.append({m_lookupEditor->objectName(), m_lookupEditor.data()});
-    for (const auto &[name, ds] : sources) {
-        if (!ds || !ds->isEditing())
-            continue;
-        int &count = m_inactivity[name];
-        if (count < limit)
-            ++count;
-        if (count < limit)
-            continue;
-        // A refusal is shown and the record stays in edit; after a quiet abort the count stays
-        // and the next tick tries again.
-        postingByTimer = true;
-        const bool ok = guarded(
-            [ds] {
-                ds->tag = 0;
-                ds->post();
-            },
-            [this](const QString &message) { reportError(message); });
-        postingByTimer = false;
-        if (!ok)
-            return;
-        count = 0;
-        posted = true;
-    }
-    if (posted)
-        beep();
 }
 
 // --- plus and minus keys ------------------------------------------------------------------------
 
-bool TdmOps::StepFieldByKey(db::Field &field, QChar key, bool controlHeld, bool autoEdit)
+bool TdmOps::StepFieldByKey(db::Field &field, QChar key, Qt::KeyboardModifiers modifiers, AutoEdit autoEdit)
 {
     int step = 0;
     if (key == u'+')
@@ -537,10 +471,10 @@ bool TdmOps::StepFieldByKey(db::Field &field, QChar key, bool controlHeld, bool 
     if (!ds || !ds->isActive())
         return false;
     if (ds->state() == db::DatasetState::Browse) {
-        if (!autoEdit || !TryEdit(ds, 2, true))
+        if (autoEdit == AutoEdit::Off || !TryEdit(ds, 2, Tell::User))
             return true;
     }
-    if (controlHeld)
+    if (modifiers.testFlag(Qt::ControlModifier))
         return true;
     IncDecField(field, step);
     return true;
@@ -580,12 +514,12 @@ void TdmOps::IncDecTimeField(db::Field &field, int minutes)
     field.setValue(QTime(total / 60, total % 60, t.second(), t.msec()));
 }
 
-void TdmOps::CalcClick(db::Field &field, bool editWritable, bool clear, double value)
+void TdmOps::CalcClick(db::Field &field, bool editWritable, CalcButton button, double value)
 {
     db::Dataset *ds = field.dataset();
     if (!editWritable || !ds || !ds->isEditing())
         return;
-    field.setAsFloat(clear ? 0.0 : value);
+    field.setAsFloat(button == CalcButton::Clear ? 0.0 : value);
 }
 
 // --- optional fields ----------------------------------------------------------------------------
@@ -635,13 +569,13 @@ bool TdmOps::MoveRecord(db::Table &table, const QString &sequenceField, int dire
         [&] {
             db::UnitOfWork work(*table.connection());
             const QVariant neighbourSeq = seq->value();
-            if (!TryEdit(&table, 2, true))
+            if (!TryEdit(&table, 2, Tell::User))
                 throw db::AbortError();
             seq->setValue(currentSeq);
             table.post();
             if (!table.locate({key->name()}, {currentKey}))
                 throw db::EngineError(db::ErrorCode::RecordDeleted, u"The record was deleted by another user."_s);
-            if (!TryEdit(&table, 2, true))
+            if (!TryEdit(&table, 2, Tell::User))
                 throw db::AbortError();
             seq->setValue(neighbourSeq);
             table.post();
@@ -718,8 +652,9 @@ qint64 TdmOps::ScalarQuery(const QString &sql)
     return result;
 }
 
-bool TdmOps::LoadScript(db::Query &query, const QString &scriptId, bool optional)
+bool TdmOps::LoadScript(db::Query &query, const QString &scriptId, Script need)
 {
+    const bool optional = need == Script::Optional;
     if (!m_scripts) {
         if (optional)
             return false;

@@ -6,6 +6,9 @@
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
 
+#include "core/datamodule/InactivityMonitor.h"
+#include "core/datamodule/WorkstationSettings.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
@@ -44,6 +47,33 @@ public:
     explicit DataModuleError(const QString &message) : Error(Code, message) {}
 };
 
+// Whether a refusal of a lock-retrying operation is shown to the user or only answered.
+enum class Tell { Quiet, User };
+
+// Hooks of the data module that tests replace; the program takes the defaults.
+struct TdmOptions
+{
+    std::function<QDateTime()> localClock;  // current local time; empty: the system clock
+    std::function<QDateTime()> utcClock;    // current GMT; empty: the system clock
+    int retryDelayMs = 1000;                // between attempts of TryEdit / TryDelete
+    // How long the module's datasets trust their rows before asking whether another workstation
+    // committed (EngineSettings::freshnessIntervalMs); tests ask at every move (0).
+    int freshnessIntervalMs = 50;
+};
+
+// The user's editing toggles of the main window, handed to the module as one value.
+struct EditingToggles
+{
+    bool multiRecordEditing = true;    // sticky edit: a record reached by scrolling goes into edit
+    bool verifyRequiredFields = false;  // required-field checks before a post (the main window's toggle is off at first)
+    bool verifyDeletes = true;         // an erase is confirmed by typing "Yes" as well
+    bool allowFuelPriceEditing = false;
+    bool abbreviatedCurrency = false;  // the short launch currency
+};
+
+// The throw of every look-up of a component the module does not have.
+[[noreturn]] void throwNotAComponent(const QString &component);
+
 // The operations data module: owns the connections and every operational table and query, and
 // carries the record conventions (keys, stamps, lock retries, inactivity post, stepping keys,
 // row moves, cascade deletes, statements and stored scripts). Windows bind to its datasets and
@@ -57,7 +87,7 @@ class TdmOps : public QObject
     Q_DISABLE_COPY(TdmOps)
 
 public:
-    explicit TdmOps(DataModuleUi ui = {}, QObject *parent = nullptr);
+    explicit TdmOps(DataModuleUi ui = {}, TdmOptions options = {}, QObject *parent = nullptr);
     ~TdmOps() override;
 
     // The callbacks the program handed in; the rules of every subsystem report through them.
@@ -107,16 +137,10 @@ public:
     QString GetCoreDataPath() const;
 
     // --- workstation settings -----------------------------------------------------------------
-    // Binds the workstation's settings file ("TarnwickQ.ini" of the temporary folder): reads
-    // "ADS"/"ForceADSRemote" and the list-view settings of section "dmOps"; the view settings
-    // are written back when the module is destroyed.
-    void BindWorkstationSettings(const QString &iniPath);
-    QString workstationSettingsPath() const { return m_workstationIni; }
-    bool forceAdsRemote = false;
-    static const QStringList &viewSettingKeys();  // "AcftMaintView", … "FltLogView"
-    int viewSetting(const QString &key) const { return m_viewSettings.value(key); }
-    void setViewSetting(const QString &key, int value) { m_viewSettings[key] = value; }
-    void SaveWorkstationSettings() const;
+    // The workstation's settings file ("TarnwickQ.ini" of the temporary folder); the view
+    // settings are written back when the module is destroyed.
+    WorkstationSettings &workstation() { return m_workstation; }
+    const WorkstationSettings &workstation() const { return m_workstation; }
 
     // This machine's number: stable per machine, different between machines.
     static quint32 WorkstationNumber();
@@ -127,20 +151,24 @@ public:
     // The table or query component of that name ("tblPilots", "qryOps"); nullptr when the module
     // has none (in-memory tables are not built here yet).
     db::Dataset *dataset(const QString &component) const;
+    // The same, throwing DataModuleError "<name> is not a component of the data module." when
+    // there is none.
+    db::Dataset &component(const QString &component) const;
     db::Table *table(const QString &component) const;
     db::Query *query(const QString &component) const;
     db::Query &qryOps() const { return *query(QStringLiteral("qryOps")); }
 
-    // The component names OpenOpsTables(true) opens, in that order, and those OpenOpsTables(false)
-    // closes, in that order.
+    // The component names OpenOpsTables opens, in that order, and those CloseOpsTables closes,
+    // in that order.
     static const QStringList &opsOpenOrder();
     static const QStringList &opsCloseOrder();
 
-    // true: opens the operational tables in order; true only when every one is open. The first
+    // Opens the operational tables in order; true only when every one is open. The first
     // failure closes what this call opened, reports the engine's message through ui.error and
-    // returns false. false: closes them in the closing order (queries closed and emptied) and
-    // returns true.
-    bool OpenOpsTables(bool open);
+    // returns false.
+    bool OpenOpsTables();
+    // Closes them in the closing order (queries closed and emptied); edits left open are cancelled.
+    void CloseOpsTables();
 
     // --- record keys and stamps ---------------------------------------------------------------
     // A 15-character key from the local clock, unique within this process (waits for the clock
@@ -153,44 +181,50 @@ public:
     // them. The first before-post handler of every table; the rules' own run after it.
     void SetModifiedBy(db::Dataset &dataset);
 
-    std::function<QDateTime()> localClock;  // current local time; replaceable in tests
-    std::function<QDateTime()> utcClock;    // current GMT; replaceable in tests
+    // Now, from the clocks of the module's options.
+    QDateTime localNow() const { return m_options.localClock(); }
+    QDateTime utcNow() const { return m_options.utcClock(); }
     QString userName;                       // the logged-in user; empty when none
 
     // --- editing with lock retries ------------------------------------------------------------
     // Puts the record into edit (or deletes it), retrying the engine's record-lock error
-    // retryDelayMs apart; attempts 0 counts as 1. False after the last failed attempt, with
-    // "Record is locked by another user. Try again later." when `tell`. Other engine errors
+    // the options' retry delay apart; attempts 0 counts as 1. False after the last failed
+    // attempt, with "Record is locked by another user. Try again later." when Tell::User. Other engine errors
     // propagate; a dataset that is not a table throws DataModuleError "DataSet is not an ADS
     // Table!".
-    bool TryEdit(db::Dataset *dataset, int attempts, bool tell);
-    bool TryDelete(db::Dataset *dataset, int attempts, bool tell);
-    int retryDelayMs = 1000;
+    bool TryEdit(db::Dataset *dataset, int attempts, Tell tell);
+    bool TryDelete(db::Dataset *dataset, int attempts, Tell tell);
 
-    // After-scroll handler of every table: with the sticky flag set and multi-record editing on,
-    // the record reached goes into edit (try-edit, 2 attempts, with the message).
+    // Sticky edit of multi-record editing: a window marks its dataset once the user has put a
+    // record into edit, so that the next record reached goes into edit too. Posting the sticky
+    // record or the idle post clears the mark; a dataset that is destroyed loses it.
+    void MarkStickyEdit(db::Dataset &dataset);
+    void ClearStickyEdit(db::Dataset &dataset);
+    bool IsStickyEdit(const db::Dataset &dataset) const;
+    // After-scroll handler of every table: with the sticky mark, multi-record editing on and
+    // sticky edit not suspended, the record reached goes into edit (try-edit, 2 attempts, with
+    // the message).
     void CheckStickyEdit(db::Dataset &dataset);
-    // Clears the sticky flag and posts. The before-close variant also sets the posting-sticky
+    // Clears the sticky mark and posts. The before-close variant also sets the posting-sticky
     // flag meanwhile and cancels the changes when the post fails (false then).
     void PostStickyRecord(db::Dataset &dataset);
     bool PostStickyRecordBeforeClose(db::Dataset &dataset);
 
-    // --- flags shared by the rules ------------------------------------------------------------
+    // --- the user's toggles and the state of running operations -------------------------------
+    // The main window hands its toggles over as one value whenever one changes.
+    const EditingToggles &editing() const { return m_editing; }
+    void SetEditingToggles(const EditingToggles &toggles) { m_editing = toggles; }
+    // What is running now, set for a scope (QScopedValueRollback) by the operation that runs:
+    // batch mode (fields a rule writes start no further rules), a flight being closed, the idle
+    // post, the post of a sticky record before its table closes, sticky edit held still by an
+    // operation that walks records.
     bool batchMode = false;
     bool closingFlight = false;
     bool postingByTimer = false;
     bool postingStickyRecord = false;
-    bool multiRecordEditing = true;
-    bool verifyRequiredFields = false;  // as the main window's toggle "Verify Required Fields"
-    // Main-window toggles copied here at once: chaining of the following legs after a post, fuel
-    // price entry, the short launch currency.
-    bool autoAdjustLegDates = true;
-    bool autoAdjustLegAirports = true;
-    bool autoAdjustLegMeters = true;
-    bool allowFuelPriceEditing = false;
-    bool abbreviatedCurrency = false;
+    bool stickyEditSuspended = false;
     // Required-field checks run only when asked for and not while the timer posts.
-    bool requiredFieldsChecked() const { return verifyRequiredFields && !postingByTimer; }
+    bool requiredFieldsChecked() const { return m_editing.verifyRequiredFields && !postingByTimer; }
     // Insert allowance of a table component: set only around the program's own insert operation.
     bool insertAllowed(const QString &component) const { return m_insertAllowed.value(component); }
     void setInsertAllowed(const QString &component, bool allowed) { m_insertAllowed[component] = allowed; }
@@ -200,23 +234,15 @@ public:
     bool InsertRecord(const QString &component);
 
     // --- inactivity auto-post -----------------------------------------------------------------
-    // One 5-second tick: counts ticks of sources left in edit and posts those idle for
-    // DBIdleMins (at least 5) × 12 ticks; beeps after a pass that posted.
-    void InactivityTick();
-    void setIdleMinutes(int minutes) { m_idleMinutes = minutes; }
-    int idleTickLimit() const;
-    // Data-change handler of the sources: the source's counter back to 0.
-    void ResetInactivityFlag(db::Dataset &dataset);
-    int inactivityCount(const QString &component) const;
-    static const QStringList &inactivitySources();
-    // The lookup-list editor's dataset while that window is open (nullptr when closed): counted
-    // after the sources above.
-    void setLookupEditorSource(db::Dataset *dataset);
+    InactivityMonitor &inactivity() { return *m_inactivity; }
+    const InactivityMonitor &inactivity() const { return *m_inactivity; }
 
     // --- plus and minus keys ------------------------------------------------------------------
-    // The "+"/"-" key on a control bound to `field`: other keys and the control key pass (false).
-    // A browsing record is put into edit first when `autoEdit`, else nothing happens.
-    bool StepFieldByKey(db::Field &field, QChar key, bool controlHeld, bool autoEdit);
+    // The "+"/"-" key on a control bound to `field`: other keys pass (false); with the control
+    // key held the key is taken but steps nothing. A browsing record is put into edit first with
+    // AutoEdit::On, else nothing happens.
+    enum class AutoEdit { Off, On };
+    bool StepFieldByKey(db::Field &field, QChar key, Qt::KeyboardModifiers modifiers, AutoEdit autoEdit);
     // One step: date ± days, floating point ± tenths, time of day ± minutes, integers ± 1,
     // anything else beeps. Nothing while the record is browsing.
     void IncDecField(db::Field &field, int step);
@@ -225,8 +251,9 @@ public:
     void IncDecTimeField(db::Field &field, int minutes);
 
     // Result of the pop-up calculator of a numeric edit: when the edit is writable and the record
-    // is in edit or insert state, the field takes 0 when `clear`, else the value.
-    void CalcClick(db::Field &field, bool editWritable, bool clear, double value);
+    // is in edit or insert state, the field takes the value, or 0 for CalcButton::Clear.
+    enum class CalcButton { Value, Clear };
+    void CalcClick(db::Field &field, bool editWritable, CalcButton button, double value);
 
     // --- optional fields ----------------------------------------------------------------------
     // Fields with a positive tag are optional; their visibility is shared by all workstations
@@ -249,9 +276,10 @@ public:
     // The integer of column EXPR of the first row of the statement on qryOps (throws
     // EngineError); the query is closed and cleared afterwards.
     qint64 ScalarQuery(const QString &sql);
-    // Loads the stored script into the query (see ScriptStore::load). Throws EngineError for a
-    // missing script unless `optional`.
-    bool LoadScript(db::Query &query, const QString &scriptId, bool optional = false);
+    // Loads the stored script into the query (see ScriptStore::load). A missing required script
+    // throws EngineError; a missing optional one answers false.
+    enum class Script { Required, Optional };
+    bool LoadScript(db::Query &query, const QString &scriptId, Script need = Script::Required);
 
 signals:
     // After the program's own insert operation of a table component.
@@ -259,24 +287,24 @@ signals:
 
 private:
     void buildComponents();
-    bool tryLocked(db::Dataset *dataset, int attempts, bool tell, const std::function<void()> &operation);
+    bool tryLocked(db::Dataset *dataset, int attempts, Tell tell, const std::function<void()> &operation);
     void reportError(const QString &message) const;
     void beep() const;
+    friend class InactivityMonitor;
 
     DataModuleUi m_ui;
+    TdmOptions m_options;
+    EditingToggles m_editing;
     std::vector<std::unique_ptr<db::Dataset>> m_owned;
     QHash<QString, db::Dataset *> m_components;
     db::Subscriptions m_handlers;  // the module's own handlers on its datasets
     QHash<QString, bool> m_insertAllowed;
-    QHash<QString, int> m_inactivity;
-    int m_idleMinutes = 5;
-    QPointer<db::Dataset> m_lookupEditor;
-    QMetaObject::Connection m_lookupEditorReset;
+    std::unique_ptr<InactivityMonitor> m_inactivity;
+    QList<QPointer<db::Dataset>> m_sticky;
     QString m_lastKey;
     QString m_markerPath;
     QString m_programFolder;
-    QString m_workstationIni;
-    QHash<QString, int> m_viewSettings;
+    WorkstationSettings m_workstation;
     std::unique_ptr<db::scripts::ScriptStore> m_scripts;
 };
 

@@ -49,7 +49,7 @@ bool RecordControls::CalcKeyPress(FieldLink *link, core::TdmOps &dm, const QKeyE
     link->commit();
     // A refused step still took the key: a "+" must not end up typed into a number.
     bool taken = true;
-    guarded([&] { taken = dm.StepFieldByKey(*field, key, event.modifiers().testFlag(Qt::ControlModifier), link->autoEdit()); },
+    guarded([&] { taken = dm.StepFieldByKey(*field, key, event.modifiers(), link->autoEdit() ? core::TdmOps::AutoEdit::On : core::TdmOps::AutoEdit::Off); },
             [link](const QString &message) { emit link->writeRefused(message); });
     return taken;
 }

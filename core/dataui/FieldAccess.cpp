@@ -33,11 +33,11 @@ QString plainFieldText(const db::Field &field, const QVariant &value)
         return {};
     switch (value.typeId()) {
     case QMetaType::QDate:
-        return value.toDate().toString(db::EngineSettings::qtDateFormat());
+        return value.toDate().toString(field.settings().qtDateFormat());
     case QMetaType::QDateTime:
-        return value.toDateTime().toString(db::EngineSettings::qtDateFormat() + QStringLiteral(" hh:mm:ss"));
+        return value.toDateTime().toString(field.settings().qtDateTimeFormat());
     case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("hh:mm:ss"));
+        return value.toTime().toString(field.settings().qtTimeFormat());
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:
@@ -52,16 +52,19 @@ QString checkFieldText(const db::Field &field, const QString &text)
     if (text.isEmpty() || field.onSetText)
         return {};
     const db::FieldType type = field.type();
-    const QString dateFormat = db::EngineSettings::qtDateFormat();
+    const QString dateFormat = field.settings().qtDateFormat();
+    const QString timeFormat = field.settings().qtTimeFormat();
     bool ok = true;
     if (db::isDateType(type)) {
         ok = QDate::fromString(text, dateFormat).isValid();
     } else if (type == db::FieldType::Timestamp) {
         // The forms Field::setText reads.
-        ok = QDateTime::fromString(text, dateFormat + QStringLiteral(" hh:mm:ss")).isValid()
+        ok = QDateTime::fromString(text, field.settings().qtDateTimeFormat()).isValid()
+            || QDateTime::fromString(text, dateFormat + QStringLiteral(" hh:mm:ss")).isValid()
+            || QDateTime::fromString(text, dateFormat + QStringLiteral(" hh:mm")).isValid()
             || QDate::fromString(text, dateFormat).isValid();
     } else if (type == db::FieldType::Time) {
-        ok = QTime::fromString(text, QStringLiteral("hh:mm:ss")).isValid()
+        ok = QTime::fromString(text, timeFormat).isValid() || QTime::fromString(text, QStringLiteral("hh:mm:ss")).isValid()
             || QTime::fromString(text, QStringLiteral("hh:mm")).isValid();
     } else if (db::isIntegerType(type)) {
         text.toLongLong(&ok);

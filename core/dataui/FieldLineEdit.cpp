@@ -162,7 +162,7 @@ FieldDateEdit::FieldDateEdit(db::Dataset *dataset, const QString &fieldName, QWi
 void FieldDateEdit::showField(const db::Field *field)
 {
     // The date format is a setting of the options and may change while the window is open.
-    const QString format = db::EngineSettings::qtDateFormat();
+    const QString format = field ? field->settings().qtDateFormat() : db::EngineSettings::defaults().qtDateFormat();
     m_validator->setFormat(format);
     setPlaceholderText(format);
     FieldLineEdit::showField(field);

@@ -103,7 +103,7 @@ bool TOvcETField::spin(int steps)
 void TOvcETField::showField(const db::Field *field)
 {
     const QString shown = field && db::isIntegerType(field->type())
-                            ? calc::formatDuration(minutesOf(field), m_form, calc::ZeroDisplay::AsBlank)
+                            ? calc::formatDuration(minutesOf(field), m_form, m_scheme, calc::ZeroDisplay::AsBlank)
                             : QString();
     // Setting the same text again would move the cursor under the user's hands.
     if (shown != text())
@@ -129,8 +129,8 @@ void TOvcETField::commitPending()
     }
     if (!calc::isWithinLimits(minutes, m_limits)) {
         link()->refuseInput(tr("\"%1\" is not between %2 and %3.")
-                                .arg(text(), calc::formatDuration(m_limits.lower, m_form),
-                                     calc::formatDuration(m_limits.upper, m_form)));
+                                .arg(text(), calc::formatDuration(m_limits.lower, m_form, m_scheme),
+                                     calc::formatDuration(m_limits.upper, m_form, m_scheme)));
         return;
     }
     link()->writeValue(minutes);

@@ -31,6 +31,10 @@ public:
 
     calc::ETimeFormat eTimeFormat() const { return m_form; }
     void setETimeFormat(calc::ETimeFormat form);
+    // The minutes-to-tenths table of the tenths form: DecimalB until the window hands over the
+    // options' scheme (ProgramFormats::roundingScheme).
+    calc::RoundingScheme roundingScheme() const { return m_scheme; }
+    void setRoundingScheme(calc::RoundingScheme scheme) { m_scheme = scheme; }
 
     // Kept the right way round whatever order they are given in.
     calc::DurationLimits limits() const { return m_limits; }
@@ -62,6 +66,7 @@ private:
     int shownMinutes() const;
 
     calc::ETimeFormat m_form = calc::DefaultTimeFormat;
+    calc::RoundingScheme m_scheme = calc::RoundingScheme::DecimalB;
     calc::DurationLimits m_limits;
     bool m_wrap = false;
     int m_wheelAngle = 0;  // eighths of a degree not yet stepped, for fine-grained wheels

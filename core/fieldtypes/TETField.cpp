@@ -54,10 +54,10 @@ TETField::TETField(Field *field, calc::ETimeFormat form) : m_field(field), m_for
 
     // The text hook reads this object's form, so the destructor takes the hooks away again.
     field->onGetText = [this](const Field &f) {
-        return calc::formatDuration(storedMinutes(f), m_form, calc::ZeroDisplay::AsBlank);
+        return calc::formatDuration(storedMinutes(f), m_form, m_scheme, calc::ZeroDisplay::AsBlank);
     };
     field->onSetText = [](Field &f, const QString &text) { store(f, calc::parseDuration(text), text); };
-    field->onGetFloat = [](const Field &f) { return calc::decimalHoursOfMinutes(storedMinutes(f)); };
+    field->onGetFloat = [this](const Field &f) { return calc::decimalHoursOfMinutes(storedMinutes(f), m_scheme); };
     field->onSetFloat = [](Field &f, double hours) {
         // Checked before rounding: llround of a huge or non-finite number is undefined.
         if (!std::isfinite(hours) || std::abs(hours) > double(calc::MaxDurationHours))

@@ -14,7 +14,7 @@ namespace twq::fields {
 // - text: the duration in this object's form, 0 (and null) as empty; assigned text is read by
 //   the duration parser, so text it cannot read stores 0;
 // - floating point (asFloat / setAsFloat): decimal hours, read rounded to tenths by the scheme
-//   in force with the sign kept; assigned hours are stored as the nearest whole minute.
+//   of this object with the sign kept; assigned hours are stored as the nearest whole minute.
 // A value the field cannot hold (a SHORTINT beyond its range, hours that are not a number)
 // throws EngineError(ErrorCode::InvalidValue) and changes nothing.
 //
@@ -36,6 +36,10 @@ public:
     // The dataset does not signal a change of form: bound controls need a refresh after it.
     calc::ETimeFormat eTimeFormat() const { return m_form; }
     void setETimeFormat(calc::ETimeFormat form) { m_form = form; }
+    // The minutes-to-tenths table of the text in tenths and of the hours read: DecimalB until
+    // the owner hands over the options' scheme (ProgramFormats::roundingScheme).
+    calc::RoundingScheme roundingScheme() const { return m_scheme; }
+    void setRoundingScheme(calc::RoundingScheme scheme) { m_scheme = scheme; }
 
     // The edit mask of the form ("#:##", "#.#"), padded to the display width. Text always goes
     // through the formatter: the mask is not a number format for the minutes.
@@ -53,6 +57,7 @@ private:
     db::Field *m_field;
     QPointer<db::Dataset> m_dataset;  // owns m_field
     calc::ETimeFormat m_form;
+    calc::RoundingScheme m_scheme = calc::RoundingScheme::DecimalB;
     int m_displayWidth = 0;
 };
 

@@ -1,6 +1,6 @@
 #include "core/helpers/DataFolderDialog.h"
 
-#include "core/helpers/FileHelpers.h"
+#include "core/helpers/FolderPicker.h"
 #include "core/helpers/Prompter.h"
 #include "ui_DataFolderDialog.h"
 

@@ -2,15 +2,12 @@
 
 #include "core/helpers/Prompter.h"
 
-#include <atomic>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace twq::helpers {
 
 namespace {
-
-std::atomic<bool> g_verifyDeletes{true};
 
 bool yes(MessageKind kind, const QString &text)
 {
@@ -65,25 +62,15 @@ void statementFailure(const QString &operation, const QString &engineMessage)
     error(u"%1 failed! ADS/SQL ERROR: %2"_s.arg(operation, engineMessage));
 }
 
-bool verifyDeletes()
-{
-    return g_verifyDeletes.load();
-}
-
-void setVerifyDeletes(bool on)
-{
-    g_verifyDeletes.store(on);
-}
-
-bool confirmErase(const QString &what, bool alsoErasesDetails, bool skipTyping)
+bool confirmErase(const QString &what, EraseScope scope, TypedYes typing)
 {
     prompter().beep();
     bool agreed = yes(MessageKind::Warning,
                       u"You have chosen to erase %1. There will be no way to restore this record! "
                       "Are you sure you want to erase it?"_s.arg(what));
-    if (agreed && verifyDeletes() && !skipTyping)
+    if (agreed && typing == TypedYes::Asked)
         agreed = confirmTyped(u"Erase %1."_s.arg(what), QString());
-    if (agreed && alsoErasesDetails) {
+    if (agreed && scope == EraseScope::WithDetails) {
         prompter().beep();
         agreed = yes(MessageKind::Warning,
                      u"ALL information associated with this %1 will also be erased! Proceed?"_s.arg(what));

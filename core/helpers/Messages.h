@@ -29,15 +29,16 @@ bool reportErrors(Action &&action)
 // "<operation> failed! ADS/SQL ERROR: <engine message>"
 void statementFailure(const QString &operation, const QString &engineMessage);
 
-// The "Verify Deletes" toggle of the main window: whether erasing asks for the typed "Yes".
-// Process-wide, initially on.
-bool verifyDeletes();
-void setVerifyDeletes(bool on);
+// What an erase takes with it, and whether it asks for the typed "Yes" — asked when the main
+// window's "Verify Deletes" toggle (TdmOps::editing().verifyDeletes) is on and the erase does
+// not skip it.
+enum class EraseScope { RecordOnly, WithDetails };
+enum class TypedYes { Asked, Skipped };
 
-// The erase confirmation for the record described by `what`: the first question, then (with
-// verify-deletes on and typing not skipped) the typed "Yes", then (with alsoErasesDetails) the
-// warning that everything associated goes too. True only when every step agreed.
-bool confirmErase(const QString &what, bool alsoErasesDetails = false, bool skipTyping = false);
+// The erase confirmation for the record described by `what`: the first question, then (when
+// asked) the typed "Yes", then (with the details) the warning that everything associated goes
+// too. True only when every step agreed.
+bool confirmErase(const QString &what, EraseScope scope, TypedYes typing);
 
 // A one-line box asking to type "Yes" under `text`; true only for OK with "Yes" in any case
 // and nothing else around it.

@@ -1,21 +1,16 @@
 #include "core/helpers/RecordText.h"
 
+#include "calc/Moment.h"
+#include "core/options/ProgramFormats.h"
 #include "dbmanage/engine/Dataset.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Field.h"
-
-#include <QLocale>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace twq::helpers {
 
-namespace {
-
-// Day numbers count from here; zero and below were never real dates in the data.
-const QDate kDayZero(1899, 12, 30);
-
-} // namespace
+using core::options::ProgramFormats;
 
 QString lastModifiedText(const db::Dataset &dataset)
 {
@@ -34,23 +29,25 @@ QString lastModifiedText(const db::Dataset &dataset)
                                                          when->asDateTime().toString(u"yyyy-MM-dd hh:mm"_s));
 }
 
-QString commentStamp(const QString &userName, const QDateTime &now)
+QString commentStamp(const ProgramFormats &formats, const QString &userName, const QDateTime &now)
 {
-    return u"[%1 by %2]"_s.arg(dateTimeAsText(now), userName.isEmpty() ? u"?"_s : userName);
+    return u"[%1 by %2]"_s.arg(dateTimeAsText(formats, now), userName.isEmpty() ? u"?"_s : userName);
 }
 
-QString dateAsText(const QDate &date)
+// Day zero and before were never real dates in the data.
+QString dateAsText(const ProgramFormats &formats, const QDate &date)
 {
-    if (!date.isValid() || date <= kDayZero)
+    if (!date.isValid() || date <= calc::dayZero())
         return u"Null"_s;
-    return QLocale().toString(date, QLocale::ShortFormat);
+    return date.toString(formats.qtShortDateFormat());
 }
 
-QString dateTimeAsText(const QDateTime &moment)
+QString dateTimeAsText(const ProgramFormats &formats, const QDateTime &moment)
 {
-    if (!moment.isValid() || moment.date() < kDayZero || (moment.date() == kDayZero && moment.time() == QTime(0, 0)))
+    const QDate zero = calc::dayZero();
+    if (!moment.isValid() || moment.date() < zero || (moment.date() == zero && moment.time() == QTime(0, 0)))
         return u"Null"_s;
-    return QLocale().toString(moment, QLocale::ShortFormat);
+    return moment.toString(formats.qtDateTimeFormat());
 }
 
 } // namespace twq::helpers

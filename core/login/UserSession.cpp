@@ -73,39 +73,39 @@ void UserSession::become(bool loggedIn, const QString &userName, const UserRecor
     emit changed();
 }
 
-bool UserSession::HasPermission(int code, bool quiet) const
+bool UserSession::HasPermission(int code, Tell tell) const
 {
-    return m_permissions.has(code) || refuse(quiet);
+    return m_permissions.has(code) || refuse(tell);
 }
 
-bool UserSession::refuse(bool quiet) const
+bool UserSession::refuse(Tell tell) const
 {
-    if (!quiet && m_ui.warning)
+    if (tell == Tell::User && m_ui.warning)
         m_ui.warning(refusalMessage());
     return false;
 }
 
-bool UserSession::mayOnPilot(int selfCode, int othersCode, const std::optional<QString> &pilotId, bool quiet) const
+bool UserSession::mayOnPilot(int selfCode, int othersCode, const std::optional<QString> &pilotId, Tell tell) const
 {
     if (m_permissions.has(othersCode))
         return true;
     const bool own = m_permissions.has(selfCode) && !m_pilotId.isEmpty() && (!pilotId || *pilotId == m_pilotId);
-    return own || refuse(quiet);
+    return own || refuse(tell);
 }
 
-bool UserSession::MayReportOnPilot(const std::optional<QString> &pilotId, bool quiet) const
+bool UserSession::MayReportOnPilot(const std::optional<QString> &pilotId, Tell tell) const
 {
-    return mayOnPilot(Permission::PROpnS, Permission::PROpnO, pilotId, quiet);
+    return mayOnPilot(Permission::PROpnS, Permission::PROpnO, pilotId, tell);
 }
 
-bool UserSession::MayOpenPilot(const std::optional<QString> &pilotId, bool quiet) const
+bool UserSession::MayOpenPilot(const std::optional<QString> &pilotId, Tell tell) const
 {
-    return mayOnPilot(Permission::PLOpnS, Permission::PLOpnO, pilotId, quiet);
+    return mayOnPilot(Permission::PLOpnS, Permission::PLOpnO, pilotId, tell);
 }
 
-bool UserSession::MayModifyPilot(const std::optional<QString> &pilotId, bool quiet) const
+bool UserSession::MayModifyPilot(const std::optional<QString> &pilotId, Tell tell) const
 {
-    return mayOnPilot(Permission::PLModS, Permission::PLModO, pilotId, quiet);
+    return mayOnPilot(Permission::PLModS, Permission::PLModO, pilotId, tell);
 }
 
 } // namespace twq::core::login

@@ -65,24 +65,24 @@ public:
     void setUser(const UserRecord &user);
 
     // Whether the permission of that code is granted; codes outside the flags never are. When
-    // refused and not quiet, the refusal message is shown.
-    bool HasPermission(int code, bool quiet = false) const;
+    // refused with Tell::User, the refusal message is shown.
+    bool HasPermission(int code, Tell tell = Tell::User) const;
 
     // The pilot rules for reports, viewing and modifying pilot records: the "others" flag grants
     // every pilot; without it the "self" flag grants only the pilot whose ID is the user's pilot
     // ID, or, with no pilot given, anything as long as the user has a pilot ID. A pilot given
     // with an empty ID is nobody's own. Same message as HasPermission when refused.
-    bool MayReportOnPilot(const std::optional<QString> &pilotId = std::nullopt, bool quiet = false) const;
-    bool MayOpenPilot(const std::optional<QString> &pilotId = std::nullopt, bool quiet = false) const;
-    bool MayModifyPilot(const std::optional<QString> &pilotId = std::nullopt, bool quiet = false) const;
+    bool MayReportOnPilot(const std::optional<QString> &pilotId = std::nullopt, Tell tell = Tell::User) const;
+    bool MayOpenPilot(const std::optional<QString> &pilotId = std::nullopt, Tell tell = Tell::User) const;
+    bool MayModifyPilot(const std::optional<QString> &pilotId = std::nullopt, Tell tell = Tell::User) const;
 
 signals:
     // After every login and logout.
     void changed();
 
 private:
-    bool refuse(bool quiet) const;  // false, with the refusal message unless quiet
-    bool mayOnPilot(int selfCode, int othersCode, const std::optional<QString> &pilotId, bool quiet) const;
+    bool refuse(Tell tell) const;  // false, with the refusal message when Tell::User
+    bool mayOnPilot(int selfCode, int othersCode, const std::optional<QString> &pilotId, Tell tell) const;
     // The one place the user changes; `pilot` gives the pilot number and ID.
     void become(bool loggedIn, const QString &userName, const UserRecord &pilot, const PermissionSet &permissions,
                 bool fromFile, bool throughRecord);

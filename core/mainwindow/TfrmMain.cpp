@@ -198,17 +198,25 @@ void TfrmMain::bindToggles()
 
 void TfrmMain::applyToggles()
 {
-    m_dm.verifyRequiredFields = m_ui->cmCheckRequiredFields->isChecked();
-    m_dm.multiRecordEditing = m_ui->cmAllowStickyEdit->isChecked();
-    m_dm.abbreviatedCurrency = m_ui->cmAbbreviatedCurrency->isChecked();
-    m_dm.autoAdjustLegDates = m_ui->cmAutoAdjustFlightLegDates->isChecked();
-    m_dm.autoAdjustLegAirports = m_ui->cmAutoAdjustFlightLegAirports->isChecked();
-    m_dm.autoAdjustLegMeters = m_ui->cmAutoAdjustFlightLegHobbs->isChecked();
-    m_dm.allowFuelPriceEditing = m_ui->cmAllowFuelPriceEditing->isChecked();
-    helpers::setVerifyDeletes(m_ui->cmVerifyDeletes->isChecked());
+    core::EditingToggles editing;
+    editing.verifyRequiredFields = m_ui->cmCheckRequiredFields->isChecked();
+    editing.multiRecordEditing = m_ui->cmAllowStickyEdit->isChecked();
+    editing.verifyDeletes = m_ui->cmVerifyDeletes->isChecked();
+    editing.abbreviatedCurrency = m_ui->cmAbbreviatedCurrency->isChecked();
+    editing.allowFuelPriceEditing = m_ui->cmAllowFuelPriceEditing->isChecked();
+    m_dm.SetEditingToggles(editing);
+    if (m_autoAdjustSink)
+        m_autoAdjustSink({m_ui->cmAutoAdjustFlightLegDates->isChecked(), m_ui->cmAutoAdjustFlightLegAirports->isChecked(),
+                          m_ui->cmAutoAdjustFlightLegHobbs->isChecked()});
     const bool clocks = m_ui->cmShowClockInOut->isChecked();
     m_ui->tbClockIn->setVisible(clocks);
     m_ui->tbClockOut->setVisible(clocks);
+}
+
+void TfrmMain::SetAutoAdjustSink(std::function<void(const AutoAdjustToggles &)> sink)
+{
+    m_autoAdjustSink = std::move(sink);
+    applyToggles();
 }
 
 void TfrmMain::saveSettings()
@@ -265,7 +273,7 @@ bool TfrmMain::LogOnSequence(bool searchDataFolder)
         questions.yesNo = [](const QString &question) { return helpers::ask(question); };
         questions.error = [](const QString &message) { helpers::error(message); };
         const core::startup::DataFolderSearch found = core::startup::FindDataFolder(
-            m_folders.programFolder, m_aliasFile, helpers::applicationTitle(), m_dm.forceAdsRemote, questions);
+            m_folders.programFolder, m_aliasFile, helpers::applicationTitle(), m_dm.workstation().forceAdsRemote(), questions);
         m_dataFolderFound = found.found;
         if (!found.dataFolder.isEmpty())
             m_dataFolder = found.dataFolder;
@@ -289,7 +297,7 @@ bool TfrmMain::LogOnSequence(bool searchDataFolder)
             emit loggedOn(false);
             return false;
         }
-        if (outcome == core::startup::ConnectOutcome::Connected && !m_dm.OpenOpsTables(true))
+        if (outcome == core::startup::ConnectOutcome::Connected && !m_dm.OpenOpsTables())
             m_dm.DisconnectOps();
     }
     QCoreApplication::processEvents();
@@ -301,7 +309,7 @@ bool TfrmMain::LogOnSequence(bool searchDataFolder)
 
 void TfrmMain::closeDatabase()
 {
-    m_dm.OpenOpsTables(false);
+    m_dm.CloseOpsTables();
     m_dm.DisconnectOps();
 }
 
@@ -369,7 +377,7 @@ void TfrmMain::ShowAbout()
     facts.dataFolder = m_dataFolder;
     facts.programFolder = m_folders.programFolder;
     facts.revision = isConnected() ? m_revision : -1;
-    facts.shortTimeFormat = core::options::ProgramFormats::longTimeFormat();
+    facts.shortTimeFormat = m_options.formats().longTimeFormat();
     TfrmAbout about(facts, this);
     about.exec();
 }
@@ -397,10 +405,10 @@ QWidget *TfrmMain::helpWindow() const
     return m_helpWindow;
 }
 
-bool TfrmMain::HasPermission(const QString &code, bool tell) const
+bool TfrmMain::HasPermission(const QString &code, core::Tell tell) const
 {
     const int number = int(core::login::permissionFlagNames().indexOf(code));
-    return m_session->HasPermission(number, !tell);
+    return m_session->HasPermission(number, tell);
 }
 
 void TfrmMain::ChangeUserPassword()
@@ -411,7 +419,7 @@ void TfrmMain::ChangeUserPassword()
 void TfrmMain::ShowOptions()
 {
     if (!m_optionsWindow) {
-        auto permission = [this](const QString &code) { return HasPermission(code, true); };
+        auto permission = [this](const QString &code) { return HasPermission(code, core::Tell::User); };
         m_optionsWindow = new core::optionswindow::TfrmOptions(m_dm, m_options, permission, this);
         m_optionsWindow->setObjectName(u"frmOptions"_s);
     }
@@ -433,7 +441,7 @@ void TfrmMain::TimerTick()
     m_timer->stop();
     // Whatever the tick raises is shown; the timer goes on.
     helpers::reportErrors([this] {
-        m_dm.InactivityTick();
+        m_dm.inactivity().Tick();
         if (m_inLogOn)
             m_idleTicks = 0;
         else if (m_idleTicks < idleLogoutTicks())

@@ -18,6 +18,7 @@ class TfrmMain;
 
 namespace twq::core {
 class TdmOps;
+enum class Tell;
 }
 namespace twq::core::options {
 class OptionsRecord;
@@ -37,6 +38,15 @@ class HelpWindow;
 
 namespace twq::mainwindow {
 
+// The three auto-adjust toggles of the flight legs. The main window knows no flight rules: the
+// program hands these on to them.
+struct AutoAdjustToggles
+{
+    bool legDates = true;
+    bool legAirports = true;
+    bool legMeters = true;
+};
+
 // The main window: a narrow bar with the main menu, the tool buttons and a three-panel status
 // bar. It owns the program-wide toggles, takes the program through log-on and shutdown, and runs
 // the 5-second timer (idle posting of records left in edit, idle logout).
@@ -55,10 +65,12 @@ public:
     // the login against the data folder's users file (support login from the system-wide
     // settings, SupportLogin::fromSystemSettings); tests put their own in.
     std::function<bool()> login;
+    // Where the auto-adjust toggles go, now and whenever one changes.
+    void SetAutoAdjustSink(std::function<void(const AutoAdjustToggles &)> sink);
     // The logged-in user and what the user may do.
     core::login::UserSession &session() { return *m_session; }
-    // The permission of that code ("OPOpn"); the [2002] refusal is shown when `tell`.
-    bool HasPermission(const QString &code, bool tell) const;
+    // The permission of that code ("OPOpn"); the [2002] refusal is shown with Tell::User.
+    bool HasPermission(const QString &code, core::Tell tell) const;
     // "Change User Password...".
     void ChangeUserPassword();
 
@@ -114,6 +126,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    std::function<void(const AutoAdjustToggles &)> m_autoAdjustSink;
     void bindToggles();
     void applyToggles();
     void loadSettings();

@@ -4,7 +4,7 @@
 #include "core/datamodule/FieldRules.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/options/ProgramFormats.h"
-#include "dbmanage/engine/EngineSettings.h"
+#include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/Table.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -22,6 +22,21 @@ db::Subscriptions installRangeRules(db::Table &table)
     db::Subscriptions rules;
     for (const QString &name : {u"Zone"_s, u"ZoneR"_s, u"ZoneL"_s})
         rules << table[name].onValidate.add(refuseInvalidZone);
+
+    // A format the program cannot write and read back would leave every date or time without
+    // a usable text; refused at the field, so the formats in force never become one.
+    rules << table[u"DateFmt"_s].onValidate.add([](db::Field &, QVariant &value) {
+            if (!ProgramFormats::isValidDateFormat(value.toString()))
+                throw db::EngineError(db::ErrorCode::InvalidValue,
+                                      u"\"%1\" is not a date format (day, month and year, for example mm/dd/yyyy)."_s.arg(
+                                          value.toString().trimmed()));
+    });
+    rules << table[u"TimeFmt"_s].onValidate.add([](db::Field &, QVariant &value) {
+            if (!ProgramFormats::isValidTimeFormat(value.toString()))
+                throw db::EngineError(db::ErrorCode::InvalidValue,
+                                      u"\"%1\" is not a time format (hours and minutes, for example hh:mm)."_s.arg(
+                                          value.toString().trimmed()));
+    });
 
     struct Range
     {
@@ -53,7 +68,7 @@ OptionsRecord::OptionsRecord(TdmOps &dm, QObject *parent)
     : QObject(parent), m_dm(dm), m_table(dm.table(component))
 {
     if (!m_table)
-        throw DataModuleError(u"%1 is not a component of the data module."_s.arg(component));
+        throwNotAComponent(component);
     // Only the program's own insert operation may add the options record.
     m_handlers << m_table->beforeInsert.add([this](db::Dataset &) {
         if (!m_dm.insertAllowed(component))
@@ -87,7 +102,7 @@ void OptionsRecord::EnsureRecord()
     if (!graceEmpty || m_table->isEditing())
         return;
     // Another workstation editing the options leaves the repair to the next opening.
-    if (!m_dm.TryEdit(m_table, 2, false))
+    if (!m_dm.TryEdit(m_table, 2, Tell::Quiet))
         return;
     m_table->fieldByName(u"FARGrace_Cnt"_s)->setValue(1);
     m_table->fieldByName(u"FARGrace_DM"_s)->setValue(u"M"_s);
@@ -106,14 +121,19 @@ void OptionsRecord::Load()
 
 void OptionsRecord::apply()
 {
-    // An empty format would leave every date without text; the formats in force stay then.
-    if (!m_options.dateFmt.trimmed().isEmpty() && !m_options.timeFmt.trimmed().isEmpty()) {
-        ProgramFormats::setFormats(m_options.dateFmt.trimmed(), m_options.timeFmt.trimmed());
-        db::EngineSettings::setDateFormat(ProgramFormats::engineDateFormat(ProgramFormats::shortDateFormat()));
+    // A format that cannot be used (empty, or written by an older program without the field
+    // rule) would leave every date without text; the formats in force stay then.
+    if (ProgramFormats::isValidDateFormat(m_options.dateFmt) && ProgramFormats::isValidTimeFormat(m_options.timeFmt))
+        m_formats.setFormats(m_options.dateFmt.trimmed(), m_options.timeFmt.trimmed());
+    // The module's connections show dates and times in them.
+    for (db::Connection *c : {&m_dm.adcOps, &m_dm.adcSession}) {
+        c->settings().setDateFormat(ProgramFormats::engineDateFormat(m_formats.shortDateFormat()));
+        c->settings().setQtTimeFormat(m_formats.qtLongTimeFormat());
     }
     // An unknown scheme number keeps the scheme in force (the calculations stay defined).
-    calc::setRoundingSchemeIndex(m_options.roundingFactor);
-    m_dm.setIdleMinutes(m_options.dbIdleMins);
+    if (const auto scheme = calc::roundingSchemeFromIndex(m_options.roundingFactor))
+        m_formats.setRoundingScheme(*scheme);
+    m_dm.inactivity().setIdleMinutes(m_options.dbIdleMins);
 }
 
 } // namespace twq::core::options

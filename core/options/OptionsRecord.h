@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/options/ProgramFormats.h"
 #include "core/options/ProgramOptions.h"
 #include "dbmanage/engine/Handlers.h"
 
@@ -46,6 +47,10 @@ public:
 
     // The in-memory options; the defaults until the table first opens.
     const ProgramOptions &current() const { return m_options; }
+    // The formats and rounding scheme in force: the loaded options' (the initial ones until the
+    // table first opens, and where the record's are not usable). Loading also sets the date and
+    // time formats of the module's connections, which their fields follow.
+    const ProgramFormats &formats() const { return m_formats; }
 
     // Steps 1 and 2 after the table opens (also run by its after-open handler). Engine errors
     // other than the record lock propagate.
@@ -66,6 +71,7 @@ private:
     TdmOps &m_dm;
     db::Table *m_table = nullptr;
     ProgramOptions m_options;
+    ProgramFormats m_formats;
     db::Subscriptions m_handlers;    // ours on the table, gone with this object
     db::Subscriptions m_fieldRules;  // on its fields, put on again at each open
 };

@@ -66,7 +66,7 @@ TfrmOptions::TfrmOptions(TdmOps &dm, options::OptionsRecord &optionsRecord, Perm
       m_table(dm.table(component))
 {
     if (!m_table)
-        throw DataModuleError(u"%1 is not a component of the data module."_s.arg(component));
+        throwNotAComponent(component);
     m_ui->setupUi(this);
     fillChoices();
     bindFields();
@@ -206,7 +206,7 @@ void TfrmOptions::showRoundingGrid()
         if (field && !field->isNull())
             scheme = calc::roundingSchemeFromIndex(int(field->asInteger()));
     }
-    const QList<RoundingGridRow> rows = roundingGridRows(scheme.value_or(calc::roundingScheme()));
+    const QList<RoundingGridRow> rows = roundingGridRows(scheme.value_or(m_options.formats().roundingScheme()));
     for (int row = 0; row < rows.size(); ++row) {
         m_ui->roundingGrid->item(row, 0)->setText(rows[row].minutes);
         m_ui->roundingGrid->item(row, 1)->setText(rows[row].tenths);
@@ -233,9 +233,9 @@ void TfrmOptions::edit()
         return;
     }
     bool editing = false;
-    helpers::reportErrors([&] { editing = m_dm.TryEdit(m_table, 2, true); });
+    helpers::reportErrors([&] { editing = m_dm.TryEdit(m_table, 2, Tell::User); });
     if (editing && m_table->isEditing())
-        m_table->tag = 1;
+        m_dm.MarkStickyEdit(*m_table);
 }
 
 bool TfrmOptions::save()
@@ -247,7 +247,7 @@ bool TfrmOptions::save()
         return true;
     // Still editing: the record stays sticky until it is saved or cancelled.
     if (m_table->isEditing())
-        m_table->tag = 1;
+        m_dm.MarkStickyEdit(*m_table);
     return false;
 }
 
@@ -265,7 +265,7 @@ void TfrmOptions::cancelOrClose()
     }
     if (!helpers::cancelChanges())
         return;
-    m_table->tag = 0;
+    m_dm.ClearStickyEdit(*m_table);
     helpers::reportErrors([this] { m_table->cancel(); });
 }
 

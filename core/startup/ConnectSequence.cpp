@@ -49,10 +49,10 @@ bool checkAtConnect(const TdmOps &dm, const ConnectRequest &request, const Worki
         working.show(u"Checking Table Structure..."_s, u"Working..."_s);
     const WorkingScope scope(working);
     const TdmOps::BusyScope busy(dm);
-    structure::StatusCallbackScope routing([&](const QString &line) {
+    const structure::StatusCallback status = [&](const QString &line) {
         if (working.status)
             working.status(line);
-    });
+    };
 
     const QString structureFile = request.programFolder + u"tarnwickq.ads"_s;
     ini::IniFile dbIni(request.dataFolder + u"DB.ini"_s);
@@ -67,14 +67,16 @@ bool checkAtConnect(const TdmOps &dm, const ConnectRequest &request, const Worki
     const bool readOnly = dm.adcOps.isReadOnly();
     if (!readOnly)
         datafolder::CreateMissingTables(request.programFolder + u"CoreData/"_s, request.dataFolder, structureFile);
-    if (!structure::VerifyDatabase(request.dataFolder, structureFile, request.localData && !readOnly)) {
+    if (!structure::VerifyDatabase(request.dataFolder, structureFile,
+                                   request.localData && !readOnly ? structure::VerifyMode::Update : structure::VerifyMode::CheckOnly,
+                                   {.status = status})) {
         tell(ui, u"[1003] Database structure needs to be updated. Run the Check Files function in the Database Manager "
                  u"(File>Database Manager)"_s);
         return false;
     }
     if (!readOnly)
         dbIni.writeInteger(u"Update"_s, u"Structure"_s, structureDate);
-    structure::sendStatus(u"Checking database revision number..."_s);
+    status(u"Checking database revision number..."_s);
     revision = structure::ReadDataVersion(request.dataFolder);
     if (revision == -1) {
         tell(ui, u"[1004] Unable to read database revision number. See your designated System Administrator."_s);
@@ -91,7 +93,7 @@ bool checkAtConnect(const TdmOps &dm, const ConnectRequest &request, const Worki
             tell(ui, u"The script store in [%1] is missing. Reinstall Tarnwick QRV."_s.arg(QDir::toNativeSeparators(request.programFolder)));
             return false;
         }
-        structure::sendStatus(u"...Updating database to revision %1"_s.arg(structure::CurrentDataVersion));
+        status(u"...Updating database to revision %1"_s.arg(structure::CurrentDataVersion));
         structure::UpgradeDataVersion(request.dataFolder, revision, scripts.lookup(), [&](const QString &message) { tell(ui, message); });
         revision = structure::ReadDataVersion(request.dataFolder);
     }

@@ -1,9 +1,9 @@
 #include "core/datamodule/TdmOps.h"
 #include "base/ini/IniFile.h"
-#include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/engine/MemTable.h"
 #include "testsupport/DataFolders.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/module/ModuleFixture.h"
 
 #include <QFile>
 #include <QtTest>
@@ -35,11 +35,6 @@ struct UiLog
         return u;
     }
 };
-
-void makeDataFolder(const QString &folder)
-{
-    QVERIFY(twq::test::makeDataFolder(folder));
-}
 
 qint64 count(db::Connection &c, const QString &table, const QString &keyField, const QString &key)
 {
@@ -87,6 +82,8 @@ private slots:
     void stepField_data();
     void stepField();
     void stepKeyOnOtherTypeBeeps();
+    void calculatorResult_data();
+    void calculatorResult();
     void moveFirstRowUpOnlyBeeps();
     void moveRowSwapsSequence();
     void moveRowRolledBackWhenSecondLockFails_data();
@@ -102,31 +99,30 @@ private slots:
 private:
     void addAirport(const QString &key, const QString &id);
 
-    std::unique_ptr<twq::test::TempFolder> m_folder;
-    std::unique_ptr<TdmOps> m_dm;
+    std::unique_ptr<twq::test::ModuleFixture> m_fx;
+    TdmOps *m_dm = nullptr;
     UiLog m_log;
 };
 
 void TestDataModule::initTestCase()
 {
-    db::EngineSettings::setFreshnessIntervalMs(0);
 }
 
 void TestDataModule::init()
 {
     m_log = UiLog();
-    m_folder = std::make_unique<twq::test::TempFolder>();
-    QVERIFY(m_folder->isValid());
-    makeDataFolder(m_folder->path());
-    m_dm = std::make_unique<TdmOps>(m_log.ui());
-    m_dm->retryDelayMs = 5;
-    m_dm->ConnectOps(m_folder->path());
+    twq::test::ModuleFixture::Setup setup;
+    setup.ui = m_log.ui();
+    setup.optionsRecord = false;  // the module alone
+    m_fx = std::make_unique<twq::test::ModuleFixture>(setup);
+    QVERIFY(m_fx->isValid());
+    m_dm = &m_fx->dm();
 }
 
 void TestDataModule::cleanup()
 {
-    m_dm.reset();
-    m_folder.reset();
+    m_dm = nullptr;
+    m_fx.reset();
 }
 
 void TestDataModule::addAirport(const QString &key, const QString &id)
@@ -156,7 +152,7 @@ void TestDataModule::keysInOneClockTickDiffer()
     const QDateTime t0(QDate(2026, 12, 13), QTime(14, 30, 0, 0));
     int reads = 0;
     // The clock stands still for three reads, then moves by a millisecond.
-    m_dm->localClock = [&] { return ++reads <= 3 ? t0 : t0.addMSecs(1); };
+    m_fx->localClock = [&] { return ++reads <= 3 ? t0 : t0.addMSecs(1); };
     const QString a = m_dm->NewRecordKey();
     const QString b = m_dm->NewRecordKey();
     QCOMPARE(a.size(), 15);
@@ -168,16 +164,16 @@ void TestDataModule::keysInOneClockTickDiffer()
 
 void TestDataModule::modifiedStamp()
 {
-    QVERIFY(m_dm->OpenOpsTables(true));
+    QVERIFY(m_dm->OpenOpsTables());
     const QDateTime stamp(QDate(2026, 7, 4), QTime(18, 0), Qt::UTC);
-    m_dm->utcClock = [&] { return stamp; };
+    m_fx->utcClock = [&] { return stamp; };
     db::Table *rt = m_dm->table(u"tblPilots"_s);
     m_dm->adcOps.execute(u"INSERT INTO PILOTS (Pilot_No, Last_Name, Archived) VALUES (?, ?, 0)"_s, {u"P1"_s, u"ABLE"_s});
     rt->refresh();
     rt->first();
     for (const QString &user : {QString(), u"JONES"_s}) {
         m_dm->userName = user;
-        QVERIFY(m_dm->TryEdit(rt, 1, true));
+        QVERIFY(m_dm->TryEdit(rt, 1, twq::core::Tell::User));
         rt->fieldByName(u"Pilot_ID"_s)->setValue(u"X"_s + user);
         rt->post();
         QCOMPARE(valueOf(m_dm->adcOps, u"PILOTS"_s, u"ModifiedBy"_s, u"Pilot_No"_s, u"P1"_s).toString(),
@@ -200,34 +196,34 @@ void TestDataModule::tryEditAttempts()
     QFETCH(int, attempts);
     QFETCH(int, tried);
     addAirport(u"A1"_s, u"KAAA"_s);
-    QVERIFY(m_dm->OpenOpsTables(true));
+    QVERIFY(m_dm->OpenOpsTables());
     db::Table *airports = m_dm->table(u"tblAirports"_s);
     airports->first();
     int tries = 0;
     const db::Subscription counting = airports->beforeEdit.add([&](db::Dataset &) { ++tries; });
 
     // Free record: one attempt is enough whatever was asked.
-    QVERIFY(m_dm->TryEdit(airports, attempts, true));
+    QVERIFY(m_dm->TryEdit(airports, attempts, twq::core::Tell::User));
     QCOMPARE(tries, 1);
     airports->cancel();
 
     // Another workstation holds it.
     db::Connection other;
-    other.open(m_folder->path());
+    other.open(m_fx->dataFolder());
     db::Table held(&other, u"AIRPORTS"_s);
     held.open();
     held.first();
     held.edit();
     tries = 0;
-    QVERIFY(!m_dm->TryEdit(airports, attempts, true));
+    QVERIFY(!m_dm->TryEdit(airports, attempts, twq::core::Tell::User));
     QCOMPARE(tries, tried);
     QCOMPARE(m_log.errors, QStringList{u"Record is locked by another user. Try again later."_s});
     QCOMPARE(airports->state(), db::DatasetState::Browse);
-    QVERIFY(!m_dm->TryEdit(airports, attempts, false));
+    QVERIFY(!m_dm->TryEdit(airports, attempts, twq::core::Tell::Quiet));
     QCOMPARE(m_log.errors.size(), 1);
     QCOMPARE(m_log.busyOn, m_log.busyOff);
     held.cancel();
-    QVERIFY(m_dm->TryDelete(airports, attempts, true));
+    QVERIFY(m_dm->TryDelete(airports, attempts, twq::core::Tell::User));
     QCOMPARE(count(m_dm->adcOps, u"AIRPORTS"_s, u"Arpt_No"_s, u"A1"_s), 0);
 }
 
@@ -236,7 +232,7 @@ void TestDataModule::tryEditRefusesNonTables()
     db::Query *q = m_dm->query(u"qryOps"_s);
     QVERIFY(q);
     try {
-        m_dm->TryEdit(q, 1, true);
+        m_dm->TryEdit(q, 1, twq::core::Tell::User);
         QFAIL("a query was accepted");
     } catch (const twq::core::DataModuleError &e) {
         QCOMPARE(e.message(), u"DataSet is not an ADS Table!"_s);
@@ -260,12 +256,15 @@ void TestDataModule::stickyEditFollowsScroll()
     QFETCH(bool, editsNext);
     addAirport(u"A1"_s, u"KAAA"_s);
     addAirport(u"A2"_s, u"KBBB"_s);
-    QVERIFY(m_dm->OpenOpsTables(true));
-    m_dm->multiRecordEditing = multiRecord;
+    QVERIFY(m_dm->OpenOpsTables());
+    twq::core::EditingToggles toggles;
+    toggles.multiRecordEditing = multiRecord;
+    m_dm->SetEditingToggles(toggles);
     db::Table *airports = m_dm->table(u"tblAirports"_s);
     airports->first();
-    QVERIFY(m_dm->TryEdit(airports, 2, true));
-    airports->tag = sticky;
+    QVERIFY(m_dm->TryEdit(airports, 2, twq::core::Tell::User));
+    if (sticky)
+        m_dm->MarkStickyEdit(*airports);
     airports->fieldByName(u"Name"_s)->setValue(u"First"_s);
     airports->next();
     QCOMPARE(airports->fieldByName(u"Arpt_No"_s)->asString(), u"A2"_s);
@@ -275,7 +274,7 @@ void TestDataModule::stickyEditFollowsScroll()
 
 void TestDataModule::ownInsertOperation()
 {
-    QVERIFY(m_dm->OpenOpsTables(true));
+    QVERIFY(m_dm->OpenOpsTables());
     const QString component = u"tblAirports"_s;
     db::Table *airports = m_dm->table(component);
     // A rule of the kind the owning subsystems install: only the program's insert passes.
@@ -283,7 +282,7 @@ void TestDataModule::ownInsertOperation()
         if (!m_dm->insertAllowed(component))
             throw db::AbortError();
     });
-    QSignalSpy inserted(m_dm.get(), &TdmOps::recordInserted);
+    QSignalSpy inserted(m_dm, &TdmOps::recordInserted);
     try {
         airports->append();
         QFAIL("an insert outside the program's operation went through");
@@ -300,36 +299,36 @@ void TestDataModule::ownInsertOperation()
 void TestDataModule::idleRecordIsPostedAndDataChangeResets()
 {
     addAirport(u"A1"_s, u"KAAA"_s);
-    QVERIFY(m_dm->OpenOpsTables(true));
-    m_dm->setIdleMinutes(2);  // below the floor of 5 minutes
-    const int limit = m_dm->idleTickLimit();
+    QVERIFY(m_dm->OpenOpsTables());
+    m_dm->inactivity().setIdleMinutes(2);  // below the floor of 5 minutes
+    const int limit = m_dm->inactivity().idleTickLimit();
     QCOMPARE(limit, 60);
     db::Table *airports = m_dm->table(u"tblAirports"_s);
     airports->first();
-    QVERIFY(m_dm->TryEdit(airports, 1, true));
-    airports->tag = 1;
+    QVERIFY(m_dm->TryEdit(airports, 1, twq::core::Tell::User));
+    m_dm->MarkStickyEdit(*airports);
     airports->fieldByName(u"Name"_s)->setValue(u"Typed once"_s);
 
     for (int i = 1; i < limit; ++i)
-        m_dm->InactivityTick();
+        m_dm->inactivity().Tick();
     QVERIFY(airports->isEditing());
     // Typing resets the count: a whole limit again before the post.
     airports->fieldByName(u"Name"_s)->setValue(u"Typed again"_s);
-    QCOMPARE(m_dm->inactivityCount(u"tblAirports"_s), 0);
+    QCOMPARE(m_dm->inactivity().inactivityCount(u"tblAirports"_s), 0);
     m_dm->batchMode = true;
-    m_dm->InactivityTick();  // batch mode: the timer stands still
+    m_dm->inactivity().Tick();  // batch mode: the timer stands still
     m_dm->batchMode = false;
     for (int i = 1; i < limit; ++i)
-        m_dm->InactivityTick();
+        m_dm->inactivity().Tick();
     QVERIFY(airports->isEditing());
     QCOMPARE(m_log.beeps, 0);
-    m_dm->InactivityTick();
+    m_dm->inactivity().Tick();
     QCOMPARE(airports->state(), db::DatasetState::Browse);
-    QCOMPARE(airports->tag, 0);
+    QVERIFY(!m_dm->IsStickyEdit(*airports));
     QVERIFY(!m_dm->postingByTimer);
     QCOMPARE(m_log.beeps, 1);
     QCOMPARE(valueOf(m_dm->adcOps, u"AIRPORTS"_s, u"Name"_s, u"Arpt_No"_s, u"A1"_s).toString(), u"Typed again"_s);
-    m_dm->InactivityTick();
+    m_dm->inactivity().Tick();
     QCOMPARE(m_log.beeps, 1);
 }
 
@@ -346,11 +345,11 @@ void TestDataModule::failedIdlePostIsRetriedNextTick()
 {
     QFETCH(bool, byRule);
     addAirport(u"A1"_s, u"KAAA"_s);
-    QVERIFY(m_dm->OpenOpsTables(true));
+    QVERIFY(m_dm->OpenOpsTables());
     db::Table *airports = m_dm->table(u"tblAirports"_s);
     db::Table *aircraft = m_dm->table(u"tblAircraft"_s);
     airports->first();
-    QVERIFY(m_dm->TryEdit(airports, 1, true));
+    QVERIFY(m_dm->TryEdit(airports, 1, twq::core::Tell::User));
     airports->fieldByName(u"Name"_s)->setValue(u"Changed"_s);
     // A record of an earlier source that cannot be posted ends the pass before the airport.
     aircraft->append();
@@ -362,17 +361,17 @@ void TestDataModule::failedIdlePostIsRetriedNextTick()
         if (refuse)
             throw db::EngineError(db::ErrorCode::SqlError, u"refused"_s);
     });
-    for (int i = 0; i < m_dm->idleTickLimit(); ++i)
-        m_dm->InactivityTick();
+    for (int i = 0; i < m_dm->inactivity().idleTickLimit(); ++i)
+        m_dm->inactivity().Tick();
     QCOMPARE(m_log.errors, QStringList{u"refused"_s});
     QCOMPARE(m_log.beeps, 0);
     QVERIFY(!m_dm->postingByTimer);
     QVERIFY(aircraft->isEditing());
     QVERIFY(airports->isEditing());
-    QCOMPARE(m_dm->inactivityCount(u"tblAircraft"_s), m_dm->idleTickLimit());
+    QCOMPARE(m_dm->inactivity().inactivityCount(u"tblAircraft"_s), m_dm->inactivity().idleTickLimit());
 
     refuse = false;
-    m_dm->InactivityTick();
+    m_dm->inactivity().Tick();
     QVERIFY(!aircraft->isEditing());
     QVERIFY(!airports->isEditing());
     QCOMPARE(m_log.beeps, 1);
@@ -380,19 +379,21 @@ void TestDataModule::failedIdlePostIsRetriedNextTick()
 
 void TestDataModule::optionalFieldVisibilityIsShared()
 {
-    QVERIFY(m_dm->OpenOpsTables(true));
+    QVERIFY(m_dm->OpenOpsTables());
     db::Field *field = m_dm->table(u"tblFltLeg"_s)->fieldByName(u"Leg"_s);
     field->tag = 1;
     m_dm->ToggleOptionalField(*field);
     QVERIFY(!field->visible);
 
     // Another workstation reads it when its leg table opens.
-    TdmOps second(m_log.ui());
-    second.ConnectOps(m_folder->path());
+    twq::core::TdmOptions hooks;
+    hooks.freshnessIntervalMs = 0;
+    TdmOps second(m_log.ui(), hooks);
+    second.ConnectOps(m_fx->dataFolder());
     db::Table *legs = second.table(u"tblFltLeg"_s);
     legs->fieldByName(u"Leg"_s)->tag = 1;
     legs->fieldByName(u"Log_No"_s)->tag = 1;
-    QVERIFY(second.OpenOpsTables(true));
+    QVERIFY(second.OpenOpsTables());
     QVERIFY(!legs->fieldByName(u"Leg"_s)->visible);
     QVERIFY(legs->fieldByName(u"Log_No"_s)->visible);
 }
@@ -414,6 +415,35 @@ void TestDataModule::stepField_data()
     QTest::newRow("short + 1") << t(db::FieldType::ShortInt) << QVariant(4) << 1 << QVariant(5);
 }
 
+void TestDataModule::calculatorResult_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<bool>("clear");
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<double>("after");
+    QTest::newRow("value taken") << true << false << true << 2.5;
+    QTest::newRow("clear") << true << true << true << 0.0;
+    QTest::newRow("edit not writable") << false << false << true << 1.0;
+    QTest::newRow("record browsing") << true << false << false << 1.0;
+}
+
+void TestDataModule::calculatorResult()
+{
+    QFETCH(bool, writable);
+    QFETCH(bool, clear);
+    QFETCH(bool, editing);
+    QFETCH(double, after);
+    db::MemTable mem({db::FieldDef{u"F"_s, db::FieldType::Double, 8, 1}});
+    mem.open();
+    mem.append();
+    mem.fieldByName(u"F"_s)->setValue(1.0);
+    mem.post();
+    if (editing)
+        mem.edit();
+    m_dm->CalcClick(*mem.fieldByName(u"F"_s), writable, clear ? TdmOps::CalcButton::Clear : TdmOps::CalcButton::Value, 2.5);
+    QCOMPARE(mem.fieldByName(u"F"_s)->asFloat(), after);
+}
+
 void TestDataModule::stepField()
 {
     QFETCH(int, type);
@@ -428,10 +458,10 @@ void TestDataModule::stepField()
     mem.fieldByName(u"F"_s)->setValue(before);
     mem.post();
     // Browsing without automatic edit: the key does nothing.
-    QVERIFY(m_dm->StepFieldByKey(*mem.fieldByName(u"F"_s), step > 0 ? u'+' : u'-', false, false));
+    QVERIFY(m_dm->StepFieldByKey(*mem.fieldByName(u"F"_s), step > 0 ? u'+' : u'-', Qt::NoModifier, TdmOps::AutoEdit::Off));
     QCOMPARE(mem.fieldByName(u"F"_s)->value(), before);
     mem.edit();
-    QVERIFY(m_dm->StepFieldByKey(*mem.fieldByName(u"F"_s), step > 0 ? u'+' : u'-', false, false));
+    QVERIFY(m_dm->StepFieldByKey(*mem.fieldByName(u"F"_s), step > 0 ? u'+' : u'-', Qt::NoModifier, TdmOps::AutoEdit::Off));
     if (ft == db::FieldType::Double)
         QCOMPARE(mem.fieldByName(u"F"_s)->asFloat(), after.toDouble());
     else
@@ -445,8 +475,8 @@ void TestDataModule::stepKeyOnOtherTypeBeeps()
     mem.open();
     mem.append();
     mem.fieldByName(u"F"_s)->setValue(u"ABC"_s);
-    QVERIFY(!m_dm->StepFieldByKey(*mem.fieldByName(u"F"_s), u'x', false, true));
-    QVERIFY(m_dm->StepFieldByKey(*mem.fieldByName(u"F"_s), u'+', false, true));
+    QVERIFY(!m_dm->StepFieldByKey(*mem.fieldByName(u"F"_s), u'x', Qt::NoModifier, TdmOps::AutoEdit::On));
+    QVERIFY(m_dm->StepFieldByKey(*mem.fieldByName(u"F"_s), u'+', Qt::NoModifier, TdmOps::AutoEdit::On));
     QCOMPARE(mem.fieldByName(u"F"_s)->asString(), u"ABC"_s);
     QCOMPARE(m_log.beeps, 1);
 }
@@ -463,7 +493,7 @@ static void addCheckRides(db::Connection &c)
 void TestDataModule::moveFirstRowUpOnlyBeeps()
 {
     addCheckRides(m_dm->adcOps);
-    QVERIFY(m_dm->OpenOpsTables(true));
+    QVERIFY(m_dm->OpenOpsTables());
     m_dm->table(u"tblPilots"_s)->first();
     db::Table *rides = m_dm->table(u"tblChkRides"_s);
     rides->first();
@@ -478,7 +508,7 @@ void TestDataModule::moveFirstRowUpOnlyBeeps()
 void TestDataModule::moveRowSwapsSequence()
 {
     addCheckRides(m_dm->adcOps);
-    QVERIFY(m_dm->OpenOpsTables(true));
+    QVERIFY(m_dm->OpenOpsTables());
     m_dm->table(u"tblPilots"_s)->first();
     db::Table *rides = m_dm->table(u"tblChkRides"_s);
     QVERIFY(rides->locate({u"ChkRide_No"_s}, {u"C3"_s}));
@@ -506,13 +536,13 @@ void TestDataModule::moveRowRolledBackWhenSecondLockFails()
     QFETCH(QString, heldElsewhere);
     QFETCH(int, direction);
     addCheckRides(m_dm->adcOps);
-    QVERIFY(m_dm->OpenOpsTables(true));
+    QVERIFY(m_dm->OpenOpsTables());
     m_dm->table(u"tblPilots"_s)->first();
     db::Table *rides = m_dm->table(u"tblChkRides"_s);
     QVERIFY(rides->locate({u"ChkRide_No"_s}, {heldElsewhere}));
 
     db::Connection other;
-    other.open(m_folder->path());
+    other.open(m_fx->dataFolder());
     db::Table holder(&other, u"CHKRIDES"_s);
     holder.open();
     QVERIFY(holder.locate({u"ChkRide_No"_s}, {heldElsewhere}));
@@ -530,12 +560,12 @@ void TestDataModule::moveRowRolledBackWhenSecondLockFails()
 
 void TestDataModule::openFailsWholeWhenTableMissing()
 {
-    QVERIFY(m_dm->OpenOpsTables(true));
+    QVERIFY(m_dm->OpenOpsTables());
     for (const QString &name : TdmOps::opsOpenOrder()) {
         if (db::Table *t = m_dm->table(name))
             QVERIFY2(t->isActive(), qPrintable(name));
     }
-    QVERIFY(m_dm->OpenOpsTables(false));
+    m_dm->CloseOpsTables();
     for (const QString &name : TdmOps::opsCloseOrder()) {
         if (db::Dataset *d = m_dm->dataset(name))
             QVERIFY2(!d->isActive(), qPrintable(name));
@@ -543,7 +573,7 @@ void TestDataModule::openFailsWholeWhenTableMissing()
 
     // The last table of the set is gone: nothing stays open.
     m_dm->adcOps.dropTable(u"VENDAUTH"_s);
-    QVERIFY(!m_dm->OpenOpsTables(true));
+    QVERIFY(!m_dm->OpenOpsTables());
     QCOMPARE(m_log.errors.size(), 1);
     QVERIFY(!m_log.errors.first().isEmpty());
     for (const QString &name : TdmOps::opsOpenOrder()) {
@@ -576,14 +606,14 @@ void TestDataModule::cascadeDelete()
         c.execute(u"INSERT INTO FLTLEG (Leg_No, Log_No, Leg) VALUES (?, ?, 2)"_s, {log + u"B"_s, log});
         c.execute(u"INSERT INTO PASSENGER (Passenger_No, Log_No, Name) VALUES (?, ?, ?)"_s, {log + u"P"_s, log, u"DOE"_s});
     }
-    QVERIFY(m_dm->OpenOpsTables(true));
+    QVERIFY(m_dm->OpenOpsTables());
     db::Table *flights = m_dm->table(u"tblFltLog"_s);
     QVERIFY(flights->locate({u"Log_No"_s}, {u"L1"_s}));
 
     db::Connection other;
     db::Table held(&other, u"FLIGHT"_s);
     if (lockMaster) {
-        other.open(m_folder->path());
+        other.open(m_fx->dataFolder());
         held.open();
         QVERIFY(held.locate({u"Log_No"_s}, {u"L1"_s}));
         held.edit();
@@ -614,17 +644,17 @@ void TestDataModule::statementRunnerReportsFailure()
 
 void TestDataModule::viewSettingsKeptPerWorkstation()
 {
-    const QString iniPath = m_folder->filePath(u"TarnwickQ.ini"_s);
+    const QString iniPath = m_fx->folder().filePath(u"TarnwickQ.ini"_s);
     twq::ini::IniFile ini(iniPath);
     ini.writeInteger(u"dmOps"_s, u"FltLogView"_s, 2);
     ini.writeBool(u"ADS"_s, u"ForceADSRemote"_s, true);
     {
         TdmOps dm;
-        dm.BindWorkstationSettings(iniPath);
-        QVERIFY(dm.forceAdsRemote);
-        QCOMPARE(dm.viewSetting(u"FltLogView"_s), 2);
-        QCOMPARE(dm.viewSetting(u"SquawkView"_s), 0);
-        dm.setViewSetting(u"SquawkView"_s, 3);
+        dm.workstation().Bind(iniPath);
+        QVERIFY(dm.workstation().forceAdsRemote());
+        QCOMPARE(dm.workstation().viewSetting(u"FltLogView"_s), 2);
+        QCOMPARE(dm.workstation().viewSetting(u"SquawkView"_s), 0);
+        dm.workstation().setViewSetting(u"SquawkView"_s, 3);
         // Kept in memory while the module lives: another program's write is not picked up.
         ini.writeInteger(u"dmOps"_s, u"FltLogView"_s, 1);
     }
@@ -636,7 +666,7 @@ void TestDataModule::viewSettingsKeptPerWorkstation()
 void TestDataModule::presenceMarkerLifetime()
 {
     const QString marker = m_dm->PresenceMarkerPath();
-    QCOMPARE(marker, m_folder->path() + QString::number(TdmOps::WorkstationNumber()) + u".~~~"_s);
+    QCOMPARE(marker, m_fx->dataFolder() + QString::number(TdmOps::WorkstationNumber()) + u".~~~"_s);
     QVERIFY(QFile::exists(marker));
     QCOMPARE(TdmOps::WorkstationNumber(), TdmOps::WorkstationNumber());
     m_dm->DisconnectOps();
@@ -651,7 +681,7 @@ void TestDataModule::scriptLoader()
     QVERIFY(m_dm->LoadScript(q, u"dbUpdate13"_s));
     QVERIFY(!q.sql().isEmpty());
     const QString loaded = q.sql();
-    QVERIFY(!m_dm->LoadScript(q, u"NoSuchScript"_s, true));
+    QVERIFY(!m_dm->LoadScript(q, u"NoSuchScript"_s, TdmOps::Script::Optional));
     QCOMPARE(q.sql(), loaded);
     try {
         m_dm->LoadScript(q, u"NoSuchScript"_s);

@@ -125,7 +125,6 @@ class TestDurationEdit : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { twq::calc::setRoundingScheme(twq::calc::RoundingScheme::DecimalB); }
 
     // The control's own form decides, not the text of the field, which here says the other one.
     void showsTheField_data()
@@ -202,7 +201,7 @@ private slots:
         QCOMPARE(writesOf(written, &b.block()), writes);
         QCOMPARE(b.block().value(), stored);
         QCOMPARE(refusals.size(), refused ? 1 : 0);
-        QCOMPARE(b.edit->text(), twq::calc::formatDuration(stored.toInt(), form, twq::calc::ZeroDisplay::AsBlank));
+        QCOMPARE(b.edit->text(), twq::calc::formatDuration(stored.toInt(), form, twq::calc::RoundingScheme::DecimalB, twq::calc::ZeroDisplay::AsBlank));
         QCOMPARE(b.legs.state(), DatasetState::Edit);
     }
 
@@ -261,7 +260,7 @@ private slots:
         const bool changed = start != minutes(result);
         QCOMPARE(writesOf(written, &b.block()), changed ? 1 : 0);
         QCOMPARE(b.block().value(), changed ? minutes(result) : start);
-        QCOMPARE(b.edit->text(), twq::calc::formatDuration(result, form, twq::calc::ZeroDisplay::AsBlank));
+        QCOMPARE(b.edit->text(), twq::calc::formatDuration(result, form, twq::calc::RoundingScheme::DecimalB, twq::calc::ZeroDisplay::AsBlank));
         b.leave();
         QCOMPARE(writesOf(written, &b.block()), changed ? 1 : 0);
     }

@@ -57,7 +57,6 @@ class TestFieldTypes : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { twq::calc::setRoundingScheme(RoundingScheme::DecimalB); }
 
     // Minutes shown in each form, and the text read back: the minutes form keeps every minute,
     // the tenths form keeps what it shows.
@@ -148,7 +147,7 @@ private slots:
         QTest::newRow("up to the next hour") << RoundingScheme::DecimalB << QVariant(118) << 2.0;
         QTest::newRow("negative keeps its sign") << RoundingScheme::DecimalB << QVariant(-58) << -1.0;
         QTest::newRow("null") << RoundingScheme::DecimalB << QVariant() << 0.0;
-        QTest::newRow("scheme in force") << RoundingScheme::UsArmy << QVariant(1) << 0.1;
+        QTest::newRow("scheme of the field") << RoundingScheme::UsArmy << QVariant(1) << 0.1;
     }
 
     void floatReadsRoundedHours()
@@ -160,7 +159,7 @@ private slots:
         Field &f = leg.field(u"Block"_s);
         TETField duration(&f);
         f.setValue(stored);
-        twq::calc::setRoundingScheme(scheme);
+        duration.setRoundingScheme(scheme);
         QCOMPARE(f.asFloat(), hours);
     }
 

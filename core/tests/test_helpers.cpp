@@ -5,10 +5,12 @@
 #include "core/dataui/FieldMemo.h"
 #include "core/helpers/ControlHelpers.h"
 #include "core/helpers/DateDialog.h"
-#include "core/helpers/FileHelpers.h"
+#include "base/files/FileHelpers.h"
+#include "core/helpers/FolderPicker.h"
 #include "core/helpers/Messages.h"
 #include "core/helpers/Prompter.h"
 #include "core/helpers/RecordText.h"
+#include "core/options/ProgramFormats.h"
 #include "dbmanage/engine/MemTable.h"
 
 #include <QAction>
@@ -29,6 +31,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace twq::helpers;
+using namespace twq::files;
+using twq::core::options::ProgramFormats;
 using twq::db::MemTable;
 using twq::db::parseFieldList;
 
@@ -161,7 +165,6 @@ void TestHelpers::initTestCase()
     QApplication::setApplicationName(u"Tarnwick QRV"_s);
     // Short date texts in a fixed form, whatever the machine's language.
     QLocale::setDefault(QLocale::c());
-    QVERIFY(verifyDeletes());  // the main window's toggle starts on
     m_override = std::make_unique<PrompterOverride>(m_prompter);
 }
 
@@ -170,7 +173,6 @@ void TestHelpers::cleanup()
     QVERIFY2(m_prompter.answers.isEmpty(), qPrintable(u"unused answers: "_s + m_prompter.answers.join(u", "_s)));
     m_prompter.answers.clear();
     m_prompter.asked.clear();
-    setVerifyDeletes(true);
 }
 
 using Box = std::function<bool()>;
@@ -259,9 +261,12 @@ void TestHelpers::confirmErase()
     QFETCH(QStringList, answers);
     QFETCH(QStringList, asked);
     QFETCH(bool, result);
-    setVerifyDeletes(verify);
+    using twq::helpers::EraseScope;
+    using twq::helpers::TypedYes;
     m_prompter.answers = answers;
-    QCOMPARE(twq::helpers::confirmErase(u"pilot ADAMS"_s, details, skipTyping), result);
+    QCOMPARE(twq::helpers::confirmErase(u"pilot ADAMS"_s, details ? EraseScope::WithDetails : EraseScope::RecordOnly,
+                                        verify && !skipTyping ? TypedYes::Asked : TypedYes::Skipped),
+             result);
     QCOMPARE(m_prompter.asked, asked);
 }
 
@@ -405,42 +410,58 @@ void TestHelpers::lastModifiedTextNeedsBothFields()
 void TestHelpers::commentStamp_data()
 {
     QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("dateFmt");
+    QTest::addColumn<QString>("timeFmt");
     QTest::addColumn<QString>("stamp");
-    const QString when = QLocale::c().toString(QDateTime(QDate(2011, 3, 3), QTime(9, 7)), QLocale::ShortFormat);
-    QTest::newRow("user") << u"JSMITH"_s << u"[%1 by JSMITH]"_s.arg(when);
-    QTest::newRow("nobody") << QString() << u"[%1 by ?]"_s.arg(when);
+    QTest::newRow("user") << u"JSMITH"_s << u"mm/dd/yyyy"_s << u"hh:mm"_s << u"[03/04/2011 09:07 by JSMITH]"_s;
+    QTest::newRow("nobody") << QString() << u"mm/dd/yyyy"_s << u"hh:mm"_s << u"[03/04/2011 09:07 by ?]"_s;
+    QTest::newRow("the options' formats") << u"JSMITH"_s << u"dd.mm.yyyy"_s << u"h:nn"_s << u"[04.03.2011 9:07 by JSMITH]"_s;
 }
 
 void TestHelpers::commentStamp()
 {
     QFETCH(QString, user);
+    QFETCH(QString, dateFmt);
+    QFETCH(QString, timeFmt);
     QFETCH(QString, stamp);
-    QCOMPARE(twq::helpers::commentStamp(user, QDateTime(QDate(2011, 3, 3), QTime(9, 7))), stamp);
+    ProgramFormats formats;
+    formats.setFormats(dateFmt, timeFmt);
+    QCOMPARE(twq::helpers::commentStamp(formats, user, QDateTime(QDate(2011, 3, 4), QTime(9, 7, 45))), stamp);
 }
 
 void TestHelpers::dateAsText_data()
 {
     QTest::addColumn<QDateTime>("moment");
-    QTest::addColumn<bool>("dateShown");
-    QTest::addColumn<bool>("momentShown");
-    QTest::newRow("missing") << QDateTime() << false << false;
-    QTest::newRow("day zero") << QDateTime(QDate(1899, 12, 30), QTime(0, 0)) << false << false;
-    QTest::newRow("before day zero") << QDateTime(QDate(1850, 6, 1), QTime(12, 0)) << false << false;
+    QTest::addColumn<QString>("dateFmt");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("dateTime");
+    const QString us = u"mm/dd/yyyy"_s;
+    QTest::newRow("missing") << QDateTime() << us << u"Null"_s << u"Null"_s;
+    QTest::newRow("day zero") << QDateTime(QDate(1899, 12, 30), QTime(0, 0)) << us << u"Null"_s << u"Null"_s;
+    QTest::newRow("before day zero") << QDateTime(QDate(1850, 6, 1), QTime(12, 0)) << us << u"Null"_s << u"Null"_s;
     // Half a day after day zero is a positive moment but still day zero as a date.
-    QTest::newRow("noon of day zero") << QDateTime(QDate(1899, 12, 30), QTime(12, 0)) << false << true;
-    QTest::newRow("day one") << QDateTime(QDate(1899, 12, 31), QTime(0, 0)) << true << true;
-    QTest::newRow("ordinary") << QDateTime(QDate(2011, 3, 3), QTime(14, 5)) << true << true;
+    QTest::newRow("noon of day zero") << QDateTime(QDate(1899, 12, 30), QTime(12, 0)) << us << u"Null"_s
+                                      << u"12/30/1899 12:00"_s;
+    QTest::newRow("day one") << QDateTime(QDate(1899, 12, 31), QTime(0, 0)) << us << u"12/31/1899"_s
+                             << u"12/31/1899 00:00"_s;
+    QTest::newRow("ordinary") << QDateTime(QDate(2011, 3, 4), QTime(14, 5, 59)) << us << u"03/04/2011"_s
+                              << u"03/04/2011 14:05"_s;
+    QTest::newRow("day first") << QDateTime(QDate(2011, 3, 4), QTime(14, 5)) << u"dd/mm/yyyy"_s << u"04/03/2011"_s
+                               << u"04/03/2011 14:05"_s;
+    QTest::newRow("year first") << QDateTime(QDate(2011, 3, 4), QTime(14, 5)) << u"yyyy-mm-dd"_s << u"2011-03-04"_s
+                                << u"2011-03-04 14:05"_s;
 }
 
 void TestHelpers::dateAsText()
 {
     QFETCH(QDateTime, moment);
-    QFETCH(bool, dateShown);
-    QFETCH(bool, momentShown);
-    QCOMPARE(twq::helpers::dateAsText(moment.date()),
-             dateShown ? QLocale::c().toString(moment.date(), QLocale::ShortFormat) : u"Null"_s);
-    QCOMPARE(twq::helpers::dateTimeAsText(moment),
-             momentShown ? QLocale::c().toString(moment, QLocale::ShortFormat) : u"Null"_s);
+    QFETCH(QString, dateFmt);
+    QFETCH(QString, date);
+    QFETCH(QString, dateTime);
+    ProgramFormats formats;
+    formats.setFormats(dateFmt, u"hh:mm"_s);
+    QCOMPARE(twq::helpers::dateAsText(formats, moment.date()), date);
+    QCOMPARE(twq::helpers::dateTimeAsText(formats, moment), dateTime);
 }
 
 void TestHelpers::pickFolder_data()
@@ -549,7 +570,7 @@ void TestHelpers::copyByMask()
     QDir(from.path()).mkdir(u"sub.csv"_s);  // folders are not files to copy
     writeFile(to.filePath(u"Pilots.csv"_s), "old");
 
-    QCOMPARE(twq::helpers::copyByMask(from.path(), withTrailingSlash(to.path()), mask, overwrite), copied);
+    QCOMPARE(twq::files::copyByMask(from.path(), withTrailingSlash(to.path()), mask, overwrite), copied);
     QCOMPARE(filesIn(to.path()), target);
     QCOMPARE(readFile(to.filePath(u"Pilots.csv"_s)), pilots);
 }
@@ -559,9 +580,9 @@ void TestHelpers::copyByMaskNeedsBothFolders()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     writeFile(dir.filePath(u"Pilots.csv"_s), "x");
-    QCOMPARE(twq::helpers::copyByMask(dir.path(), dir.filePath(u"missing"_s), u"*.csv"_s, true), 0);
+    QCOMPARE(twq::files::copyByMask(dir.path(), dir.filePath(u"missing"_s), u"*.csv"_s, true), 0);
     QVERIFY(!QFileInfo::exists(dir.filePath(u"missing"_s)));
-    QCOMPARE(twq::helpers::copyByMask(dir.filePath(u"missing"_s), dir.path(), u"*.csv"_s, true), 0);
+    QCOMPARE(twq::files::copyByMask(dir.filePath(u"missing"_s), dir.path(), u"*.csv"_s, true), 0);
 }
 
 void TestHelpers::deleteByMask()
@@ -570,7 +591,7 @@ void TestHelpers::deleteByMask()
     QVERIFY(dir.isValid());
     for (const char *name : {"a.tmp", "b.TMP", "c.tmp.keep", "d.db"})
         writeFile(dir.filePath(QString::fromLatin1(name)), "x");
-    QCOMPARE(twq::helpers::deleteByMask(dir.filePath(u"*.tmp"_s)), 2);
+    QCOMPARE(twq::files::deleteByMask(dir.filePath(u"*.tmp"_s)), 2);
     QCOMPARE(filesIn(dir.path()), (QStringList{u"c.tmp.keep"_s, u"d.db"_s}));
 }
 
@@ -589,7 +610,7 @@ void TestHelpers::padRight()
     QFETCH(QString, text);
     QFETCH(int, length);
     QFETCH(QString, padded);
-    QCOMPARE(twq::helpers::padRight(text, u'.', length), padded);
+    QCOMPARE(twq::files::padRight(text, u'.', length), padded);
 }
 
 void TestHelpers::reportMenuEntries()

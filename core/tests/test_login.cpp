@@ -32,6 +32,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace twq::core::login;
+using twq::core::Tell;
 using twq::helpers::MessageKind;
 using twq::helpers::Prompter;
 using twq::helpers::PrompterOverride;
@@ -41,6 +42,14 @@ Q_DECLARE_METATYPE(LoginCheck)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
+
+// The module's datasets see another connection's commits at their next move.
+twq::core::TdmOptions freshAtEveryMove()
+{
+    twq::core::TdmOptions hooks;
+    hooks.freshnessIntervalMs = 0;
+    return hooks;
+}
 
 // Answers every box with its first button and writes down what was shown ("warning|text").
 class RecordingPrompter : public Prompter
@@ -154,7 +163,6 @@ private:
 
 void TestLogin::initTestCase()
 {
-    db::EngineSettings::setFreshnessIntervalMs(0);
     QApplication::setApplicationDisplayName(u"Tarnwick QRV"_s);
 }
 
@@ -323,7 +331,7 @@ void TestLogin::passwordFieldTooNarrowIsRefused()
 
 void TestLogin::userRecordGivesItsPermissionsAndPilot()
 {
-    twq::core::TdmOps dm;
+    twq::core::TdmOps dm({}, freshAtEveryMove());
     m_session->setDataModule(&dm);
     QSignalSpy changed(m_session.get(), &UserSession::changed);
     addUser(u"JSMITH"_s, u"SECRET"_s);
@@ -481,7 +489,7 @@ void TestLogin::supportNameOfAUserRecord()
 
 void TestLogin::emptyUsersFileGrantsEverything()
 {
-    twq::core::TdmOps dm;
+    twq::core::TdmOps dm({}, freshAtEveryMove());
     m_session->setDataModule(&dm);
     QVERIFY(Login(*m_session, dataFolder(), SupportLogin()));
     QCOMPARE(m_prompter->shown, QStringList{u"warning|Permissions file is empty. All users have full access!"_s});
@@ -537,7 +545,7 @@ void TestLogin::permissionTests()
     user.userName = u"JSMITH"_s;
     user.permissions.set(Permission::FLOpn);
     m_session->setUser(user);
-    QCOMPARE(m_session->HasPermission(code, quiet), granted);
+    QCOMPARE(m_session->HasPermission(code, quiet ? Tell::Quiet : Tell::User), granted);
     if (granted || quiet)
         QVERIFY(m_prompter->shown.isEmpty());
     else
@@ -547,7 +555,7 @@ void TestLogin::permissionTests()
     user.permissions = PermissionSet::all();
     m_session->setUser(user);
     const bool isFlag = code >= Permission::First && code <= Permission::Last;
-    QCOMPARE(m_session->HasPermission(code, true), isFlag);
+    QCOMPARE(m_session->HasPermission(code, Tell::Quiet), isFlag);
 }
 
 void TestLogin::pilotRules_data()
@@ -601,11 +609,11 @@ void TestLogin::pilotRules()
     auto ask = [&](bool quiet) {
         switch (rule) {
         case 0:
-            return m_session->MayReportOnPilot(pilotId, quiet);
+            return m_session->MayReportOnPilot(pilotId, quiet ? Tell::Quiet : Tell::User);
         case 1:
-            return m_session->MayOpenPilot(pilotId, quiet);
+            return m_session->MayOpenPilot(pilotId, quiet ? Tell::Quiet : Tell::User);
         default:
-            return m_session->MayModifyPilot(pilotId, quiet);
+            return m_session->MayModifyPilot(pilotId, quiet ? Tell::Quiet : Tell::User);
         }
     };
     QCOMPARE(ask(true), granted);

@@ -2,9 +2,9 @@
 #include "core/datamodule/TdmOps.h"
 #include "core/options/OptionsRecord.h"
 #include "core/options/ProgramFormats.h"
-#include "dbmanage/engine/EngineSettings.h"
-#include "testsupport/DataFolders.h"
-#include "testsupport/TempFolder.h"
+#include "dbmanage/engine/EngineError.h"
+#include "dbmanage/engine/Table.h"
+#include "testsupport/module/ModuleFixture.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -19,7 +19,7 @@ using twq::core::options::MedicalPrivilege;
 using twq::core::options::OptionsRecord;
 namespace db = twq::db;
 namespace calc = twq::calc;
-namespace ProgramFormats = twq::core::options::ProgramFormats;
+using twq::core::options::ProgramFormats;
 
 Q_DECLARE_METATYPE(calc::DistanceUnit)
 Q_DECLARE_METATYPE(MedicalPrivilege)
@@ -62,6 +62,10 @@ private slots:
     void dateFormatReachesEngine();
     void formatNotation_data();
     void formatNotation();
+    void unusableFormatRefusedAtTheField_data();
+    void unusableFormatRefusedAtTheField();
+    void timeFormatReachesTimeFields_data();
+    void timeFormatReachesTimeFields();
     void emptyGraceRepaired_data();
     void emptyGraceRepaired();
     void distanceUnitRule_data();
@@ -75,40 +79,32 @@ private:
     void openOptions();
     void setOption(const QString &field, const QVariant &value);
 
-    std::unique_ptr<twq::test::TempFolder> m_folder;
-    std::unique_ptr<TdmOps> m_dm;
-    std::unique_ptr<OptionsRecord> m_options;
+    std::unique_ptr<twq::test::ModuleFixture> m_fx;
+    TdmOps *m_dm = nullptr;
+    OptionsRecord *m_options = nullptr;
     QStringList m_errors;
 };
 
 void TestOptions::initTestCase()
 {
-    db::EngineSettings::setFreshnessIntervalMs(0);
 }
 
 void TestOptions::init()
 {
     m_errors.clear();
-    m_folder = std::make_unique<twq::test::TempFolder>();
-    QVERIFY(m_folder->isValid());
-    QVERIFY(twq::test::makeDataFolder(m_folder->path()));
-    DataModuleUi ui;
-    ui.error = [this](const QString &m) { m_errors.append(m); };
-    m_dm = std::make_unique<TdmOps>(ui);
-    m_dm->retryDelayMs = 5;
-    m_dm->ConnectOps(m_folder->path());
-    m_options = std::make_unique<OptionsRecord>(*m_dm);
+    twq::test::ModuleFixture::Setup setup;
+    setup.ui.error = [this](const QString &m) { m_errors.append(m); };
+    m_fx = std::make_unique<twq::test::ModuleFixture>(setup);
+    QVERIFY(m_fx->isValid());
+    m_dm = &m_fx->dm();
+    m_options = &m_fx->options();
 }
 
 void TestOptions::cleanup()
 {
-    m_options.reset();
-    m_dm.reset();
-    m_folder.reset();
-    // The formats are process-wide: every test starts from the program's initial ones.
-    db::EngineSettings::setDateFormat(u"MM/DD/CCYY"_s);
-    ProgramFormats::setFormats(u"mm/dd/yyyy"_s, u"hh:mm"_s);
-    calc::setRoundingScheme(calc::RoundingScheme::DecimalB);
+    m_options = nullptr;
+    m_dm = nullptr;
+    m_fx.reset();
 }
 
 void TestOptions::openOptions()
@@ -168,17 +164,17 @@ void TestOptions::newFolderGetsDefaults()
     QCOMPARE(o.companyName, u"Generic Charter Inc"_s);
     QCOMPARE(o.distanceUnit, calc::DistanceUnit::StatuteMiles);
     QCOMPARE(o.dateFmt, u"mm/dd/yyyy"_s);
-    QCOMPARE(db::EngineSettings::dateFormat(), u"mm/dd/ccyy"_s);
-    QCOMPARE(calc::roundingScheme(), calc::RoundingScheme::UsArmy);
-    QCOMPARE(m_dm->idleTickLimit(), 5 * 12);
+    QCOMPARE(m_dm->adcOps.settings().dateFormat(), u"mm/dd/ccyy"_s);
+    QCOMPARE(m_options->formats().roundingScheme(), calc::RoundingScheme::UsArmy);
+    QCOMPARE(m_dm->inactivity().idleTickLimit(), 5 * 12);
 }
 
 void TestOptions::newRecordIsStampedAndMadeOnce()
 {
     const QDateTime stamp(QDate(2026, 12, 13), QTime(20, 30), Qt::UTC);
-    m_dm->utcClock = [&] { return stamp; };
+    m_fx->utcClock = [&] { return stamp; };
     m_dm->userName = u"ADMIN"_s;
-    QSignalSpy inserted(m_dm.get(), &TdmOps::recordInserted);
+    QSignalSpy inserted(m_dm, &TdmOps::recordInserted);
     openOptions();
     QCOMPARE(inserted.size(), 1);
     QCOMPARE(inserted.at(0).at(0).toString(), u"tblOptions"_s);
@@ -219,15 +215,15 @@ void TestOptions::dateFormatReachesEngine()
     QFETCH(QString, shown);
     m_dm->adcOps.execute(u"INSERT INTO AIRPORTS (Arpt_No, ID, FAA_IED) VALUES (?, ?, ?)"_s,
                          {u"A1"_s, u"KAAA"_s, QDate(2026, 7, 4)});
-    QVERIFY(m_dm->OpenOpsTables(true));
+    QVERIFY(m_dm->OpenOpsTables());
     QVERIFY(m_errors.isEmpty());
     db::Table *options = m_dm->table(u"tblOptions"_s);
-    QVERIFY(m_dm->TryEdit(options, 1, true));
+    QVERIFY(m_dm->TryEdit(options, 1, twq::core::Tell::User));
     options->fieldByName(u"DateFmt"_s)->setValue(dateFmt);
     options->post();
 
-    QCOMPARE(db::EngineSettings::dateFormat(), engine);
-    QCOMPARE(ProgramFormats::shortDateFormat(), dateFmt);
+    QCOMPARE(m_dm->adcOps.settings().dateFormat(), engine);
+    QCOMPARE(m_options->formats().shortDateFormat(), dateFmt);
     db::Table *airports = m_dm->table(u"tblAirports"_s);
     airports->refresh();
     airports->first();
@@ -254,8 +250,96 @@ void TestOptions::formatNotation()
     QFETCH(QString, engine);
     QFETCH(QString, qtDateTime);
     QCOMPARE(ProgramFormats::engineDateFormat(dateFmt), engine);
-    ProgramFormats::setFormats(dateFmt, timeFmt);
-    QCOMPARE(ProgramFormats::qtDateTimeFormat(), qtDateTime);
+    ProgramFormats formats;
+    formats.setFormats(dateFmt, timeFmt);
+    QCOMPARE(formats.qtDateTimeFormat(), qtDateTime);
+}
+
+void TestOptions::unusableFormatRefusedAtTheField_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("date: usual") << u"DateFmt"_s << u"dd.mm.yyyy"_s << true;
+    // Read back in the wrong century ("26" is 1926): refused.
+    QTest::newRow("date: two-digit year") << u"DateFmt"_s << u"m/d/yy"_s << false;
+    QTest::newRow("date: empty") << u"DateFmt"_s << QString() << false;
+    QTest::newRow("date: no year") << u"DateFmt"_s << u"mm/dd"_s << false;
+    QTest::newRow("date: no day") << u"DateFmt"_s << u"mm/yyyy"_s << false;
+    QTest::newRow("date: stray letter") << u"DateFmt"_s << u"mm/dd/yyyyq"_s << false;
+    QTest::newRow("date: quote") << u"DateFmt"_s << u"mm'dd'yyyy"_s << false;
+    QTest::newRow("date: time letters") << u"DateFmt"_s << u"hh/dd/yyyy"_s << false;
+    QTest::newRow("time: usual") << u"TimeFmt"_s << u"hh:mm"_s << true;
+    QTest::newRow("time: nn minutes") << u"TimeFmt"_s << u"h:nn"_s << true;
+    QTest::newRow("time: empty") << u"TimeFmt"_s << QString() << false;
+    QTest::newRow("time: hours only") << u"TimeFmt"_s << u"hh"_s << false;
+    QTest::newRow("time: date letters") << u"TimeFmt"_s << u"dd:mm"_s << false;
+    QTest::newRow("time: digits") << u"TimeFmt"_s << u"12:mm"_s << false;
+}
+
+// A format the program cannot write and read back never reaches the record nor the formats
+// in force.
+void TestOptions::unusableFormatRefusedAtTheField()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(bool, accepted);
+    openOptions();
+    db::Table *t = m_dm->table(u"tblOptions"_s);
+    const QString before = t->fieldByName(field)->asString();
+    QVERIFY(m_dm->TryEdit(t, 1, twq::core::Tell::User));
+    bool refused = false;
+    try {
+        t->fieldByName(field)->setValue(value);
+    } catch (const db::EngineError &e) {
+        refused = true;
+        QCOMPARE(e.code(), db::ErrorCode::InvalidValue);
+    }
+    QCOMPARE(refused, !accepted);
+    QCOMPARE(t->fieldByName(field)->asString(), accepted ? value : before);
+    t->post();
+    QCOMPARE(optionsValue(m_dm->adcOps, field).toString(), accepted ? value : before);
+    QCOMPARE(field == u"DateFmt"_s ? m_options->formats().shortDateFormat() : m_options->formats().longTimeFormat(),
+             accepted ? value : before);
+}
+
+void TestOptions::timeFormatReachesTimeFields_data()
+{
+    QTest::addColumn<QString>("timeFmt");
+    QTest::addColumn<QString>("dateFmt");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("moment");
+    QTest::newRow("hh:mm") << u"hh:mm"_s << u"mm/dd/yyyy"_s << u"09:05"_s << u"07/04/2026 09:05"_s;
+    QTest::newRow("h:nn") << u"h:nn"_s << u"dd.mm.yyyy"_s << u"9:05"_s << u"04.07.2026 9:05"_s;
+}
+
+// Time fields follow the long time format: no seconds unless the format shows them.
+void TestOptions::timeFormatReachesTimeFields()
+{
+    QFETCH(QString, timeFmt);
+    QFETCH(QString, dateFmt);
+    QFETCH(QString, time);
+    QFETCH(QString, moment);
+    m_dm->adcOps.execute(u"INSERT INTO FLIGHT (Log_No, Flight_No) VALUES (?, ?)"_s, {u"L1"_s, u"1"_s});
+    m_dm->adcOps.execute(u"INSERT INTO FLTLEG (Leg_No, Log_No, Time_Out, Out_TS) VALUES (?, ?, ?, ?)"_s,
+                         {u"G1"_s, u"L1"_s, QTime(9, 5, 30), QDateTime(QDate(2026, 7, 4), QTime(9, 5, 30), Qt::UTC)});
+    openOptions();
+    db::Table *t = m_dm->table(u"tblOptions"_s);
+    QVERIFY(m_dm->TryEdit(t, 1, twq::core::Tell::User));
+    t->fieldByName(u"TimeFmt"_s)->setValue(timeFmt);
+    t->fieldByName(u"DateFmt"_s)->setValue(dateFmt);
+    t->post();
+
+    db::Table legs(&m_dm->adcOps, u"FLTLEG"_s);
+    legs.open();
+    legs.first();
+    QCOMPARE(legs.fieldByName(u"Time_Out"_s)->text(), time);
+    QCOMPARE(legs.fieldByName(u"Out_TS"_s)->text(), moment);
+    // What is shown reads back (to the minute).
+    legs.edit();
+    legs.fieldByName(u"Time_Out"_s)->setText(time);
+    QCOMPARE(legs.fieldByName(u"Time_Out"_s)->asTime(), QTime(9, 5));
+    legs.cancel();
 }
 
 void TestOptions::emptyGraceRepaired_data()
@@ -284,7 +368,7 @@ void TestOptions::emptyGraceRepaired()
     setOption(u"FARGrace_DM"_s, unit);
 
     db::Connection other;
-    other.open(m_folder->path());
+    other.open(m_fx->dataFolder());
     db::Table held(&other, u"Options"_s);
     held.open();
     held.first();
@@ -331,7 +415,7 @@ void TestOptions::distanceUnitRule()
     openOptions();
     db::Table *t = m_dm->table(u"tblOptions"_s);
     for (const QString &l : {before, letter}) {
-        QVERIFY(m_dm->TryEdit(t, 1, true));
+        QVERIFY(m_dm->TryEdit(t, 1, twq::core::Tell::User));
         t->fieldByName(u"DistUnits"_s)->setValue(l.isEmpty() ? QVariant() : QVariant(l));
         t->post();
     }
@@ -387,9 +471,9 @@ void TestOptions::postReloadsAndAppliesRounding()
 {
     openOptions();
     db::Table *t = m_dm->table(u"tblOptions"_s);
-    QSignalSpy loaded(m_options.get(), &OptionsRecord::loaded);
-    QSignalSpy dayOff(m_options.get(), &OptionsRecord::nextDayOffReloadWanted);
-    QVERIFY(m_dm->TryEdit(t, 1, true));
+    QSignalSpy loaded(m_options, &OptionsRecord::loaded);
+    QSignalSpy dayOff(m_options, &OptionsRecord::nextDayOffReloadWanted);
+    QVERIFY(m_dm->TryEdit(t, 1, twq::core::Tell::User));
     t->fieldByName(u"RoundingFactor"_s)->setValue(2);
     t->fieldByName(u"F121Sup_DayOffIn"_s)->setValue(10);
     t->fieldByName(u"DBIdleMins"_s)->setValue(9);
@@ -400,14 +484,14 @@ void TestOptions::postReloadsAndAppliesRounding()
     QCOMPARE(dayOff.size(), 1);
     QCOMPARE(dayOff.at(0).at(0).toInt(), 10);
     QCOMPARE(m_options->current().companyName, u"Tarn Air"_s);
-    QCOMPARE(calc::roundingScheme(), calc::RoundingScheme::UsAirForce);
-    QCOMPARE(m_dm->idleTickLimit(), 9 * 12);
+    QCOMPARE(m_options->formats().roundingScheme(), calc::RoundingScheme::UsAirForce);
+    QCOMPARE(m_dm->inactivity().idleTickLimit(), 9 * 12);
 
     // A scheme number the tables do not have keeps the one in force.
-    QVERIFY(m_dm->TryEdit(t, 1, true));
+    QVERIFY(m_dm->TryEdit(t, 1, twq::core::Tell::User));
     t->fieldByName(u"RoundingFactor"_s)->setValue(17);
     t->post();
-    QCOMPARE(calc::roundingScheme(), calc::RoundingScheme::UsAirForce);
+    QCOMPARE(m_options->formats().roundingScheme(), calc::RoundingScheme::UsAirForce);
 }
 
 // Two owners of handlers on one table, the first made going first: the second keeps all of its
@@ -415,11 +499,12 @@ void TestOptions::postReloadsAndAppliesRounding()
 void TestOptions::rulesStayWhenAnotherOwnerGoesFirst()
 {
     auto second = std::make_unique<OptionsRecord>(*m_dm);
-    m_options.reset();
+    m_fx->dropOptions();
+    m_options = nullptr;
     openOptions();
     db::Table *t = m_dm->table(u"tblOptions"_s);
     QSignalSpy loaded(second.get(), &OptionsRecord::loaded);
-    QVERIFY(m_dm->TryEdit(t, 1, true));
+    QVERIFY(m_dm->TryEdit(t, 1, twq::core::Tell::User));
     QVERIFY_THROWS_EXCEPTION(db::EngineError, t->fieldByName(u"Zone"_s)->setValue(30));
     t->fieldByName(u"CompanyName"_s)->setValue(u"Tarn Air"_s);
     t->post();

@@ -10,10 +10,8 @@
 #include "core/optionswindow/FieldColorBox.h"
 #include "core/optionswindow/RoundingGrid.h"
 #include "core/optionswindow/TfrmOptions.h"
-#include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/engine/MemTable.h"
-#include "testsupport/DataFolders.h"
-#include "testsupport/TempFolder.h"
+#include "testsupport/module/ModuleFixture.h"
 
 #include <QPushButton>
 #include <QTableWidget>
@@ -30,7 +28,6 @@ namespace db = twq::db;
 namespace calc = twq::calc;
 namespace helpers = twq::helpers;
 namespace ui = twq::ui;
-namespace ProgramFormats = twq::core::options::ProgramFormats;
 
 Q_DECLARE_METATYPE(OptionsPage)
 Q_DECLARE_METATYPE(calc::RoundingScheme)
@@ -150,9 +147,9 @@ private:
     void startEditing(TfrmOptions &w);
     QVariant stored(const QString &field);
 
-    std::unique_ptr<twq::test::TempFolder> m_folder;
-    std::unique_ptr<TdmOps> m_dm;
-    std::unique_ptr<OptionsRecord> m_options;
+    std::unique_ptr<twq::test::ModuleFixture> m_fx;
+    TdmOps *m_dm = nullptr;
+    OptionsRecord *m_options = nullptr;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<helpers::PrompterOverride> m_override;
     db::Table *m_table = nullptr;
@@ -163,7 +160,6 @@ private:
 
 void TestOptionsWindow::initTestCase()
 {
-    db::EngineSettings::setFreshnessIntervalMs(0);
 }
 
 void TestOptionsWindow::init()
@@ -173,15 +169,12 @@ void TestOptionsWindow::init()
     m_allow = true;
     m_prompter = std::make_unique<ScriptedPrompter>();
     m_override = std::make_unique<helpers::PrompterOverride>(*m_prompter);
-    m_folder = std::make_unique<twq::test::TempFolder>();
-    QVERIFY(m_folder->isValid());
-    QVERIFY(twq::test::makeDataFolder(m_folder->path()));
-    DataModuleUi dmUi;
-    dmUi.error = [this](const QString &m) { m_errors.append(m); };
-    m_dm = std::make_unique<TdmOps>(dmUi);
-    m_dm->retryDelayMs = 5;
-    m_dm->ConnectOps(m_folder->path());
-    m_options = std::make_unique<OptionsRecord>(*m_dm);
+    twq::test::ModuleFixture::Setup setup;
+    setup.ui.error = [this](const QString &m) { m_errors.append(m); };
+    m_fx = std::make_unique<twq::test::ModuleFixture>(setup);
+    QVERIFY(m_fx->isValid());
+    m_dm = &m_fx->dm();
+    m_options = &m_fx->options();
     m_table = m_dm->table(u"tblOptions"_s);
     QVERIFY(m_table);
     m_table->open();
@@ -190,15 +183,11 @@ void TestOptionsWindow::init()
 
 void TestOptionsWindow::cleanup()
 {
-    m_options.reset();
-    m_dm.reset();
-    m_folder.reset();
+    m_options = nullptr;
+    m_dm = nullptr;
+    m_fx.reset();
     m_override.reset();
     m_prompter.reset();
-    // The formats are process-wide: every test starts from the program's initial ones.
-    db::EngineSettings::setDateFormat(u"MM/DD/CCYY"_s);
-    ProgramFormats::setFormats(u"mm/dd/yyyy"_s, u"hh:mm"_s);
-    calc::setRoundingScheme(calc::RoundingScheme::DecimalB);
 }
 
 std::unique_ptr<TfrmOptions> TestOptionsWindow::makeWindow()
@@ -219,7 +208,7 @@ QVariant TestOptionsWindow::stored(const QString &field)
 {
     // What another workstation would read: the committed row, not the window's record.
     db::Connection other;
-    other.open(m_folder->path());
+    other.open(m_fx->dataFolder());
     db::Table options(&other, u"Options"_s);
     options.open();
     options.first();
@@ -303,7 +292,7 @@ void TestOptionsWindow::editSaveRoundTrip()
     w->show();
     startEditing(*w);
     QCOMPARE(m_permissionsAsked, QStringList{u"OPOpn"_s});
-    QCOMPARE(m_table->tag, 1);
+    QVERIFY(m_dm->IsStickyEdit(*m_table));
     QCOMPARE(button(*w, "firstButton")->text(), u"Save"_s);
     QVERIFY(!button(*w, "secondButton")->isHidden());
     QCOMPARE(button(*w, "secondButton")->text(), u"Save && Close"_s);
@@ -324,10 +313,10 @@ void TestOptionsWindow::editSaveRoundTrip()
     // Not saved yet: nobody else sees it.
     QCOMPARE(stored(u"CompanyName"_s).toString(), u"Generic Charter Inc"_s);
 
-    QSignalSpy loaded(m_options.get(), &OptionsRecord::loaded);
+    QSignalSpy loaded(m_options, &OptionsRecord::loaded);
     button(*w, "firstButton")->click();
     QCOMPARE(m_table->state(), db::DatasetState::Browse);
-    QCOMPARE(m_table->tag, 0);
+    QVERIFY(!m_dm->IsStickyEdit(*m_table));
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(stored(u"CompanyName"_s).toString(), u"Tarnwick Air"_s);
     QCOMPARE(stored(u"MaxDuty"_s).toDouble(), 13.5);
@@ -341,7 +330,7 @@ void TestOptionsWindow::editSaveRoundTrip()
     QCOMPARE(loaded.count(), 1);
     QCOMPARE(m_options->current().companyName, u"Tarnwick Air"_s);
     QCOMPARE(m_options->current().distanceUnit, calc::DistanceUnit(0));
-    QCOMPARE(calc::roundingScheme(), calc::RoundingScheme::UsAirForce);
+    QCOMPARE(m_options->formats().roundingScheme(), calc::RoundingScheme::UsAirForce);
 
     QCOMPARE(button(*w, "firstButton")->text(), u"Edit"_s);
     QVERIFY(button(*w, "secondButton")->isHidden());
@@ -367,7 +356,7 @@ void TestOptionsWindow::editRefused()
     button(*w, "firstButton")->click();
     QCOMPARE(m_permissionsAsked, withCheck ? QStringList{u"OPOpn"_s} : QStringList());
     QCOMPARE(m_table->state(), db::DatasetState::Browse);
-    QCOMPARE(m_table->tag, 0);
+    QVERIFY(!m_dm->IsStickyEdit(*m_table));
     QCOMPARE(button(*w, "firstButton")->text(), u"Edit"_s);
     QVERIFY(button(*w, "secondButton")->isHidden());
     QVERIFY(control<ui::FieldLineEdit>(*w, u"CompanyName"_s)->isReadOnly());
@@ -379,7 +368,7 @@ void TestOptionsWindow::editRefused()
 void TestOptionsWindow::lockedRecordStaysBrowsing()
 {
     db::Connection other;
-    other.open(m_folder->path());
+    other.open(m_fx->dataFolder());
     db::Table held(&other, u"Options"_s);
     held.open();
     held.first();
@@ -390,7 +379,7 @@ void TestOptionsWindow::lockedRecordStaysBrowsing()
     button(*w, "firstButton")->click();
     QCOMPARE(m_errors, QStringList{u"Record is locked by another user. Try again later."_s});
     QCOMPARE(m_table->state(), db::DatasetState::Browse);
-    QCOMPARE(m_table->tag, 0);
+    QVERIFY(!m_dm->IsStickyEdit(*m_table));
     QCOMPARE(button(*w, "firstButton")->text(), u"Edit"_s);
     held.cancel();
 }
@@ -407,7 +396,7 @@ void TestOptionsWindow::editWithoutDataFolder()
     QCOMPARE(button(*w, "firstButton")->text(), u"Edit"_s);
     // The grid still shows the scheme the calculations use.
     auto *grid = w->findChild<QTableWidget *>(u"roundingGrid"_s);
-    QCOMPARE(grid->item(0, 0)->text(), twq::core::optionswindow::roundingGridRows(calc::roundingScheme()).first().minutes);
+    QCOMPARE(grid->item(0, 0)->text(), twq::core::optionswindow::roundingGridRows(m_options->formats().roundingScheme()).first().minutes);
 }
 
 void TestOptionsWindow::valuesOutsideTheirRange_data()
@@ -478,14 +467,14 @@ void TestOptionsWindow::cancel()
     QVERIFY(w->isVisible());
     if (cancelled) {
         QCOMPARE(m_table->state(), db::DatasetState::Browse);
-        QCOMPARE(m_table->tag, 0);
+        QVERIFY(!m_dm->IsStickyEdit(*m_table));
         QCOMPARE(company->text(), u"Generic Charter Inc"_s);
         QCOMPARE(m_table->fieldByName(u"ExpiredColor"_s)->asInteger(), 0);
         QCOMPARE(control<FieldColorBox>(*w, u"ExpiredColor"_s)->color(), QColor(Qt::black));
         QCOMPARE(button(*w, "thirdButton")->text(), u"Close"_s);
     } else {
         QCOMPARE(m_table->state(), db::DatasetState::Edit);
-        QCOMPARE(m_table->tag, 1);
+        QVERIFY(m_dm->IsStickyEdit(*m_table));
         QCOMPARE(company->text(), u"Tarnwick Air"_s);
         QCOMPARE(button(*w, "thirdButton")->text(), u"Cancel"_s);
     }
@@ -518,7 +507,7 @@ void TestOptionsWindow::leavingWhileEditingPosts()
         QTest::keyClick(w.get(), Qt::Key_Escape);
     QVERIFY(!w->isVisible());
     QCOMPARE(m_table->state(), db::DatasetState::Browse);
-    QCOMPARE(m_table->tag, 0);
+    QVERIFY(!m_dm->IsStickyEdit(*m_table));
     QCOMPARE(stored(u"CompanyName"_s).toString(), u"Tarnwick Air"_s);
     QVERIFY(m_prompter->asked.isEmpty());
 }
@@ -662,12 +651,13 @@ void TestOptionsWindow::gridFollowsChosenScheme()
 
 void TestOptionsWindow::dateFormatReachesLaterDateEdits()
 {
-    db::MemTable dates(db::parseFieldList(u"Due,DATE,4,0;"_s));
+    // A table of the data folder: its fields follow the formats of the module's connection.
+    m_dm->adcOps.execute(u"INSERT INTO AIRPORTS (Arpt_No, ID, FAA_IED) VALUES (?, ?, ?)"_s,
+                         {u"A1"_s, u"KAAA"_s, QDate(2026, 3, 4)});
+    db::Table dates(&m_dm->adcOps, u"AIRPORTS"_s);
     dates.open();
-    dates.append();
-    dates[u"Due"_s].setValue(QDate(2026, 3, 4));
-    dates.post();
-    const ui::FieldDateEdit before(&dates, u"Due"_s);
+    dates.first();
+    const ui::FieldDateEdit before(&dates, u"FAA_IED"_s);
     QCOMPARE(before.text(), u"03/04/2026"_s);
 
     auto w = makeWindow();
@@ -675,16 +665,16 @@ void TestOptionsWindow::dateFormatReachesLaterDateEdits()
     startEditing(*w);
     chooseText(control<ui::FieldComboBox>(*w, u"DateFmt"_s), u"dd/mm/yyyy"_s);
     // Chosen but not saved: the program keeps its format.
-    QCOMPARE(ProgramFormats::shortDateFormat(), u"mm/dd/yyyy"_s);
+    QCOMPARE(m_options->formats().shortDateFormat(), u"mm/dd/yyyy"_s);
     button(*w, "firstButton")->click();
     QCOMPARE(stored(u"DateFmt"_s).toString(), u"dd/mm/yyyy"_s);
 
-    QCOMPARE(ProgramFormats::shortDateFormat(), u"dd/mm/yyyy"_s);
-    QCOMPARE(db::EngineSettings::dateFormat().toLower(), u"dd/mm/ccyy"_s);
-    const ui::FieldDateEdit after(&dates, u"Due"_s);
+    QCOMPARE(m_options->formats().shortDateFormat(), u"dd/mm/yyyy"_s);
+    QCOMPARE(m_dm->adcOps.settings().dateFormat().toLower(), u"dd/mm/ccyy"_s);
+    const ui::FieldDateEdit after(&dates, u"FAA_IED"_s);
     QCOMPARE(after.text(), u"04/03/2026"_s);
     QCOMPARE(after.placeholderText(), u"dd/MM/yyyy"_s);
-    QCOMPARE(QDate(2026, 3, 4).toString(ProgramFormats::qtShortDateFormat()), u"04/03/2026"_s);
+    QCOMPARE(QDate(2026, 3, 4).toString(m_options->formats().qtShortDateFormat()), u"04/03/2026"_s);
 }
 
 QTEST_MAIN(TestOptionsWindow)

@@ -153,14 +153,15 @@ private:
 
 void TestRecordControls::initTestCase()
 {
-    EngineSettings::setFreshnessIntervalMs(0);
 }
 
 void TestRecordControls::init()
 {
     m_log = UiLog();
-    m_dm = std::make_unique<TdmOps>(m_log.ui());
-    m_dm->retryDelayMs = 5;
+    twq::core::TdmOptions hooks;
+    hooks.retryDelayMs = 5;
+    hooks.freshnessIntervalMs = 0;
+    m_dm = std::make_unique<TdmOps>(m_log.ui(), hooks);
 }
 
 void TestRecordControls::cleanup()

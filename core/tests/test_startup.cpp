@@ -33,6 +33,14 @@ Q_DECLARE_METATYPE(twq::core::startup::ConnectOutcome)
 
 namespace {
 
+// The module's datasets see another connection's commits at their next move.
+twq::core::TdmOptions freshAtEveryMove()
+{
+    twq::core::TdmOptions hooks;
+    hooks.freshnessIntervalMs = 0;
+    return hooks;
+}
+
 // The program folder as the start-up code sees it: with its trailing '/'.
 QString programDir()
 {
@@ -106,7 +114,7 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { twq::db::EngineSettings::setFreshnessIntervalMs(0); }
+    void initTestCase() {}
 
     void temporaryFolderAvoidsProgramFolder();
     void coreInitialisationFailures();
@@ -402,7 +410,7 @@ struct ConnectFixture
         twq::test::makeDataFolder(data);
         DataModuleUi ui;
         ui.error = [this](const QString &m) { errors << m; };
-        dm = std::make_unique<TdmOps>(ui);
+        dm = std::make_unique<TdmOps>(ui, freshAtEveryMove());
     }
 
     startup::ConnectOutcome connect(bool local, int *revision = nullptr)

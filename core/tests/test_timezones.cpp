@@ -1,6 +1,5 @@
 #include "core/timezones/TimeZoneTable.h"
-#include "dbmanage/engine/EngineSettings.h"
-#include "testsupport/DataFolders.h"
+#include "testsupport/module/ModuleFixture.h"
 #include "testsupport/TempFolder.h"
 
 #include <QtTest>
@@ -74,29 +73,29 @@ private slots:
 
 private:
     UiLog m_log;
-    std::unique_ptr<twq::test::TempFolder> m_folder;
-    std::unique_ptr<TdmOps> m_dm;
+    std::unique_ptr<twq::test::ModuleFixture> m_fx;
+    TdmOps *m_dm = nullptr;
 };
 
 void TestTimeZones::initTestCase()
 {
-    db::EngineSettings::setFreshnessIntervalMs(0);
 }
 
 void TestTimeZones::init()
 {
     m_log = UiLog();
-    m_folder = std::make_unique<twq::test::TempFolder>();
-    QVERIFY(m_folder->isValid());
-    QVERIFY(twq::test::makeDataFolder(m_folder->path()));
-    m_dm = std::make_unique<TdmOps>(m_log.ui());
-    m_dm->ConnectOps(m_folder->path());
+    twq::test::ModuleFixture::Setup setup;
+    setup.ui = m_log.ui();
+    setup.optionsRecord = false;
+    m_fx = std::make_unique<twq::test::ModuleFixture>(setup);
+    QVERIFY(m_fx->isValid());
+    m_dm = &m_fx->dm();
 }
 
 void TestTimeZones::cleanup()
 {
-    m_dm.reset();
-    m_folder.reset();
+    m_dm = nullptr;
+    m_fx.reset();
 }
 
 void TestTimeZones::fixedZones_data()
@@ -168,7 +167,7 @@ void TestTimeZones::tableInUseElsewhereChangesNothing()
     const QList<TimeZoneRow> before = tableRows(m_dm->adcOps);
 
     db::Connection other;
-    other.open(m_folder->path());
+    other.open(m_fx->dataFolder());
     db::Table held(&other, m_dm->table(u"tblTimeZone"_s)->tableName());
     held.open();
 
@@ -203,7 +202,7 @@ void TestTimeZones::failureRollsBackWhole()
 
     // The exclusive use was released: another connection can open the table.
     db::Connection other;
-    other.open(m_folder->path());
+    other.open(m_fx->dataFolder());
     db::Table later(&other, m_dm->table(u"tblTimeZone"_s)->tableName());
     later.exclusive = true;
     later.open();

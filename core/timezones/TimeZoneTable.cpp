@@ -58,7 +58,7 @@ bool RefreshTimeZoneTable(TdmOps &dm, const DataModuleUi &ui, int referenceYear)
     if (!table)
         return false;
     if (referenceYear == 0)
-        referenceYear = (dm.utcClock ? dm.utcClock() : QDateTime::currentDateTimeUtc()).date().year();
+        referenceYear = dm.utcNow().date().year();
 
     const bool wasOpen = table->isActive();
     const bool wasExclusive = table->exclusive;

@@ -129,10 +129,8 @@ CheckFilesResult CheckFiles(const QString &dataFolder, const QString &programFol
     say(QStringLiteral("***** BEGIN CHECKING TABLES *****"));
     CheckFilesResult result{CheckFilesOutcome::Passed, {}};
     try {
-        twq::db::structure::StatusCallbackScope routing(status);
-        twq::db::structure::LossConsentScope consent(options.consentToLoss);
         say(QStringLiteral("Checking Core Data tables..."));
-        if (!CreateDataFolderFromCoreData(coreData, data, structureFile)) {
+        if (!CreateDataFolderFromCoreData(coreData, data, structureFile, {status, options.consentToLoss, {}})) {
             result = failed(QStringLiteral("Table check failed: a table could not be verified or brought up to date."));
         } else {
             say(QStringLiteral("Checking data revision number..."));

@@ -1,5 +1,6 @@
 #include "dbmanage/datafolder/CoreData.h"
 #include "base/files/FileHelpers.h"
+#include "base/text/BoolText.h"
 
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/EngineError.h"
@@ -46,11 +47,8 @@ QVariant seedValue(const FieldDef &def, const QString &text, const QString &wher
         return v;
     }
     if (def.type == FieldType::Logical) {
-        const QString t = text.toLower();
-        if (t == QStringLiteral("1") || t == QStringLiteral("true") || t == QStringLiteral("t") || t == QStringLiteral("y"))
-            return true;
-        if (t == QStringLiteral("0") || t == QStringLiteral("false") || t == QStringLiteral("f") || t == QStringLiteral("n"))
-            return false;
+        if (const std::optional<bool> b = twq::text::parseBoolText(text))
+            return *b;
         refuse(QStringLiteral("is not true or false"));
     }
     if (twq::db::isDateType(def.type)) {
@@ -191,7 +189,8 @@ SeedFile parseSeedFile(const QString &text, const QString &fileName)
     return out;
 }
 
-bool CreateDataFolderFromCoreData(const QString &coreDataFolder, const QString &dataFolder, const QString &structureFile)
+bool CreateDataFolderFromCoreData(const QString &coreDataFolder, const QString &dataFolder, const QString &structureFile,
+                                  const twq::db::structure::VerifyHooks &hooks)
 {
     const QString core = files::withTrailingSlash(coreDataFolder);
     const QString data = files::withTrailingSlash(dataFolder);
@@ -207,7 +206,7 @@ bool CreateDataFolderFromCoreData(const QString &coreDataFolder, const QString &
     }
 
     const twq::db::structure::StructureFile structure = twq::db::structure::StructureFile::read(structureFile);
-    if (!twq::db::structure::VerifyDatabase(data, structureFile, true))
+    if (!twq::db::structure::VerifyDatabase(data, structureFile, twq::db::structure::VerifyMode::Update, hooks))
         return false;
 
     const QStringList seeds = QDir(core).entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/error/Error.h"
+#include "dbmanage/structure/VerifyDatabase.h"
 
 #include <QList>
 #include <QString>
@@ -38,11 +39,13 @@ SeedFile parseSeedFile(const QString &text, const QString &fileName);
 //   3. runs VerifyDatabase in update mode (missing tables created, others brought up to date);
 //   4. loads each "<table>.csv" of CoreData into its table, but only when the table is empty,
 //      so data already there is never touched. Each table's rows go in with one transaction.
-// Status lines go to the verification status callback. Returns VerifyDatabase's result (no
+// Status lines and the consent to cut or changed values go to VerifyDatabase through `hooks`.
+// Returns VerifyDatabase's result (no
 // seeding when it is false). Throws DataFolderError (folder or file not writable, a seed file
 // that names an unknown table or field, or a value that does not fit its field), StructureError
 // and EngineError.
-bool CreateDataFolderFromCoreData(const QString &coreDataFolder, const QString &dataFolder, const QString &structureFile);
+bool CreateDataFolderFromCoreData(const QString &coreDataFolder, const QString &dataFolder, const QString &structureFile,
+                                  const twq::db::structure::VerifyHooks &hooks = {});
 
 // Creates the tables of the structure file that an existing data folder lacks (a newer
 // release adds one), each with its tags and its CoreData seed rows, as a new folder gets them;

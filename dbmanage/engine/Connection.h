@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/engine/RecordLocks.h"
 #include "dbmanage/engine/Schema.h"
 #include "dbmanage/engine/Statement.h"
@@ -100,6 +101,10 @@ public:
     // Grows with every write through this connection: a cheap first test before writeCount.
     quint64 writeGeneration() const { return m_localWrites; }
 
+    // What this connection's datasets follow (formats, freshness); kept across open and close.
+    EngineSettings &settings() { return m_settings; }
+    const EngineSettings &settings() const { return m_settings; }
+
     RecordLocks &locks() { return m_locks; }
     sqlite3 *handle() const { return m_db; }
 
@@ -114,6 +119,7 @@ private:
     void checkName(const QString &name) const;
 
     sqlite3 *m_db = nullptr;
+    EngineSettings m_settings;
     QString m_folder;
     bool m_local = true;
     bool m_readOnly = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbmanage/engine/EngineError.h"
+#include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/engine/Field.h"
 #include "dbmanage/engine/Handlers.h"
 #include "dbmanage/engine/Schema.h"
@@ -105,11 +106,13 @@ public:
     void enableControls();
     bool controlsDisabled() const { return m_disableCount > 0; }
 
+    // The formats and freshness this dataset follows: its connection's.
+    virtual const EngineSettings &engineSettings() const { return EngineSettings::defaults(); }
+
     // Reading any row for grids, without moving the current record.
     int rowCount() const;  // includes a record being inserted
     QVariant valueAt(int row, const Field *field) const;
 
-    int tag = 0;  // the sticky flag of multi-record editing
 
     // Event handlers: lists that rules add to (`Subscription s = ds.beforePost.add(fn);`), run in
     // the order added; a handler stays until its subscription is destroyed. An error handler

@@ -1,42 +1,28 @@
 #include "dbmanage/engine/EngineSettings.h"
 
-namespace twq::db::EngineSettings {
+namespace twq::db {
 
-namespace {
-QString g_dateFormat = QStringLiteral("MM/DD/CCYY");
-QString g_qtDateFormat = QStringLiteral("MM/dd/yyyy");
-int g_freshnessMs = 50;
-} // namespace
-
-QString dateFormat()
+const EngineSettings &EngineSettings::defaults()
 {
-    return g_dateFormat;
+    static const EngineSettings settings;
+    return settings;
 }
 
-void setDateFormat(const QString &engineFormat)
+void EngineSettings::setDateFormat(const QString &engineFormat)
 {
-    g_dateFormat = engineFormat;
+    m_dateFormat = engineFormat;
     QString q = engineFormat.toUpper();
     q.replace(QLatin1String("CCYY"), QLatin1String("yyyy"));
     q.replace(QLatin1String("YYYY"), QLatin1String("yyyy"));
     q.replace(QLatin1String("YY"), QLatin1String("yy"));
     q.replace(QLatin1String("DD"), QLatin1String("dd"));
-    g_qtDateFormat = q;
+    m_qtDateFormat = q;
 }
 
-QString qtDateFormat()
+void EngineSettings::setQtTimeFormat(const QString &format)
 {
-    return g_qtDateFormat;
+    if (!format.trimmed().isEmpty())
+        m_qtTimeFormat = format;
 }
 
-int freshnessIntervalMs()
-{
-    return g_freshnessMs;
-}
-
-void setFreshnessIntervalMs(int ms)
-{
-    g_freshnessMs = ms < 0 ? 0 : ms;
-}
-
-} // namespace twq::db::EngineSettings
+} // namespace twq::db

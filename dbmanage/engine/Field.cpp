@@ -1,5 +1,6 @@
 #include "dbmanage/engine/Field.h"
 
+#include "base/text/BoolText.h"
 #include "dbmanage/engine/Dataset.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/EngineSettings.h"
@@ -27,6 +28,11 @@ bool Field::isNull() const
     return !v.isValid() || v.isNull();
 }
 
+const EngineSettings &Field::settings() const
+{
+    return m_dataset ? m_dataset->engineSettings() : EngineSettings::defaults();
+}
+
 QString Field::asString() const
 {
     const QVariant v = value();
@@ -34,11 +40,11 @@ QString Field::asString() const
         return {};
     switch (v.typeId()) {
     case QMetaType::QDate:
-        return v.toDate().toString(EngineSettings::qtDateFormat());
+        return v.toDate().toString(settings().qtDateFormat());
     case QMetaType::QDateTime:
-        return v.toDateTime().toString(EngineSettings::qtDateFormat() + QStringLiteral(" hh:mm:ss"));
+        return v.toDateTime().toString(settings().qtDateTimeFormat());
     case QMetaType::QTime:
-        return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+        return v.toTime().toString(settings().qtTimeFormat());
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:
@@ -126,23 +132,30 @@ void Field::setText(const QString &text)
     switch (m_def.type) {
     case FieldType::Date:
     case FieldType::CompactDate: {
-        const QDate d = QDate::fromString(t, EngineSettings::qtDateFormat());
+        const QDate d = QDate::fromString(t, settings().qtDateFormat());
         if (!d.isValid())
             refuse();
         setValue(d);
         break;
     }
     case FieldType::Timestamp: {
-        QDateTime dt = QDateTime::fromString(t, EngineSettings::qtDateFormat() + QStringLiteral(" hh:mm:ss"));
+        const QString dateFormat = settings().qtDateFormat();
+        QDateTime dt = QDateTime::fromString(t, settings().qtDateTimeFormat());
         if (!dt.isValid())
-            dt = QDateTime(QDate::fromString(t, EngineSettings::qtDateFormat()), QTime(0, 0));
+            dt = QDateTime::fromString(t, dateFormat + QStringLiteral(" hh:mm:ss"));
+        if (!dt.isValid())
+            dt = QDateTime::fromString(t, dateFormat + QStringLiteral(" hh:mm"));
+        if (!dt.isValid())
+            dt = QDateTime(QDate::fromString(t, dateFormat), QTime(0, 0));
         if (!dt.isValid())
             refuse();
         setValue(dt);
         break;
     }
     case FieldType::Time: {
-        QTime tm = QTime::fromString(t, QStringLiteral("hh:mm:ss"));
+        QTime tm = QTime::fromString(t, settings().qtTimeFormat());
+        if (!tm.isValid())
+            tm = QTime::fromString(t, QStringLiteral("hh:mm:ss"));
         if (!tm.isValid())
             tm = QTime::fromString(t, QStringLiteral("hh:mm"));
         if (!tm.isValid())
@@ -172,13 +185,10 @@ void Field::setText(const QString &text)
         break;
     }
     case FieldType::Logical: {
-        const QString u = t.toUpper();
-        if (u == QLatin1String("T") || u == QLatin1String("TRUE") || u == QLatin1String("Y") || u == QLatin1String("YES") || u == QLatin1String("1"))
-            setValue(true);
-        else if (u == QLatin1String("F") || u == QLatin1String("FALSE") || u == QLatin1String("N") || u == QLatin1String("NO") || u == QLatin1String("0"))
-            setValue(false);
-        else
+        const std::optional<bool> b = text::parseBoolText(t);
+        if (!b)
             refuse();
+        setValue(*b);
         break;
     }
     default:

@@ -14,6 +14,7 @@
 namespace twq::db {
 
 class Dataset;
+class EngineSettings;
 
 enum class FieldKind { Data, Calculated, Lookup };
 
@@ -37,6 +38,8 @@ public:
     QVariant value() const;
     bool isNull() const;
     QString asString() const;
+    // The formats the text of this field follows: its dataset's.
+    const EngineSettings &settings() const;
     qint64 asInteger() const;
     double asFloat() const;
     bool asBoolean() const;

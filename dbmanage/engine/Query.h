@@ -22,6 +22,10 @@ public:
     ~Query() override;
 
     Connection *connection() const { return m_connection; }
+    const EngineSettings &engineSettings() const override
+    {
+        return m_connection ? m_connection->settings() : EngineSettings::defaults();
+    }
     void setConnection(Connection *connection) { m_connection = connection; }
 
     QString sql() const { return m_sql; }

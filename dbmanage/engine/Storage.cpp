@@ -1,5 +1,6 @@
 #include "dbmanage/engine/Storage.h"
 
+#include "base/text/BoolText.h"
 #include "calc/Moment.h"
 
 #include <sqlite3.h>
@@ -57,8 +58,7 @@ QVariant normalizeValue(FieldType type, const QVariant &value)
     switch (type) {
     case FieldType::Logical:
         if (value.typeId() == QMetaType::QString) {
-            const QString s = value.toString().trimmed().toUpper();
-            return s == QLatin1String("T") || s == QLatin1String("TRUE") || s == QLatin1String("Y") || s == QLatin1String("1");
+            return text::parseBoolText(value.toString()).value_or(false);
         }
         return value.toBool();
     case FieldType::Date:

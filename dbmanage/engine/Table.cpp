@@ -72,7 +72,7 @@ void Table::buildSelect()
     m_columnList = cols.join(QLatin1Char(','));
 
     ExpressionContext ctx;
-    ctx.dateFormat = EngineSettings::dateFormat();
+    ctx.dateFormat = engineSettings().dateFormat();
     const QList<FieldDef> defs = m_defs;
     ctx.lookup = [defs](const QString &name) -> std::optional<FieldDef> {
         for (const FieldDef &f : defs)
@@ -415,7 +415,7 @@ bool Table::backendCheckFresh()
     // goes when the program next waits for input, and the check runs again then.
     if (m_stream)
         return false;
-    if (m_sinceCheck.isValid() && m_sinceCheck.elapsed() < EngineSettings::freshnessIntervalMs())
+    if (m_sinceCheck.isValid() && m_sinceCheck.elapsed() < engineSettings().freshnessIntervalMs())
         return false;
     const quint64 token = m_connection->changeToken();
     m_sinceCheck.start();

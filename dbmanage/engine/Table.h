@@ -34,6 +34,10 @@ public:
     ~Table() override;
 
     Connection *connection() const { return m_connection; }
+    const EngineSettings &engineSettings() const override
+    {
+        return m_connection ? m_connection->settings() : EngineSettings::defaults();
+    }
     void setConnection(Connection *connection);
     QString tableName() const { return m_tableName; }
     void setTableName(const QString &name);

@@ -18,22 +18,10 @@ namespace twq::db::structure {
 
 namespace {
 
-StatusCallback &statusSlot()
+void sendStatus(const StatusCallback &status, const QString &line)
 {
-    static StatusCallback slot;
-    return slot;
-}
-
-LossConsent &consentSlot()
-{
-    static LossConsent slot;
-    return slot;
-}
-
-FreeSpaceProbe &freeSpaceSlot()
-{
-    static FreeSpaceProbe slot;
-    return slot;
+    if (status)
+        status(line);
 }
 
 qint64 recordCount(const Connection &connection, const QString &table)
@@ -279,10 +267,10 @@ void copyConverted(const Connection &source, const QString &sourceTable, Connect
     uow.commit();
 }
 
-qint64 freeSpace(const QString &folder)
+qint64 freeSpace(const QString &folder, const FreeSpaceProbe &probe)
 {
-    if (freeSpaceSlot())
-        return freeSpaceSlot()(folder);
+    if (probe)
+        return probe(folder);
     QStorageInfo info(folder);
     info.refresh();
     return info.isValid() ? info.bytesAvailable() : -1;
@@ -422,10 +410,11 @@ void backUpTable(Connection &data, Connection &backup, const TableBlock &block)
 
 // The table as the structure file declares it, tags and encryption mark included, inside the
 // caller's transaction.
-void createDeclaredTable(Connection &data, const QString &table, const TableBlock &block, const QString &tagsStatus)
+void createDeclaredTable(Connection &data, const QString &table, const TableBlock &block, const QString &tagsStatus,
+                         const StatusCallback &status)
 {
     data.createTable(table, block.fieldDefs());
-    sendStatus(tagsStatus);
+    sendStatus(status, tagsStatus);
     for (const IndexTag &tag : block.tags())
         data.createTag(table, tag);
     if (!block.password.isEmpty())
@@ -436,11 +425,11 @@ void createDeclaredTable(Connection &data, const QString &table, const TableBloc
 // read back from the backup copy into a staging table of the new structure, and the old table
 // is swapped for the new one in a single transaction. Whatever fails, the data folder keeps
 // either the old table or the new one with every record, and the backup copy stays.
-void rebuildTable(Connection &data, Connection &backup, const TableBlock &block)
+void rebuildTable(Connection &data, Connection &backup, const TableBlock &block, const StatusCallback &status)
 {
     const QString table = block.tableName();
     const QString staging = stagingName(table);
-    sendStatus(QStringLiteral("...backing up files"));
+    sendStatus(status, QStringLiteral("...backing up files"));
     backUpTable(data, backup, block);
     const QList<FieldDef> fields = block.fieldDefs();
     try {
@@ -458,9 +447,9 @@ void rebuildTable(Connection &data, Connection &backup, const TableBlock &block)
         } catch (const EngineError &e) {
             throw StructureError(QStringLiteral("Error deleting %1: %2").arg(table, e.message()));
         }
-        sendStatus(QStringLiteral("...updating table structure"));
-        createDeclaredTable(data, table, block, QStringLiteral("...updating index tags"));
-        sendStatus(QStringLiteral("...copying data from backup"));
+        sendStatus(status, QStringLiteral("...updating table structure"));
+        createDeclaredTable(data, table, block, QStringLiteral("...updating index tags"), status);
+        sendStatus(status, QStringLiteral("...copying data from backup"));
         data.copyRecords(staging, table);
         data.dropTable(staging);
         uow.commit();
@@ -485,22 +474,23 @@ void rebuildTable(Connection &data, Connection &backup, const TableBlock &block)
     }
 }
 
-bool verifyTable(Connection &data, Connection &backup, const TableBlock &block, bool updateMode)
+bool verifyTable(Connection &data, Connection &backup, const TableBlock &block, bool updateMode,
+                 const StatusCallback &status)
 {
     if (block.fileName.isEmpty())
         return false;
     const QString table = block.tableName();
-    sendStatus(QStringLiteral("Verifying ") + block.fileName + QStringLiteral("..."));
+    sendStatus(status, QStringLiteral("Verifying ") + block.fileName + QStringLiteral("..."));
 
     if (!data.tableExists(table)) {
-        sendStatus(QStringLiteral("--table not found"));
+        sendStatus(status, QStringLiteral("--table not found"));
         if (!updateMode)
             return false;
         // Nothing to back up: an earlier copy in the backup folder (perhaps the only one left
         // after a failed run) must stay.
         UnitOfWork uow(data);
-        sendStatus(QStringLiteral("...creating table"));
-        createDeclaredTable(data, table, block, QStringLiteral("...creating index tags"));
+        sendStatus(status, QStringLiteral("...creating table"));
+        createDeclaredTable(data, table, block, QStringLiteral("...creating index tags"), status);
         uow.commit();
         return true;
     }
@@ -511,22 +501,22 @@ bool verifyTable(Connection &data, Connection &backup, const TableBlock &block, 
             return true;
         if (!updateMode)
             return false;
-        sendStatus(QStringLiteral("--index tags need updating"));
-        sendStatus(QStringLiteral("...updating index tags"));
+        sendStatus(status, QStringLiteral("--index tags need updating"));
+        sendStatus(status, QStringLiteral("...updating index tags"));
         backUpTable(data, backup, block);
         createTags(data, table, block);
         return true;
     }
     if (!updateMode)
         return false;
-    sendStatus(QStringLiteral("--table structure needs updating"));
-    rebuildTable(data, backup, block);
+    sendStatus(status, QStringLiteral("--table structure needs updating"));
+    rebuildTable(data, backup, block, status);
     return true;
 }
 
 // The checks update mode makes before it changes anything: the values the rebuilds would not
 // keep, and the room the backup copies and the rebuilt tables need.
-void checkBeforeChanges(Connection &data, const StructureFile &structure, const QString &folder)
+void checkBeforeChanges(Connection &data, const StructureFile &structure, const QString &folder, const VerifyHooks &hooks)
 {
     QList<ValueLoss> losses;
     qint64 needed = 0;
@@ -549,13 +539,13 @@ void checkBeforeChanges(Connection &data, const StructureFile &structure, const 
         if (impossible)
             throw StructureError(QStringLiteral("The table structure cannot be updated: stored values cannot be converted to "
                                                 "their new field types.\n%1\nNothing was changed.").arg(describeLosses(losses)));
-        if (!consentSlot() || !consentSlot()(losses))
+        if (!hooks.consentToLoss || !hooks.consentToLoss(losses))
             throw StructureError(QStringLiteral("The table structure update would cut or change stored values:\n%1\n"
                                                 "Nothing was changed.").arg(describeLosses(losses)));
     }
     if (needed > 0) {
         needed += 4 * 1024 * 1024;  // journals and the working room of the database
-        const qint64 free = freeSpace(folder);
+        const qint64 free = freeSpace(folder, hooks.freeSpace);
         if (free >= 0 && free < needed)
             throw StructureError(QStringLiteral("Not enough free disk space to update the table structure in [%1]: %2 MB are "
                                                 "needed, %3 MB are free. Nothing was changed.")
@@ -581,39 +571,16 @@ QString describeLosses(const QList<ValueLoss> &losses)
     return lines.join(QLatin1Char('\n'));
 }
 
-void setLossConsent(LossConsent consent)
-{
-    consentSlot() = std::move(consent);
-}
-
-void setFreeSpaceProbe(FreeSpaceProbe probe)
-{
-    freeSpaceSlot() = std::move(probe);
-}
-
-void setStatusCallback(StatusCallback callback)
-{
-    statusSlot() = std::move(callback);
-}
-
-void clearStatusCallback()
-{
-    statusSlot() = nullptr;
-}
-
-void sendStatus(const QString &line)
-{
-    if (statusSlot())
-        statusSlot()(line);
-}
-
 QString backupFolderOf(const QString &dataFolder)
 {
     return files::withTrailingSlash(dataFolder) + QStringLiteral("Backup/");
 }
 
-bool VerifyDatabase(const QString &dataFolder, const QString &structureFile, bool updateMode, int serverTypes)
+bool VerifyDatabase(const QString &dataFolder, const QString &structureFile, VerifyMode mode, const VerifyHooks &hooks,
+                    int serverTypes)
 {
+    const bool updateMode = mode == VerifyMode::Update;
+    const StatusCallback &status = hooks.status;
     Q_UNUSED(serverTypes)
     const QString folder = files::withTrailingSlash(dataFolder);
     if (!dataFolder.isEmpty())
@@ -632,13 +599,13 @@ bool VerifyDatabase(const QString &dataFolder, const QString &structureFile, boo
             backup.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
     } catch (const EngineError &) {
-        sendStatus(QStringLiteral("ERROR - Unable to connect to database!"));
+        sendStatus(status, QStringLiteral("ERROR - Unable to connect to database!"));
         return false;
     }
     if (updateMode)
-        checkBeforeChanges(data, structure, folder);
+        checkBeforeChanges(data, structure, folder, hooks);
     for (const TableBlock &block : structure.tables) {
-        if (!verifyTable(data, backup, block, updateMode))
+        if (!verifyTable(data, backup, block, updateMode, status))
             return false;
     }
     return true;

@@ -7,23 +7,12 @@
 
 namespace twq::db::structure {
 
-// The one process-wide slot that verification sends its status lines to. The caller that starts
-// a verification sets it (the database manager appends to its log, the main program shows the
-// line in its working window) and clears it afterwards; StatusCallbackScope does both.
+// Where verification sends its status lines (the database manager appends them to its log, the
+// main program shows each in its working window); empty: nowhere.
 using StatusCallback = std::function<void(const QString &line)>;
-void setStatusCallback(StatusCallback callback);
-void clearStatusCallback();
-// Sends a line to the slot; nothing happens while it is empty.
-void sendStatus(const QString &line);
 
-class StatusCallbackScope
-{
-public:
-    explicit StatusCallbackScope(StatusCallback callback) { setStatusCallback(std::move(callback)); }
-    ~StatusCallbackScope() { clearStatusCallback(); }
-    StatusCallbackScope(const StatusCallbackScope &) = delete;
-    StatusCallbackScope &operator=(const StatusCallbackScope &) = delete;
-};
+// Check-only mode changes nothing; update mode brings the tables up to date.
+enum class VerifyMode { CheckOnly, Update };
 
 // What a rebuild would do to the stored values of one field whose type or length changes.
 struct ValueLoss
@@ -48,19 +37,18 @@ QString describeLosses(const QList<ValueLoss> &losses);
 // upgrade at connect) such a verification is refused. A value that cannot be converted at all
 // refuses the verification without asking.
 using LossConsent = std::function<bool(const QList<ValueLoss> &losses)>;
-void setLossConsent(LossConsent consent);
-class LossConsentScope
-{
-public:
-    explicit LossConsentScope(LossConsent consent) { setLossConsent(std::move(consent)); }
-    ~LossConsentScope() { setLossConsent(nullptr); }
-    LossConsentScope(const LossConsentScope &) = delete;
-    LossConsentScope &operator=(const LossConsentScope &) = delete;
-};
 
-// How many bytes are free for new files in a folder. Tests put their own measure in place.
+// How many bytes are free for new files in a folder; empty: the file system's own figure.
 using FreeSpaceProbe = std::function<qint64(const QString &folder)>;
-void setFreeSpaceProbe(FreeSpaceProbe probe);  // empty: the file system's own figure
+
+// What a caller hands a verification besides the folders: where status lines go, who consents
+// to values being cut or changed, and (for tests) a measure of free space.
+struct VerifyHooks
+{
+    StatusCallback status;
+    LossConsent consentToLoss;
+    FreeSpaceProbe freeSpace;
+};
 
 // The folder beneath the data folder that holds each table as it was before it was rebuilt or
 // its tags re-created (a later copy of the same table replaces an earlier one).
@@ -76,7 +64,7 @@ QString backupFolderOf(const QString &dataFolder);
 // that fails leaves the table as it was.
 //
 // Before update mode backs up or rebuilds anything it checks, for all tables at once, that
-// the rebuilds keep every value (see LossConsent) and that the disk has room for the backup
+// the rebuilds keep every value (see LossConsent; no consent in `hooks` refuses) and that the disk has room for the backup
 // copies and rebuilt tables (about three times the size of each such table); either refusal
 // throws StructureError and changes nothing. A backup copy that fails (a full disk) is removed
 // again, and a full disk is reported as such.
@@ -89,6 +77,7 @@ QString backupFolderOf(const QString &dataFolder);
 //
 // `serverTypes` is passed on to the connections of a server backend; the embedded engine has
 // one kind and ignores it.
-bool VerifyDatabase(const QString &dataFolder, const QString &structureFile, bool updateMode, int serverTypes = 0);
+bool VerifyDatabase(const QString &dataFolder, const QString &structureFile, VerifyMode mode,
+                    const VerifyHooks &hooks = {}, int serverTypes = 0);
 
 } // namespace twq::db::structure

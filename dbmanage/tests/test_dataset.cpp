@@ -55,7 +55,7 @@ class TestDataset : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { EngineSettings::setFreshnessIntervalMs(0); }
+    void init() {}
 
     void indexOrderAndFilter_data()
     {
@@ -392,7 +392,7 @@ private slots:
     void seesSameConnectionWritesAtOnce()
     {
         Fixture fx;
-        EngineSettings::setFreshnessIntervalMs(60000);
+        fx.c.settings().setFreshnessIntervalMs(60000);
         Table a(&fx.c, QStringLiteral("FltLog")), b(&fx.c, QStringLiteral("FltLog"));
         a.setIndexName(QStringLiteral("BYLOGNO"));
         b.setIndexName(QStringLiteral("BYLOGNO"));
@@ -418,7 +418,7 @@ private slots:
     void editRereadsTheRecord()
     {
         Fixture fx;
-        EngineSettings::setFreshnessIntervalMs(60000);
+        fx.c.settings().setFreshnessIntervalMs(60000);
         Connection other;
         other.open(fx.dir.path());
         Table t(&fx.c, QStringLiteral("FltLog"));

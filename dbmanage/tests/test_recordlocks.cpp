@@ -164,7 +164,6 @@ class TestRecordLocks : public QObject
 private slots:
     void initTestCase()
     {
-        EngineSettings::setFreshnessIntervalMs(0);
         Connection c;
         c.open(m_dir.path());
         c.createTable(QStringLiteral("Pilots"), parseFieldList(QStringLiteral("Pilot_No,CHARACTER,15,0;Name,CHARACTER,40,0;")));

@@ -25,8 +25,7 @@ private slots:
         twq::test::TempFolder dir;
         QStringList lines;
         {
-            StatusCallbackScope scope([&](const QString &line) { lines << line; });
-            QVERIFY(VerifyDatabase(dir.path(), file, true));
+            QVERIFY(VerifyDatabase(dir.path(), file, VerifyMode::Update, {.status = [&](const QString &line) { lines << line; }}));
         }
         Connection c;
         c.open(dir.path());
@@ -39,8 +38,7 @@ private slots:
 
         lines.clear();
         {
-            StatusCallbackScope scope([&](const QString &line) { lines << line; });
-            QVERIFY(VerifyDatabase(dir.path(), file, false));
+            QVERIFY(VerifyDatabase(dir.path(), file, VerifyMode::CheckOnly, {.status = [&](const QString &line) { lines << line; }}));
         }
         for (const QString &line : std::as_const(lines))
             QVERIFY2(line.startsWith(QLatin1String("Verifying ")), qPrintable(line));

@@ -88,11 +88,14 @@ struct Scene
         return path;
     }
 
+    VerifyHooks hooks;  // consent and free-space measure of the runs
+
     bool run(const QString &text, bool updateMode)
     {
         lines.clear();
-        StatusCallbackScope scope([this](const QString &line) { lines << line; });
-        return VerifyDatabase(data, structure(text), updateMode);
+        VerifyHooks withLines = hooks;
+        withLines.status = [this](const QString &line) { lines << line; };
+        return VerifyDatabase(data, structure(text), updateMode ? VerifyMode::Update : VerifyMode::CheckOnly, withLines);
     }
 };
 
@@ -252,10 +255,10 @@ private slots:
         const QString before = storedText();
         QList<ValueLoss> asked;
         auto runWith = [&](bool consent) -> QString {
-            LossConsentScope scope([&](const QList<ValueLoss> &losses) {
+            s.hooks.consentToLoss = [&](const QList<ValueLoss> &losses) {
                 asked = losses;
                 return consent;
-            });
+            };
             try {
                 return s.run(newText, true) ? QString() : u"failed"_s;
             } catch (const StructureError &e) {
@@ -310,14 +313,13 @@ private slots:
         const QString hired = u"FIELD Hired|DATE|4|0;\n"_s;
         QVERIFY(s.run(kStructure, true));
         addPilots(s.data, 200);
-        setFreeSpaceProbe([free](const QString &) { return free == 1 ? std::numeric_limits<qint64>::max() : free; });
+        s.hooks.freeSpace = [free](const QString &) { return free == 1 ? std::numeric_limits<qint64>::max() : free; };
         QString error;
         try {
             QCOMPARE(s.run(replaced(kStructure, hired, hired + u"FIELD Base|CHARACTER|4|0;\n"_s), true), true);
         } catch (const StructureError &e) {
             error = e.message();
         }
-        setFreeSpaceProbe(nullptr);
         if (passes) {
             QCOMPARE(error, QString());
             return;
@@ -364,19 +366,18 @@ private slots:
         } unmount{small};
         QVERIFY(QFile::copy(s.data + Connection::databaseFileName(), small + Connection::databaseFileName()));
 
-        setFreeSpaceProbe([](const QString &) { return std::numeric_limits<qint64>::max(); });
         QString error;
         try {
-            VerifyDatabase(small, s.structure(replaced(oldText, hired, hired + u"FIELD Base|CHARACTER|4|0;\n"_s)), true);
+            VerifyDatabase(small, s.structure(replaced(oldText, hired, hired + u"FIELD Base|CHARACTER|4|0;\n"_s)), VerifyMode::Update,
+                           {.freeSpace = [](const QString &) { return std::numeric_limits<qint64>::max(); }});
         } catch (const StructureError &e) {
             error = e.message();
         }
-        setFreeSpaceProbe(nullptr);
         QVERIFY2(error.contains(u"the disk is full"_s), qPrintable(error));
         QVERIFY2(error.contains(u"Error 7201"_s), qPrintable(error));
         QVERIFY(backupTables(small).isEmpty());
         QVERIFY(QFileInfo(backupFolderOf(small) + Connection::databaseFileName()).size() < 64 * 1024);
-        QVERIFY(VerifyDatabase(small, s.structure(oldText), false));
+        QVERIFY(VerifyDatabase(small, s.structure(oldText), VerifyMode::CheckOnly));
         Connection c;
         c.open(small);
         Statement st = c.prepare(u"SELECT COUNT(*) FROM PILOTS"_s);
@@ -610,8 +611,8 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         s.lines.clear();
-        StatusCallbackScope scope([&s](const QString &line) { s.lines << line; });
-        QVERIFY(!VerifyDatabase(s.dir.filePath(u"file/data/"_s), s.structure(kStructure), true));
+        QVERIFY(!VerifyDatabase(s.dir.filePath(u"file/data/"_s), s.structure(kStructure), VerifyMode::Update,
+                                {.status = [&s](const QString &line) { s.lines << line; }}));
         QCOMPARE(s.lines, QStringList{u"ERROR - Unable to connect to database!"_s});
     }
 

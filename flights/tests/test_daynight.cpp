@@ -4,10 +4,8 @@
 
 #include "core/datamodule/TdmOps.h"
 #include "core/options/OptionsRecord.h"
-#include "dbmanage/engine/EngineSettings.h"
 #include "flights/LegTimes.h"
-#include "testsupport/DataFolders.h"
-#include "testsupport/TempFolder.h"
+#include "testsupport/module/ModuleFixture.h"
 
 #include <QtTest>
 
@@ -240,26 +238,23 @@ private:
     void addAirport(const QString &id, double lat, double lon);
     void fly(const QString &from, const QString &to, QDate date, QTime out, QTime in, int zone);
 
-    std::unique_ptr<twq::test::TempFolder> m_folder;
-    std::unique_ptr<TdmOps> m_dm;
-    std::unique_ptr<OptionsRecord> m_options;
+    std::unique_ptr<twq::test::ModuleFixture> m_fx;
+    TdmOps *m_dm = nullptr;
+    OptionsRecord *m_options = nullptr;
     std::unique_ptr<LegTimeRules> m_rules;
     QStringList m_errors;
 };
 
 void TestDayNight::initTestCase()
 {
-    db::EngineSettings::setFreshnessIntervalMs(0);
-    m_folder = std::make_unique<twq::test::TempFolder>();
-    QVERIFY(m_folder->isValid());
-    QVERIFY(twq::test::makeDataFolder(m_folder->path()));
-    DataModuleUi ui;
-    ui.error = [this](const QString &m) { m_errors.append(m); };
-    m_dm = std::make_unique<TdmOps>(ui);
-    m_dm->ConnectOps(m_folder->path());
-    m_options = std::make_unique<OptionsRecord>(*m_dm);
+    twq::test::ModuleFixture::Setup setup;
+    setup.ui.error = [this](const QString &m) { m_errors.append(m); };
+    m_fx = std::make_unique<twq::test::ModuleFixture>(setup);
+    QVERIFY(m_fx->isValid());
+    m_dm = &m_fx->dm();
+    m_options = &m_fx->options();
     m_rules = std::make_unique<LegTimeRules>(*m_dm, *m_options);
-    QVERIFY2(m_dm->OpenOpsTables(true), qPrintable(m_errors.join(u'\n')));
+    QVERIFY2(m_dm->OpenOpsTables(), qPrintable(m_errors.join(u'\n')));
 
     const Place places[] = {
         {"EGLL", 51.4775, 0.4614},      // London
@@ -297,9 +292,9 @@ void TestDayNight::initTestCase()
 void TestDayNight::cleanupTestCase()
 {
     m_rules.reset();
-    m_options.reset();
-    m_dm.reset();
-    m_folder.reset();
+    m_options = nullptr;
+    m_dm = nullptr;
+    m_fx.reset();
 }
 
 void TestDayNight::addAirport(const QString &id, double lat, double lon)
@@ -313,7 +308,7 @@ void TestDayNight::fly(const QString &from, const QString &to, QDate date, QTime
 {
     db::Table &leg = *m_dm->table(u"tblFltLeg"_s);
     if (!leg.isEditing())
-        QVERIFY(m_dm->TryEdit(&leg, 1, false));
+        QVERIFY(m_dm->TryEdit(&leg, 1, twq::core::Tell::Quiet));
     for (const QString &f : {u"Time_Out"_s, u"Time_Off"_s, u"Time_On"_s, u"Time_In"_s})
         leg[f].clear();
     leg[u"From"_s].setValue(from);

@@ -3,12 +3,11 @@
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/Query.h"
-#include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/engine/Storage.h"
 #include "flights/FlightLogs.h"
 #include "flights/LegTimes.h"
-#include "testsupport/DataFolders.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/module/ModuleFixture.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -86,6 +85,19 @@ private:
     QList<qint64> legNumbers(const QString &logNo);
     void setClosed(const QString &logNo, bool closed);
     static QVariant day(const QDate &d) { return db::toStorage(db::FieldType::Date, d); }
+    void setVerifyRequired(bool on)
+    {
+        twq::core::EditingToggles toggles = m_dm->editing();
+        toggles.verifyRequiredFields = on;
+        m_dm->SetEditingToggles(toggles);
+    }
+    // One of the main window's auto-adjust toggles ("dates", "airports", "meters").
+    void setChaining(const QString &which, bool on)
+    {
+        twq::flights::LegChaining chaining = m_legTimes->chaining();
+        (which == u"dates"_s ? chaining.dates : which == u"airports"_s ? chaining.airports : chaining.meters) = on;
+        m_legTimes->SetChaining(chaining);
+    }
 
     db::Table &flightsTable() { return *m_dm->table(u"tblFltLog"_s); }
     db::Table &legs() { return *m_dm->table(u"tblFltLeg"_s); }
@@ -93,9 +105,9 @@ private:
     db::Table &squawks() { return *m_dm->table(u"tblFltSqk"_s); }
     db::Table &routes() { return *m_dm->table(u"tblRoutes"_s); }
 
-    std::unique_ptr<twq::test::TempFolder> m_folder;
-    std::unique_ptr<TdmOps> m_dm;
-    std::unique_ptr<OptionsRecord> m_options;
+    std::unique_ptr<twq::test::ModuleFixture> m_fx;
+    TdmOps *m_dm = nullptr;
+    OptionsRecord *m_options = nullptr;
     std::unique_ptr<LegTimeRules> m_legTimes;
     std::unique_ptr<FlightLogRules> m_rules;
     QStringList m_errors;
@@ -105,32 +117,26 @@ private:
 
 void TestFlightLogs::initTestCase()
 {
-    db::EngineSettings::setFreshnessIntervalMs(0);
 }
 
 void TestFlightLogs::init()
 {
     m_errors.clear();
-    m_folder = std::make_unique<twq::test::TempFolder>();
-    QVERIFY(m_folder->isValid());
-    const QString bin = twq::test::binDir();
-    QVERIFY2(!bin.isEmpty(), "TWQ_BIN_DIR is not set");
-    QVERIFY(twq::test::makeDataFolder(m_folder->path()));
-
-    DataModuleUi ui;
-    ui.error = [this](const QString &m) { m_errors.append(m); };
-    m_dm = std::make_unique<TdmOps>(ui);
-    m_dm->retryDelayMs = 1;
+    twq::test::ModuleFixture::Setup setup;
+    setup.ui.error = [this](const QString &m) { m_errors.append(m); };
+    setup.retryDelayMs = 1;
+    setup.connectHome = true;
+    m_fx = std::make_unique<twq::test::ModuleFixture>(setup);
+    QVERIFY(m_fx->isValid());
     // A clock that moves a second per reading: keys stay distinct, "today" stays put.
     m_now = QDateTime(m_today, QTime(8, 0));
-    m_dm->localClock = [this] { return m_now = m_now.addSecs(1); };
-    m_dm->verifyRequiredFields = false;
-    m_dm->ConnectOps(m_folder->path());
-    m_dm->ConnectHome(bin);
-    m_options = std::make_unique<OptionsRecord>(*m_dm);
+    m_fx->localClock = [this] { return m_now = m_now.addSecs(1); };
+    m_dm = &m_fx->dm();
+    m_options = &m_fx->options();
+    setVerifyRequired(false);
     m_legTimes = std::make_unique<LegTimeRules>(*m_dm, *m_options);
     m_rules = std::make_unique<FlightLogRules>(*m_dm, *m_options, *m_legTimes);
-    QVERIFY(m_dm->OpenOpsTables(true));
+    QVERIFY(m_dm->OpenOpsTables());
     routes().open();
     m_errors.clear();
 }
@@ -139,9 +145,9 @@ void TestFlightLogs::cleanup()
 {
     m_rules.reset();
     m_legTimes.reset();
-    m_options.reset();
-    m_dm.reset();
-    m_folder.reset();
+    m_options = nullptr;
+    m_dm = nullptr;
+    m_fx.reset();
 }
 
 // --- helpers ------------------------------------------------------------------------------------
@@ -252,7 +258,7 @@ void TestFlightLogs::insertLeg()
 
     // A zone and the preset fuel from the options reach the new leg.
     db::Table &options = *m_dm->table(u"tblOptions"_s);
-    QVERIFY(m_dm->TryEdit(&options, 1, false));
+    QVERIFY(m_dm->TryEdit(&options, 1, twq::core::Tell::Quiet));
     options[u"Zone"_s].setValue(5);
     options[u"PresetFuelPurchasedToZero"_s].setValue(true);
     options.post();
@@ -307,7 +313,7 @@ void TestFlightLogs::postedLegChainsTheFollowingOnes()
     addLegs(3);
     db::Table &l = legs();
     l.first();
-    QVERIFY(m_dm->TryEdit(&l, 1, true));
+    QVERIFY(m_dm->TryEdit(&l, 1, twq::core::Tell::User));
     l[u"To"_s].setValue(u"KDEN"_s);
     l.post();
     const Rows from = rows(u"SELECT \"From\" FROM FltLeg WHERE Log_No=:P1 ORDER BY Leg"_s, {logNo});
@@ -331,7 +337,7 @@ void TestFlightLogs::legAndChainingCommitTogether()
     QFETCH(QVariantList, froms);
 
     const QString logNo = newFlight(u"100"_s);
-    m_dm->autoAdjustLegAirports = false;
+    setChaining(u"airports"_s, false);
     addLegs(4);
     QStringList legNos;
     db::Table &l = legs();
@@ -342,10 +348,10 @@ void TestFlightLogs::legAndChainingCommitTogether()
         exec(u"UPDATE FltLeg SET \"From\"=?, \"To\"=? WHERE Leg_No=?"_s, {u"F%1"_s.arg(n), u"T%1"_s.arg(n), legNos.last()});
     }
     l.refresh();
-    m_dm->autoAdjustLegAirports = true;
+    setChaining(u"airports"_s, true);
 
     db::Connection other;
-    other.open(m_folder->path());
+    other.open(m_fx->dataFolder());
     db::Table otherLegs(&other, u"FLTLEG"_s);
     otherLegs.open();
     if (legThreeLocked) {
@@ -354,7 +360,7 @@ void TestFlightLogs::legAndChainingCommitTogether()
     }
     // A third connection with nothing open: its reads see what is committed at that moment.
     db::Connection watcher;
-    watcher.open(m_folder->path());
+    watcher.open(m_fx->dataFolder());
     const auto seenByOther = [&watcher](const QString &legNo) {
         db::Query q(&watcher);
         q.setSql(u"SELECT \"To\" AS V FROM FltLeg WHERE Leg_No=:K"_s);
@@ -370,7 +376,7 @@ void TestFlightLogs::legAndChainingCommitTogether()
     });
 
     QVERIFY(l.locate({u"Leg_No"_s}, {legNos[0]}));
-    QVERIFY(m_dm->TryEdit(&l, 1, true));
+    QVERIFY(m_dm->TryEdit(&l, 1, twq::core::Tell::User));
     l[u"To"_s].setValue(u"KDEN"_s);
     l.post();
 
@@ -410,7 +416,7 @@ void TestFlightLogs::deleteLegRenumbers()
 
     // Another workstation holds the last leg.
     db::Connection other;
-    other.open(m_folder->path());
+    other.open(m_fx->dataFolder());
     db::Table otherLegs(&other, u"FLTLEG"_s);
     otherLegs.open();
     if (lockLastLeg) {
@@ -420,7 +426,7 @@ void TestFlightLogs::deleteLegRenumbers()
 
     QSignalSpy deleted(m_rules.get(), &FlightLogRules::legDeleted);
     QVERIFY(l.locate({u"Leg_No"_s}, {keys.at(1)}));
-    QVERIFY(m_dm->TryDelete(&l, 1, true));
+    QVERIFY(m_dm->TryDelete(&l, 1, twq::core::Tell::User));
     QCOMPARE(deleted.count(), 1);
     QCOMPARE(legNumbers(logNo), expected);
     // The legs keep their order: leg 3 became 2 and leg 4 became 3.
@@ -430,7 +436,7 @@ void TestFlightLogs::deleteLegRenumbers()
     QCOMPARE(order.at(1).value(0).toString(), keys.at(2));
     QCOMPARE(order.at(2).value(0).toString(), keys.at(3));
     QVERIFY(!m_dm->batchMode);
-    QVERIFY(m_dm->multiRecordEditing);
+    QVERIFY(!m_dm->stickyEditSuspended);
     if (lockLastLeg)
         otherLegs.cancel();
 }
@@ -532,7 +538,7 @@ void TestFlightLogs::customerCopiedToFlightAndLegs()
 
     db::Table &f = flightsTable();
     QVERIFY(f.locate({u"Log_No"_s}, {logNo}));
-    QVERIFY(m_dm->TryEdit(&f, 1, true));
+    QVERIFY(m_dm->TryEdit(&f, 1, twq::core::Tell::User));
     f[u"Customer_No"_s].setValue(u" C1 "_s);
     QCOMPARE(f[u"Customer_Name"_s].asString(), u"Acme Mining"_s);
     QCOMPARE(f[u"Phone_1"_s].asString(), u"555-1"_s);
@@ -545,7 +551,7 @@ void TestFlightLogs::customerCopiedToFlightAndLegs()
     // Another flight: a number the list does not know keeps what the user typed; no number
     // clears the details.
     QVERIFY(f.locate({u"Log_No"_s}, {other}));
-    QVERIFY(m_dm->TryEdit(&f, 1, true));
+    QVERIFY(m_dm->TryEdit(&f, 1, twq::core::Tell::User));
     f[u"Customer_Name"_s].setValue(u"New Customer"_s);
     f[u"Customer_No"_s].setValue(u"C9"_s);
     QCOMPARE(f[u"Customer_Name"_s].asString(), u"New Customer"_s);
@@ -687,7 +693,7 @@ void TestFlightLogs::requiredLegFields()
         l[u"Sched_Time"_s].setValue(1.5);
     if (schedFlightTime)
         l[u"Sched_FTime"_s].setValue(1.2);
-    m_dm->verifyRequiredFields = mode != u"off"_s;
+    setVerifyRequired(mode != u"off"_s);
     m_dm->batchMode = mode == u"batch"_s;
     m_dm->postingByTimer = mode == u"timer"_s;
     QString raised;
@@ -739,7 +745,7 @@ void TestFlightLogs::lookedUpAndCalculatedFields()
     l[u"PD_Ov_Rate"_s].setValue(81.0);
     l.post();
     // Written after the time rules, which may have set a distance of their own.
-    QVERIFY(m_dm->TryEdit(&l, 1, false));
+    QVERIFY(m_dm->TryEdit(&l, 1, twq::core::Tell::Quiet));
     m_dm->batchMode = true;
     l[u"Distance"_s].setValue(88.0);
     l[u"Dist_Units"_s].setValue(u"nm"_s);
@@ -774,7 +780,7 @@ void TestFlightLogs::cascadeDelete()
     addPassengersAndSquawks({u"Smith"_s}, 1);
 
     db::Connection other;
-    other.open(m_folder->path());
+    other.open(m_fx->dataFolder());
     db::Table otherFlights(&other, u"FLIGHT"_s);
     otherFlights.open();
     if (flightLocked) {
@@ -977,8 +983,8 @@ void TestFlightLogs::flightView()
     QFETCH(int, view);
     QFETCH(QStringList, shown);
 
-    const QString ini = m_folder->filePath(u"TarnwickQ.ini"_s);
-    m_dm->BindWorkstationSettings(ini);
+    const QString ini = m_fx->folder().filePath(u"TarnwickQ.ini"_s);
+    m_dm->workstation().Bind(ini);
     newFlight(u"100"_s);
     setClosed(newFlight(u"200"_s), true);
     const QString archived = newFlight(u"300"_s);
@@ -997,17 +1003,14 @@ void TestFlightLogs::flightView()
     // A module bound to the same settings starts in that view.
     m_rules.reset();
     m_legTimes.reset();
-    m_options.reset();
-    m_dm.reset();
-    m_dm = std::make_unique<TdmOps>();
-    m_dm->BindWorkstationSettings(ini);
-    m_dm->ConnectOps(m_folder->path());
-    m_options = std::make_unique<OptionsRecord>(*m_dm);
+    QVERIFY(m_fx->reopenModule(ini));
+    m_dm = &m_fx->dm();
+    m_options = &m_fx->options();
     m_legTimes = std::make_unique<LegTimeRules>(*m_dm, *m_options);
     m_rules = std::make_unique<FlightLogRules>(*m_dm, *m_options, *m_legTimes);
     m_rules->LoadFlightView();
     QCOMPARE(int(m_rules->flightView()), view);
-    QVERIFY(m_dm->OpenOpsTables(true));
+    QVERIFY(m_dm->OpenOpsTables());
     QCOMPARE(flightsTable().recordCount(), shown.size());
 }
 

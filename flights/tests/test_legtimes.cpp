@@ -2,11 +2,10 @@
 #include "calc/SunTimes.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/options/OptionsRecord.h"
-#include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/engine/Query.h"
 #include "flights/LegTimes.h"
-#include "testsupport/DataFolders.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/module/ModuleFixture.h"
 
 #include <QtTest>
 
@@ -111,10 +110,18 @@ private:
     void setTimes(db::Dataset &ds, QTime out, QTime off, QTime on, QTime in);
     QVariant storedLegValue(const QString &legNo, const QString &field);
     void setDistanceOption(const QString &letter);
+    void setRoundingOption(calc::RoundingScheme scheme);
+    // One of the main window's auto-adjust toggles ("dates", "airports", "meters").
+    void setChaining(const QString &which, bool on)
+    {
+        twq::flights::LegChaining chaining = m_rules->chaining();
+        (which == u"dates"_s ? chaining.dates : which == u"airports"_s ? chaining.airports : chaining.meters) = on;
+        m_rules->SetChaining(chaining);
+    }
 
-    std::unique_ptr<twq::test::TempFolder> m_folder;
-    std::unique_ptr<TdmOps> m_dm;
-    std::unique_ptr<OptionsRecord> m_options;
+    std::unique_ptr<twq::test::ModuleFixture> m_fx;
+    TdmOps *m_dm = nullptr;
+    OptionsRecord *m_options = nullptr;
     std::unique_ptr<LegTimeRules> m_rules;
     QStringList m_errors;
     int m_flights = 0;
@@ -122,25 +129,22 @@ private:
 
 void TestLegTimes::initTestCase()
 {
-    db::EngineSettings::setFreshnessIntervalMs(0);
 }
 
 void TestLegTimes::init()
 {
     m_errors.clear();
-    m_folder = std::make_unique<twq::test::TempFolder>();
-    QVERIFY(m_folder->isValid());
-    QVERIFY(twq::test::makeDataFolder(m_folder->path()));
-    DataModuleUi ui;
-    ui.error = [this](const QString &m) { m_errors.append(m); };
-    m_dm = std::make_unique<TdmOps>(ui);
-    m_dm->retryDelayMs = 0;
-    m_dm->ConnectOps(m_folder->path());
-    m_options = std::make_unique<OptionsRecord>(*m_dm);
+    twq::test::ModuleFixture::Setup setup;
+    setup.ui.error = [this](const QString &m) { m_errors.append(m); };
+    setup.retryDelayMs = 0;
+    m_fx = std::make_unique<twq::test::ModuleFixture>(setup);
+    QVERIFY(m_fx->isValid());
+    m_dm = &m_fx->dm();
+    m_options = &m_fx->options();
     m_rules = std::make_unique<LegTimeRules>(*m_dm, *m_options);
-    QVERIFY2(m_dm->OpenOpsTables(true), qPrintable(m_errors.join(u'\n')));
+    QVERIFY2(m_dm->OpenOpsTables(), qPrintable(m_errors.join(u'\n')));
     // The worked examples are in the 4-minute scheme.
-    calc::setRoundingScheme(calc::RoundingScheme::DecimalB);
+    setRoundingOption(calc::RoundingScheme::DecimalB);
 
     addAirport(u"KAAA"_s, 40.0, 75.0);
     addAirport(u"KBBB"_s, 41.0, 75.0);
@@ -149,10 +153,9 @@ void TestLegTimes::init()
 void TestLegTimes::cleanup()
 {
     m_rules.reset();
-    m_options.reset();
-    m_dm.reset();
-    m_folder.reset();
-    calc::setRoundingScheme(calc::RoundingScheme::DecimalB);
+    m_options = nullptr;
+    m_dm = nullptr;
+    m_fx.reset();
 }
 
 void TestLegTimes::addAirport(const QString &id, double lat, double lon, bool international, int hc1Start,
@@ -230,10 +233,19 @@ QVariant TestLegTimes::storedLegValue(const QString &legNo, const QString &field
     return q.isEmpty() ? QVariant() : q[u"V"_s].value();
 }
 
+void TestLegTimes::setRoundingOption(calc::RoundingScheme scheme)
+{
+    db::Table &options = *m_dm->table(u"tblOptions"_s);
+    QVERIFY(m_dm->TryEdit(&options, 1, twq::core::Tell::Quiet));
+    options[u"RoundingFactor"_s].setValue(int(scheme));
+    options.post();
+    QCOMPARE(m_options->formats().roundingScheme(), scheme);
+}
+
 void TestLegTimes::setDistanceOption(const QString &letter)
 {
     db::Table &options = *m_dm->table(u"tblOptions"_s);
-    QVERIFY(m_dm->TryEdit(&options, 1, false));
+    QVERIFY(m_dm->TryEdit(&options, 1, twq::core::Tell::Quiet));
     options[u"DistUnits"_s].setValue(letter);
     options.post();
 }
@@ -967,7 +979,7 @@ void TestLegTimes::chainingCarriesForward()
     QFETCH(bool, meters);
 
     const db::Subscription chaining = legs().afterPost.add([this](db::Dataset &) { m_rules->ChainFollowingLegs(); });
-    m_dm->autoAdjustLegDates = m_dm->autoAdjustLegAirports = m_dm->autoAdjustLegMeters = false;
+    m_rules->SetChaining({false, false, false});
     QVERIFY(!addFlight().isEmpty());
     db::Table &leg = legs();
     QStringList legNos;
@@ -982,15 +994,13 @@ void TestLegTimes::chainingCarriesForward()
     }
     // Leg 3 has an in reading; leg 2 has none, so leg 3 keeps its own out reading.
     QVERIFY(leg.locate({u"Leg_No"_s}, {legNos[2]}));
-    QVERIFY(m_dm->TryEdit(&leg, 1, false));
+    QVERIFY(m_dm->TryEdit(&leg, 1, twq::core::Tell::Quiet));
     leg[u"Hobbs_In"_s].setValue(80.0);
     leg.post();
 
-    m_dm->autoAdjustLegDates = dates;
-    m_dm->autoAdjustLegAirports = airports;
-    m_dm->autoAdjustLegMeters = meters;
+    m_rules->SetChaining({dates, airports, meters});
     QVERIFY(leg.locate({u"Leg_No"_s}, {legNos[0]}));
-    QVERIFY(m_dm->TryEdit(&leg, 1, false));
+    QVERIFY(m_dm->TryEdit(&leg, 1, twq::core::Tell::Quiet));
     setTimes(leg, QTime(23, 0), QTime(23, 10), QTime(0, 40), QTime(0, 50));  // in on 11 May
     leg[u"Hobbs_In"_s].setValue(52.0);
     leg.post();
@@ -999,7 +1009,7 @@ void TestLegTimes::chainingCarriesForward()
     QCOMPARE(leg[u"Leg_No"_s].asString(), legNos[0]);
     QCOMPARE(leg.state(), db::DatasetState::Browse);
     QVERIFY(!m_rules->isChaining());
-    QVERIFY(m_dm->multiRecordEditing);
+    QVERIFY(!m_dm->stickyEditSuspended);
 
     const QDate expectedDate = dates ? May10.addDays(1) : May10;
     for (int i = 1; i < 4; ++i) {
@@ -1047,7 +1057,7 @@ void TestLegTimes::chainingKeepsOutAfterThePreviousIn()
     QFETCH(QDate, expected);
 
     const db::Subscription chaining = legs().afterPost.add([this](db::Dataset &) { m_rules->ChainFollowingLegs(); });
-    m_dm->autoAdjustLegDates = false;
+    setChaining(u"dates"_s, false);
     QVERIFY(!addFlight().isEmpty());
     db::Table &leg = legs();
     const QString first = newLeg(1, May10);
@@ -1060,9 +1070,9 @@ void TestLegTimes::chainingKeepsOutAfterThePreviousIn()
         setTimes(leg, out2, QTime(), QTime(), out2.addSecs(3600));
     leg.post();
 
-    m_dm->autoAdjustLegDates = true;
+    setChaining(u"dates"_s, true);
     QVERIFY(leg.locate({u"Leg_No"_s}, {first}));
-    QVERIFY(m_dm->TryEdit(&leg, 1, false));
+    QVERIFY(m_dm->TryEdit(&leg, 1, twq::core::Tell::Quiet));
     leg.post();
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
 
@@ -1078,7 +1088,7 @@ void TestLegTimes::chainingKeepsOutAfterThePreviousIn()
 void TestLegTimes::chainingRolledBackWhenALegIsLocked()
 {
     const db::Subscription chaining = legs().afterPost.add([this](db::Dataset &) { m_rules->ChainFollowingLegs(); });
-    m_dm->autoAdjustLegAirports = false;
+    setChaining(u"airports"_s, false);
     QVERIFY(!addFlight().isEmpty());
     db::Table &leg = legs();
     QStringList legNos;
@@ -1088,18 +1098,18 @@ void TestLegTimes::chainingRolledBackWhenALegIsLocked()
         leg[u"To"_s].setValue(u"T%1"_s.arg(i + 1));
         leg.post();
     }
-    m_dm->autoAdjustLegAirports = true;
+    setChaining(u"airports"_s, true);
 
     // Another workstation holds leg 3.
     db::Connection other;
-    other.open(m_folder->path());
+    other.open(m_fx->dataFolder());
     db::Table otherLegs(&other, u"FLTLEG"_s);
     otherLegs.open();
     QVERIFY(otherLegs.locate({u"Leg_No"_s}, {legNos[2]}));
     otherLegs.edit();
 
     QVERIFY(leg.locate({u"Leg_No"_s}, {legNos[0]}));
-    QVERIFY(m_dm->TryEdit(&leg, 1, false));
+    QVERIFY(m_dm->TryEdit(&leg, 1, twq::core::Tell::Quiet));
     leg[u"To"_s].setValue(u"NEW"_s);
     leg.post();
 
@@ -1112,7 +1122,7 @@ void TestLegTimes::chainingRolledBackWhenALegIsLocked()
     QCOMPARE(leg.state(), db::DatasetState::Browse);
     QVERIFY(!leg.controlsDisabled());
     QVERIFY(!m_rules->isChaining());
-    QVERIFY(m_dm->multiRecordEditing);
+    QVERIFY(!m_dm->stickyEditSuspended);
     QVERIFY(!m_dm->adcOps.inTransaction());
     // The leg table shows what the database holds.
     QVERIFY(leg.locate({u"Leg_No"_s}, {legNos[1]}));
@@ -1121,7 +1131,7 @@ void TestLegTimes::chainingRolledBackWhenALegIsLocked()
     // Once the lock is gone the next post chains all the way.
     otherLegs.cancel();
     QVERIFY(leg.locate({u"Leg_No"_s}, {legNos[0]}));
-    QVERIFY(m_dm->TryEdit(&leg, 1, false));
+    QVERIFY(m_dm->TryEdit(&leg, 1, twq::core::Tell::Quiet));
     leg[u"To"_s].setValue(u"NEW2"_s);
     leg.post();
     QCOMPARE(storedLegValue(legNos[1], u"From"_s).toString(), u"NEW2"_s);
@@ -1142,7 +1152,7 @@ void TestLegTimes::chainingStandsStill()
 {
     QFETCH(QString, flag);
     const db::Subscription chaining = legs().afterPost.add([this](db::Dataset &) { m_rules->ChainFollowingLegs(); });
-    m_dm->autoAdjustLegAirports = false;
+    setChaining(u"airports"_s, false);
     QVERIFY(!addFlight().isEmpty());
     db::Table &leg = legs();
     const QString first = newLeg(1, May10);
@@ -1152,11 +1162,10 @@ void TestLegTimes::chainingStandsStill()
     leg[u"From"_s].setValue(u"F2"_s);
     leg.post();
 
-    m_dm->autoAdjustLegAirports = flag != u"toggles"_s;
-    m_dm->autoAdjustLegDates = flag != u"toggles"_s;
-    m_dm->autoAdjustLegMeters = flag != u"toggles"_s;
+    const bool on = flag != u"toggles"_s;
+    m_rules->SetChaining({on, on, on});
     QVERIFY(leg.locate({u"Leg_No"_s}, {first}));
-    QVERIFY(m_dm->TryEdit(&leg, 1, false));
+    QVERIFY(m_dm->TryEdit(&leg, 1, twq::core::Tell::Quiet));
     m_dm->batchMode = flag == u"batch"_s;
     m_dm->closingFlight = flag == u"closing"_s;
     m_dm->postingByTimer = flag == u"timer"_s;
@@ -1170,9 +1179,9 @@ void TestLegTimes::chainingStandsStill()
 void TestLegTimes::rulesFollowTheConnectionAndLeaveWithTheirObject()
 {
     m_dm->DisconnectOps();
-    m_dm->ConnectOps(m_folder->path());
-    QVERIFY(m_dm->OpenOpsTables(true));
-    calc::setRoundingScheme(calc::RoundingScheme::DecimalB);
+    m_dm->ConnectOps(m_fx->dataFolder());
+    QVERIFY(m_dm->OpenOpsTables());
+    QCOMPARE(m_options->formats().roundingScheme(), calc::RoundingScheme::DecimalB);
 
     QVERIFY(!addFlight().isEmpty());
     QVERIFY(!newLeg(1, May10).isEmpty());
@@ -1218,7 +1227,7 @@ void TestLegTimes::airportCoordinates()
     const QStringList names{prefix + u"_D"_s, prefix + u"_M"_s, prefix + u"_S"_s, letter};
     db::Table &airports = *m_dm->table(u"tblAirports"_s);
     QVERIFY(airports.locate({u"ID"_s}, {u"KAAA"_s}));
-    QVERIFY(m_dm->TryEdit(&airports, 1, false));
+    QVERIFY(m_dm->TryEdit(&airports, 1, twq::core::Tell::Quiet));
     // Typed in batch mode the parts change nothing; the field typed last computes the whole.
     m_dm->batchMode = true;
     for (int i = 0; i < names.size(); ++i)

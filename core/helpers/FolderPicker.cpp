@@ -1,5 +1,6 @@
-#include "core/helpers/FileHelpers.h"
+#include "core/helpers/FolderPicker.h"
 
+#include "base/files/FileHelpers.h"
 #include "core/helpers/Prompter.h"
 
 #include <QDir>
@@ -16,7 +17,7 @@ std::optional<QString> pickFolder(const QString &title, const QString &initialFo
     const auto chosen = prompter().existingFolder(title, start);
     if (!chosen)
         return std::nullopt;
-    return withTrailingSlash(*chosen);
+    return files::withTrailingSlash(*chosen);
 }
 
 std::optional<QString> pickDataFolder(const QString &initialFolder)

@@ -1,0 +1,117 @@
+#include "core/datamodule/InactivityMonitor.h"
+
+#include "core/datamodule/TdmOps.h"
+#include "base/error/Error.h"
+#include "dbmanage/engine/EngineError.h"
+
+#include <QScopedValueRollback>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace twq::core {
+
+InactivityMonitor::InactivityMonitor(TdmOps &dm) : m_dm(dm)
+{
+    for (const QString &name : inactivitySources()) {
+        db::Dataset *ds = m_dm.dataset(name);
+        if (!ds)
+            continue;
+        // What the timer's own post writes (the stamp) is no activity: a refused post keeps its
+        // count at the limit and is tried again at the next tick.
+        m_sourceResets.append(QObject::connect(ds, &db::Dataset::dataChanged, &m_dm, [this, ds](db::Field *) {
+            if (!m_dm.postingByTimer)
+                ResetInactivityFlag(*ds);
+        }));
+    }
+}
+
+InactivityMonitor::~InactivityMonitor()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_sourceResets))
+        QObject::disconnect(c);
+    QObject::disconnect(m_lookupEditorReset);
+}
+
+const QStringList &InactivityMonitor::inactivitySources()
+{
+    static const QStringList sources{
+        u"tblPilots"_s, u"tblRatings"_s, u"tblShiftLog"_s, u"tblPilotLog"_s, u"tblChkRides"_s,
+        u"tblFltLog"_s, u"tblPassenger"_s, u"tblFltLeg"_s, u"tblFltSqk"_s, u"tblAircraft"_s,
+        u"tblAcftLog"_s, u"tblAcftMaint"_s, u"tblAcftComp"_s, u"tblSquawk"_s, u"tblWorkCard"_s,
+        u"tblInventory"_s, u"tblAirports"_s};
+    return sources;
+}
+
+int InactivityMonitor::idleTickLimit() const
+{
+    return std::max(5, m_idleMinutes) * 12;
+}
+
+void InactivityMonitor::ResetInactivityFlag(db::Dataset &ds)
+{
+    m_counts[ds.objectName()] = 0;
+}
+
+int InactivityMonitor::inactivityCount(const QString &component) const
+{
+    return m_counts.value(component);
+}
+
+void InactivityMonitor::setLookupEditorSource(db::Dataset *ds)
+{
+    QObject::disconnect(m_lookupEditorReset);
+    m_lookupEditor = ds;
+    if (ds) {
+        m_counts[ds->objectName()] = 0;
+        m_lookupEditorReset =
+            QObject::connect(ds, &db::Dataset::dataChanged, &m_dm, [this, ds](db::Field *) { ResetInactivityFlag(*ds); });
+    }
+}
+
+void InactivityMonitor::Tick()
+{
+    if (m_dm.batchMode)
+        return;
+    const int limit = idleTickLimit();
+    bool posted = false;
+    QList<QPair<QString, db::Dataset *>> sources;
+    for (const QString &name : inactivitySources())
+        sources.append({name, m_dm.dataset(name)});
+    if (m_lookupEditor)
+        sources.append({m_lookupEditor->objectName(), m_lookupEditor.data()});
+    for (const auto &[name, ds] : sources) {
+        if (!ds || !ds->isEditing())
+            continue;
+        int &count = m_counts[name];
+        if (count < limit)
+            ++count;
+        if (count < limit)
+            continue;
+        // A refusal is shown and the record stays in edit; after a quiet abort the count stays
+        // and the next tick tries again. The message comes after the timer's post, as any other.
+        QString refusal;
+        bool ok = false;
+        {
+            QScopedValueRollback<bool> byTimer(m_dm.postingByTimer, true);
+            ok = guarded(
+                [&] {
+                    m_dm.ClearStickyEdit(*ds);
+                    ds->post();
+                },
+                [&refusal](const QString &message) { refusal = message; });
+        }
+        if (!ok) {
+            if (!refusal.isEmpty())
+                m_dm.reportError(refusal);
+            return;
+        }
+        count = 0;
+        posted = true;
+    }
+    if (posted)
+        m_dm.beep();
+}
+
+} // namespace twq::core
