@@ -1,6 +1,7 @@
 #include "core/login/SupportLogin.h"
 
 #include "base/ini/IniFile.h"
+#include "base/text/BoolText.h"
 #include "core/login/PasswordHash.h"
 
 #include <QFile>
@@ -33,12 +34,10 @@ QString SupportLogin::systemSettingsPath()
 
 std::optional<bool> SupportLogin::parseEnabled(const QString &text)
 {
-    const QString value = text.trimmed().toLower();
-    if (value.isEmpty())
+    if (text.trimmed().isEmpty())
         return std::nullopt;
-    static const QStringList on{u"1"_s, u"true"_s, u"yes"_s, u"on"_s};
-    // Anything else, a typo included, keeps the door shut.
-    return on.contains(value);
+    // Anything that is not a yes or no, a typo included, keeps the door shut.
+    return text::parseBoolText(text).value_or(false);
 }
 
 SupportLogin SupportLogin::fromIniFile(const QString &iniPath)
