@@ -33,7 +33,7 @@
 #include <exception>
 
 using namespace Qt::Literals::StringLiterals;
-namespace db = twq::db;
+namespace dbmanage = twq::dbmanage;
 
 namespace {
 
@@ -58,9 +58,9 @@ QString binFolder()
 bool prepareFolder(const QString &folder)
 {
     const QString bin = binFolder();
-    if (!twq::datafolder::CreateDataFolderFromCoreData(bin + u"CoreData/"_s, folder, bin + u"tarnwickq.ads"_s))
+    if (!twq::dbmanage::datafolder::CreateDataFolderFromCoreData(bin + u"CoreData/"_s, folder, bin + u"tarnwickq.ads"_s))
         return false;
-    db::Connection c;
+    dbmanage::Connection c;
     c.open(folder);
     c.execute(u"INSERT INTO Flight (Log_No, Flight_No, Archived, Closed) VALUES ('CHAINFLIGHT', '1', 0, 0)"_s);
     for (int leg = 1; leg <= kLegs; ++leg) {
@@ -74,13 +74,13 @@ bool prepareFolder(const QString &folder)
 // Whether the second leg carries what the first hands on; `reading` gets leg 1's Hobbs_In.
 bool consistent(const QString &folder, QString *detail, double *reading)
 {
-    db::Connection c;
+    dbmanage::Connection c;
     c.open(folder);
-    db::Query q(&c);
+    dbmanage::Query q(&c);
     q.setSql(u"SELECT a.\"To\" AS ATo, a.Hobbs_In AS AIn, b.\"From\" AS BFrom, b.Hobbs_Out AS BOut "
              u"FROM FltLeg a, FltLeg b WHERE a.Leg_No = :A AND b.Leg_No = :B"_s);
-    q.setParam(u"A"_s, legKey(1), db::ParamType::String);
-    q.setParam(u"B"_s, legKey(2), db::ParamType::String);
+    q.setParam(u"A"_s, legKey(1), dbmanage::ParamType::String);
+    q.setParam(u"B"_s, legKey(2), dbmanage::ParamType::String);
     q.open();
     if (q.isEmpty()) {
         *detail = u"legs missing"_s;
@@ -112,8 +112,8 @@ int runChainChild(const QString &folder, bool control)
     twq::flights::FlightLogRules rules(dm, options, legTimes);
     if (!dm.OpenOpsTables())
         return 2;
-    db::Table &flights = *dm.table(u"tblFltLog"_s);
-    db::Table &legs = *dm.table(u"tblFltLeg"_s);
+    dbmanage::Table &flights = *dm.table(u"tblFltLog"_s);
+    dbmanage::Table &legs = *dm.table(u"tblFltLeg"_s);
     if (!flights.locate({u"Log_No"_s}, {u"CHAINFLIGHT"_s}) || !legs.locate({u"Leg_No"_s}, {legKey(1)}))
         return 3;
 

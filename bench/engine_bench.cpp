@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <functional>
 
-using namespace twq::db;
+using namespace twq::dbmanage;
 
 namespace {
 

@@ -60,15 +60,15 @@ const std::array<CrewPosition, 6> &crewPositions()
     return positions;
 }
 
-db::Table &requireTable(core::TdmOps &dm, const QString &component)
+dbmanage::Table &requireTable(core::TdmOps &dm, const QString &component)
 {
-    db::Table *t = dm.table(component);
+    dbmanage::Table *t = dm.table(component);
     if (!t)
         core::throwNotAComponent(component);
     return *t;
 }
 
-void cancelQuietly(db::Dataset &ds)
+void cancelQuietly(dbmanage::Dataset &ds)
 {
     try {
         ds.cancel();
@@ -81,16 +81,16 @@ void cancelQuietly(db::Dataset &ds)
 class FreezeScope
 {
 public:
-    explicit FreezeScope(db::Dataset &ds) : m_ds(ds) { m_ds.disableControls(); }
+    explicit FreezeScope(dbmanage::Dataset &ds) : m_ds(ds) { m_ds.disableControls(); }
     ~FreezeScope() { m_ds.enableControls(); }
     FreezeScope(const FreezeScope &) = delete;
     FreezeScope &operator=(const FreezeScope &) = delete;
 
 private:
-    db::Dataset &m_ds;
+    dbmanage::Dataset &m_ds;
 };
 
-bool isEmptyText(const db::Field *f)
+bool isEmptyText(const dbmanage::Field *f)
 {
     return !f || f->isNull() || f->asString().trimmed().isEmpty();
 }
@@ -115,7 +115,7 @@ FlightLogRules::FlightLogRules(core::TdmOps &dm, core::options::OptionsRecord &o
     m_view = FlightView(m_dm.workstation().viewSetting(kViewKey));
     // Field lists come from the database: the added fields and the field handler go on once it
     // is connected. Fields keep both across reconnects.
-    m_connections.push_back(connect(&m_dm.adcOps, &db::Connection::afterConnect, this, &FlightLogRules::installFields));
+    m_connections.push_back(connect(&m_dm.adcOps, &dbmanage::Connection::afterConnect, this, &FlightLogRules::installFields));
     if (m_dm.adcOps.isConnected())
         installFields();
 }
@@ -138,39 +138,39 @@ void FlightLogRules::addFlightFields()
 {
     if (m_flights->isActive() || m_legs->isActive())
         throw core::DataModuleError(u"The flight rules must be installed before the flight tables open."_s);
-    db::Table *aircraft = m_dm.table(kAircraft);
+    dbmanage::Table *aircraft = m_dm.table(kAircraft);
     struct Lookup
     {
-        db::FieldDef def;
+        dbmanage::FieldDef def;
         QString result;
     };
     const QList<Lookup> lookups{
-        {{u"Acft_ID"_s, db::FieldType::Character, 12, 0}, u"Acft_ID"_s},
-        {{u"Acft_Category"_s, db::FieldType::Character, 3, 0}, u"Category"_s},
-        {{u"Acft_Class"_s, db::FieldType::Character, 3, 0}, u"Class"_s},
-        {{u"Acft_Type"_s, db::FieldType::Character, 12, 0}, u"Acft_Type"_s},
-        {{u"Acft_No_Engines"_s, db::FieldType::ShortInt, 2, 0}, u"No_Engines"_s},
-        {{u"Acft_Req_Crew"_s, db::FieldType::ShortInt, 2, 0}, u"Req_Crew"_s},
-        {{u"Acft_AF_Hrs"_s, db::FieldType::Double, 8, 1}, u"AF_Hrs"_s},
-        {{u"Acft_Hobbs"_s, db::FieldType::Double, 8, 1}, u"Hobbs_Hrs"_s},
-        {{u"Acft_MaxTOGW"_s, db::FieldType::Double, 8, 1}, u"MATOGW"_s},
-        {{u"Acft_Archived"_s, db::FieldType::Logical, 1, 0}, u"Archived"_s},
+        {{u"Acft_ID"_s, dbmanage::FieldType::Character, 12, 0}, u"Acft_ID"_s},
+        {{u"Acft_Category"_s, dbmanage::FieldType::Character, 3, 0}, u"Category"_s},
+        {{u"Acft_Class"_s, dbmanage::FieldType::Character, 3, 0}, u"Class"_s},
+        {{u"Acft_Type"_s, dbmanage::FieldType::Character, 12, 0}, u"Acft_Type"_s},
+        {{u"Acft_No_Engines"_s, dbmanage::FieldType::ShortInt, 2, 0}, u"No_Engines"_s},
+        {{u"Acft_Req_Crew"_s, dbmanage::FieldType::ShortInt, 2, 0}, u"Req_Crew"_s},
+        {{u"Acft_AF_Hrs"_s, dbmanage::FieldType::Double, 8, 1}, u"AF_Hrs"_s},
+        {{u"Acft_Hobbs"_s, dbmanage::FieldType::Double, 8, 1}, u"Hobbs_Hrs"_s},
+        {{u"Acft_MaxTOGW"_s, dbmanage::FieldType::Double, 8, 1}, u"MATOGW"_s},
+        {{u"Acft_Archived"_s, dbmanage::FieldType::Logical, 1, 0}, u"Archived"_s},
     };
     for (const Lookup &l : lookups)
         m_flights->addLookupField(l.def, {u"Acft_No"_s}, aircraft, {u"Acft_No"_s}, l.result);
     for (const QString &name : {u"PD_Dom_Pay"_s, u"PD_Intl_Pay"_s, u"PD_Total"_s})
-        m_flights->addCalculatedField({name, db::FieldType::Double, 8, 2});
+        m_flights->addCalculatedField({name, dbmanage::FieldType::Double, 8, 2});
 }
 
 void FlightLogRules::addLegFields()
 {
     for (const CrewPosition &p : crewPositions())
-        m_legs->addCalculatedField({p.prefix + u"Name"_s, db::FieldType::Character, 30, 0});
-    m_legs->addCalculatedField({u"GCDist"_s, db::FieldType::Character, 15, 0});
-    m_legs->addCalculatedField({u"PD_Ov_Amt"_s, db::FieldType::Double, 8, 2});
+        m_legs->addCalculatedField({p.prefix + u"Name"_s, dbmanage::FieldType::Character, 30, 0});
+    m_legs->addCalculatedField({u"GCDist"_s, dbmanage::FieldType::Character, 15, 0});
+    m_legs->addCalculatedField({u"PD_Ov_Amt"_s, dbmanage::FieldType::Double, 8, 2});
     // Declared for the windows and the log form; nothing gives them a value.
-    m_legs->addCalculatedField({u"OnDuty"_s, db::FieldType::ShortInt, 2, 0});
-    db::Field *fuelLoaded = m_legs->addCalculatedField({u"Fuel_Loaded"_s, db::FieldType::Double, 8, 1});
+    m_legs->addCalculatedField({u"OnDuty"_s, dbmanage::FieldType::ShortInt, 2, 0});
+    dbmanage::Field *fuelLoaded = m_legs->addCalculatedField({u"Fuel_Loaded"_s, dbmanage::FieldType::Double, 8, 1});
     fuelLoaded->displayLabel = u"Fuel~Loaded"_s;
     fuelLoaded->tag = 1;  // optional field
 }
@@ -180,7 +180,7 @@ QString FlightLogRules::LastFI(const QString &lastName, const QString &firstName
     return lastName.trimmed() + u", "_s + firstName.trimmed().left(1) + u"."_s;
 }
 
-void FlightLogRules::flightCalcFields(db::Dataset &f) const
+void FlightLogRules::flightCalcFields(dbmanage::Dataset &f) const
 {
     const auto value = [&f](const QString &name) { return f.fieldByName(name)->asFloat(); };
     f.fieldByName(u"PD_Dom_Pay"_s)->setValue(value(u"PD_Dom_Hrs"_s) * value(u"PD_Dom_Rate"_s));
@@ -188,11 +188,11 @@ void FlightLogRules::flightCalcFields(db::Dataset &f) const
     f.fieldByName(u"PD_Total"_s)->setValue(value(u"PD_Tot_Ov"_s) + value(u"PD_Tot_Pay"_s) + value(u"PD_Day_Pay"_s));
 }
 
-void FlightLogRules::legCalcFields(db::Dataset &leg) const
+void FlightLogRules::legCalcFields(dbmanage::Dataset &leg) const
 {
-    const db::Dataset *crew = m_dm.dataset(kCrew);
+    const dbmanage::Dataset *crew = m_dm.dataset(kCrew);
     for (const CrewPosition &p : crewPositions()) {
-        const db::Field *pilot = leg.fieldByName(p.crewField);
+        const dbmanage::Field *pilot = leg.fieldByName(p.crewField);
         if (!crew || !crew->isActive() || isEmptyText(pilot))
             continue;
         const int row = crew->findRow({u"Pilot_No"_s}, {pilot->asString()});
@@ -202,12 +202,12 @@ void FlightLogRules::legCalcFields(db::Dataset &leg) const
             ->setValue(LastFI(crew->valueAt(row, crew->fieldByName(u"Last_Name"_s)).toString(),
                               crew->valueAt(row, crew->fieldByName(u"First_Name"_s)).toString()));
     }
-    const db::Field *distance = leg.fieldByName(u"Distance"_s);
+    const dbmanage::Field *distance = leg.fieldByName(u"Distance"_s);
     if (!distance->isNull())
         leg.fieldByName(u"GCDist"_s)
             ->setValue(QString::number(distance->asFloat(), 'f', 1) + u" "_s + leg.fieldByName(u"Dist_Units"_s)->asString());
-    const db::Field *overnights = leg.fieldByName(u"PD_Overnights"_s);
-    const db::Field *rate = leg.fieldByName(u"PD_Ov_Rate"_s);
+    const dbmanage::Field *overnights = leg.fieldByName(u"PD_Overnights"_s);
+    const dbmanage::Field *rate = leg.fieldByName(u"PD_Ov_Rate"_s);
     if (!overnights->isNull() || !rate->isNull())
         leg.fieldByName(u"PD_Ov_Amt"_s)->setValue(overnights->asFloat() * rate->asFloat());
 }
@@ -216,19 +216,19 @@ void FlightLogRules::legCalcFields(db::Dataset &leg) const
 
 void FlightLogRules::installFlightRules()
 {
-    m_handlers << m_flights->afterInsert.add([this](db::Dataset &f) {
+    m_handlers << m_flights->afterInsert.add([this](dbmanage::Dataset &f) {
         f.fieldByName(u"Log_No"_s)->setValue(m_dm.NewRecordKey());
         f.fieldByName(u"Archived"_s)->setValue(false);
         f.fieldByName(u"Closed"_s)->setValue(false);
     });
-    m_handlers << m_flights->afterPost.add([this](db::Dataset &) { copyCustomerToLegs(); });
-    m_handlers << m_flights->onPostError.add([this](db::Dataset &f, const db::EngineError &e) {
+    m_handlers << m_flights->afterPost.add([this](dbmanage::Dataset &) { copyCustomerToLegs(); });
+    m_handlers << m_flights->onPostError.add([this](dbmanage::Dataset &f, const dbmanage::EngineError &e) {
         return duplicateKey(f, e, u"Flight No already in use."_s);
     });
     // A closed flight has postings elsewhere that name it: it is re-opened before it goes.
-    m_handlers << m_flights->beforeDelete.add([this](db::Dataset &) { CloseCheck(); });
-    m_handlers << m_flights->onCalcFields.add([this](db::Dataset &f) { flightCalcFields(f); });
-    m_handlers << m_flights->afterScroll.add([this](db::Dataset &f) {
+    m_handlers << m_flights->beforeDelete.add([this](dbmanage::Dataset &) { CloseCheck(); });
+    m_handlers << m_flights->onCalcFields.add([this](dbmanage::Dataset &f) { flightCalcFields(f); });
+    m_handlers << m_flights->afterScroll.add([this](dbmanage::Dataset &f) {
         if (!f.controlsDisabled())
             emit flightScrolled();
     });
@@ -241,28 +241,28 @@ void FlightLogRules::installFields()
         return;
     addFlightFields();
     addLegFields();
-    m_handlers << (*m_flights)[u"Customer_No"_s].onChange.add([this](db::Field &f) { customerChanged(f); });
+    m_handlers << (*m_flights)[u"Customer_No"_s].onChange.add([this](dbmanage::Field &f) { customerChanged(f); });
     m_fieldsInstalled = true;
 }
 
-db::ErrorAction FlightLogRules::duplicateKey(db::Dataset &ds, const db::EngineError &e, const QString &message)
+dbmanage::ErrorAction FlightLogRules::duplicateKey(dbmanage::Dataset &ds, const dbmanage::EngineError &e, const QString &message)
 {
-    if (e.code() != db::ErrorCode::UniqueKey && !e.message().contains(u"Error 7057"_s))
-        return db::ErrorAction::Fail;
+    if (e.code() != dbmanage::ErrorCode::UniqueKey && !e.message().contains(u"Error 7057"_s))
+        return dbmanage::ErrorAction::Fail;
     if (!m_dm.batchMode)
         report(message);
     ds.cancel();
-    return db::ErrorAction::Abort;
+    return dbmanage::ErrorAction::Abort;
 }
 
 // The flight's copy of the customer follows its number at once; the legs follow when the
 // flight is posted, so a change the user cancels never reaches them.
-void FlightLogRules::customerChanged(db::Field &customerNo)
+void FlightLogRules::customerChanged(dbmanage::Field &customerNo)
 {
-    db::Dataset &flight = *customerNo.dataset();
+    dbmanage::Dataset &flight = *customerNo.dataset();
     const QString number = customerNo.asString().trimmed();
     static const QStringList copied{u"Customer_Name"_s, u"Phone_1"_s, u"Phone_2"_s, u"Billing"_s, u"Contact"_s};
-    db::Dataset *customers = m_dm.dataset(kCustomers);
+    dbmanage::Dataset *customers = m_dm.dataset(kCustomers);
     if (number.isEmpty()) {
         // No customer: no other customer's details stay behind.
         for (const QString &name : copied)
@@ -284,7 +284,7 @@ void FlightLogRules::copyCustomerToLegs()
         return;
     const QVariant value = m_flights->fieldByName(u"Customer_No"_s)->value();
     bool differs = false;
-    const db::Field *legCustomer = m_legs->fieldByName(u"Customer_No"_s);
+    const dbmanage::Field *legCustomer = m_legs->fieldByName(u"Customer_No"_s);
     for (int row = 0; row < m_legs->recordCount() && !differs; ++row)
         differs = m_legs->valueAt(row, legCustomer) != value;
     if (!differs)
@@ -296,18 +296,18 @@ void FlightLogRules::copyCustomerToLegs()
         m_legs->checkBrowseMode();
         FreezeScope frozen(*m_legs);
         const int current = m_legs->recNo();
-        db::UnitOfWork work(*m_legs->connection());
+        dbmanage::UnitOfWork work(*m_legs->connection());
         for (m_legs->first(); !m_legs->eof(); m_legs->next()) {
             if (m_legs->fieldByName(u"Customer_No"_s)->value() == value)
                 continue;
             if (!m_dm.TryEdit(m_legs, 2, core::Tell::Quiet))
-                throw db::EngineError(db::ErrorCode::RecordLocked, kLockedMessage);
+                throw dbmanage::EngineError(dbmanage::ErrorCode::RecordLocked, kLockedMessage);
             m_legs->fieldByName(u"Customer_No"_s)->setValue(value);
             m_legs->post();
         }
         work.commit();
         m_legs->setRecNo(current);
-    } catch (const db::EngineError &e) {
+    } catch (const dbmanage::EngineError &e) {
         cancelQuietly(*m_legs);
         report(e.message());
     } catch (const core::DataModuleError &e) {
@@ -345,38 +345,38 @@ bool FlightLogRules::DeleteFlight()
 
 void FlightLogRules::installLegRules()
 {
-    m_handlers << m_legs->beforeInsert.add([this](db::Dataset &) {
+    m_handlers << m_legs->beforeInsert.add([this](dbmanage::Dataset &) {
         // Grids cannot add legs: only InsertLeg sets the allowance.
         if (FlightEmpty() || !m_dm.insertAllowed(kLegs))
-            throw db::AbortError();
+            throw AbortError();
         CloseCheck();
     });
-    m_handlers << m_legs->afterInsert.add([this](db::Dataset &leg) { legDefaults(leg); });
+    m_handlers << m_legs->afterInsert.add([this](dbmanage::Dataset &leg) { legDefaults(leg); });
     // The stamp first, then the required fields.
-    m_handlers << m_legs->beforePost.add([this](db::Dataset &leg) {
+    m_handlers << m_legs->beforePost.add([this](dbmanage::Dataset &leg) {
         checkRequiredLegFields(leg);
         m_legTimes.PostLegWithFollowingLegs(leg);
     });
-    m_handlers << m_legs->afterPost.add([this](db::Dataset &) { m_legTimes.ChainFollowingLegs(); });
-    m_handlers << m_legs->beforeDelete.add([this](db::Dataset &) { CloseCheck(); });
-    m_handlers << m_legs->afterDelete.add([this](db::Dataset &) {
+    m_handlers << m_legs->afterPost.add([this](dbmanage::Dataset &) { m_legTimes.ChainFollowingLegs(); });
+    m_handlers << m_legs->beforeDelete.add([this](dbmanage::Dataset &) { CloseCheck(); });
+    m_handlers << m_legs->afterDelete.add([this](dbmanage::Dataset &) {
         if (!m_dm.batchMode)
             renumber(*m_legs, u"Leg_No"_s, u"Leg"_s);
         emit legDeleted();
     });
-    m_handlers << m_legs->afterOpen.add([this](db::Dataset &leg) {
+    m_handlers << m_legs->afterOpen.add([this](dbmanage::Dataset &leg) {
         // The module's own after-open handler may have read them already; reading them here
         // keeps the flight tables right whatever ran before.
         m_dm.LoadOptionalFields(leg);
     });
-    m_handlers << m_legs->onCalcFields.add([this](db::Dataset &leg) { legCalcFields(leg); });
-    m_handlers << m_legs->afterScroll.add([this](db::Dataset &leg) {
+    m_handlers << m_legs->onCalcFields.add([this](dbmanage::Dataset &leg) { legCalcFields(leg); });
+    m_handlers << m_legs->afterScroll.add([this](dbmanage::Dataset &leg) {
         if (!leg.controlsDisabled())
             emit legScrolled();
     });
 }
 
-void FlightLogRules::legDefaults(db::Dataset &leg)
+void FlightLogRules::legDefaults(dbmanage::Dataset &leg)
 {
     const auto set = [&leg](const QString &name, const QVariant &value) { leg.fieldByName(name)->setValue(value); };
     set(u"Leg_No"_s, m_dm.NewRecordKey());
@@ -402,7 +402,7 @@ void FlightLogRules::legDefaults(db::Dataset &leg)
     }
 }
 
-void FlightLogRules::checkRequiredLegFields(db::Dataset &leg) const
+void FlightLogRules::checkRequiredLegFields(dbmanage::Dataset &leg) const
 {
     if (m_dm.batchMode || !m_dm.requiredFieldsChecked())
         return;
@@ -423,7 +423,7 @@ bool FlightLogRules::InsertLeg(int legNumber, const QDate &date)
     } catch (const core::DataModuleError &e) {
         report(e.message());
         return false;
-    } catch (const db::EngineError &e) {
+    } catch (const dbmanage::EngineError &e) {
         report(e.message());
         return false;
     }
@@ -452,7 +452,7 @@ bool FlightLogRules::InsertLeg(int legNumber, const QDate &date)
     } catch (const core::DataModuleError &e) {
         report(e.message());
         return false;
-    } catch (const db::EngineError &e) {
+    } catch (const dbmanage::EngineError &e) {
         cancelQuietly(*m_legs);
         report(e.message());
         return false;
@@ -461,12 +461,12 @@ bool FlightLogRules::InsertLeg(int legNumber, const QDate &date)
     return true;
 }
 
-bool FlightLogRules::renumber(db::Table &table, const QString &keyField, const QString &numberField)
+bool FlightLogRules::renumber(dbmanage::Table &table, const QString &keyField, const QString &numberField)
 {
     if (!table.isActive() || table.isEmpty())
         return true;
     // Keys first: renumbering may move records within the order.
-    const db::Field *key = table.fieldByName(keyField);
+    const dbmanage::Field *key = table.fieldByName(keyField);
     const QVariant currentKey = key->value();
     QVariantList keys;
     for (int row = 0; row < table.recordCount(); ++row)
@@ -479,15 +479,15 @@ bool FlightLogRules::renumber(db::Table &table, const QString &keyField, const Q
     {
         FreezeScope frozen(table);
         try {
-            db::UnitOfWork work(*table.connection());
+            dbmanage::UnitOfWork work(*table.connection());
             for (int i = 0; i < keys.size(); ++i) {
                 if (!table.locate({keyField}, {keys.at(i)}))
-                    throw db::EngineError(db::ErrorCode::RecordDeleted, u"The record was deleted by another user."_s);
-                db::Field *number = table.fieldByName(numberField);
+                    throw dbmanage::EngineError(dbmanage::ErrorCode::RecordDeleted, u"The record was deleted by another user."_s);
+                dbmanage::Field *number = table.fieldByName(numberField);
                 if (!number->isNull() && number->asInteger() == i + 1)
                     continue;
                 if (!m_dm.TryEdit(&table, 2, core::Tell::Quiet))
-                    throw db::AbortError();
+                    throw AbortError();
                 number->setValue(i + 1);
                 table.post();
             }
@@ -501,7 +501,7 @@ bool FlightLogRules::renumber(db::Table &table, const QString &keyField, const Q
     try {
         if (currentKey.isValid())
             table.locate({keyField}, {currentKey});
-    } catch (const db::EngineError &) {
+    } catch (const dbmanage::EngineError &) {
     }
     return ok;
 }
@@ -510,16 +510,16 @@ bool FlightLogRules::renumber(db::Table &table, const QString &keyField, const Q
 
 void FlightLogRules::installPassengerRules()
 {
-    m_handlers << m_passengers->beforeInsert.add([this](db::Dataset &) {
+    m_handlers << m_passengers->beforeInsert.add([this](dbmanage::Dataset &) {
         if (FlightEmpty())
-            throw db::AbortError();
+            throw AbortError();
         CloseCheck();
     });
-    m_handlers << m_passengers->afterInsert.add([this](db::Dataset &p) {
+    m_handlers << m_passengers->afterInsert.add([this](dbmanage::Dataset &p) {
         p.fieldByName(u"Passenger_No"_s)->setValue(m_dm.NewRecordKey());
         p.fieldByName(u"Log_No"_s)->setValue(m_flights->fieldByName(u"Log_No"_s)->value());
     });
-    m_handlers << m_passengers->afterPost.add([this](db::Dataset &p) {
+    m_handlers << m_passengers->afterPost.add([this](dbmanage::Dataset &p) {
         // A row without a name is a row the user left behind, not a passenger.
         if (!isEmptyText(p.fieldByName(u"Name"_s)))
             return;
@@ -528,36 +528,36 @@ void FlightLogRules::installPassengerRules()
         } catch (const std::exception &) {
         }
     });
-    m_handlers << m_passengers->beforeDelete.add([this](db::Dataset &) { CloseCheck(); });
+    m_handlers << m_passengers->beforeDelete.add([this](dbmanage::Dataset &) { CloseCheck(); });
 }
 
 // --- flight squawks -----------------------------------------------------------------------------
 
 void FlightLogRules::installSquawkRules()
 {
-    m_handlers << m_squawks->beforeInsert.add([this](db::Dataset &s) {
+    m_handlers << m_squawks->beforeInsert.add([this](dbmanage::Dataset &s) {
         if (FlightEmpty() || !m_dm.insertAllowed(kSquawks))
-            throw db::AbortError();
+            throw AbortError();
         CloseCheck();
         // The list is in RecordNo order: the last row holds the highest number.
         const int count = s.recordCount();
         const QVariant last = count > 0 ? s.valueAt(count - 1, s.fieldByName(u"RecordNo"_s)) : QVariant();
         m_nextRecordNo = int(last.toLongLong()) + 1;
     });
-    m_handlers << m_squawks->afterInsert.add([this](db::Dataset &s) { squawkDefaults(s); });
-    m_handlers << m_squawks->beforeDelete.add([this](db::Dataset &s) {
+    m_handlers << m_squawks->afterInsert.add([this](dbmanage::Dataset &s) { squawkDefaults(s); });
+    m_handlers << m_squawks->beforeDelete.add([this](dbmanage::Dataset &s) {
         CloseCheck();
         // An aircraft squawk was made from it; removing the flight's copy would lose the trail.
         if (s.fieldByName(u"Posted"_s)->asBoolean())
             throw core::DataModuleError(u"Erasure of posted Squawks is prohibited!"_s);
     });
-    m_handlers << m_squawks->afterDelete.add([this](db::Dataset &) {
+    m_handlers << m_squawks->afterDelete.add([this](dbmanage::Dataset &) {
         if (!m_dm.batchMode)
             renumber(*m_squawks, u"SqkNo"_s, u"Seq_No"_s);
     });
 }
 
-void FlightLogRules::squawkDefaults(db::Dataset &s)
+void FlightLogRules::squawkDefaults(dbmanage::Dataset &s)
 {
     const auto set = [&s](const QString &name, const QVariant &value) { s.fieldByName(name)->setValue(value); };
     set(u"SqkNo"_s, m_dm.NewRecordKey());
@@ -582,7 +582,7 @@ bool FlightLogRules::InsertSquawk()
         return m_dm.InsertRecord(kSquawks);
     } catch (const core::DataModuleError &e) {
         report(e.message());
-    } catch (const db::EngineError &e) {
+    } catch (const dbmanage::EngineError &e) {
         report(e.message());
     }
     return false;
@@ -592,12 +592,12 @@ bool FlightLogRules::InsertSquawk()
 
 void FlightLogRules::installRouteRules()
 {
-    m_handlers << m_routes->afterInsert.add([this](db::Dataset &r) {
-        db::Field *key = r.fieldByName(u"Entry_No"_s);
+    m_handlers << m_routes->afterInsert.add([this](dbmanage::Dataset &r) {
+        dbmanage::Field *key = r.fieldByName(u"Entry_No"_s);
         if (isEmptyText(key))
             key->setValue(m_dm.NewRecordKey());
     });
-    m_handlers << m_routes->onPostError.add([this](db::Dataset &r, const db::EngineError &e) {
+    m_handlers << m_routes->onPostError.add([this](dbmanage::Dataset &r, const dbmanage::EngineError &e) {
         return duplicateKey(r, e, u"Route ID already defined!"_s);
     });
 }
@@ -607,22 +607,22 @@ void FlightLogRules::installRouteRules()
 void FlightLogRules::connectNotifications()
 {
     // The module connected its inactivity reset first, so windows hear of a change after it.
-    m_connections.push_back(connect(m_flights, &db::Dataset::stateChanged, this, &FlightLogRules::flightStateChanged));
-    m_connections.push_back(connect(m_legs, &db::Dataset::stateChanged, this, &FlightLogRules::legStateChanged));
+    m_connections.push_back(connect(m_flights, &dbmanage::Dataset::stateChanged, this, &FlightLogRules::flightStateChanged));
+    m_connections.push_back(connect(m_legs, &dbmanage::Dataset::stateChanged, this, &FlightLogRules::legStateChanged));
     const auto legData = [this] {
-        if (m_legs->state() == db::DatasetState::Browse)
+        if (m_legs->state() == dbmanage::DatasetState::Browse)
             emit legDataChanged();
     };
-    m_connections.push_back(connect(m_legs, &db::Dataset::dataChanged, this, legData));
-    m_connections.push_back(connect(m_legs, &db::Dataset::scrolled, this, legData));
-    m_connections.push_back(connect(m_legs, &db::Dataset::recordsChanged, this, legData));
-    m_connections.push_back(connect(m_squawks, &db::Dataset::stateChanged, this, &FlightLogRules::flightSquawkStateChanged));
-    m_connections.push_back(connect(m_passengers, &db::Dataset::stateChanged, this, &FlightLogRules::passengerStateChanged));
+    m_connections.push_back(connect(m_legs, &dbmanage::Dataset::dataChanged, this, legData));
+    m_connections.push_back(connect(m_legs, &dbmanage::Dataset::scrolled, this, legData));
+    m_connections.push_back(connect(m_legs, &dbmanage::Dataset::recordsChanged, this, legData));
+    m_connections.push_back(connect(m_squawks, &dbmanage::Dataset::stateChanged, this, &FlightLogRules::flightSquawkStateChanged));
+    m_connections.push_back(connect(m_passengers, &dbmanage::Dataset::stateChanged, this, &FlightLogRules::passengerStateChanged));
     const auto passengerData = [this] { emit passengerDataChanged(); };
-    m_connections.push_back(connect(m_passengers, &db::Dataset::dataChanged, this, passengerData));
-    m_connections.push_back(connect(m_passengers, &db::Dataset::scrolled, this, passengerData));
-    m_connections.push_back(connect(m_passengers, &db::Dataset::recordsChanged, this, passengerData));
-    m_connections.push_back(connect(m_routes, &db::Dataset::stateChanged, this, &FlightLogRules::routeStateChanged));
+    m_connections.push_back(connect(m_passengers, &dbmanage::Dataset::dataChanged, this, passengerData));
+    m_connections.push_back(connect(m_passengers, &dbmanage::Dataset::scrolled, this, passengerData));
+    m_connections.push_back(connect(m_passengers, &dbmanage::Dataset::recordsChanged, this, passengerData));
+    m_connections.push_back(connect(m_routes, &dbmanage::Dataset::stateChanged, this, &FlightLogRules::routeStateChanged));
 }
 
 // --- view ---------------------------------------------------------------------------------------
@@ -658,7 +658,7 @@ void FlightLogRules::SetFlightView(FlightView view)
     if (m_flights->isActive()) {
         try {
             m_flights->refresh();
-        } catch (const db::EngineError &e) {
+        } catch (const dbmanage::EngineError &e) {
             report(e.message());
         }
     }
@@ -676,15 +676,15 @@ bool FlightLogRules::postPending()
 {
     // A record left in edit would be written back over what the scripts moved or voided.
     try {
-        for (db::Table *t : {m_passengers, m_legs, m_squawks, m_flights}) {
+        for (dbmanage::Table *t : {m_passengers, m_legs, m_squawks, m_flights}) {
             if (t->isEditing()) {
                 m_dm.ClearStickyEdit(*t);
                 t->post();
             }
         }
         return true;
-    } catch (const db::AbortError &) {
-    } catch (const db::EngineError &e) {
+    } catch (const AbortError &) {
+    } catch (const dbmanage::EngineError &e) {
         report(e.message());
     } catch (const core::DataModuleError &e) {
         report(e.message());
@@ -697,17 +697,17 @@ bool FlightLogRules::runScripts(const QList<ScriptCall> &calls)
     if (!postPending())
         return false;
     core::TdmOps::BusyScope busy(m_dm);
-    db::Query &q = m_dm.qryOps();
+    dbmanage::Query &q = m_dm.qryOps();
     bool ok = true;
     try {
-        db::UnitOfWork work(m_dm.adcOps);
+        dbmanage::UnitOfWork work(m_dm.adcOps);
         for (const ScriptCall &call : calls) {
             try {
                 m_dm.LoadScript(q, call.scriptId);
                 for (const QString &param : call.params)
                     q.setParam(param, call.value);
                 q.execSql();
-            } catch (const db::EngineError &e) {
+            } catch (const dbmanage::EngineError &e) {
                 report(u"%1 failed! ADS/SQL ERROR: %2"_s.arg(call.scriptId, e.message()));
                 ok = false;
                 break;
@@ -715,7 +715,7 @@ bool FlightLogRules::runScripts(const QList<ScriptCall> &calls)
         }
         if (ok)
             work.commit();
-    } catch (const db::EngineError &e) {
+    } catch (const dbmanage::EngineError &e) {
         report(u"%1 failed! ADS/SQL ERROR: %2"_s.arg(calls.isEmpty() ? QString() : calls.first().scriptId, e.message()));
         ok = false;
     }
@@ -727,12 +727,12 @@ bool FlightLogRules::runScripts(const QList<ScriptCall> &calls)
 
 void FlightLogRules::refreshIfOpen(const QString &component)
 {
-    db::Dataset *ds = m_dm.dataset(component);
+    dbmanage::Dataset *ds = m_dm.dataset(component);
     if (!ds || !ds->isActive())
         return;
     try {
         ds->refresh();
-    } catch (const db::EngineError &e) {
+    } catch (const dbmanage::EngineError &e) {
         report(e.message());
     }
 }
@@ -746,13 +746,13 @@ bool FlightLogRules::knownFlight(const QString &logNo) const
         return false;
     }
     try {
-        db::Query q(&m_dm.adcOps);
-        q.setSql(u"SELECT 1 AS Found FROM %1 WHERE \"Log_No\" = :LogNo"_s.arg(db::quoteIdentifier(m_flights->tableName())));
-        q.setParam(u"LogNo"_s, logNo, db::ParamType::String);
+        dbmanage::Query q(&m_dm.adcOps);
+        q.setSql(u"SELECT 1 AS Found FROM %1 WHERE \"Log_No\" = :LogNo"_s.arg(dbmanage::quoteIdentifier(m_flights->tableName())));
+        q.setParam(u"LogNo"_s, logNo, dbmanage::ParamType::String);
         q.open();
         if (!q.isEmpty())
             return true;
-    } catch (const db::EngineError &e) {
+    } catch (const dbmanage::EngineError &e) {
         report(e.message());
         return false;
     }
@@ -785,7 +785,7 @@ bool FlightLogRules::RestoreFlight(const QString &logNo)
     if (ok && m_flights->isActive()) {
         try {
             m_flights->locate({u"Log_No"_s}, {logNo});
-        } catch (const db::EngineError &e) {
+        } catch (const dbmanage::EngineError &e) {
             report(e.message());
         }
     }

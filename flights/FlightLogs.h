@@ -120,16 +120,16 @@ private:
     void installRouteRules();
     void connectNotifications();
 
-    void flightCalcFields(db::Dataset &flight) const;
-    void legCalcFields(db::Dataset &leg) const;
-    void legDefaults(db::Dataset &leg);
-    void checkRequiredLegFields(db::Dataset &leg) const;
-    void squawkDefaults(db::Dataset &squawk);
-    void customerChanged(db::Field &customerNo);
+    void flightCalcFields(dbmanage::Dataset &flight) const;
+    void legCalcFields(dbmanage::Dataset &leg) const;
+    void legDefaults(dbmanage::Dataset &leg);
+    void checkRequiredLegFields(dbmanage::Dataset &leg) const;
+    void squawkDefaults(dbmanage::Dataset &squawk);
+    void customerChanged(dbmanage::Field &customerNo);
     void copyCustomerToLegs();
-    db::ErrorAction duplicateKey(db::Dataset &ds, const db::EngineError &e, const QString &message);
+    dbmanage::ErrorAction duplicateKey(dbmanage::Dataset &ds, const dbmanage::EngineError &e, const QString &message);
     // Gives `numberField` the values 1, 2, … in the table's current order, in one transaction.
-    bool renumber(db::Table &table, const QString &keyField, const QString &numberField);
+    bool renumber(dbmanage::Table &table, const QString &keyField, const QString &numberField);
     struct ScriptCall
     {
         QString scriptId;
@@ -147,15 +147,15 @@ private:
     core::TdmOps &m_dm;
     core::options::OptionsRecord &m_options;
     LegTimeRules &m_legTimes;
-    db::Table *m_flights = nullptr;
-    db::Table *m_legs = nullptr;
-    db::Table *m_passengers = nullptr;
-    db::Table *m_squawks = nullptr;
-    db::Table *m_routes = nullptr;
+    dbmanage::Table *m_flights = nullptr;
+    dbmanage::Table *m_legs = nullptr;
+    dbmanage::Table *m_passengers = nullptr;
+    dbmanage::Table *m_squawks = nullptr;
+    dbmanage::Table *m_routes = nullptr;
     FlightView m_view = fvAll;
     bool m_fieldsInstalled = false;
     int m_nextRecordNo = 1;  // RecordNo of the squawk being inserted
-    db::Subscriptions m_handlers;  // ours on the tables and fields, gone with this object
+    dbmanage::Subscriptions m_handlers;  // ours on the tables and fields, gone with this object
     std::vector<QMetaObject::Connection> m_connections;
 };
 

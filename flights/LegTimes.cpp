@@ -31,31 +31,31 @@ const QStringList &crewPrefixes()
 }
 
 
-bool isLeg(const db::Dataset &ds)
+bool isLeg(const dbmanage::Dataset &ds)
 {
     return ds.findField(u"Leg_No"_s) != nullptr;
 }
 
-QTime timeOf(const db::Field &f)
+QTime timeOf(const dbmanage::Field &f)
 {
     return f.isNull() ? QTime() : f.asTime();
 }
 
-Moment momentOf(const db::Field &f)
+Moment momentOf(const dbmanage::Field &f)
 {
     if (f.isNull())
         return {};
     return Moment::fromDateTime(f.asDateTime());
 }
 
-std::optional<double> numberOf(const db::Field &f)
+std::optional<double> numberOf(const dbmanage::Field &f)
 {
     if (f.isNull())
         return std::nullopt;
     return f.asFloat();
 }
 
-void setMoment(db::Field &f, Moment m)
+void setMoment(dbmanage::Field &f, Moment m)
 {
     if (m.isEmpty())
         f.clear();
@@ -63,7 +63,7 @@ void setMoment(db::Field &f, Moment m)
         f.setValue(m.toDateTime());
 }
 
-void setNumber(db::Field &f, std::optional<double> value)
+void setNumber(dbmanage::Field &f, std::optional<double> value)
 {
     if (value)
         f.setValue(*value);
@@ -83,7 +83,7 @@ LegTimeRules::LegTimeRules(core::TdmOps &dm, core::options::OptionsRecord &optio
     : QObject(parent), m_dm(dm), m_options(options)
 {
     // Field lists come from the database, so the handlers go on once it is connected.
-    connect(&m_dm.adcOps, &db::Connection::afterConnect, this, &LegTimeRules::install);
+    connect(&m_dm.adcOps, &dbmanage::Connection::afterConnect, this, &LegTimeRules::install);
     if (m_dm.adcOps.isConnected())
         install();
 }
@@ -95,7 +95,7 @@ LegTimeRules::~LegTimeRules()
 
 // A field the table lacks throws (EngineError naming the table and the field): a rule that
 // silently never runs is worse than a start that stops.
-void LegTimeRules::hook(db::Table *table, const QString &fieldName, std::function<void(db::Field &)> handler)
+void LegTimeRules::hook(dbmanage::Table *table, const QString &fieldName, std::function<void(dbmanage::Field &)> handler)
 {
     if (!table)
         return;
@@ -110,17 +110,17 @@ void LegTimeRules::uninstall()
 void LegTimeRules::install()
 {
     uninstall();
-    db::Table *legs = m_dm.table(u"tblFltLeg"_s);
-    db::Table *logbook = m_dm.table(u"tblPilotLog"_s);
-    db::Table *aircraftLog = m_dm.table(u"tblAcftLog"_s);
+    dbmanage::Table *legs = m_dm.table(u"tblFltLeg"_s);
+    dbmanage::Table *logbook = m_dm.table(u"tblPilotLog"_s);
+    dbmanage::Table *aircraftLog = m_dm.table(u"tblAcftLog"_s);
 
-    auto onRecord = [](LegTimeRules *self, void (LegTimeRules::*rule)(db::Dataset &)) {
-        return [self, rule](db::Field &f) { (self->*rule)(*f.dataset()); };
+    auto onRecord = [](LegTimeRules *self, void (LegTimeRules::*rule)(dbmanage::Dataset &)) {
+        return [self, rule](dbmanage::Field &f) { (self->*rule)(*f.dataset()); };
     };
 
-    for (db::Table *t : {legs, logbook}) {
+    for (dbmanage::Table *t : {legs, logbook}) {
         for (const QString &name : {u"Dep_Date"_s, u"Zone"_s, u"Time_Out"_s, u"Time_Off"_s, u"Time_On"_s, u"Time_In"_s})
-            hook(t, name, [this](db::Field &f) { CalcOutInBlockFlight(f); });
+            hook(t, name, [this](dbmanage::Field &f) { CalcOutInBlockFlight(f); });
         for (const QString &name : {u"From"_s, u"To"_s, u"In_TS"_s})
             hook(t, name, onRecord(this, &LegTimeRules::CalcSunRiseSetDistPD));
         hook(t, u"Type_Of_Time"_s, onRecord(this, &LegTimeRules::Type_Of_TimeChange));
@@ -137,16 +137,16 @@ void LegTimeRules::install()
     hook(legs, u"Hobbs_In"_s, onRecord(this, &LegTimeRules::CalcHobbsFlightTime));
     hook(legs, u"Flit_Time"_s, onRecord(this, &LegTimeRules::SetAcftFields));
     hook(legs, u"Landing_Cnt"_s, onRecord(this, &LegTimeRules::SetAcftFields));
-    for (db::Table *t : {legs, aircraftLog}) {
+    for (dbmanage::Table *t : {legs, aircraftLog}) {
         hook(t, u"APU_Out"_s, onRecord(this, &LegTimeRules::CalcAPUHrs));
         hook(t, u"APU_In"_s, onRecord(this, &LegTimeRules::CalcAPUHrs));
         hook(t, u"AC_Out"_s, onRecord(this, &LegTimeRules::CalcACHours));
         hook(t, u"AC_In"_s, onRecord(this, &LegTimeRules::CalcACHours));
     }
-    hook(logbook, u"Day_Hrs"_s, [this](db::Field &f) { DayNitAdjust(f); });
-    hook(logbook, u"Nit_Hrs"_s, [this](db::Field &f) { DayNitAdjust(f); });
+    hook(logbook, u"Day_Hrs"_s, [this](dbmanage::Field &f) { DayNitAdjust(f); });
+    hook(logbook, u"Nit_Hrs"_s, [this](dbmanage::Field &f) { DayNitAdjust(f); });
 
-    db::Table *airports = m_dm.table(u"tblAirports"_s);
+    dbmanage::Table *airports = m_dm.table(u"tblAirports"_s);
     for (const QString &name : {u"Lat_D"_s, u"Lat_M"_s, u"Lat_S"_s, u"Lat_NS"_s})
         hook(airports, name, onRecord(this, &LegTimeRules::CalcDecLat));
     for (const QString &name : {u"Long_D"_s, u"Long_M"_s, u"Long_S"_s, u"Long_EW"_s})
@@ -160,7 +160,7 @@ bool LegTimeRules::standingStill() const
 
 // --- dates, block, flight and zulu ----------------------------------------------------------
 
-void LegTimeRules::AdjustFltLegDates(db::Dataset &ds)
+void LegTimeRules::AdjustFltLegDates(dbmanage::Dataset &ds)
 {
     const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
     const bool leg = isLeg(ds);
@@ -190,13 +190,13 @@ void LegTimeRules::AdjustFltLegDates(db::Dataset &ds)
     }
 }
 
-void LegTimeRules::CalcOutInBlockFlight(db::Dataset &ds)
+void LegTimeRules::CalcOutInBlockFlight(dbmanage::Dataset &ds)
 {
     if (standingStill())
         return;
     AdjustFltLegDates(ds);
 
-    const db::Field &depDate = ds[u"Dep_Date"_s];
+    const dbmanage::Field &depDate = ds[u"Dep_Date"_s];
     const QTime timeOut = timeOf(ds[u"Time_Out"_s]);
     const QTime timeIn = timeOf(ds[u"Time_In"_s]);
     if (depDate.isNull() || !timeOut.isValid() || !timeIn.isValid())
@@ -226,9 +226,9 @@ void LegTimeRules::CalcOutInBlockFlight(db::Dataset &ds)
     setMoment(ds[u"In_TS"_s], calc::localToZulu(zone, in));
 }
 
-void LegTimeRules::CalcOutInBlockFlight(db::Field &changed)
+void LegTimeRules::CalcOutInBlockFlight(dbmanage::Field &changed)
 {
-    db::Dataset &ds = *changed.dataset();
+    dbmanage::Dataset &ds = *changed.dataset();
     CalcOutInBlockFlight(ds);
     if (standingStill() || !changed.isNull())
         return;
@@ -244,7 +244,7 @@ void LegTimeRules::CalcOutInBlockFlight(db::Field &changed)
         ds[derived].clear();
 }
 
-void LegTimeRules::DutyChange(db::Dataset &ds)
+void LegTimeRules::DutyChange(dbmanage::Dataset &ds)
 {
     if (standingStill())
         return;
@@ -264,20 +264,20 @@ void LegTimeRules::DutyChange(db::Dataset &ds)
 std::optional<LegTimeRules::Airport> LegTimeRules::lookupAirport(const QString &id) const
 {
     const QString key = id.trimmed();
-    db::Table *airports = m_dm.table(u"tblAirports"_s);
+    dbmanage::Table *airports = m_dm.table(u"tblAirports"_s);
     if (key.isEmpty() || !airports)
         return std::nullopt;
-    db::Query q(&m_dm.adcOps);
+    dbmanage::Query q(&m_dm.adcOps);
     q.setSql(u"SELECT \"Lat\", \"Long\", \"PD_International\", \"PD_HC1_Start\", \"PD_HC1_End\", "
              u"\"PD_HC2_Start\", \"PD_HC2_End\" FROM %1 WHERE \"ID\" = :ID"_s
-                 .arg(db::quoteIdentifier(airports->tableName())));
-    q.setParam(u"ID"_s, key, db::ParamType::String);
+                 .arg(dbmanage::quoteIdentifier(airports->tableName())));
+    q.setParam(u"ID"_s, key, dbmanage::ParamType::String);
     q.open();
     if (q.isEmpty())
         return std::nullopt;
     Airport a;
-    const db::Field &lat = q[u"Lat"_s];
-    const db::Field &lon = q[u"Long"_s];
+    const dbmanage::Field &lat = q[u"Lat"_s];
+    const dbmanage::Field &lon = q[u"Long"_s];
     // An airport whose position was never entered has no sun times, not those of 0°N 0°E.
     a.hasCoordinates = !lat.isNull() && !lon.isNull();
     a.latitude = lat.asFloat();
@@ -299,7 +299,7 @@ std::optional<double> LegTimeRules::OvernightRateAt(const QString &airportId, QD
     return OvernightRate(airport->seasons, depDate, o.pdOvStd, o.pdOvHigh);
 }
 
-void LegTimeRules::CalcSunRiseSetDistPD(db::Dataset &ds)
+void LegTimeRules::CalcSunRiseSetDistPD(dbmanage::Dataset &ds)
 {
     if (standingStill())
         return;
@@ -381,19 +381,19 @@ void LegTimeRules::CalcSunRiseSetDistPD(db::Dataset &ds)
         ds[u"Day_Hrs"_s].clear();
 }
 
-void LegTimeRules::DayNitAdjust(db::Field &changed)
+void LegTimeRules::DayNitAdjust(dbmanage::Field &changed)
 {
     if (standingStill())
         return;
     const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
-    db::Dataset &ds = *changed.dataset();
-    db::Field &day = ds[u"Day_Hrs"_s];
-    db::Field &night = ds[u"Nit_Hrs"_s];
+    dbmanage::Dataset &ds = *changed.dataset();
+    dbmanage::Field &day = ds[u"Day_Hrs"_s];
+    dbmanage::Field &night = ds[u"Nit_Hrs"_s];
     const double block = ds[u"Block_Time"_s].isNull() ? 0.0 : ds[u"Block_Time"_s].asFloat();
     const double given = changed.isNull() ? 0.0 : changed.asFloat();
-    db::Field &other = (&changed == &day) ? night : day;
+    dbmanage::Field &other = (&changed == &day) ? night : day;
     other.setValue(tenths(block - given));
-    for (db::Field *f : {&day, &night}) {
+    for (dbmanage::Field *f : {&day, &night}) {
         if (!f->isNull() && f->asFloat() == 0.0)
             f->clear();
     }
@@ -406,7 +406,7 @@ namespace {
 // The decimal degrees of an airport's degree, minute and second fields and hemisphere letter;
 // nothing while none of the three numbers is there (a position never entered).
 template<typename Convert>
-void setDecimalDegrees(db::Dataset &ds, const QString &prefix, const QString &letterField, const QString &target,
+void setDecimalDegrees(dbmanage::Dataset &ds, const QString &prefix, const QString &letterField, const QString &target,
                        Convert convert)
 {
     const auto d = numberOf(ds[prefix + u"_D"_s]);
@@ -421,14 +421,14 @@ void setDecimalDegrees(db::Dataset &ds, const QString &prefix, const QString &le
 
 } // namespace
 
-void LegTimeRules::CalcDecLat(db::Dataset &ds)
+void LegTimeRules::CalcDecLat(dbmanage::Dataset &ds)
 {
     if (standingStill())
         return;
     setDecimalDegrees(ds, u"Lat"_s, u"Lat_NS"_s, u"Lat"_s, calc::decimalLatitude);
 }
 
-void LegTimeRules::CalcDecLong(db::Dataset &ds)
+void LegTimeRules::CalcDecLong(dbmanage::Dataset &ds)
 {
     if (standingStill())
         return;
@@ -437,24 +437,24 @@ void LegTimeRules::CalcDecLong(db::Dataset &ds)
 
 // --- meters ----------------------------------------------------------------------------------
 
-void LegTimeRules::meterRule(db::Dataset &ds, const QString &meter)
+void LegTimeRules::meterRule(dbmanage::Dataset &ds, const QString &meter)
 {
     if (standingStill())
         return;
     setNumber(ds[meter + u"_Hrs"_s], MeterDifference(numberOf(ds[meter + u"_Out"_s]), numberOf(ds[meter + u"_In"_s])));
 }
 
-void LegTimeRules::CalcHobbsFlightTime(db::Dataset &ds)
+void LegTimeRules::CalcHobbsFlightTime(dbmanage::Dataset &ds)
 {
     meterRule(ds, u"Hobbs"_s);
 }
 
-void LegTimeRules::CalcAPUHrs(db::Dataset &ds)
+void LegTimeRules::CalcAPUHrs(dbmanage::Dataset &ds)
 {
     meterRule(ds, u"APU"_s);
 }
 
-void LegTimeRules::CalcACHours(db::Dataset &ds)
+void LegTimeRules::CalcACHours(dbmanage::Dataset &ds)
 {
     meterRule(ds, u"AC"_s);
 }
@@ -463,20 +463,20 @@ void LegTimeRules::CalcACHours(db::Dataset &ds)
 
 int LegTimeRules::engineCount(const QString &logNo) const
 {
-    db::Table *flights = m_dm.table(u"tblFltLog"_s);
-    db::Table *aircraft = m_dm.table(u"tblFltAcft"_s);
+    dbmanage::Table *flights = m_dm.table(u"tblFltLog"_s);
+    dbmanage::Table *aircraft = m_dm.table(u"tblFltAcft"_s);
     if (logNo.isEmpty() || !flights || !aircraft)
         return 0;
-    db::Query q(&m_dm.adcOps);
+    dbmanage::Query q(&m_dm.adcOps);
     q.setSql(u"SELECT a.\"No_Engines\" AS N FROM %1 f JOIN %2 a ON a.\"Acft_No\" = f.\"Acft_No\" "
              u"WHERE f.\"Log_No\" = :LogNo"_s
-                 .arg(db::quoteIdentifier(flights->tableName()), db::quoteIdentifier(aircraft->tableName())));
-    q.setParam(u"LogNo"_s, logNo, db::ParamType::String);
+                 .arg(dbmanage::quoteIdentifier(flights->tableName()), dbmanage::quoteIdentifier(aircraft->tableName())));
+    q.setParam(u"LogNo"_s, logNo, dbmanage::ParamType::String);
     q.open();
     return q.isEmpty() ? 0 : int(q[u"N"_s].asInteger());
 }
 
-void LegTimeRules::SetAcftFields(db::Dataset &ds)
+void LegTimeRules::SetAcftFields(dbmanage::Dataset &ds)
 {
     // Runs in batch mode too: routines that write flight time or landings expect the figures
     // to follow.
@@ -493,7 +493,7 @@ void LegTimeRules::SetAcftFields(db::Dataset &ds)
     }
 }
 
-void LegTimeRules::Type_Of_TimeChange(db::Dataset &ds)
+void LegTimeRules::Type_Of_TimeChange(dbmanage::Dataset &ds)
 {
     ds[u"CFT"_s].setValue(IsCommercialFlightTime(ds[u"Type_Of_Time"_s].asString()));
 }
@@ -510,7 +510,7 @@ struct Handover
     QString to;
     std::optional<double> hobbsIn, apuIn, acIn;
 
-    static Handover of(const db::Dataset &leg)
+    static Handover of(const dbmanage::Dataset &leg)
     {
         Handover h;
         if (!leg[u"Date_In"_s].isNull())
@@ -526,7 +526,7 @@ struct Handover
 
 } // namespace
 
-bool LegTimeRules::chainFrom(db::Table &legs)
+bool LegTimeRules::chainFrom(dbmanage::Table &legs)
 {
     const bool dates = m_chainingToggles.dates;
     const bool airports = m_chainingToggles.airports;
@@ -546,7 +546,7 @@ bool LegTimeRules::chainFrom(db::Table &legs)
             const std::pair<QString, std::optional<double>> readings[] = {
                 {u"Hobbs_Out"_s, before.hobbsIn}, {u"APU_Out"_s, before.apuIn}, {u"AC_Out"_s, before.acIn}};
             for (const auto &[name, reading] : readings) {
-                db::Field &out = legs[name];
+                dbmanage::Field &out = legs[name];
                 if (reading && (out.isNull() || out.asFloat() != *reading))
                     out.setValue(*reading);
             }
@@ -558,9 +558,9 @@ bool LegTimeRules::chainFrom(db::Table &legs)
     return true;
 }
 
-void LegTimeRules::chainDate(db::Dataset &leg, QDate previousDateIn, Moment previousInTs)
+void LegTimeRules::chainDate(dbmanage::Dataset &leg, QDate previousDateIn, Moment previousInTs)
 {
-    db::Field &depDate = leg[u"Dep_Date"_s];
+    dbmanage::Field &depDate = leg[u"Dep_Date"_s];
     if (depDate.isNull() && previousDateIn.isValid())
         depDate.setValue(previousDateIn);
     const QTime out = timeOf(leg[u"Time_Out"_s]);
@@ -586,7 +586,7 @@ bool LegTimeRules::chainingWanted() const
     return !(m_dm.batchMode || m_dm.closingFlight || m_dm.postingByTimer || m_chaining);
 }
 
-void LegTimeRules::PostLegWithFollowingLegs(db::Dataset &leg)
+void LegTimeRules::PostLegWithFollowingLegs(dbmanage::Dataset &leg)
 {
     if (m_postingLeg || &leg != m_dm.table(u"tblFltLeg"_s) || !chainingWanted())
         return;
@@ -595,7 +595,7 @@ void LegTimeRules::PostLegWithFollowingLegs(db::Dataset &leg)
     // handler chains inside this transaction, in a savepoint of its own, so a locked leg
     // further on undoes only the chaining. Any failure of the leg's own write or of the commit
     // leaves the transaction to roll back and goes on to the caller as the post's failure.
-    db::UnitOfWork work(m_dm.adcOps);
+    dbmanage::UnitOfWork work(m_dm.adcOps);
     leg.post();
     work.commit();
 }
@@ -604,7 +604,7 @@ void LegTimeRules::ChainFollowingLegs()
 {
     if (!chainingWanted())
         return;
-    db::Table *legs = m_dm.table(u"tblFltLeg"_s);
+    dbmanage::Table *legs = m_dm.table(u"tblFltLeg"_s);
     if (!legs || !legs->isActive() || legs->isEditing() || legs->isEmpty())
         return;
 
@@ -615,7 +615,7 @@ void LegTimeRules::ChainFollowingLegs()
     const QVariant remembered = legs->fieldByName(u"Leg_No"_s)->value();
 
     try {
-        db::UnitOfWork work(m_dm.adcOps);
+        dbmanage::UnitOfWork work(m_dm.adcOps);
         bool done = false;
         try {
             done = chainFrom(*legs);

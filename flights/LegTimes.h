@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace twq::db {
+namespace twq::dbmanage {
 class Dataset;
 class Field;
 class Table;
@@ -65,24 +65,24 @@ public:
 
     // The rules, on the current record of a leg or logbook dataset (a leg is told by its
     // Leg_No field). The field handlers call them; they may be called directly as well.
-    void CalcOutInBlockFlight(db::Dataset &ds);
+    void CalcOutInBlockFlight(dbmanage::Dataset &ds);
     // The same for a change of `changed`; when that is Dep_Date, Time_Out or Time_In and is now
     // empty, the block, flight and zulu times computed from it are cleared.
-    void CalcOutInBlockFlight(db::Field &changed);
-    void AdjustFltLegDates(db::Dataset &ds);
-    void DutyChange(db::Dataset &ds);
-    void CalcSunRiseSetDistPD(db::Dataset &ds);
-    void CalcHobbsFlightTime(db::Dataset &ds);
-    void CalcAPUHrs(db::Dataset &ds);
-    void CalcACHours(db::Dataset &ds);
-    void SetAcftFields(db::Dataset &ds);
-    void Type_Of_TimeChange(db::Dataset &ds);
+    void CalcOutInBlockFlight(dbmanage::Field &changed);
+    void AdjustFltLegDates(dbmanage::Dataset &ds);
+    void DutyChange(dbmanage::Dataset &ds);
+    void CalcSunRiseSetDistPD(dbmanage::Dataset &ds);
+    void CalcHobbsFlightTime(dbmanage::Dataset &ds);
+    void CalcAPUHrs(dbmanage::Dataset &ds);
+    void CalcACHours(dbmanage::Dataset &ds);
+    void SetAcftFields(dbmanage::Dataset &ds);
+    void Type_Of_TimeChange(dbmanage::Dataset &ds);
     // `changed` is Day_Hrs or Nit_Hrs of a logbook entry.
-    void DayNitAdjust(db::Field &changed);
+    void DayNitAdjust(dbmanage::Field &changed);
     // Airport records: Lat (Long) from the degree, minute and second fields and the hemisphere
     // letter; cleared while none of the three numbers is entered.
-    void CalcDecLat(db::Dataset &ds);
-    void CalcDecLong(db::Dataset &ds);
+    void CalcDecLat(dbmanage::Dataset &ds);
+    void CalcDecLong(dbmanage::Dataset &ds);
 
     // After a leg is posted: carries its in date, arrival airport and meter readings forward to
     // the following legs of the flight (as the three auto-adjust toggles ask), in one
@@ -102,7 +102,7 @@ public:
     // neither. The chaining keeps its own savepoint after the leg's write: a following leg
     // that is locked rolls back the chaining alone, silently, and the leg stays posted. When
     // no chaining would run it does nothing and the post goes on as usual.
-    void PostLegWithFollowingLegs(db::Dataset &leg);
+    void PostLegWithFollowingLegs(dbmanage::Dataset &leg);
 
     // The overnight rate the departure airport gives a leg dated `depDate`; nothing when the
     // airport is not in the airport table.
@@ -119,18 +119,18 @@ private:
 
     void install();
     void uninstall();
-    void hook(db::Table *table, const QString &fieldName, std::function<void(db::Field &)> handler);
+    void hook(dbmanage::Table *table, const QString &fieldName, std::function<void(dbmanage::Field &)> handler);
     bool standingStill() const;
     std::optional<Airport> lookupAirport(const QString &id) const;
     int engineCount(const QString &logNo) const;
-    void meterRule(db::Dataset &ds, const QString &meter);
+    void meterRule(dbmanage::Dataset &ds, const QString &meter);
     bool chainingWanted() const;
-    bool chainFrom(db::Table &legs);
-    void chainDate(db::Dataset &leg, QDate previousDateIn, calc::Moment previousInTs);
+    bool chainFrom(dbmanage::Table &legs);
+    void chainDate(dbmanage::Dataset &leg, QDate previousDateIn, calc::Moment previousInTs);
 
     core::TdmOps &m_dm;
     core::options::OptionsRecord &m_options;
-    db::Subscriptions m_hooked;  // our handlers on the tables' fields
+    dbmanage::Subscriptions m_hooked;  // our handlers on the tables' fields
     LegChaining m_chainingToggles;
     bool m_chaining = false;
     bool m_postingLeg = false;

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-namespace twq::test {
+namespace twq::testsupport {
 
 namespace {
 
@@ -20,7 +20,7 @@ const QTemporaryDir *templateFolder()
         auto made = std::make_unique<QTemporaryDir>();
         const QString bin = binDir() + QLatin1Char('/');
         if (!made->isValid()
-            || !datafolder::CreateDataFolderFromCoreData(bin + QStringLiteral("CoreData/"), made->path() + QLatin1Char('/'),
+            || !dbmanage::datafolder::CreateDataFolderFromCoreData(bin + QStringLiteral("CoreData/"), made->path() + QLatin1Char('/'),
                                                          bin + QStringLiteral("tarnwickq.ads")))
             made.reset();
         return made;
@@ -45,4 +45,4 @@ bool makeDataFolder(const QString &folder)
     return true;
 }
 
-} // namespace twq::test
+} // namespace twq::testsupport

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace twq::test {
+namespace twq::testsupport {
 
 // Makes `folder` (created when missing) a working data folder as a new installation gets it from
 // the shipped core data and structure file. The first call of a test process builds one the
@@ -10,4 +10,4 @@ namespace twq::test {
 // False when the folder could not be made.
 bool makeDataFolder(const QString &folder);
 
-} // namespace twq::test
+} // namespace twq::testsupport

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace twq::test {
+namespace twq::testsupport {
 
 namespace {
 constexpr uid_t kNobody = 65534;
@@ -34,4 +34,4 @@ void openFolderToOthers(const QString &folder)
     ::chmod(QFile::encodeName(folder).constData(), 0777);
 }
 
-} // namespace twq::test
+} // namespace twq::testsupport

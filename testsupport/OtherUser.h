@@ -4,7 +4,7 @@
 
 class QProcess;
 
-namespace twq::test {
+namespace twq::testsupport {
 
 // Tests run as root in CI, and root passes every permission check. A process started after
 // this call runs as the unprivileged user "nobody" instead, so that file-permission cases
@@ -16,4 +16,4 @@ bool runningAsRoot();
 // Lets the other user into a folder made by the test (QTemporaryDir makes them 0700).
 void openFolderToOthers(const QString &folder);
 
-} // namespace twq::test
+} // namespace twq::testsupport

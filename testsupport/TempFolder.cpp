@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-namespace twq::test {
+namespace twq::testsupport {
 
 TempFolder::TempFolder()
 {
@@ -28,4 +28,4 @@ QString binDir()
     return fromEnv.isEmpty() ? QString() : QString::fromLocal8Bit(fromEnv);
 }
 
-} // namespace twq::test
+} // namespace twq::testsupport

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-namespace twq::test {
+namespace twq::testsupport {
 
 // A scratch data folder for one test. It also points the per-user temporary folder at a
 // private place, so no test reads or writes the real user's settings.
@@ -23,4 +23,4 @@ private:
 // Folder holding the built programs and the files shipped beside them.
 QString binDir();
 
-} // namespace twq::test
+} // namespace twq::testsupport

@@ -22,7 +22,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::mainwindow {
+namespace twq::apps {
 
 int RunMainProgram(int argc, char **argv)
 {
@@ -35,16 +35,16 @@ int RunMainProgram(int argc, char **argv)
     core::startup::CoreFolders folders;
     const QString refusal = core::startup::InitCoreFolders(QCoreApplication::applicationDirPath(), folders);
     if (!refusal.isEmpty()) {
-        helpers::error(refusal);
+        core::helpers::error(refusal);
         return 1;
     }
 
     // A second start brings the first forward and ends without a splash window.
-    SingleInstance instance(folders.tempFolder, QFileInfo(QCoreApplication::applicationFilePath()).baseName());
+    core::mainwindow::SingleInstance instance(folders.tempFolder, QFileInfo(QCoreApplication::applicationFilePath()).baseName());
     if (!instance.isFirst())
         return instance.activateFirst() ? 0 : 1;
 
-    auto banner = std::make_unique<TfrmBanner>(title);
+    auto banner = std::make_unique<core::mainwindow::TfrmBanner>(title);
     banner->show();
     banner->SetProgress(0);
     banner->SetProgress(15);
@@ -53,8 +53,8 @@ int RunMainProgram(int argc, char **argv)
     try {
         dm.ConnectHome(folders.programFolder);
         dm.ConnectSession(folders.tempFolder);
-    } catch (const db::EngineError &e) {
-        helpers::error(e.message());
+    } catch (const dbmanage::EngineError &e) {
+        core::helpers::error(e.message());
         return 1;
     }
     dm.workstation().Bind(folders.workstationIni());
@@ -64,15 +64,15 @@ int RunMainProgram(int argc, char **argv)
     flights::FlightLogRules flightLogs(dm, options, legTimes);
     banner->SetProgress(30);
 
-    TfrmMain main(dm, options, folders, core::startup::MainAliasFile(folders.programFolder));
-    main.SetAutoAdjustSink([&legTimes](const AutoAdjustToggles &t) {
+    core::mainwindow::TfrmMain main(dm, options, folders, core::startup::MainAliasFile(folders.programFolder));
+    main.SetAutoAdjustSink([&legTimes](const core::mainwindow::AutoAdjustToggles &t) {
         legTimes.SetChaining({t.legDates, t.legAirports, t.legMeters});
     });
-    QObject::connect(&instance, &SingleInstance::activationRequested, &main, [&main] { raiseProgramWindow(&main); });
+    QObject::connect(&instance, &core::mainwindow::SingleInstance::activationRequested, &main, [&main] { core::mainwindow::raiseProgramWindow(&main); });
     banner->SetProgress(100);
     banner.reset();
     main.show();
     return QApplication::exec();
 }
 
-} // namespace twq::mainwindow
+} // namespace twq::apps

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace twq::app {
+namespace twq::apps {
 
 bool handleVersionRequest(int argc, char **argv, const QString &title)
 {
@@ -91,4 +91,4 @@ int runPlainWindow(int argc, char **argv, const QString &title)
     return QApplication::exec();
 }
 
-} // namespace twq::app
+} // namespace twq::apps

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace twq::app {
+namespace twq::apps {
 
 // What a program's command line may hold, for checking it before anything starts.
 struct CommandLine
@@ -28,4 +28,4 @@ bool handleVersionRequest(int argc, char **argv, const QString &title);
 // Runs a program whose windows are not there yet: a main window with its caption.
 int runPlainWindow(int argc, char **argv, const QString &title);
 
-} // namespace twq::app
+} // namespace twq::apps

@@ -6,17 +6,17 @@
 #include <QApplication>
 #include <QMessageBox>
 
-namespace twq::mainwindow {
+namespace twq::apps {
 
 core::DataModuleUi programUi()
 {
     core::DataModuleUi ui;
-    ui.error = [](const QString &message) { helpers::error(message); };
-    ui.info = [](const QString &message) { helpers::inform(message); };
+    ui.error = [](const QString &message) { core::helpers::error(message); };
+    ui.info = [](const QString &message) { core::helpers::inform(message); };
     ui.warning = [](const QString &message) {
-        helpers::prompter().message(helpers::MessageKind::Warning, message, QMessageBox::Ok);
+        core::helpers::prompter().message(core::helpers::MessageKind::Warning, message, QMessageBox::Ok);
     };
-    ui.beep = [] { helpers::prompter().beep(); };
+    ui.beep = [] { core::helpers::prompter().beep(); };
     ui.busy = [](bool on) {
         if (on)
             QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -26,4 +26,4 @@ core::DataModuleUi programUi()
     return ui;
 }
 
-} // namespace twq::mainwindow
+} // namespace twq::apps

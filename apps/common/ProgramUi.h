@@ -2,10 +2,10 @@
 
 #include "core/datamodule/TdmOps.h"
 
-namespace twq::mainwindow {
+namespace twq::apps {
 
 // The data module's way to the user in the program: the shared message helpers (so tests can
 // answer them through a prompter), the system beep and the hourglass cursor.
 core::DataModuleUi programUi();
 
-} // namespace twq::mainwindow
+} // namespace twq::apps

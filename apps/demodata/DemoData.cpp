@@ -25,9 +25,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::demodata {
+namespace twq::apps::demodata {
 
-using datafolder::DataFolderError;
+using dbmanage::datafolder::DataFolderError;
 
 namespace {
 
@@ -293,21 +293,21 @@ using core::TdmOps;
 
 // Writes one field, refusing text that the field would cut short: a demo entry that does not
 // fit is a mistake in the tables above, not something to store shortened.
-void put(db::Dataset &ds, const QString &field, const QVariant &value)
+void put(dbmanage::Dataset &ds, const QString &field, const QVariant &value)
 {
-    db::Field *f = ds.fieldByName(field);
-    if (db::isTextType(f->type()) && f->type() != db::FieldType::Memo && value.toString().size() > f->size())
+    dbmanage::Field *f = ds.fieldByName(field);
+    if (dbmanage::isTextType(f->type()) && f->type() != dbmanage::FieldType::Memo && value.toString().size() > f->size())
         throw DataFolderError(u"Demo data: \"%1\" is longer than %2 characters for %3.%4."_s.arg(
             value.toString(), QString::number(f->size()), ds.objectName(), field));
     f->setValue(value);
 }
 
 // A new record of the component through the module's own insert operation, with its key.
-db::Dataset &insertRecord(TdmOps &dm, const QString &component, const QString &keyField, QString *key = nullptr)
+dbmanage::Dataset &insertRecord(TdmOps &dm, const QString &component, const QString &keyField, QString *key = nullptr)
 {
     if (!dm.InsertRecord(component))
         throw DataFolderError(u"Demo data: a rule refused a new record in %1."_s.arg(component));
-    db::Dataset &ds = *dm.dataset(component);
+    dbmanage::Dataset &ds = *dm.dataset(component);
     if (!keyField.isEmpty()) {
         const QString k = dm.NewRecordKey();
         put(ds, keyField, k);
@@ -351,7 +351,7 @@ public:
 
 private:
     QDate monthsAgo(int months) const { return m_today.addMonths(-months); }
-    void writeMedicalDueDates(db::Dataset &pilot, const DemoPilot &p);
+    void writeMedicalDueDates(dbmanage::Dataset &pilot, const DemoPilot &p);
     void writeRating(const QString &pilotNo, const DemoRating &r);
     void writeCheckRide(const QString &pilotNo, int seqNo, const DemoCheckRide &c);
     void checkReferences(const DemoFlight &f) const;
@@ -378,7 +378,7 @@ private:
 void DemoWriter::writeOptions()
 {
     // The record itself was made with the defaults when the table opened.
-    db::Table *options = m_dm.table(u"tblOptions"_s);
+    dbmanage::Table *options = m_dm.table(u"tblOptions"_s);
     options->first();
     if (!m_dm.TryEdit(options, 2, core::Tell::Quiet))
         throw DataFolderError(u"Demo data: the options record could not be edited."_s);
@@ -396,7 +396,7 @@ void DemoWriter::writeOptions()
 void DemoWriter::writeCustomers()
 {
     for (const DemoCustomer &c : demoCustomers()) {
-        db::Dataset &ds = insertRecord(m_dm, u"tblCustomerLookup"_s, QString());
+        dbmanage::Dataset &ds = insertRecord(m_dm, u"tblCustomerLookup"_s, QString());
         put(ds, u"Customer_No"_s, c.code);
         put(ds, u"Customer_Name"_s, c.name);
         put(ds, u"Phone_1"_s, c.phone);
@@ -409,7 +409,7 @@ void DemoWriter::writeCustomers()
 void DemoWriter::writeAirports()
 {
     for (const DemoAirport &a : demoAirports()) {
-        db::Dataset &ds = insertRecord(m_dm, u"tblAirports"_s, u"Arpt_No"_s);
+        dbmanage::Dataset &ds = insertRecord(m_dm, u"tblAirports"_s, u"Arpt_No"_s);
         put(ds, u"ID"_s, a.id);
         put(ds, u"Name"_s, a.name);
         put(ds, u"City"_s, a.city);
@@ -436,7 +436,7 @@ void DemoWriter::writeAirports()
 // The medical expiry dates as the pilot rules compute them (they recompute them on every change
 // and at every currency refresh): the validity length by privilege, class and age group from the
 // options, counted from the examination to the end of the month.
-void DemoWriter::writeMedicalDueDates(db::Dataset &pilot, const DemoPilot &p)
+void DemoWriter::writeMedicalDueDates(dbmanage::Dataset &pilot, const DemoPilot &p)
 {
     const core::options::ProgramOptions &o = m_options.current();
     const int age = calc::dateDifference(p.birthDate, m_today).years;
@@ -458,7 +458,7 @@ void DemoWriter::writePilots()
 {
     for (const DemoPilot &p : demoPilots()) {
         QString pilotNo;
-        db::Dataset &ds = insertRecord(m_dm, u"tblPilots"_s, u"Pilot_No"_s, &pilotNo);
+        dbmanage::Dataset &ds = insertRecord(m_dm, u"tblPilots"_s, u"Pilot_No"_s, &pilotNo);
         put(ds, u"Pilot_ID"_s, p.pilotId);
         put(ds, u"First_Name"_s, p.firstName);
         put(ds, u"Last_Name"_s, p.lastName);
@@ -486,7 +486,7 @@ void DemoWriter::writePilots()
 void DemoWriter::writeRating(const QString &pilotNo, const DemoRating &r)
 {
     const int validMonths = 12;  // 135.293: knowledge and competency checks every 12 months
-    db::Dataset &ds = insertRecord(m_dm, u"tblRatings"_s, u"Rating_No"_s);
+    dbmanage::Dataset &ds = insertRecord(m_dm, u"tblRatings"_s, u"Rating_No"_s);
     put(ds, u"Pilot_No"_s, pilotNo);
     put(ds, u"Category"_s, u"AIR"_s);
     put(ds, u"Class"_s, r.aircraftClass);
@@ -517,7 +517,7 @@ void DemoWriter::writeCheckRide(const QString &pilotNo, int seqNo, const DemoChe
         count = o.f135299Cnt;
         unit = o.f135299DM;
     }
-    db::Dataset &ds = insertRecord(m_dm, u"tblChkRides"_s, u"ChkRide_No"_s);
+    dbmanage::Dataset &ds = insertRecord(m_dm, u"tblChkRides"_s, u"ChkRide_No"_s);
     put(ds, u"Pilot_No"_s, pilotNo);
     put(ds, u"SeqNo"_s, seqNo);
     put(ds, u"Description"_s, c.description);
@@ -535,7 +535,7 @@ void DemoWriter::writeAircraft()
 {
     for (const DemoAircraft &a : demoAircraft()) {
         QString acftNo;
-        db::Dataset &ds = insertRecord(m_dm, u"tblAircraft"_s, u"Acft_No"_s, &acftNo);
+        dbmanage::Dataset &ds = insertRecord(m_dm, u"tblAircraft"_s, u"Acft_No"_s, &acftNo);
         put(ds, u"Acft_SN"_s, a.serial);
         put(ds, u"Acft_ID"_s, a.tail);
         put(ds, u"Category"_s, u"AIR"_s);
@@ -582,7 +582,7 @@ void DemoWriter::writeAircraft()
 
         // The baseline entry of the airframe/engine log, as the New Aircraft wizard writes it:
         // the stored totals are rebuilt from this log, so they must agree with it.
-        db::Dataset &log = insertRecord(m_dm, u"tblAcftLog"_s, u"ALog_No"_s);
+        dbmanage::Dataset &log = insertRecord(m_dm, u"tblAcftLog"_s, u"ALog_No"_s);
         const QDate baseline = m_today.addDays(-45);
         put(log, u"Acft_No"_s, acftNo);
         put(log, u"Date"_s, baseline);
@@ -686,7 +686,7 @@ void DemoWriter::writeFlight(const DemoFlight &f)
     // number brings the customer's name, phones, contact and billing address with it.
     if (!m_dm.InsertRecord(u"tblFltLog"_s))
         refused(u"flight %1"_s.arg(f.flightNo));
-    db::Dataset &flight = *m_dm.dataset(u"tblFltLog"_s);
+    dbmanage::Dataset &flight = *m_dm.dataset(u"tblFltLog"_s);
     put(flight, u"Flight_No"_s, f.flightNo);
     if (!f.logSheet.isEmpty())
         put(flight, u"Log_Sheet"_s, f.logSheet);
@@ -698,7 +698,7 @@ void DemoWriter::writeFlight(const DemoFlight &f)
 
     const QList<QDate> depDates = departureDates(f, tripDate);
     const int count = int(f.legs.size());
-    db::Dataset &legs = *m_dm.dataset(u"tblFltLeg"_s);
+    dbmanage::Dataset &legs = *m_dm.dataset(u"tblFltLeg"_s);
     if (f.plannedAhead) {
         for (int i = 0; i < count; ++i) {
             insertLeg(f, i, depDates.at(i), i == 0);
@@ -742,7 +742,7 @@ void DemoWriter::insertLeg(const DemoFlight &f, int legIndex, QDate depDate, boo
     const DemoLeg &l = f.legs.at(legIndex);
     if (!m_flightLogs.InsertLeg(0, depDate))
         refused(u"leg %1 of flight %2"_s.arg(legIndex + 1).arg(f.flightNo));
-    db::Dataset &leg = *m_dm.dataset(u"tblFltLeg"_s);
+    dbmanage::Dataset &leg = *m_dm.dataset(u"tblFltLeg"_s);
     if (leg[u"Leg"_s].asInteger() != legIndex + 1)
         throw DataFolderError(u"Demo data: leg %1 of flight %2 was numbered %3."_s.arg(legIndex + 1)
                                   .arg(f.flightNo)
@@ -766,7 +766,7 @@ void DemoWriter::insertLeg(const DemoFlight &f, int legIndex, QDate depDate, boo
 // do not follow on from each other is no demo, so the leg about to be typed is checked first.
 void DemoWriter::checkCarriedOn(const DemoFlight &f, int legIndex) const
 {
-    const db::Dataset &leg = *m_dm.dataset(u"tblFltLeg"_s);
+    const dbmanage::Dataset &leg = *m_dm.dataset(u"tblFltLeg"_s);
     bool carried = leg[u"From"_s].asString().trimmed() == f.legs.at(legIndex - 1).to;
     if (m_hobbs.contains(f.tail))
         carried = carried && !leg[u"Hobbs_Out"_s].isNull() && leg[u"Hobbs_Out"_s].asFloat() == m_hobbs.value(f.tail);
@@ -782,7 +782,7 @@ void DemoWriter::typeLegAsFlown(const DemoFlight &f, int legIndex)
 {
     const DemoLeg &l = f.legs.at(legIndex);
     const DemoAircraft &aircraft = *m_aircraftByTail.value(f.tail);
-    db::Dataset &leg = *m_dm.dataset(u"tblFltLeg"_s);
+    dbmanage::Dataset &leg = *m_dm.dataset(u"tblFltLeg"_s);
 
     // From the four clock times the leg time rules date the events across midnight and work out
     // block and flight time, the zulu times, the sun windows, day or night at both ends, night
@@ -827,7 +827,7 @@ void DemoWriter::writePassengers(const DemoFlight &f)
         // The rules give the passenger its key and the flight's number.
         if (!m_dm.InsertRecord(u"tblPassenger"_s))
             refused(u"a passenger of flight %1"_s.arg(f.flightNo));
-        db::Dataset &ds = *m_dm.dataset(u"tblPassenger"_s);
+        dbmanage::Dataset &ds = *m_dm.dataset(u"tblPassenger"_s);
         put(ds, u"Name"_s, p.name);
         put(ds, u"Weight"_s, p.weight);
         put(ds, u"Legs_Flown"_s, p.legsFlown);
@@ -843,7 +843,7 @@ void DemoWriter::writeSquawks(const DemoFlight &f, const QList<QDate> &depDates)
         // flight number while there is none).
         if (!m_flightLogs.InsertSquawk())
             refused(u"a squawk of flight %1"_s.arg(f.flightNo));
-        db::Dataset &ds = *m_dm.dataset(u"tblFltSqk"_s);
+        dbmanage::Dataset &ds = *m_dm.dataset(u"tblFltSqk"_s);
         put(ds, u"Leg"_s, s.leg);
         put(ds, u"Date_Noted"_s, depDates.at(s.leg - 1));
         put(ds, u"Acft_No"_s, m_aircraftKeys.value(f.tail));
@@ -909,7 +909,7 @@ void writeDemoRecords(const QString &dataFolder, const std::function<void(const 
     // One transaction for everything, the options record made on opening included: a failure
     // leaves no demo record behind. The rules' own transactions (chaining the legs, copying the
     // customer) nest in it.
-    db::UnitOfWork work(dm.adcOps);
+    dbmanage::UnitOfWork work(dm.adcOps);
     if (!dm.OpenOpsTables())
         throw DataFolderError(u"Demo data: the tables could not be opened. %1"_s.arg(errors.join(u' ')));
 
@@ -944,7 +944,7 @@ void CreateDemoDataFolder(const QString &dataFolder, const QString &programFolde
         throw DataFolderError(u"No data folder was given for the demo data."_s);
     const QString data = files::withTrailingSlash(QDir(dataFolder).absolutePath());
     const QString program = files::withTrailingSlash(QDir(programFolder).absolutePath());
-    if (QFileInfo::exists(data + db::Connection::databaseFileName()))
+    if (QFileInfo::exists(data + dbmanage::Connection::databaseFileName()))
         throw DataFolderError(
             u"The folder [%1] already holds a database. Demo data goes only into a new data folder."_s.arg(
                 QDir::toNativeSeparators(data)));
@@ -952,7 +952,7 @@ void CreateDemoDataFolder(const QString &dataFolder, const QString &programFolde
     const FolderSnapshot before = snapshot(data);
     try {
         say(u"Creating the data folder [%1]..."_s.arg(QDir::toNativeSeparators(data)));
-        if (!datafolder::CreateDataFolderFromCoreData(program + u"CoreData"_s, data, program + u"tarnwickq.ads"_s))
+        if (!dbmanage::datafolder::CreateDataFolderFromCoreData(program + u"CoreData"_s, data, program + u"tarnwickq.ads"_s))
             throw DataFolderError(u"The tables of the data folder [%1] could not be made."_s.arg(QDir::toNativeSeparators(data)));
         writeDemoRecords(data, say);
     } catch (const DataFolderError &) {
@@ -965,4 +965,4 @@ void CreateDemoDataFolder(const QString &dataFolder, const QString &programFolde
     say(u"Demo data folder ready."_s);
 }
 
-} // namespace twq::demodata
+} // namespace twq::apps::demodata

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace twq::demodata {
+namespace twq::apps::demodata {
 
 // Makes a new data folder filled with a small, believable operator — "Tarnwick Air Charter" at
 // Hanscom Field: five pilots with certificates, medicals, ratings and check rides (some current,
@@ -19,11 +19,11 @@ namespace twq::demodata {
 // own insert operation, the flights through the flight rules as a user types them, all in one
 // transaction.
 //
-// Throws twq::datafolder::DataFolderError (text for the user) when the folder already holds a
+// Throws twq::dbmanage::datafolder::DataFolderError (text for the user) when the folder already holds a
 // database — demo records never go into a folder that may hold real ones — and on any failure
 // while making or filling it; what this call made is then removed again, so a failed call
 // leaves the folder as it found it. Progress lines go to `status`.
 void CreateDemoDataFolder(const QString &dataFolder, const QString &programFolder,
                           const std::function<void(const QString &)> &status = {});
 
-} // namespace twq::demodata
+} // namespace twq::apps::demodata

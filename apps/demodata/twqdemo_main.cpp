@@ -11,14 +11,14 @@
 // and structure file beside this program. Exit 0 when the folder is ready, 1 otherwise.
 int main(int argc, char **argv)
 {
-    const twq::app::CommandLine commandLine{QStringLiteral("Tarnwick QRV demo data"),
+    const twq::apps::CommandLine commandLine{QStringLiteral("Tarnwick QRV demo data"),
                                             QStringLiteral("Usage: twqdemo <new data folder>\n"
                                                            "       twqdemo [--help] [--version]\n"
                                                            "Makes a new data folder filled with a demo operator.\n"
                                                            "  --help     show this text and exit\n"
                                                            "  --version  show the program version and exit\n"),
                                             {}, 1, false};
-    if (const int code = twq::app::checkCommandLine(argc, argv, commandLine); code >= 0)
+    if (const int code = twq::apps::checkCommandLine(argc, argv, commandLine); code >= 0)
         return code;
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
@@ -29,9 +29,9 @@ int main(int argc, char **argv)
         return 2;
     }
     try {
-        twq::demodata::CreateDemoDataFolder(args.at(1), QCoreApplication::applicationDirPath(),
+        twq::apps::demodata::CreateDemoDataFolder(args.at(1), QCoreApplication::applicationDirPath(),
                                             [&out](const QString &line) { out << line << Qt::endl; });
-    } catch (const twq::datafolder::DataFolderError &e) {
+    } catch (const twq::dbmanage::datafolder::DataFolderError &e) {
         err << e.message() << Qt::endl;
         return 1;
     } catch (const std::exception &e) {

@@ -15,9 +15,9 @@
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
-namespace db = twq::db;
-using twq::datafolder::DataFolderError;
-using twq::demodata::CreateDemoDataFolder;
+namespace db = twq::dbmanage;
+using twq::dbmanage::datafolder::DataFolderError;
+using twq::apps::demodata::CreateDemoDataFolder;
 
 namespace {
 
@@ -67,24 +67,24 @@ private slots:
     void failureLeavesFolderAsFound();
 
 private:
-    std::unique_ptr<twq::test::TempFolder> m_folder;
+    std::unique_ptr<twq::testsupport::TempFolder> m_folder;
     QString m_data;
     QStringList m_status;
 };
 
 void TestDemoData::initTestCase()
 {
-    m_folder = std::make_unique<twq::test::TempFolder>();
+    m_folder = std::make_unique<twq::testsupport::TempFolder>();
     QVERIFY(m_folder->isValid());
-    QVERIFY2(!twq::test::binDir().isEmpty(), "TWQ_BIN_DIR is not set");
+    QVERIFY2(!twq::testsupport::binDir().isEmpty(), "TWQ_BIN_DIR is not set");
     m_data = m_folder->path() + u"demo/"_s;
     try {
-        CreateDemoDataFolder(m_data, twq::test::binDir() + u'/', [this](const QString &l) { m_status << l; });
+        CreateDemoDataFolder(m_data, twq::testsupport::binDir() + u'/', [this](const QString &l) { m_status << l; });
     } catch (const DataFolderError &e) {
         QFAIL(qPrintable(e.message()));
     }
     QVERIFY(!m_status.isEmpty());
-    QVERIFY(!twq::datafolder::HasPresenceMarkers(m_data));
+    QVERIFY(!twq::dbmanage::datafolder::HasPresenceMarkers(m_data));
 }
 
 void TestDemoData::recordsHaveKeys_data()
@@ -274,8 +274,8 @@ void TestDemoData::passesCheckFilesUnchanged()
     const QString counts = u"SELECT (SELECT COUNT(*) FROM Pilots)*1000000 + (SELECT COUNT(*) FROM Aircraft)*10000"
                            u" + (SELECT COUNT(*) FROM Flight)*100 + (SELECT COUNT(*) FROM FltLeg) AS N"_s;
     const qint64 before = scalar(m_data, counts);
-    const auto result = twq::datafolder::CheckFiles(m_data, twq::test::binDir() + u'/', u"test"_s, {});
-    QVERIFY2(result.outcome == twq::datafolder::CheckFilesOutcome::Passed, qPrintable(result.error));
+    const auto result = twq::dbmanage::datafolder::CheckFiles(m_data, twq::testsupport::binDir() + u'/', u"test"_s, {});
+    QVERIFY2(result.outcome == twq::dbmanage::datafolder::CheckFilesOutcome::Passed, qPrintable(result.error));
     QCOMPARE(scalar(m_data, counts), before);
     QCOMPARE(scalar(m_data, u"SELECT COUNT(*) AS N FROM Options WHERE CompanyName='Tarnwick Air Charter'"_s), 1);
 }
@@ -285,7 +285,7 @@ void TestDemoData::secondCallRefusesAndChangesNothing()
     const QStringList before = folderState(m_data);
     QStringList status;
     try {
-        CreateDemoDataFolder(m_data, twq::test::binDir() + u'/', [&status](const QString &l) { status << l; });
+        CreateDemoDataFolder(m_data, twq::testsupport::binDir() + u'/', [&status](const QString &l) { status << l; });
         QFAIL("a folder holding a database was filled again");
     } catch (const DataFolderError &e) {
         QVERIFY2(e.message().contains(u"already holds a database"_s), qPrintable(e.message()));
@@ -305,7 +305,7 @@ void TestDemoData::failureLeavesFolderAsFound_data()
 void TestDemoData::failureLeavesFolderAsFound()
 {
     QFETCH(bool, existing);
-    twq::test::TempFolder scratch;
+    twq::testsupport::TempFolder scratch;
     const QString data = scratch.path() + u"data/"_s;
     const QString emptyProgram = scratch.path() + u"program/"_s;
     QVERIFY(QDir().mkpath(emptyProgram));

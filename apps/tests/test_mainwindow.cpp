@@ -41,8 +41,8 @@
 using namespace Qt::Literals::StringLiterals;
 using twq::core::TdmOps;
 using twq::core::options::OptionsRecord;
-using twq::mainwindow::TfrmMain;
-using twq::test::TempFolder;
+using twq::core::mainwindow::TfrmMain;
+using twq::testsupport::TempFolder;
 
 namespace {
 
@@ -57,18 +57,18 @@ twq::core::TdmOptions freshAtEveryMove()
 // The program folder as the start-up code sees it: with its trailing '/'.
 QString programDir()
 {
-    return twq::files::withTrailingSlash(twq::test::binDir());
+    return twq::files::withTrailingSlash(twq::testsupport::binDir());
 }
 
 // Answers every question as the test says and keeps what was shown.
-class ScriptedPrompter : public twq::helpers::Prompter
+class ScriptedPrompter : public twq::core::helpers::Prompter
 {
 public:
-    QMessageBox::StandardButton message(twq::helpers::MessageKind kind, const QString &text,
+    QMessageBox::StandardButton message(twq::core::helpers::MessageKind kind, const QString &text,
                                         QMessageBox::StandardButtons buttons) override
     {
         shown << text;
-        if (kind == twq::helpers::MessageKind::Error)
+        if (kind == twq::core::helpers::MessageKind::Error)
             errors << text;
         if (buttons.testFlag(QMessageBox::Yes))
             return yes ? QMessageBox::Yes : QMessageBox::No;
@@ -103,7 +103,7 @@ public:
     {
         m_timer.setInterval(20);
         connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto *dialog = qobject_cast<twq::core::login::TdlgLogin *>(QApplication::activeModalWidget());
+            auto *dialog = qobject_cast<twq::core::loginwindow::TdlgLogin *>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
             ++seen;
@@ -139,13 +139,13 @@ struct Workstation
 {
     TempFolder scratch;  // also points the temporary folder at a private place
     ScriptedPrompter prompter;
-    twq::helpers::PrompterOverride promptOverride{prompter};
+    twq::core::helpers::PrompterOverride promptOverride{prompter};
     twq::core::startup::CoreFolders folders;
     QString alias = scratch.filePath(u"ads.ini"_s);
     std::unique_ptr<TdmOps> dm;
     std::unique_ptr<OptionsRecord> options;
     // What the main window last handed on for the flight rules.
-    twq::mainwindow::AutoAdjustToggles autoAdjust{false, false, false};
+    twq::core::mainwindow::AutoAdjustToggles autoAdjust{false, false, false};
 
     Workstation()
     {
@@ -156,7 +156,7 @@ struct Workstation
     void makeModule()
     {
         options.reset();
-        dm = std::make_unique<TdmOps>(twq::mainwindow::programUi(), freshAtEveryMove());
+        dm = std::make_unique<TdmOps>(twq::apps::programUi(), freshAtEveryMove());
         dm->ConnectHome(folders.programFolder);
         dm->workstation().Bind(folders.workstationIni());
         options = std::make_unique<OptionsRecord>(*dm);
@@ -170,7 +170,7 @@ struct Workstation
     std::unique_ptr<TfrmMain> start()
     {
         auto window = std::make_unique<TfrmMain>(*dm, *options, folders, alias);
-        window->SetAutoAdjustSink([this](const twq::mainwindow::AutoAdjustToggles &t) { autoAdjust = t; });
+        window->SetAutoAdjustSink([this](const twq::core::mainwindow::AutoAdjustToggles &t) { autoAdjust = t; });
         QSignalSpy loggedOn(window.get(), &TfrmMain::loggedOn);
         window->show();
         if (!loggedOn.wait(20000))
@@ -290,7 +290,7 @@ void TestMainWindow::refusedConnectionsLeaveProgramUp()
     Workstation ws;
     QString data = ws.scratch.path() + u"data/"_s;
     if (situation == u"dmtxt") {
-        QVERIFY(twq::test::makeDataFolder(data));
+        QVERIFY(twq::testsupport::makeDataFolder(data));
         QFile marker(data + u"DM.TXT"_s);
         QVERIFY(marker.open(QIODevice::WriteOnly));
     } else if (situation == u"declined") {
@@ -352,7 +352,7 @@ void TestMainWindow::presenceMarkerFailureEndsLogOn()
 {
     Workstation ws;
     const QString data = ws.scratch.path() + u"data/"_s;
-    QVERIFY(twq::test::makeDataFolder(data));
+    QVERIFY(twq::testsupport::makeDataFolder(data));
     ws.setAlias(data);
     // A folder in the marker's place: no marker, and none can be made.
     QVERIFY(QDir().mkpath(ws.marker(data)));
@@ -393,7 +393,7 @@ void TestMainWindow::windowKeptOnScreen()
     QFETCH(QRect, saved);
     Workstation ws;
     const QString data = ws.scratch.path() + u"data/"_s;
-    QVERIFY(twq::test::makeDataFolder(data));
+    QVERIFY(twq::testsupport::makeDataFolder(data));
     ws.setAlias(data);
     twq::ini::IniFile settings(ws.folders.workstationIni());
     settings.writeInteger(u"frmMain"_s, u"Left"_s, saved.x());
@@ -415,12 +415,12 @@ void TestMainWindow::windowKeptOnScreen()
 
 void TestMainWindow::aboutShowsFoldersAsTheyAre()
 {
-    twq::mainwindow::AboutFacts facts;
+    twq::core::mainwindow::AboutFacts facts;
     facts.title = u"Tarnwick QRV"_s;
     facts.tempFolder = u"/home/Pilot/.local/state/TarnwickTemp/"_s;
     facts.dataFolder = u"/srv/Charter/OpsData/"_s;
     facts.programFolder = u"/opt/TarnwickQRV/bin/"_s;
-    twq::mainwindow::TfrmAbout about(facts);
+    twq::core::mainwindow::TfrmAbout about(facts);
     // Folder names differing only in letter case are different folders here.
     QCOMPARE(about.findChild<QLabel *>(u"lblTemp"_s)->text(), facts.tempFolder);
     QCOMPARE(about.findChild<QLabel *>(u"lblData"_s)->text(), facts.dataFolder);
@@ -433,7 +433,7 @@ void TestMainWindow::supportSettingsOfTheUserAreIgnored()
     // own, into his own settings file. The program does not read them from there.
     Workstation ws;
     const QString data = ws.scratch.path() + u"data/"_s;
-    QVERIFY(twq::test::makeDataFolder(data));
+    QVERIFY(twq::testsupport::makeDataFolder(data));
     twq::core::login::SetUserPassword(data, u"ALICE"_s, u"alicepw"_s);
     ws.setAlias(data);
     QVERIFY(QFile::copy(programDir() + u"TarnwickQ.ini"_s, ws.folders.workstationIni()));
@@ -448,7 +448,7 @@ void TestMainWindow::supportSettingsOfTheUserAreIgnored()
     auto window = ws.start();
     QVERIFY(!window->isConnected());
     QVERIFY(!window->session().isLoggedIn());
-    QCOMPARE(answer.seen, twq::core::login::TdlgLogin::maxAttempts);
+    QCOMPARE(answer.seen, twq::core::loginwindow::TdlgLogin::maxAttempts);
     // After the fifth refusal the user is told why the dialog went away.
     QVERIFY(ws.prompter.shown.last().startsWith(u"Incorrect password. The login has ended after 5 failed attempts."_s));
     QVERIFY(window->action(u"fmLogin"_s)->isEnabled());
@@ -459,7 +459,7 @@ void TestMainWindow::userLogsInAndIdleLogoutClosesOneLevelAtATime()
 {
     Workstation ws;
     const QString data = ws.scratch.path() + u"data/"_s;
-    QVERIFY(twq::test::makeDataFolder(data));
+    QVERIFY(twq::testsupport::makeDataFolder(data));
     twq::core::login::SetUserPassword(data, u"PILOT1"_s, u"secret"_s);
     ws.setAlias(data);
     LoginAnswer answer;
@@ -513,7 +513,7 @@ void TestMainWindow::userLogsInAndIdleLogoutClosesOneLevelAtATime()
     answer.beforeAnswer = [&] {
         for (int i = 0; i < 2 * window->idleLogoutTicks(); ++i)
             window->TimerTick();
-        stillOpen = qobject_cast<twq::core::login::TdlgLogin *>(QApplication::activeModalWidget()) != nullptr;
+        stillOpen = qobject_cast<twq::core::loginwindow::TdlgLogin *>(QApplication::activeModalWidget()) != nullptr;
     };
     window->action(u"fmLogin"_s)->trigger();
     QVERIFY(stillOpen);
@@ -544,7 +544,7 @@ void TestMainWindow::helpAndWebLinks()
         window->helpWindow()->close();
         window->action(u"hmContents"_s)->trigger();
         QVERIFY(window->helpWindow()->isVisible());
-        QCOMPARE(window->findChildren<twq::helpers::HelpWindow *>().size(), 1);
+        QCOMPARE(window->findChildren<twq::core::helpers::HelpWindow *>().size(), 1);
         window->close();
     }
     twq::ini::IniFile(ws.folders.workstationIni()).writeString(u"WebLinks"_s, u"CustomerSupport"_s, u"https://help.example.org/"_s);
@@ -561,10 +561,10 @@ void TestMainWindow::helpAndWebLinks()
 void TestMainWindow::webPageWithoutBrowserIsAMessage()
 {
     // The prompter's own way to the browser, with every box answered here.
-    struct Boxes : twq::helpers::Prompter
+    struct Boxes : twq::core::helpers::Prompter
     {
         QStringList shown;
-        QMessageBox::StandardButton message(twq::helpers::MessageKind, const QString &text, QMessageBox::StandardButtons) override
+        QMessageBox::StandardButton message(twq::core::helpers::MessageKind, const QString &text, QMessageBox::StandardButtons) override
         {
             shown << text;
             return QMessageBox::Ok;
@@ -621,7 +621,7 @@ void TestMainWindow::idleLogout()
     };
 
     auto setIdleMinutes = [&](int minutes) {
-        twq::db::Table *options = ws.dm->table(u"tblOptions"_s);
+        twq::dbmanage::Table *options = ws.dm->table(u"tblOptions"_s);
         QVERIFY(ws.dm->TryEdit(options, 1, twq::core::Tell::Quiet));
         options->fieldByName(u"APIdleMins"_s)->setValue(minutes);
         options->post();
@@ -651,23 +651,23 @@ void TestMainWindow::idleLogout()
 void TestMainWindow::singleInstance()
 {
     TempFolder scratch;
-    auto first = std::make_unique<twq::mainwindow::SingleInstance>(scratch.path(), u"TarnwickQRV"_s);
+    auto first = std::make_unique<twq::core::mainwindow::SingleInstance>(scratch.path(), u"TarnwickQRV"_s);
     QVERIFY(first->isFirst());
-    QSignalSpy asked(first.get(), &twq::mainwindow::SingleInstance::activationRequested);
+    QSignalSpy asked(first.get(), &twq::core::mainwindow::SingleInstance::activationRequested);
     {
-        twq::mainwindow::SingleInstance second(scratch.path(), u"TarnwickQRV"_s);
+        twq::core::mainwindow::SingleInstance second(scratch.path(), u"TarnwickQRV"_s);
         QVERIFY(!second.isFirst());
         QVERIFY(second.activateFirst());
         QVERIFY(asked.wait(5000));
     }
     first.reset();
-    twq::mainwindow::SingleInstance next(scratch.path(), u"TarnwickQRV"_s);
+    twq::core::mainwindow::SingleInstance next(scratch.path(), u"TarnwickQRV"_s);
     QVERIFY(next.isFirst());
 }
 
 void TestMainWindow::banner()
 {
-    twq::mainwindow::TfrmBanner banner(u"Tarnwick QRV"_s);
+    twq::core::mainwindow::TfrmBanner banner(u"Tarnwick QRV"_s);
     QVERIFY(banner.windowFlags().testFlag(Qt::FramelessWindowHint));
     banner.SetProgress(30);
     QCOMPARE(banner.progress(), 30);

@@ -26,7 +26,7 @@ private slots:
         QFETCH(QString, program);
         QFETCH(QString, title);
         QProcess p;
-        p.start(twq::test::binDir() + QLatin1Char('/') + program, {QStringLiteral("--version")});
+        p.start(twq::testsupport::binDir() + QLatin1Char('/') + program, {QStringLiteral("--version")});
         QVERIFY(p.waitForFinished(20000));
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), title + QLatin1Char(' ') + twq::versionText());
@@ -68,11 +68,11 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, stdoutStart);
         QFETCH(QString, stderrHas);
-        twq::test::TempFolder scratch;
+        twq::testsupport::TempFolder scratch;
         const QStringList before = QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         QProcess p;
         p.setWorkingDirectory(scratch.path());
-        p.start(twq::test::binDir() + QLatin1Char('/') + program, arguments);
+        p.start(twq::testsupport::binDir() + QLatin1Char('/') + program, arguments);
         QVERIFY(p.waitForFinished(20000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), exitCode);
@@ -92,10 +92,10 @@ private slots:
     // "twqdemo --version" names the program; it never makes a data folder called "--version".
     void demoVersionMakesNoFolder()
     {
-        twq::test::TempFolder scratch;
+        twq::testsupport::TempFolder scratch;
         QProcess p;
         p.setWorkingDirectory(scratch.path());
-        p.start(twq::test::binDir() + QStringLiteral("/twqdemo"), {QStringLiteral("--version")});
+        p.start(twq::testsupport::binDir() + QStringLiteral("/twqdemo"), {QStringLiteral("--version")});
         QVERIFY(p.waitForFinished(20000));
         QCOMPARE(p.exitCode(), 0);
         QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).endsWith(twq::versionText() + QLatin1Char('\n')));
@@ -106,10 +106,10 @@ private slots:
     // scratch copy of its folder, so no alias file of a developer's build points it at real data.
     void secondStartOnlyRaisesTheFirst()
     {
-        twq::test::TempFolder scratch;
+        twq::testsupport::TempFolder scratch;
         const QString program = scratch.path() + QStringLiteral("program/");
         QVERIFY(QDir().mkpath(program + QStringLiteral("CoreData")));
-        const QString bin = twq::test::binDir() + QLatin1Char('/');
+        const QString bin = twq::testsupport::binDir() + QLatin1Char('/');
         for (const QString &name : {QStringLiteral("TarnwickQRV"), QStringLiteral("tarnwickq.ads"), QStringLiteral("tarnwickq.db"),
                                     QStringLiteral("TarnwickQ.ini")})
             QVERIFY2(QFile::copy(bin + name, program + name), qPrintable(name));

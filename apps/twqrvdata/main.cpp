@@ -28,7 +28,7 @@ int runCheckFiles(int argc, char **argv, const QString &title)
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = app.arguments().mid(1);
-    twq::datafolder::CheckFilesOptions options;
+    twq::dbmanage::datafolder::CheckFilesOptions options;
     options.createFolder = args.removeAll(QStringLiteral("--create")) > 0;
     options.busyMarkerName = QString::number(twq::core::TdmOps::WorkstationNumber()) + QStringLiteral(".~~~");
     const bool allowTruncate = args.removeAll(QStringLiteral("--allow-truncate")) > 0;
@@ -37,28 +37,28 @@ int runCheckFiles(int argc, char **argv, const QString &title)
         err << "The data folder to check is missing.\n\n" << kUsage;
         return 2;
     }
-    options.consentToLoss = [&](const QList<twq::db::structure::ValueLoss> &) { return allowTruncate; };
-    const auto result = twq::datafolder::CheckFiles(args.at(0), QCoreApplication::applicationDirPath(), title,
+    options.consentToLoss = [&](const QList<twq::dbmanage::structure::ValueLoss> &) { return allowTruncate; };
+    const auto result = twq::dbmanage::datafolder::CheckFiles(args.at(0), QCoreApplication::applicationDirPath(), title,
                                                     [&](const QString &line) { out << line << Qt::endl; }, options);
-    if (result.outcome == twq::datafolder::CheckFilesOutcome::Passed)
+    if (result.outcome == twq::dbmanage::datafolder::CheckFilesOutcome::Passed)
         return 0;
     err << result.error << Qt::endl;
     if (!allowTruncate && result.error.contains(QLatin1String("would cut or change stored values")))
         err << "Run again with --allow-truncate to accept this (the tables as they were stay in the Backup folder)." << Qt::endl;
     if (!options.createFolder && result.error.contains(QLatin1String("does not exist")))
         err << "Run again with --create to make a new data folder there." << Qt::endl;
-    return result.outcome == twq::datafolder::CheckFilesOutcome::Busy ? 3 : 1;
+    return result.outcome == twq::dbmanage::datafolder::CheckFilesOutcome::Busy ? 3 : 1;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const twq::app::CommandLine commandLine{QStringLiteral("Tarnwick QRV Database Manager"), QString::fromUtf8(kUsage),
+    const twq::apps::CommandLine commandLine{QStringLiteral("Tarnwick QRV Database Manager"), QString::fromUtf8(kUsage),
                                             {QStringLiteral("--check-files"), QStringLiteral("--create"),
                                              QStringLiteral("--allow-truncate")},
                                             1, true};
-    if (const int code = twq::app::checkCommandLine(argc, argv, commandLine); code >= 0)
+    if (const int code = twq::apps::checkCommandLine(argc, argv, commandLine); code >= 0)
         return code;
     bool checkFiles = false;
     bool checkFilesParts = false;
@@ -74,5 +74,5 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "--create, --allow-truncate and a data folder go with --check-files.\n\n%s", kUsage);
         return 2;
     }
-    return twq::app::runPlainWindow(argc, argv, commandLine.title);
+    return twq::apps::runPlainWindow(argc, argv, commandLine.title);
 }

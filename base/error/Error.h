@@ -9,7 +9,7 @@
 namespace twq {
 
 // The base of every error the program raises: a numeric code and a message for the user.
-// The engine's codes are listed in db::ErrorCode; each error class outside the engine carries
+// The engine's codes are listed in dbmanage::ErrorCode; each error class outside the engine carries
 // one code of its own (its `Code`). Catch this at a place where a user action enters, through
 // guarded() below.
 class Error : public std::runtime_error
@@ -27,8 +27,6 @@ private:
     QString m_message;
 };
 
-namespace db {
-
 // Thrown by a handler to stop an operation quietly (an insert not made through the program's
 // own insert command, a post the user called off). It is not an Error on purpose: it has no
 // message, the user has already been told or asked, and a `catch (const Error &)` that shows
@@ -38,8 +36,6 @@ class AbortError : public std::exception
 public:
     const char *what() const noexcept override { return "operation aborted"; }
 };
-
-} // namespace db
 
 // The one catch of a place where a user action enters the program (a Qt slot, an event
 // handler, a timer tick): runs `action`; an Error goes to `report` with its message, an
@@ -51,7 +47,7 @@ bool guarded(Action &&action, Report &&report) noexcept
     try {
         std::forward<Action>(action)();
         return true;
-    } catch (const db::AbortError &) {
+    } catch (const AbortError &) {
     } catch (const Error &e) {
         report(e.message());
     } catch (const std::exception &e) {

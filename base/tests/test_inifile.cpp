@@ -64,7 +64,7 @@ private slots:
         QFETCH(QString, section);
         QFETCH(QString, key);
         QFETCH(QString, expected);
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         writeBytes(dir.filePath(u"DB.ini"_s), kSample);
         QCOMPARE(IniFile(dir.filePath(u"DB.ini"_s)).readString(section, key, u"<none>"_s), expected);
     }
@@ -92,7 +92,7 @@ private slots:
         QFETCH(QByteArray, stored);
         QFETCH(int, integer);
         QFETCH(bool, flag);
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         writeBytes(dir.filePath(u"a.ini"_s), "[S]\nK=" + stored + "\n");
         IniFile ini(dir.filePath(u"a.ini"_s));
         QCOMPARE(ini.readInteger(u"s"_s, u"k"_s, 7), integer);
@@ -122,7 +122,7 @@ private slots:
 
     void missingFileReadsEmptyAndFirstWriteCreatesIt()
     {
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         IniFile ini(dir.filePath(u"new.ini"_s));
         QVERIFY(!ini.exists());
         QCOMPARE(ini.readString(u"System"_s, u"DBVersion"_s, u"d"_s), u"d"_s);
@@ -167,7 +167,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, value);
         QFETCH(QByteArray, expected);
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         const QString path = dir.filePath(u"DB.ini"_s);
         writeBytes(path, kSample);
         IniFile ini(path);
@@ -178,7 +178,7 @@ private slots:
 
     void windowsLineEndingsAndMarkStay()
     {
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         const QString path = dir.filePath(u"w.ini"_s);
         writeBytes(path, "\xEF\xBB\xBF[Databases]\r\nTARNWICKQ=C:\\Data\\;A\r\n");
         IniFile ini(path);
@@ -189,7 +189,7 @@ private slots:
 
     void listsSectionsAndKeys()
     {
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         const QString path = dir.filePath(u"DB.ini"_s);
         writeBytes(path, kSample + "[system]\nLate=1\n");
         IniFile ini(path);
@@ -201,7 +201,7 @@ private slots:
 
     void deleteKeyAndEraseSection()
     {
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         const QString path = dir.filePath(u"DB.ini"_s);
         writeBytes(path, kSample);
         IniFile ini(path);
@@ -234,7 +234,7 @@ private slots:
         QFETCH(QString, section);
         QFETCH(QString, key);
         QFETCH(QString, value);
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         const QString path = dir.filePath(u"DB.ini"_s);
         writeBytes(path, kSample);
         IniFile ini(path);
@@ -266,7 +266,7 @@ private slots:
     {
         QFETCH(QByteArray, before);
         QFETCH(QByteArray, after);
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         const QString path = dir.filePath(u"DB.ini"_s);
         writeBytes(path, before);
         IniFile(path).writeInteger(u"System"_s, u"DBVersion"_s, 13);
@@ -277,7 +277,7 @@ private slots:
     // changes (each writer has its own descriptor of the lock file, as processes do).
     void concurrentWritersLoseNothing()
     {
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         const QString path = dir.filePath(u"DB.ini"_s);
         writeBytes(path, kSample);
         constexpr int writers = 4;
@@ -302,7 +302,7 @@ private slots:
     // Without its lock a write could lose another's: it is refused, and the file stays.
     void unusableLockRefusesWrite()
     {
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         const QString path = dir.filePath(u"DB.ini"_s);
         writeBytes(path, kSample);
         QVERIFY(QDir().mkdir(path + u".lck"_s));
@@ -318,7 +318,7 @@ private slots:
 
     void unwritableFileThrows()
     {
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         IniFile ini(dir.filePath(u"no/such/folder/DB.ini"_s));
         QVERIFY_THROWS_EXCEPTION(IniFileError, ini.writeString(u"System"_s, u"DBVersion"_s, u"1"_s));
     }

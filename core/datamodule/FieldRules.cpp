@@ -7,10 +7,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace twq::core {
 
-void refuseInvalidZone(db::Field &, QVariant &value)
+void refuseInvalidZone(dbmanage::Field &, QVariant &value)
 {
     if (!value.isNull() && !calc::isValidZone(int(value.toLongLong())))
-        throw db::EngineError(db::ErrorCode::InvalidValue,
+        throw dbmanage::EngineError(dbmanage::ErrorCode::InvalidValue,
                               u"The time zone must be a whole number of hours from -%1 to %1."_s.arg(calc::MaxZoneHours));
 }
 

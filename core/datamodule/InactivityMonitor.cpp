@@ -15,12 +15,12 @@ namespace twq::core {
 InactivityMonitor::InactivityMonitor(TdmOps &dm) : m_dm(dm)
 {
     for (const QString &name : inactivitySources()) {
-        db::Dataset *ds = m_dm.dataset(name);
+        dbmanage::Dataset *ds = m_dm.dataset(name);
         if (!ds)
             continue;
         // What the timer's own post writes (the stamp) is no activity: a refused post keeps its
         // count at the limit and is tried again at the next tick.
-        m_sourceResets.append(QObject::connect(ds, &db::Dataset::dataChanged, &m_dm, [this, ds](db::Field *) {
+        m_sourceResets.append(QObject::connect(ds, &dbmanage::Dataset::dataChanged, &m_dm, [this, ds](dbmanage::Field *) {
             if (!m_dm.postingByTimer)
                 ResetInactivityFlag(*ds);
         }));
@@ -49,7 +49,7 @@ int InactivityMonitor::idleTickLimit() const
     return std::max(5, m_idleMinutes) * 12;
 }
 
-void InactivityMonitor::ResetInactivityFlag(db::Dataset &ds)
+void InactivityMonitor::ResetInactivityFlag(dbmanage::Dataset &ds)
 {
     m_counts[ds.objectName()] = 0;
 }
@@ -59,14 +59,14 @@ int InactivityMonitor::inactivityCount(const QString &component) const
     return m_counts.value(component);
 }
 
-void InactivityMonitor::setLookupEditorSource(db::Dataset *ds)
+void InactivityMonitor::setLookupEditorSource(dbmanage::Dataset *ds)
 {
     QObject::disconnect(m_lookupEditorReset);
     m_lookupEditor = ds;
     if (ds) {
         m_counts[ds->objectName()] = 0;
         m_lookupEditorReset =
-            QObject::connect(ds, &db::Dataset::dataChanged, &m_dm, [this, ds](db::Field *) { ResetInactivityFlag(*ds); });
+            QObject::connect(ds, &dbmanage::Dataset::dataChanged, &m_dm, [this, ds](dbmanage::Field *) { ResetInactivityFlag(*ds); });
     }
 }
 
@@ -76,7 +76,7 @@ void InactivityMonitor::Tick()
         return;
     const int limit = idleTickLimit();
     bool posted = false;
-    QList<QPair<QString, db::Dataset *>> sources;
+    QList<QPair<QString, dbmanage::Dataset *>> sources;
     for (const QString &name : inactivitySources())
         sources.append({name, m_dm.dataset(name)});
     if (m_lookupEditor)

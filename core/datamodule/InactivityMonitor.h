@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace twq::db {
+namespace twq::dbmanage {
 class Dataset;
 }
 
@@ -31,18 +31,18 @@ public:
     void setIdleMinutes(int minutes) { m_idleMinutes = minutes; }
     int idleTickLimit() const;
     // Data-change handler of the sources: the source's counter back to 0.
-    void ResetInactivityFlag(db::Dataset &dataset);
+    void ResetInactivityFlag(dbmanage::Dataset &dataset);
     int inactivityCount(const QString &component) const;
     static const QStringList &inactivitySources();
     // The lookup-list editor's dataset while that window is open (nullptr when closed): counted
     // after the sources above.
-    void setLookupEditorSource(db::Dataset *dataset);
+    void setLookupEditorSource(dbmanage::Dataset *dataset);
 
 private:
     TdmOps &m_dm;
     QHash<QString, int> m_counts;
     int m_idleMinutes = 5;
-    QPointer<db::Dataset> m_lookupEditor;
+    QPointer<dbmanage::Dataset> m_lookupEditor;
     QMetaObject::Connection m_lookupEditorReset;
     QList<QMetaObject::Connection> m_sourceResets;
 };

@@ -28,7 +28,7 @@ double dayCount(const QDateTime &local)
     return double(calc::dayNumberOf(local.date())) + double(local.time().msecsSinceStartOfDay()) / 86400000.0;
 }
 
-void closeAll(const QList<db::Dataset *> &opened)
+void closeAll(const QList<dbmanage::Dataset *> &opened)
 {
     for (auto it = opened.crbegin(); it != opened.crend(); ++it) {
         try {
@@ -38,7 +38,7 @@ void closeAll(const QList<db::Dataset *> &opened)
     }
 }
 
-void cancelIfEditing(db::Dataset &ds)
+void cancelIfEditing(dbmanage::Dataset &ds)
 {
     try {
         if (ds.isEditing())
@@ -64,7 +64,7 @@ TdmOps::TdmOps(DataModuleUi ui, TdmOptions options, QObject *parent)
         m_options.localClock = [] { return QDateTime::currentDateTime(); };
     if (!m_options.utcClock)
         m_options.utcClock = [] { return QDateTime::currentDateTimeUtc(); };
-    for (db::Connection *c : {&adcOps, &adcHome, &adcSession})
+    for (dbmanage::Connection *c : {&adcOps, &adcHome, &adcSession})
         c->settings().setFreshnessIntervalMs(m_options.freshnessIntervalMs);
     buildComponents();
 }
@@ -90,7 +90,7 @@ void TdmOps::buildComponents()
 {
     const QList<CatalogueEntry> &entries = opsCatalogue();
     for (const CatalogueEntry &e : entries) {
-        db::Connection *connection = nullptr;
+        dbmanage::Connection *connection = nullptr;
         if (e.connection == u"adcOps"_s)
             connection = &adcOps;
         else if (e.connection == u"adcHome"_s)
@@ -100,11 +100,11 @@ void TdmOps::buildComponents()
         if (!connection)
             continue;  // in-memory tables and tables opened by path are made by the subsystems that use them
 
-        std::unique_ptr<db::Dataset> ds;
+        std::unique_ptr<dbmanage::Dataset> ds;
         if (e.kind == CatalogueEntry::Query) {
-            ds = std::make_unique<db::Query>(connection);
+            ds = std::make_unique<dbmanage::Query>(connection);
         } else if (e.kind == CatalogueEntry::Table) {
-            auto t = std::make_unique<db::Table>(connection, e.tableName());
+            auto t = std::make_unique<dbmanage::Table>(connection, e.tableName());
             if (!e.order.isEmpty())
                 t->setIndexName(e.order);
             if (!e.filter.isEmpty()) {
@@ -112,8 +112,8 @@ void TdmOps::buildComponents()
                 t->setFiltered(true);
             }
             t->readOnly = e.readOnly;
-            m_handlers << t->beforePost.add([this](db::Dataset &d) { SetModifiedBy(d); });
-            m_handlers << t->afterScroll.add([this](db::Dataset &d) { CheckStickyEdit(d); });
+            m_handlers << t->beforePost.add([this](dbmanage::Dataset &d) { SetModifiedBy(d); });
+            m_handlers << t->afterScroll.add([this](dbmanage::Dataset &d) { CheckStickyEdit(d); });
             ds = std::move(t);
         } else {
             continue;
@@ -123,13 +123,13 @@ void TdmOps::buildComponents()
         m_owned.push_back(std::move(ds));
     }
     for (const CatalogueEntry &e : entries) {
-        db::Dataset *detail = m_components.value(e.component);
-        db::Dataset *master = e.master.isEmpty() ? nullptr : m_components.value(e.master);
+        dbmanage::Dataset *detail = m_components.value(e.component);
+        dbmanage::Dataset *master = e.master.isEmpty() ? nullptr : m_components.value(e.master);
         if (detail && master)
             detail->setMaster(master, e.masterFields, e.detailFields);
     }
-    if (db::Dataset *legs = m_components.value(u"tblFltLeg"_s))
-        m_handlers << legs->afterOpen.add([this](db::Dataset &d) { LoadOptionalFields(d); });
+    if (dbmanage::Dataset *legs = m_components.value(u"tblFltLeg"_s))
+        m_handlers << legs->afterOpen.add([this](dbmanage::Dataset &d) { LoadOptionalFields(d); });
     m_inactivity = std::make_unique<InactivityMonitor>(*this);
 }
 
@@ -190,12 +190,12 @@ void TdmOps::DisconnectOps()
 
 void TdmOps::ConnectHome(const QString &programFolder)
 {
-    db::ConnectOptions options;
+    dbmanage::ConnectOptions options;
     options.createIfMissing = false;
     options.readOnly = true;
     adcHome.open(programFolder, options);
     m_programFolder = adcHome.folder();
-    m_scripts = std::make_unique<db::scripts::ScriptStore>(programFolder);
+    m_scripts = std::make_unique<dbmanage::scripts::ScriptStore>(programFolder);
 }
 
 void TdmOps::ConnectSession(const QString &tempFolder)
@@ -227,27 +227,27 @@ QString TdmOps::GetCoreDataPath() const
 
 // --- components ---------------------------------------------------------------------------------
 
-db::Dataset *TdmOps::dataset(const QString &component) const
+dbmanage::Dataset *TdmOps::dataset(const QString &component) const
 {
     return m_components.value(component);
 }
 
-db::Dataset &TdmOps::component(const QString &name) const
+dbmanage::Dataset &TdmOps::component(const QString &name) const
 {
-    db::Dataset *ds = m_components.value(name);
+    dbmanage::Dataset *ds = m_components.value(name);
     if (!ds)
         throwNotAComponent(name);
     return *ds;
 }
 
-db::Table *TdmOps::table(const QString &component) const
+dbmanage::Table *TdmOps::table(const QString &component) const
 {
-    return qobject_cast<db::Table *>(m_components.value(component));
+    return qobject_cast<dbmanage::Table *>(m_components.value(component));
 }
 
-db::Query *TdmOps::query(const QString &component) const
+dbmanage::Query *TdmOps::query(const QString &component) const
 {
-    return qobject_cast<db::Query *>(m_components.value(component));
+    return qobject_cast<dbmanage::Query *>(m_components.value(component));
 }
 
 const QStringList &TdmOps::opsOpenOrder()
@@ -282,15 +282,15 @@ const QStringList &TdmOps::opsCloseOrder()
 void TdmOps::CloseOpsTables()
 {
     for (const QString &name : opsCloseOrder()) {
-        db::Dataset *ds = dataset(name);
+        dbmanage::Dataset *ds = dataset(name);
         if (!ds)
             continue;
         try {
             cancelIfEditing(*ds);
             ds->close();
-            if (auto *q = qobject_cast<db::Query *>(ds); q && name.startsWith(u"qryOps"_s))
+            if (auto *q = qobject_cast<dbmanage::Query *>(ds); q && name.startsWith(u"qryOps"_s))
                 q->setSql(QString());
-        } catch (const db::EngineError &) {
+        } catch (const dbmanage::EngineError &) {
             // Closing goes on: a table that will not close cleanly must not keep the others open.
         }
     }
@@ -298,12 +298,12 @@ void TdmOps::CloseOpsTables()
 
 bool TdmOps::OpenOpsTables()
 {
-    QList<db::Dataset *> opened;
+    QList<dbmanage::Dataset *> opened;
     try {
         for (const QString &name : opsOpenOrder()) {
-            db::Dataset *ds = &component(name);
+            dbmanage::Dataset *ds = &component(name);
             // A query is opened only once the subsystem that uses it has given it a statement.
-            if (auto *q = qobject_cast<db::Query *>(ds); q && q->sql().isEmpty())
+            if (auto *q = qobject_cast<dbmanage::Query *>(ds); q && q->sql().isEmpty())
                 continue;
             if (!ds->isActive()) {
                 ds->open();
@@ -311,7 +311,7 @@ bool TdmOps::OpenOpsTables()
             }
         }
         return true;
-    } catch (const db::EngineError &e) {
+    } catch (const dbmanage::EngineError &e) {
         closeAll(opened);
         reportError(e.message());
         return false;
@@ -345,19 +345,19 @@ QString TdmOps::NewRecordKey()
     return key;
 }
 
-void TdmOps::SetModifiedBy(db::Dataset &ds)
+void TdmOps::SetModifiedBy(dbmanage::Dataset &ds)
 {
-    if (db::Field *f = ds.findField(u"Modified"_s))
+    if (dbmanage::Field *f = ds.findField(u"Modified"_s))
         f->setValue(utcNow());
-    if (db::Field *f = ds.findField(u"ModifiedBy"_s))
+    if (dbmanage::Field *f = ds.findField(u"ModifiedBy"_s))
         f->setValue(userName.isEmpty() ? u"(null)"_s : userName);
 }
 
 // --- editing with lock retries ------------------------------------------------------------------
 
-bool TdmOps::tryLocked(db::Dataset *ds, int attempts, Tell tell, const std::function<void()> &operation)
+bool TdmOps::tryLocked(dbmanage::Dataset *ds, int attempts, Tell tell, const std::function<void()> &operation)
 {
-    if (!qobject_cast<db::Table *>(ds))
+    if (!qobject_cast<dbmanage::Table *>(ds))
         throw DataModuleError(u"DataSet is not an ADS Table!"_s);
     BusyScope busy(*this);
     const int tries = std::max(1, attempts);
@@ -365,8 +365,8 @@ bool TdmOps::tryLocked(db::Dataset *ds, int attempts, Tell tell, const std::func
         try {
             operation();
             return true;
-        } catch (const db::EngineError &e) {
-            if (e.code() != db::ErrorCode::RecordLocked)
+        } catch (const dbmanage::EngineError &e) {
+            if (e.code() != dbmanage::ErrorCode::RecordLocked)
                 throw;
             if (i + 1 < tries)
                 QThread::msleep(static_cast<unsigned long>(std::max(0, m_options.retryDelayMs)));
@@ -377,53 +377,53 @@ bool TdmOps::tryLocked(db::Dataset *ds, int attempts, Tell tell, const std::func
     return false;
 }
 
-bool TdmOps::TryEdit(db::Dataset *ds, int attempts, Tell tell)
+bool TdmOps::TryEdit(dbmanage::Dataset *ds, int attempts, Tell tell)
 {
     return tryLocked(ds, attempts, tell, [ds] { ds->edit(); });
 }
 
-bool TdmOps::TryDelete(db::Dataset *ds, int attempts, Tell tell)
+bool TdmOps::TryDelete(dbmanage::Dataset *ds, int attempts, Tell tell)
 {
     return tryLocked(ds, attempts, tell, [ds] { ds->deleteRecord(); });
 }
 
-void TdmOps::MarkStickyEdit(db::Dataset &ds)
+void TdmOps::MarkStickyEdit(dbmanage::Dataset &ds)
 {
     m_sticky.removeAll(nullptr);  // datasets destroyed meanwhile
     if (!IsStickyEdit(ds))
         m_sticky.append(&ds);
 }
 
-void TdmOps::ClearStickyEdit(db::Dataset &ds)
+void TdmOps::ClearStickyEdit(dbmanage::Dataset &ds)
 {
     m_sticky.removeAll(&ds);
     m_sticky.removeAll(nullptr);
 }
 
-bool TdmOps::IsStickyEdit(const db::Dataset &ds) const
+bool TdmOps::IsStickyEdit(const dbmanage::Dataset &ds) const
 {
-    for (const QPointer<db::Dataset> &p : m_sticky)
+    for (const QPointer<dbmanage::Dataset> &p : m_sticky)
         if (p.data() == &ds)
             return true;
     return false;
 }
 
-void TdmOps::CheckStickyEdit(db::Dataset &ds)
+void TdmOps::CheckStickyEdit(dbmanage::Dataset &ds)
 {
     if (!IsStickyEdit(ds) || !m_editing.multiRecordEditing || stickyEditSuspended
-        || ds.state() != db::DatasetState::Browse || ds.isEmpty())
+        || ds.state() != dbmanage::DatasetState::Browse || ds.isEmpty())
         return;
     TryEdit(&ds, 2, Tell::User);
 }
 
-void TdmOps::PostStickyRecord(db::Dataset &ds)
+void TdmOps::PostStickyRecord(dbmanage::Dataset &ds)
 {
     ClearStickyEdit(ds);
     if (ds.isEditing())
         ds.post();
 }
 
-bool TdmOps::PostStickyRecordBeforeClose(db::Dataset &ds)
+bool TdmOps::PostStickyRecordBeforeClose(dbmanage::Dataset &ds)
 {
     const QScopedValueRollback<bool> posting(postingStickyRecord, true);
     ClearStickyEdit(ds);
@@ -440,7 +440,7 @@ bool TdmOps::PostStickyRecordBeforeClose(db::Dataset &ds)
 
 bool TdmOps::InsertRecord(const QString &name)
 {
-    db::Dataset &ds = component(name);
+    dbmanage::Dataset &ds = component(name);
     {
         const bool before = insertAllowed(name);
         setInsertAllowed(name, true);
@@ -448,7 +448,7 @@ bool TdmOps::InsertRecord(const QString &name)
         const auto restore = qScopeGuard([&] { setInsertAllowed(name, before); });
         try {
             ds.append();
-        } catch (const db::AbortError &) {
+        } catch (const AbortError &) {
             return false;
         }
     }
@@ -458,7 +458,7 @@ bool TdmOps::InsertRecord(const QString &name)
 
 // --- plus and minus keys ------------------------------------------------------------------------
 
-bool TdmOps::StepFieldByKey(db::Field &field, QChar key, Qt::KeyboardModifiers modifiers, AutoEdit autoEdit)
+bool TdmOps::StepFieldByKey(dbmanage::Field &field, QChar key, Qt::KeyboardModifiers modifiers, AutoEdit autoEdit)
 {
     int step = 0;
     if (key == u'+')
@@ -467,10 +467,10 @@ bool TdmOps::StepFieldByKey(db::Field &field, QChar key, Qt::KeyboardModifiers m
         step = -1;
     else
         return false;
-    db::Dataset *ds = field.dataset();
+    dbmanage::Dataset *ds = field.dataset();
     if (!ds || !ds->isActive())
         return false;
-    if (ds->state() == db::DatasetState::Browse) {
+    if (ds->state() == dbmanage::DatasetState::Browse) {
         if (autoEdit == AutoEdit::Off || !TryEdit(ds, 2, Tell::User))
             return true;
     }
@@ -480,29 +480,29 @@ bool TdmOps::StepFieldByKey(db::Field &field, QChar key, Qt::KeyboardModifiers m
     return true;
 }
 
-void TdmOps::IncDecField(db::Field &field, int step)
+void TdmOps::IncDecField(dbmanage::Field &field, int step)
 {
-    db::Dataset *ds = field.dataset();
+    dbmanage::Dataset *ds = field.dataset();
     if (!ds || !ds->isEditing())
         return;
-    const db::FieldType type = field.type();
-    if (type == db::FieldType::Time) {
+    const dbmanage::FieldType type = field.type();
+    if (type == dbmanage::FieldType::Time) {
         IncDecTimeField(field, step);
-    } else if (db::isDateType(type)) {
+    } else if (dbmanage::isDateType(type)) {
         field.setValue(field.asDate().addDays(step));
-    } else if (db::isFloatType(type)) {
+    } else if (dbmanage::isFloatType(type)) {
         field.setAsFloat(field.asFloat() + step / 10.0);
-    } else if (db::isIntegerType(type) && type != db::FieldType::AutoInc) {
+    } else if (dbmanage::isIntegerType(type) && type != dbmanage::FieldType::AutoInc) {
         field.setValue(field.asInteger() + step);
     } else {
         beep();
     }
 }
 
-void TdmOps::IncDecTimeField(db::Field &field, int minutes)
+void TdmOps::IncDecTimeField(dbmanage::Field &field, int minutes)
 {
-    db::Dataset *ds = field.dataset();
-    if (!ds || ds->state() == db::DatasetState::Browse)
+    dbmanage::Dataset *ds = field.dataset();
+    if (!ds || ds->state() == dbmanage::DatasetState::Browse)
         return;
     const QTime t = field.isNull() ? QTime(0, 0) : field.asTime();
     int total = t.hour() * 60 + t.minute() + minutes;
@@ -514,9 +514,9 @@ void TdmOps::IncDecTimeField(db::Field &field, int minutes)
     field.setValue(QTime(total / 60, total % 60, t.second(), t.msec()));
 }
 
-void TdmOps::CalcClick(db::Field &field, bool editWritable, CalcButton button, double value)
+void TdmOps::CalcClick(dbmanage::Field &field, bool editWritable, CalcButton button, double value)
 {
-    db::Dataset *ds = field.dataset();
+    dbmanage::Dataset *ds = field.dataset();
     if (!editWritable || !ds || !ds->isEditing())
         return;
     field.setAsFloat(button == CalcButton::Clear ? 0.0 : value);
@@ -524,18 +524,18 @@ void TdmOps::CalcClick(db::Field &field, bool editWritable, CalcButton button, d
 
 // --- optional fields ----------------------------------------------------------------------------
 
-void TdmOps::LoadOptionalFields(db::Dataset &ds)
+void TdmOps::LoadOptionalFields(dbmanage::Dataset &ds)
 {
     if (!adcOps.isConnected())
         return;
     const ini::IniFile dbIni(adcOps.folder() + u"DB.ini"_s);
-    for (db::Field *f : ds.fields()) {
+    for (dbmanage::Field *f : ds.fields()) {
         if (f->tag > 0)
             f->visible = dbIni.readBool(ds.objectName(), f->name(), true);
     }
 }
 
-void TdmOps::SetOptionalFieldVisible(db::Field &field, bool visible)
+void TdmOps::SetOptionalFieldVisible(dbmanage::Field &field, bool visible)
 {
     field.visible = visible;
     if (field.tag <= 0 || !field.dataset() || !adcOps.isConnected())
@@ -546,16 +546,16 @@ void TdmOps::SetOptionalFieldVisible(db::Field &field, bool visible)
 
 // --- ordered lists, deletes, statements, scripts ------------------------------------------------
 
-bool TdmOps::MoveRecord(db::Table &table, const QString &sequenceField, int direction)
+bool TdmOps::MoveRecord(dbmanage::Table &table, const QString &sequenceField, int direction)
 {
-    if (table.state() != db::DatasetState::Browse || table.isEmpty() || direction == 0)
+    if (table.state() != dbmanage::DatasetState::Browse || table.isEmpty() || direction == 0)
         return false;
-    db::Field *seq = table.fieldByName(sequenceField);
+    dbmanage::Field *seq = table.fieldByName(sequenceField);
     if (seq->isNull() || seq->asString().trimmed().isEmpty())
         return false;
     // The first field is the record key, so the remembered record can be found again after the
     // neighbour moved in the order.
-    db::Field *key = table.fields().first();
+    dbmanage::Field *key = table.fields().first();
     const QVariant currentKey = key->value();
     const QVariant currentSeq = seq->value();
     if (table.moveBy(direction > 0 ? 1 : -1) == 0) {
@@ -567,16 +567,16 @@ bool TdmOps::MoveRecord(db::Table &table, const QString &sequenceField, int dire
     const auto keep = [&refusal](const QString &message) { refusal = message; };
     const bool moved = guarded(
         [&] {
-            db::UnitOfWork work(*table.connection());
+            dbmanage::UnitOfWork work(*table.connection());
             const QVariant neighbourSeq = seq->value();
             if (!TryEdit(&table, 2, Tell::User))
-                throw db::AbortError();
+                throw AbortError();
             seq->setValue(currentSeq);
             table.post();
             if (!table.locate({key->name()}, {currentKey}))
-                throw db::EngineError(db::ErrorCode::RecordDeleted, u"The record was deleted by another user."_s);
+                throw dbmanage::EngineError(dbmanage::ErrorCode::RecordDeleted, u"The record was deleted by another user."_s);
             if (!TryEdit(&table, 2, Tell::User))
-                throw db::AbortError();
+                throw AbortError();
             seq->setValue(neighbourSeq);
             table.post();
             work.commit();
@@ -598,16 +598,16 @@ bool TdmOps::MoveRecord(db::Table &table, const QString &sequenceField, int dire
     return false;
 }
 
-bool TdmOps::CascadeDelete(db::Table &master, const QString &keyField, const QStringList &detailTables)
+bool TdmOps::CascadeDelete(dbmanage::Table &master, const QString &keyField, const QStringList &detailTables)
 {
     BusyScope busy(*this);
     try {
-        db::Connection &connection = *master.connection();
+        dbmanage::Connection &connection = *master.connection();
         const QString key = master.fieldByName(keyField)->asString();
-        db::UnitOfWork work(connection);
+        dbmanage::UnitOfWork work(connection);
         for (const QString &file : detailTables) {
             const QString name = file.section(u'.', 0, 0);
-            connection.execute(u"DELETE FROM %1 WHERE %2=?"_s.arg(db::quoteIdentifier(name), db::quoteIdentifier(keyField)),
+            connection.execute(u"DELETE FROM %1 WHERE %2=?"_s.arg(dbmanage::quoteIdentifier(name), dbmanage::quoteIdentifier(keyField)),
                                {key});
         }
         master.deleteRecord();
@@ -620,14 +620,14 @@ bool TdmOps::CascadeDelete(db::Table &master, const QString &keyField, const QSt
     }
 }
 
-bool TdmOps::ExecSql(db::Query &query, const QString &sql)
+bool TdmOps::ExecSql(dbmanage::Query &query, const QString &sql)
 {
     try {
         query.close();
         query.setSql(sql);
         query.execSql();
         return true;
-    } catch (const db::EngineError &e) {
+    } catch (const dbmanage::EngineError &e) {
         reportError(u"%1 failed! ADS/SQL ERROR: %2"_s.arg(query.objectName(), e.message()));
         return false;
     }
@@ -635,7 +635,7 @@ bool TdmOps::ExecSql(db::Query &query, const QString &sql)
 
 qint64 TdmOps::ScalarQuery(const QString &sql)
 {
-    db::Query &q = qryOps();
+    dbmanage::Query &q = qryOps();
     q.close();
     q.setSql(sql);
     qint64 result = 0;
@@ -652,13 +652,13 @@ qint64 TdmOps::ScalarQuery(const QString &sql)
     return result;
 }
 
-bool TdmOps::LoadScript(db::Query &query, const QString &scriptId, Script need)
+bool TdmOps::LoadScript(dbmanage::Query &query, const QString &scriptId, Script need)
 {
     const bool optional = need == Script::Optional;
     if (!m_scripts) {
         if (optional)
             return false;
-        throw db::EngineError(db::ErrorCode::InvalidOperation, u"SQL script [%1] not found."_s.arg(scriptId));
+        throw dbmanage::EngineError(dbmanage::ErrorCode::InvalidOperation, u"SQL script [%1] not found."_s.arg(scriptId));
     }
     return m_scripts->load(query, scriptId, optional);
 }

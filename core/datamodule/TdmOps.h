@@ -21,7 +21,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace twq::db::scripts {
+namespace twq::dbmanage::scripts {
 class ScriptStore;
 }
 
@@ -114,9 +114,9 @@ public:
     };
 
     // Connections: the data folder, the program folder (script store), the temporary folder.
-    db::Connection adcOps;
-    db::Connection adcHome;
-    db::Connection adcSession;
+    dbmanage::Connection adcOps;
+    dbmanage::Connection adcHome;
+    dbmanage::Connection adcSession;
 
     // --- connecting ---------------------------------------------------------------------------
     // Opens adcOps on the data folder and creates this workstation's presence marker there.
@@ -150,13 +150,13 @@ public:
     // --- components ---------------------------------------------------------------------------
     // The table or query component of that name ("tblPilots", "qryOps"); nullptr when the module
     // has none (in-memory tables are not built here yet).
-    db::Dataset *dataset(const QString &component) const;
+    dbmanage::Dataset *dataset(const QString &component) const;
     // The same, throwing DataModuleError "<name> is not a component of the data module." when
     // there is none.
-    db::Dataset &component(const QString &component) const;
-    db::Table *table(const QString &component) const;
-    db::Query *query(const QString &component) const;
-    db::Query &qryOps() const { return *query(QStringLiteral("qryOps")); }
+    dbmanage::Dataset &component(const QString &component) const;
+    dbmanage::Table *table(const QString &component) const;
+    dbmanage::Query *query(const QString &component) const;
+    dbmanage::Query &qryOps() const { return *query(QStringLiteral("qryOps")); }
 
     // The component names OpenOpsTables opens, in that order, and those CloseOpsTables closes,
     // in that order.
@@ -179,7 +179,7 @@ public:
     static QString RecordKeyText(double dayCount);
     // Writes Modified (GMT moment) and ModifiedBy (user name or "(null)") where the dataset has
     // them. The first before-post handler of every table; the rules' own run after it.
-    void SetModifiedBy(db::Dataset &dataset);
+    void SetModifiedBy(dbmanage::Dataset &dataset);
 
     // Now, from the clocks of the module's options.
     QDateTime localNow() const { return m_options.localClock(); }
@@ -192,23 +192,23 @@ public:
     // attempt, with "Record is locked by another user. Try again later." when Tell::User. Other engine errors
     // propagate; a dataset that is not a table throws DataModuleError "DataSet is not an ADS
     // Table!".
-    bool TryEdit(db::Dataset *dataset, int attempts, Tell tell);
-    bool TryDelete(db::Dataset *dataset, int attempts, Tell tell);
+    bool TryEdit(dbmanage::Dataset *dataset, int attempts, Tell tell);
+    bool TryDelete(dbmanage::Dataset *dataset, int attempts, Tell tell);
 
     // Sticky edit of multi-record editing: a window marks its dataset once the user has put a
     // record into edit, so that the next record reached goes into edit too. Posting the sticky
     // record or the idle post clears the mark; a dataset that is destroyed loses it.
-    void MarkStickyEdit(db::Dataset &dataset);
-    void ClearStickyEdit(db::Dataset &dataset);
-    bool IsStickyEdit(const db::Dataset &dataset) const;
+    void MarkStickyEdit(dbmanage::Dataset &dataset);
+    void ClearStickyEdit(dbmanage::Dataset &dataset);
+    bool IsStickyEdit(const dbmanage::Dataset &dataset) const;
     // After-scroll handler of every table: with the sticky mark, multi-record editing on and
     // sticky edit not suspended, the record reached goes into edit (try-edit, 2 attempts, with
     // the message).
-    void CheckStickyEdit(db::Dataset &dataset);
+    void CheckStickyEdit(dbmanage::Dataset &dataset);
     // Clears the sticky mark and posts. The before-close variant also sets the posting-sticky
     // flag meanwhile and cancels the changes when the post fails (false then).
-    void PostStickyRecord(db::Dataset &dataset);
-    bool PostStickyRecordBeforeClose(db::Dataset &dataset);
+    void PostStickyRecord(dbmanage::Dataset &dataset);
+    bool PostStickyRecordBeforeClose(dbmanage::Dataset &dataset);
 
     // --- the user's toggles and the state of running operations -------------------------------
     // The main window hands its toggles over as one value whenever one changes.
@@ -242,44 +242,44 @@ public:
     // key held the key is taken but steps nothing. A browsing record is put into edit first with
     // AutoEdit::On, else nothing happens.
     enum class AutoEdit { Off, On };
-    bool StepFieldByKey(db::Field &field, QChar key, Qt::KeyboardModifiers modifiers, AutoEdit autoEdit);
+    bool StepFieldByKey(dbmanage::Field &field, QChar key, Qt::KeyboardModifiers modifiers, AutoEdit autoEdit);
     // One step: date ± days, floating point ± tenths, time of day ± minutes, integers ± 1,
     // anything else beeps. Nothing while the record is browsing.
-    void IncDecField(db::Field &field, int step);
+    void IncDecField(dbmanage::Field &field, int step);
     // Hours and minutes of a time field plus `minutes`, wrapping below 00:00 to 23:59 and from
     // 24:00 to 00:00; seconds and milliseconds stay.
-    void IncDecTimeField(db::Field &field, int minutes);
+    void IncDecTimeField(dbmanage::Field &field, int minutes);
 
     // Result of the pop-up calculator of a numeric edit: when the edit is writable and the record
     // is in edit or insert state, the field takes the value, or 0 for CalcButton::Clear.
     enum class CalcButton { Value, Clear };
-    void CalcClick(db::Field &field, bool editWritable, CalcButton button, double value);
+    void CalcClick(dbmanage::Field &field, bool editWritable, CalcButton button, double value);
 
     // --- optional fields ----------------------------------------------------------------------
     // Fields with a positive tag are optional; their visibility is shared by all workstations
     // through the data folder's DB.ini (section = component name, key = field name, default
     // shown). Run after tblFltLeg opens; windows call the setter when a label is clicked.
-    void LoadOptionalFields(db::Dataset &dataset);
-    void SetOptionalFieldVisible(db::Field &field, bool visible);
-    void ToggleOptionalField(db::Field &field) { SetOptionalFieldVisible(field, !field.visible); }
+    void LoadOptionalFields(dbmanage::Dataset &dataset);
+    void SetOptionalFieldVisible(dbmanage::Field &field, bool visible);
+    void ToggleOptionalField(dbmanage::Field &field) { SetOptionalFieldVisible(field, !field.visible); }
 
     // --- ordered lists, deletes, statements, scripts ------------------------------------------
     // Swaps the sequence values of the current record and its neighbour (+1 next, -1 previous)
     // in one transaction. No neighbour: a beep. False when nothing moved.
-    bool MoveRecord(db::Table &table, const QString &sequenceField, int direction);
+    bool MoveRecord(dbmanage::Table &table, const QString &sequenceField, int direction);
     // Deletes the details (one bound DELETE per detail table on `keyField`) and then the master's
     // current record, in one transaction; on any failure everything is rolled back and
     // "Record deletion failed. Try again later." is shown.
-    bool CascadeDelete(db::Table &master, const QString &keyField, const QStringList &detailTables);
+    bool CascadeDelete(dbmanage::Table &master, const QString &keyField, const QStringList &detailTables);
     // Runs a statement on the query; an engine error shows "<query> failed! ADS/SQL ERROR: …".
-    bool ExecSql(db::Query &query, const QString &sql);
+    bool ExecSql(dbmanage::Query &query, const QString &sql);
     // The integer of column EXPR of the first row of the statement on qryOps (throws
     // EngineError); the query is closed and cleared afterwards.
     qint64 ScalarQuery(const QString &sql);
     // Loads the stored script into the query (see ScriptStore::load). A missing required script
     // throws EngineError; a missing optional one answers false.
     enum class Script { Required, Optional };
-    bool LoadScript(db::Query &query, const QString &scriptId, Script need = Script::Required);
+    bool LoadScript(dbmanage::Query &query, const QString &scriptId, Script need = Script::Required);
 
 signals:
     // After the program's own insert operation of a table component.
@@ -287,7 +287,7 @@ signals:
 
 private:
     void buildComponents();
-    bool tryLocked(db::Dataset *dataset, int attempts, Tell tell, const std::function<void()> &operation);
+    bool tryLocked(dbmanage::Dataset *dataset, int attempts, Tell tell, const std::function<void()> &operation);
     void reportError(const QString &message) const;
     void beep() const;
     friend class InactivityMonitor;
@@ -295,17 +295,17 @@ private:
     DataModuleUi m_ui;
     TdmOptions m_options;
     EditingToggles m_editing;
-    std::vector<std::unique_ptr<db::Dataset>> m_owned;
-    QHash<QString, db::Dataset *> m_components;
-    db::Subscriptions m_handlers;  // the module's own handlers on its datasets
+    std::vector<std::unique_ptr<dbmanage::Dataset>> m_owned;
+    QHash<QString, dbmanage::Dataset *> m_components;
+    dbmanage::Subscriptions m_handlers;  // the module's own handlers on its datasets
     QHash<QString, bool> m_insertAllowed;
     std::unique_ptr<InactivityMonitor> m_inactivity;
-    QList<QPointer<db::Dataset>> m_sticky;
+    QList<QPointer<dbmanage::Dataset>> m_sticky;
     QString m_lastKey;
     QString m_markerPath;
     QString m_programFolder;
     WorkstationSettings m_workstation;
-    std::unique_ptr<db::scripts::ScriptStore> m_scripts;
+    std::unique_ptr<dbmanage::scripts::ScriptStore> m_scripts;
 };
 
 } // namespace twq::core

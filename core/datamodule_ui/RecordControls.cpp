@@ -8,17 +8,17 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-namespace twq::ui {
+namespace twq::core::datamodule_ui {
 
-void RecordControls::ROFieldDblClick(FieldLink *link)
+void RecordControls::ROFieldDblClick(core::dataui::FieldLink *link)
 {
     // Only a record already in edit or insert: unlocking must not start an edit of its own.
-    const db::Dataset *ds = link ? link->dataset() : nullptr;
+    const dbmanage::Dataset *ds = link ? link->dataset() : nullptr;
     if (ds && ds->isEditing())
         link->setReadOnly(false);
 }
 
-void RecordControls::ROFieldExit(FieldLink *link)
+void RecordControls::ROFieldExit(core::dataui::FieldLink *link)
 {
     if (link)
         link->setReadOnly(true);
@@ -38,10 +38,10 @@ QChar RecordControls::stepKeyOf(const QKeyEvent &event)
     return {};
 }
 
-bool RecordControls::CalcKeyPress(FieldLink *link, core::TdmOps &dm, const QKeyEvent &event)
+bool RecordControls::CalcKeyPress(core::dataui::FieldLink *link, core::TdmOps &dm, const QKeyEvent &event)
 {
     const QChar key = stepKeyOf(event);
-    db::Field *field = link ? link->field() : nullptr;
+    dbmanage::Field *field = link ? link->field() : nullptr;
     if (key.isNull() || !field)
         return false;
     // Half-typed text would be replaced by the stepped value; write it first so the step
@@ -54,15 +54,15 @@ bool RecordControls::CalcKeyPress(FieldLink *link, core::TdmOps &dm, const QKeyE
     return taken;
 }
 
-void RecordControls::attachReadOnlyUnlocking(FieldLink *link)
+void RecordControls::attachReadOnlyUnlocking(core::dataui::FieldLink *link)
 {
-    QObject::connect(link, &FieldLink::doubleClicked, link, [link] { ROFieldDblClick(link); });
-    QObject::connect(link, &FieldLink::left, link, [link] { ROFieldExit(link); });
+    QObject::connect(link, &core::dataui::FieldLink::doubleClicked, link, [link] { ROFieldDblClick(link); });
+    QObject::connect(link, &core::dataui::FieldLink::left, link, [link] { ROFieldExit(link); });
 }
 
-void RecordControls::attachStepKeys(FieldLink *link, core::TdmOps &dm)
+void RecordControls::attachStepKeys(core::dataui::FieldLink *link, core::TdmOps &dm)
 {
-    QObject::connect(link, &FieldLink::keyPressed, link, [link, &dm](QKeyEvent *event) {
+    QObject::connect(link, &core::dataui::FieldLink::keyPressed, link, [link, &dm](QKeyEvent *event) {
         if (CalcKeyPress(link, dm, *event))
             event->accept();
     });
@@ -72,15 +72,15 @@ void RecordControls::attachToAll(QWidget *form, core::TdmOps &dm)
 {
     if (!form)
         return;
-    const QList<FieldLink *> links = form->findChildren<FieldLink *>();
-    for (FieldLink *link : links) {
+    const QList<core::dataui::FieldLink *> links = form->findChildren<core::dataui::FieldLink *>();
+    for (core::dataui::FieldLink *link : links) {
         if (link->isReadOnly())
             attachReadOnlyUnlocking(link);
         // Text fields take "+" and "-" as characters; only the edits of steppable values step.
         QWidget *w = link->widget();
-        if (qobject_cast<FieldNumberEdit *>(w) || qobject_cast<FieldDateEdit *>(w) || qobject_cast<FieldTimeEdit *>(w))
+        if (qobject_cast<core::dataui::FieldNumberEdit *>(w) || qobject_cast<core::dataui::FieldDateEdit *>(w) || qobject_cast<core::dataui::FieldTimeEdit *>(w))
             attachStepKeys(link, dm);
     }
 }
 
-} // namespace twq::ui
+} // namespace twq::core::datamodule_ui

@@ -9,9 +9,11 @@ namespace twq::core {
 class TdmOps;
 }
 
-namespace twq::ui {
-
+namespace twq::core::dataui {
 class FieldLink;
+}
+
+namespace twq::core::datamodule_ui {
 
 // Connects field-bound controls to two record conventions of the data module, so that a window
 // wires a whole form with one call:
@@ -29,14 +31,14 @@ public:
     RecordControls() = delete;
 
     // Handlers, callable on their own (a window with its own event handling).
-    static void ROFieldDblClick(FieldLink *link);
-    static void ROFieldExit(FieldLink *link);
+    static void ROFieldDblClick(core::dataui::FieldLink *link);
+    static void ROFieldExit(core::dataui::FieldLink *link);
     // True when the key was taken (a "+" or "-"); the caller then drops the event.
-    static bool CalcKeyPress(FieldLink *link, core::TdmOps &dm, const QKeyEvent &event);
+    static bool CalcKeyPress(core::dataui::FieldLink *link, core::TdmOps &dm, const QKeyEvent &event);
 
     // Wires one control. The connections end with the control; the data module must outlive it.
-    static void attachReadOnlyUnlocking(FieldLink *link);
-    static void attachStepKeys(FieldLink *link, core::TdmOps &dm);
+    static void attachReadOnlyUnlocking(core::dataui::FieldLink *link);
+    static void attachStepKeys(core::dataui::FieldLink *link, core::TdmOps &dm);
 
     // Wires every field-bound control below `form`: unlocking for the controls read-only at this
     // moment (the form's designed read-only fields), the step keys for number, date and time
@@ -47,4 +49,4 @@ public:
     static QChar stepKeyOf(const QKeyEvent &event);
 };
 
-} // namespace twq::ui
+} // namespace twq::core::datamodule_ui

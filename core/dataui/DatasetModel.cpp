@@ -7,11 +7,11 @@
 #include <QScopedValueRollback>
 #include <QtDebug>
 
-namespace twq::ui {
+namespace twq::core::dataui {
 
-using db::Dataset;
-using db::Field;
-using db::FieldType;
+using dbmanage::Dataset;
+using dbmanage::Field;
+using dbmanage::FieldType;
 
 DatasetModel::DatasetModel(Dataset *dataset, QObject *parent) : DatasetModel(dataset, QStringList(), parent) {}
 
@@ -150,7 +150,7 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
                 return {};
             return m_dataset->valueAt(index.row(), &field).toBool() ? Qt::Checked : Qt::Unchecked;
         case Qt::TextAlignmentRole:
-            if (db::isIntegerType(field.type()) || db::isFloatType(field.type()))
+            if (dbmanage::isIntegerType(field.type()) || dbmanage::isFloatType(field.type()))
                 return int(Qt::AlignRight | Qt::AlignVCenter);
             return {};
         default:
@@ -205,7 +205,7 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
     const bool asText = !logical && value.typeId() == QMetaType::QString;
     const QVariant wanted = logical ? QVariant(value.toInt() == Qt::Checked)
                             : asText ? QVariant()
-                                     : db::normalizeValue(field.type(), value);
+                                     : dbmanage::normalizeValue(field.type(), value);
     const bool unchanged = logical ? wanted.toBool() == stored.toBool()
                            : asText ? value.toString() == plainFieldText(field, stored)
                                     : wanted == stored;
@@ -241,4 +241,4 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
     return written;
 }
 
-} // namespace twq::ui
+} // namespace twq::core::dataui

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 
-namespace twq::ui {
+namespace twq::core::dataui {
 
 // A table model over a dataset for grids: one row per record (the record being inserted shows
 // as the last row while it exists), one column per visible field or per chosen field.
@@ -27,15 +27,15 @@ class DatasetModel : public QAbstractTableModel
     Q_DISABLE_COPY(DatasetModel)
 
 public:
-    explicit DatasetModel(db::Dataset *dataset, QObject *parent = nullptr);
+    explicit DatasetModel(dbmanage::Dataset *dataset, QObject *parent = nullptr);
     // Columns for the named fields in this order; names the dataset lacks are left out.
-    DatasetModel(db::Dataset *dataset, const QStringList &fieldNames, QObject *parent = nullptr);
+    DatasetModel(dbmanage::Dataset *dataset, const QStringList &fieldNames, QObject *parent = nullptr);
     ~DatasetModel() override;
 
-    db::Dataset *dataset() const { return m_dataset; }
+    dbmanage::Dataset *dataset() const { return m_dataset; }
     QStringList fieldNames() const { return m_fieldNames; }
     void setFieldNames(const QStringList &fieldNames);  // empty: every visible field
-    db::Field *fieldAt(int column) const;
+    dbmanage::Field *fieldAt(int column) const;
     int columnOf(const QString &fieldName) const;  // -1 when not shown
 
     // Browsing records become editable from the grid (the record goes into edit on the first
@@ -68,11 +68,11 @@ private:
     void followState();
     void followData();
     bool isCell(const QModelIndex &index) const;
-    bool cellTakesEdits(int row, const db::Field &field) const;
+    bool cellTakesEdits(int row, const dbmanage::Field &field) const;
 
-    QPointer<db::Dataset> m_dataset;
+    QPointer<dbmanage::Dataset> m_dataset;
     QStringList m_fieldNames;
-    QList<db::Field *> m_columns;
+    QList<dbmanage::Field *> m_columns;
     // The row count the views were last told; the dataset's changes are announced against it.
     int m_rowCount = 0;
     bool m_autoEdit = false;
@@ -80,4 +80,4 @@ private:
     bool m_changingRows = false;
 };
 
-} // namespace twq::ui
+} // namespace twq::core::dataui

@@ -9,24 +9,24 @@
 #include <QDateTime>
 #include <QPalette>
 
-namespace twq::ui {
+namespace twq::core::dataui {
 
-bool datasetIsReadOnly(const db::Dataset &dataset)
+bool datasetIsReadOnly(const dbmanage::Dataset &dataset)
 {
     // The engine keeps this behind its backend interface; these are the kinds that refuse edits.
-    if (qobject_cast<const db::Query *>(&dataset))
+    if (qobject_cast<const dbmanage::Query *>(&dataset))
         return true;
-    if (const auto *table = qobject_cast<const db::Table *>(&dataset))
+    if (const auto *table = qobject_cast<const dbmanage::Table *>(&dataset))
         return table->readOnly;
     return false;
 }
 
-bool fieldTakesEdits(const db::Field &field)
+bool fieldTakesEdits(const dbmanage::Field &field)
 {
-    return field.kind() == db::FieldKind::Data && !field.readOnly && !datasetIsReadOnly(*field.dataset());
+    return field.kind() == dbmanage::FieldKind::Data && !field.readOnly && !datasetIsReadOnly(*field.dataset());
 }
 
-QString plainFieldText(const db::Field &field, const QVariant &value)
+QString plainFieldText(const dbmanage::Field &field, const QVariant &value)
 {
     // Mirrors Field::asString, which only reads the current record.
     if (!value.isValid() || value.isNull())
@@ -47,28 +47,28 @@ QString plainFieldText(const db::Field &field, const QVariant &value)
     }
 }
 
-QString checkFieldText(const db::Field &field, const QString &text)
+QString checkFieldText(const dbmanage::Field &field, const QString &text)
 {
     if (text.isEmpty() || field.onSetText)
         return {};
-    const db::FieldType type = field.type();
+    const dbmanage::FieldType type = field.type();
     const QString dateFormat = field.settings().qtDateFormat();
     const QString timeFormat = field.settings().qtTimeFormat();
     bool ok = true;
-    if (db::isDateType(type)) {
+    if (dbmanage::isDateType(type)) {
         ok = QDate::fromString(text, dateFormat).isValid();
-    } else if (type == db::FieldType::Timestamp) {
+    } else if (type == dbmanage::FieldType::Timestamp) {
         // The forms Field::setText reads.
         ok = QDateTime::fromString(text, field.settings().qtDateTimeFormat()).isValid()
             || QDateTime::fromString(text, dateFormat + QStringLiteral(" hh:mm:ss")).isValid()
             || QDateTime::fromString(text, dateFormat + QStringLiteral(" hh:mm")).isValid()
             || QDate::fromString(text, dateFormat).isValid();
-    } else if (type == db::FieldType::Time) {
+    } else if (type == dbmanage::FieldType::Time) {
         ok = QTime::fromString(text, timeFormat).isValid() || QTime::fromString(text, QStringLiteral("hh:mm:ss")).isValid()
             || QTime::fromString(text, QStringLiteral("hh:mm")).isValid();
-    } else if (db::isIntegerType(type)) {
+    } else if (dbmanage::isIntegerType(type)) {
         text.toLongLong(&ok);
-    } else if (db::isFloatType(type)) {
+    } else if (dbmanage::isFloatType(type)) {
         text.toDouble(&ok);
     }
     if (ok)
@@ -91,4 +91,4 @@ QColor shadeColour(FieldShade shade, const QWidget *widget)
     return palette.color(QPalette::Base);
 }
 
-} // namespace twq::ui
+} // namespace twq::core::dataui

@@ -6,28 +6,28 @@
 
 class QWidget;
 
-namespace twq::db {
+namespace twq::dbmanage {
 class Dataset;
 class Field;
-} // namespace twq::db
+} // namespace twq::dbmanage
 
-namespace twq::ui {
+namespace twq::core::dataui {
 
 // Whether the dataset can take edits at all (queries and tables opened read-only cannot).
-bool datasetIsReadOnly(const db::Dataset &dataset);
+bool datasetIsReadOnly(const dbmanage::Dataset &dataset);
 
 // Whether a user may ever write this field: a data field, not marked read-only, of a dataset
 // that takes edits. Edit state is a separate question.
-bool fieldTakesEdits(const db::Field &field);
+bool fieldTakesEdits(const dbmanage::Field &field);
 
 // The text form of a value of the field, the same as Field::text gives for the current record
 // when no text hook is set. Grids use it for rows other than the current one.
-QString plainFieldText(const db::Field &field, const QVariant &value);
+QString plainFieldText(const dbmanage::Field &field, const QVariant &value);
 
 // Empty when the text is a value of the field (or empty, which is null), else the message for
 // the user. Field::setText takes unreadable dates and times for null and unreadable numbers for
 // zero; text from users is checked here first. A field with its own text hook reads its text.
-QString checkFieldText(const db::Field &field, const QString &text);
+QString checkFieldText(const dbmanage::Field &field, const QString &text);
 
 // The three backgrounds of bound controls: button face for read-only, the window colour while
 // the record is in edit or insert, light green while browsing a record that could be edited.
@@ -35,4 +35,4 @@ enum class FieldShade { ReadOnly, Editing, Browsing };
 
 QColor shadeColour(FieldShade shade, const QWidget *widget);
 
-} // namespace twq::ui
+} // namespace twq::core::dataui

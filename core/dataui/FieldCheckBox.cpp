@@ -2,7 +2,7 @@
 
 #include "dbmanage/engine/Field.h"
 
-namespace twq::ui {
+namespace twq::core::dataui {
 
 FieldCheckBox::FieldCheckBox(QWidget *parent) : QCheckBox(parent), FieldEditor(this)
 {
@@ -10,7 +10,7 @@ FieldCheckBox::FieldCheckBox(QWidget *parent) : QCheckBox(parent), FieldEditor(t
     connect(this, &QAbstractButton::clicked, this, [this](bool checked) { link()->writeValue(checked); });
 }
 
-FieldCheckBox::FieldCheckBox(const QString &text, db::Dataset *dataset, const QString &fieldName, QWidget *parent)
+FieldCheckBox::FieldCheckBox(const QString &text, dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent)
     : FieldCheckBox(parent)
 {
     setText(text);
@@ -23,7 +23,7 @@ void FieldCheckBox::nextCheckState()
         QCheckBox::nextCheckState();
 }
 
-void FieldCheckBox::showField(const db::Field *field)
+void FieldCheckBox::showField(const dbmanage::Field *field)
 {
     setChecked(field && field->asBoolean());
 }
@@ -33,4 +33,4 @@ void FieldCheckBox::setEditorReadOnly(bool readOnly)
     m_locked = readOnly;
 }
 
-} // namespace twq::ui
+} // namespace twq::core::dataui

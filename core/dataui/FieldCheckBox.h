@@ -4,7 +4,7 @@
 
 #include <QCheckBox>
 
-namespace twq::ui {
+namespace twq::core::dataui {
 
 // A check box over a logical field (null shows unchecked). Each user toggle is written at once;
 // a read-only box does not toggle.
@@ -15,15 +15,15 @@ class FieldCheckBox : public QCheckBox, public FieldEditor
 
 public:
     explicit FieldCheckBox(QWidget *parent = nullptr);
-    FieldCheckBox(const QString &text, db::Dataset *dataset, const QString &fieldName, QWidget *parent = nullptr);
+    FieldCheckBox(const QString &text, dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent = nullptr);
 
 protected:
     void nextCheckState() override;
-    void showField(const db::Field *field) override;
+    void showField(const dbmanage::Field *field) override;
     void setEditorReadOnly(bool readOnly) override;
 
 private:
     bool m_locked = false;
 };
 
-} // namespace twq::ui
+} // namespace twq::core::dataui

@@ -3,7 +3,7 @@
 #include "dbmanage/engine/Field.h"
 #include "dbmanage/engine/Storage.h"
 
-namespace twq::ui {
+namespace twq::core::dataui {
 
 FieldComboBox::FieldComboBox(QWidget *parent) : LockableComboBox(parent), FieldEditor(this)
 {
@@ -15,7 +15,7 @@ FieldComboBox::FieldComboBox(QWidget *parent) : LockableComboBox(parent), FieldE
     connect(model(), &QAbstractItemModel::modelReset, link(), &FieldLink::refresh);
 }
 
-FieldComboBox::FieldComboBox(db::Dataset *dataset, const QString &fieldName, QWidget *parent) : FieldComboBox(parent)
+FieldComboBox::FieldComboBox(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent) : FieldComboBox(parent)
 {
     link()->bind(dataset, fieldName);
 }
@@ -31,13 +31,13 @@ QVariant FieldComboBox::itemValue(int index) const
     return m_storesItemData ? itemData(index) : QVariant(itemText(index));
 }
 
-void FieldComboBox::showField(const db::Field *field)
+void FieldComboBox::showField(const dbmanage::Field *field)
 {
     int shown = -1;
     if (field && !field->isNull()) {
         const QVariant value = field->value();
         for (int i = 0; i < count() && shown < 0; ++i)
-            if (db::normalizeValue(field->type(), itemValue(i)) == value)
+            if (dbmanage::normalizeValue(field->type(), itemValue(i)) == value)
                 shown = i;
     }
     setCurrentIndex(shown);
@@ -61,4 +61,4 @@ void applyComboShade(QComboBox *combo, const QColor &colour)
     combo->setPalette(palette);
 }
 
-} // namespace twq::ui
+} // namespace twq::core::dataui

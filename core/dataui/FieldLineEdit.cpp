@@ -6,7 +6,7 @@
 #include <QRegularExpressionValidator>
 #include <QTime>
 
-namespace twq::ui {
+namespace twq::core::dataui {
 
 // Accepts empty or a complete value, lets through what could still become one (digits and the
 // format's separators, no longer than a complete value), refuses the rest.
@@ -89,14 +89,14 @@ FieldLineEdit::FieldLineEdit(QWidget *parent) : QLineEdit(parent), FieldEditor(t
     connect(this, &QLineEdit::editingFinished, this, [this] { commitPending(); });
 }
 
-FieldLineEdit::FieldLineEdit(db::Dataset *dataset, const QString &fieldName, QWidget *parent) : FieldLineEdit(parent)
+FieldLineEdit::FieldLineEdit(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent) : FieldLineEdit(parent)
 {
     link()->bind(dataset, fieldName);
 }
 
-void FieldLineEdit::showField(const db::Field *field)
+void FieldLineEdit::showField(const dbmanage::Field *field)
 {
-    setMaxLength(field && db::isTextType(field->type()) ? field->maxLength() : 32767);
+    setMaxLength(field && dbmanage::isTextType(field->type()) ? field->maxLength() : 32767);
     const QString shown = field ? field->text() : QString();
     // Setting the same text again would move the cursor under the user's hands.
     if (shown != text())
@@ -124,17 +124,17 @@ FieldNumberEdit::FieldNumberEdit(QWidget *parent) : FieldLineEdit(parent), m_val
     setValidator(m_validator);
 }
 
-FieldNumberEdit::FieldNumberEdit(db::Dataset *dataset, const QString &fieldName, QWidget *parent) : FieldNumberEdit(parent)
+FieldNumberEdit::FieldNumberEdit(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent) : FieldNumberEdit(parent)
 {
     link()->bind(dataset, fieldName);
 }
 
-void FieldNumberEdit::showField(const db::Field *field)
+void FieldNumberEdit::showField(const dbmanage::Field *field)
 {
     if (field) {
         QString pattern;
-        if (db::isIntegerType(field->type())) {
-            pattern = field->type() == db::FieldType::ShortInt ? QStringLiteral("-?\\d{1,5}") : QStringLiteral("-?\\d{1,18}");
+        if (dbmanage::isIntegerType(field->type())) {
+            pattern = field->type() == dbmanage::FieldType::ShortInt ? QStringLiteral("-?\\d{1,5}") : QStringLiteral("-?\\d{1,18}");
         } else {
             const QString decimals = field->decimals() > 0 ? QStringLiteral("{0,%1}").arg(field->decimals()) : QStringLiteral("*");
             const QString someDecimals = field->decimals() > 0 ? QStringLiteral("{1,%1}").arg(field->decimals()) : QStringLiteral("+");
@@ -154,15 +154,15 @@ FieldDateEdit::FieldDateEdit(QWidget *parent) : FieldLineEdit(parent), m_validat
     setValidator(m_validator);
 }
 
-FieldDateEdit::FieldDateEdit(db::Dataset *dataset, const QString &fieldName, QWidget *parent) : FieldDateEdit(parent)
+FieldDateEdit::FieldDateEdit(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent) : FieldDateEdit(parent)
 {
     link()->bind(dataset, fieldName);
 }
 
-void FieldDateEdit::showField(const db::Field *field)
+void FieldDateEdit::showField(const dbmanage::Field *field)
 {
     // The date format is a setting of the options and may change while the window is open.
-    const QString format = field ? field->settings().qtDateFormat() : db::EngineSettings::defaults().qtDateFormat();
+    const QString format = field ? field->settings().qtDateFormat() : dbmanage::EngineSettings::defaults().qtDateFormat();
     m_validator->setFormat(format);
     setPlaceholderText(format);
     FieldLineEdit::showField(field);
@@ -176,9 +176,9 @@ FieldTimeEdit::FieldTimeEdit(QWidget *parent) : FieldLineEdit(parent)
     setPlaceholderText(QStringLiteral("hh:mm"));
 }
 
-FieldTimeEdit::FieldTimeEdit(db::Dataset *dataset, const QString &fieldName, QWidget *parent) : FieldTimeEdit(parent)
+FieldTimeEdit::FieldTimeEdit(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent) : FieldTimeEdit(parent)
 {
     link()->bind(dataset, fieldName);
 }
 
-} // namespace twq::ui
+} // namespace twq::core::dataui

@@ -6,7 +6,7 @@
 
 class QRegularExpressionValidator;
 
-namespace twq::ui {
+namespace twq::core::dataui {
 
 class DateTextValidator;
 
@@ -20,10 +20,10 @@ class FieldLineEdit : public QLineEdit, public FieldEditor
 
 public:
     explicit FieldLineEdit(QWidget *parent = nullptr);
-    FieldLineEdit(db::Dataset *dataset, const QString &fieldName, QWidget *parent = nullptr);
+    FieldLineEdit(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent = nullptr);
 
 protected:
-    void showField(const db::Field *field) override;
+    void showField(const dbmanage::Field *field) override;
     void setEditorReadOnly(bool readOnly) override;
     void commitPending() override;
 };
@@ -37,10 +37,10 @@ class FieldNumberEdit : public FieldLineEdit
 
 public:
     explicit FieldNumberEdit(QWidget *parent = nullptr);
-    FieldNumberEdit(db::Dataset *dataset, const QString &fieldName, QWidget *parent = nullptr);
+    FieldNumberEdit(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent = nullptr);
 
 protected:
-    void showField(const db::Field *field) override;
+    void showField(const dbmanage::Field *field) override;
 
 private:
     QRegularExpressionValidator *m_validator;
@@ -54,10 +54,10 @@ class FieldDateEdit : public FieldLineEdit
 
 public:
     explicit FieldDateEdit(QWidget *parent = nullptr);
-    FieldDateEdit(db::Dataset *dataset, const QString &fieldName, QWidget *parent = nullptr);
+    FieldDateEdit(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent = nullptr);
 
 protected:
-    void showField(const db::Field *field) override;
+    void showField(const dbmanage::Field *field) override;
 
 private:
     DateTextValidator *m_validator;
@@ -71,7 +71,7 @@ class FieldTimeEdit : public FieldLineEdit
 
 public:
     explicit FieldTimeEdit(QWidget *parent = nullptr);
-    FieldTimeEdit(db::Dataset *dataset, const QString &fieldName, QWidget *parent = nullptr);
+    FieldTimeEdit(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent = nullptr);
 };
 
-} // namespace twq::ui
+} // namespace twq::core::dataui

@@ -11,10 +11,10 @@
 #include <QWidget>
 #include <QtDebug>
 
-namespace twq::ui {
+namespace twq::core::dataui {
 
-using db::Dataset;
-using db::Field;
+using dbmanage::Dataset;
+using dbmanage::Field;
 
 FieldLink::FieldLink(QWidget *widget, FieldEditor *editor) : QObject(widget), m_widget(widget), m_editor(editor)
 {
@@ -49,7 +49,7 @@ Field *FieldLink::field() const
     // A table not opened yet may not be able to name its fields.
     try {
         return m_dataset->findField(m_fieldName);
-    } catch (const db::EngineError &) {
+    } catch (const dbmanage::EngineError &) {
         return nullptr;
     }
 }
@@ -118,7 +118,7 @@ void FieldLink::followData(Field *changed)
     // Another field's change leaves a control alone, so a half-typed value is not replaced;
     // calculated and looked-up values may depend on any field.
     const Field *f = field();
-    if (!changed || !f || changed == f || f->kind() != db::FieldKind::Data)
+    if (!changed || !f || changed == f || f->kind() != dbmanage::FieldKind::Data)
         refresh();
 }
 
@@ -156,7 +156,7 @@ bool FieldLink::writeText(const QString &text)
 bool FieldLink::writeValue(const QVariant &value)
 {
     const Field *f = field();
-    if (f && db::normalizeValue(f->type(), value) == f->value()) {
+    if (f && dbmanage::normalizeValue(f->type(), value) == f->value()) {
         refresh();
         return false;
     }
@@ -247,4 +247,4 @@ void FieldEditor::applyShade(const QColor &colour)
     w->setPalette(palette);
 }
 
-} // namespace twq::ui
+} // namespace twq::core::dataui

@@ -14,7 +14,7 @@ class QColor;
 class QKeyEvent;
 class QWidget;
 
-namespace twq::ui {
+namespace twq::core::dataui {
 
 class FieldEditor;
 enum class FieldShade;
@@ -47,10 +47,10 @@ public:
     ~FieldLink() override;
 
     // A missing field or a dataset whose fields cannot be read yet shows nothing, read-only.
-    void bind(db::Dataset *dataset, const QString &fieldName);
-    db::Dataset *dataset() const { return m_dataset; }
+    void bind(dbmanage::Dataset *dataset, const QString &fieldName);
+    dbmanage::Dataset *dataset() const { return m_dataset; }
     QString fieldName() const { return m_fieldName; }
-    db::Field *field() const;
+    dbmanage::Field *field() const;
     QWidget *widget() const { return m_widget; }
 
     // The control's own read-only flag, on top of the field's and the dataset's.
@@ -91,15 +91,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool write(const std::function<void(db::Field &)> &assign);
+    bool write(const std::function<void(dbmanage::Field &)> &assign);
     bool mayEverWrite() const;
     void applyState();
     void followDataset();
-    void followData(db::Field *changed);
+    void followData(dbmanage::Field *changed);
 
     QWidget *m_widget;
     FieldEditor *m_editor;
-    QPointer<db::Dataset> m_dataset;
+    QPointer<dbmanage::Dataset> m_dataset;
     QString m_fieldName;
     QList<QMetaObject::Connection> m_connections;
     bool m_readOnly = false;
@@ -119,7 +119,7 @@ protected:
     explicit FieldEditor(QWidget *widget);
 
     // field is null when there is nothing to show (unbound, closed, no record).
-    virtual void showField(const db::Field *field) = 0;
+    virtual void showField(const dbmanage::Field *field) = 0;
     virtual void setEditorReadOnly(bool readOnly) = 0;
     // Hands an unfinished user change to the link; nothing when there is none.
     virtual void commitPending() {}
@@ -132,4 +132,4 @@ private:
     FieldLink *m_link;
 };
 
-} // namespace twq::ui
+} // namespace twq::core::dataui

@@ -8,14 +8,14 @@
 #include <QScrollBar>
 #include <QTableView>
 
-namespace twq::ui {
+namespace twq::core::dataui {
 
 FieldLookupCombo::FieldLookupCombo(QWidget *parent) : LockableComboBox(parent), FieldEditor(this)
 {
     connect(this, &QComboBox::activated, this, [this](int row) { link()->writeValue(keyAt(row)); });
 }
 
-FieldLookupCombo::FieldLookupCombo(db::Dataset *dataset, const QString &fieldName, db::Dataset *lookupDataset,
+FieldLookupCombo::FieldLookupCombo(dbmanage::Dataset *dataset, const QString &fieldName, dbmanage::Dataset *lookupDataset,
                                    const QString &keyField, const QStringList &displayFields, QWidget *parent)
     : FieldLookupCombo(parent)
 {
@@ -23,7 +23,7 @@ FieldLookupCombo::FieldLookupCombo(db::Dataset *dataset, const QString &fieldNam
     link()->bind(dataset, fieldName);
 }
 
-void FieldLookupCombo::setLookup(db::Dataset *lookupDataset, const QString &keyField, const QStringList &displayFields)
+void FieldLookupCombo::setLookup(dbmanage::Dataset *lookupDataset, const QString &keyField, const QStringList &displayFields)
 {
     m_lookup = lookupDataset;
     m_keyField = keyField;
@@ -49,7 +49,7 @@ void FieldLookupCombo::setLookup(db::Dataset *lookupDataset, const QString &keyF
 
 QVariant FieldLookupCombo::keyAt(int row) const
 {
-    const db::Field *key = m_lookup ? m_lookup->findField(m_keyField) : nullptr;
+    const dbmanage::Field *key = m_lookup ? m_lookup->findField(m_keyField) : nullptr;
     return key ? m_lookup->valueAt(row, key) : QVariant();
 }
 
@@ -66,7 +66,7 @@ void FieldLookupCombo::showPopup()
     LockableComboBox::showPopup();
 }
 
-void FieldLookupCombo::showField(const db::Field *field)
+void FieldLookupCombo::showField(const dbmanage::Field *field)
 {
     int row = -1;
     if (field && !field->isNull() && m_lookup && m_lookup->isActive())
@@ -84,4 +84,4 @@ void FieldLookupCombo::applyShade(const QColor &colour)
     applyComboShade(this, colour);
 }
 
-} // namespace twq::ui
+} // namespace twq::core::dataui

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 
-namespace twq::ui {
+namespace twq::core::dataui {
 
 class DatasetModel;
 
@@ -20,11 +20,11 @@ class FieldLookupCombo : public LockableComboBox, public FieldEditor
 
 public:
     explicit FieldLookupCombo(QWidget *parent = nullptr);
-    FieldLookupCombo(db::Dataset *dataset, const QString &fieldName, db::Dataset *lookupDataset,
+    FieldLookupCombo(dbmanage::Dataset *dataset, const QString &fieldName, dbmanage::Dataset *lookupDataset,
                      const QString &keyField, const QStringList &displayFields, QWidget *parent = nullptr);
 
-    void setLookup(db::Dataset *lookupDataset, const QString &keyField, const QStringList &displayFields);
-    db::Dataset *lookupDataset() const { return m_lookup; }
+    void setLookup(dbmanage::Dataset *lookupDataset, const QString &keyField, const QStringList &displayFields);
+    dbmanage::Dataset *lookupDataset() const { return m_lookup; }
     QString keyField() const { return m_keyField; }
     // The key of the record in a row of the list.
     QVariant keyAt(int row) const;
@@ -32,14 +32,14 @@ public:
     void showPopup() override;
 
 protected:
-    void showField(const db::Field *field) override;
+    void showField(const dbmanage::Field *field) override;
     void setEditorReadOnly(bool readOnly) override;
     void applyShade(const QColor &colour) override;
 
 private:
-    QPointer<db::Dataset> m_lookup;
+    QPointer<dbmanage::Dataset> m_lookup;
     QString m_keyField;
     DatasetModel *m_items = nullptr;
 };
 
-} // namespace twq::ui
+} // namespace twq::core::dataui

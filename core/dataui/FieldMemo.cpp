@@ -2,7 +2,7 @@
 
 #include "dbmanage/engine/Field.h"
 
-namespace twq::ui {
+namespace twq::core::dataui {
 
 FieldMemo::FieldMemo(QWidget *parent) : QPlainTextEdit(parent), FieldEditor(this)
 {
@@ -10,12 +10,12 @@ FieldMemo::FieldMemo(QWidget *parent) : QPlainTextEdit(parent), FieldEditor(this
     link()->watchEvents(viewport());
 }
 
-FieldMemo::FieldMemo(db::Dataset *dataset, const QString &fieldName, QWidget *parent) : FieldMemo(parent)
+FieldMemo::FieldMemo(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent) : FieldMemo(parent)
 {
     link()->bind(dataset, fieldName);
 }
 
-void FieldMemo::showField(const db::Field *field)
+void FieldMemo::showField(const dbmanage::Field *field)
 {
     const QString shown = field ? field->text() : QString();
     // Setting the same text again would lose the cursor and the scroll position.
@@ -35,4 +35,4 @@ void FieldMemo::commitPending()
         link()->writeText(toPlainText());
 }
 
-} // namespace twq::ui
+} // namespace twq::core::dataui

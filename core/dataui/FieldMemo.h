@@ -4,7 +4,7 @@
 
 #include <QPlainTextEdit>
 
-namespace twq::ui {
+namespace twq::core::dataui {
 
 // A multi-line edit of a memo field, written when the user leaves it. Tab moves to the next
 // control, as in the other edits of a record window.
@@ -15,12 +15,12 @@ class FieldMemo : public QPlainTextEdit, public FieldEditor
 
 public:
     explicit FieldMemo(QWidget *parent = nullptr);
-    FieldMemo(db::Dataset *dataset, const QString &fieldName, QWidget *parent = nullptr);
+    FieldMemo(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent = nullptr);
 
 protected:
-    void showField(const db::Field *field) override;
+    void showField(const dbmanage::Field *field) override;
     void setEditorReadOnly(bool readOnly) override;
     void commitPending() override;
 };
 
-} // namespace twq::ui
+} // namespace twq::core::dataui

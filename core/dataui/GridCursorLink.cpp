@@ -7,7 +7,7 @@
 #include <QScopedValueRollback>
 #include <QTableView>
 
-namespace twq::ui {
+namespace twq::core::dataui {
 
 GridCursorLink::GridCursorLink(QTableView *view, DatasetModel *model) : QObject(view), m_view(view), m_model(model)
 {
@@ -19,8 +19,8 @@ GridCursorLink::GridCursorLink(QTableView *view, DatasetModel *model) : QObject(
     connect(model, &QAbstractItemModel::modelReset, this, &GridCursorLink::followDataset);
     connect(model, &QAbstractItemModel::rowsInserted, this, &GridCursorLink::followDataset);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &GridCursorLink::followDataset);
-    if (db::Dataset *dataset = model->dataset())
-        connect(dataset, &db::Dataset::scrolled, this, &GridCursorLink::followDataset);
+    if (dbmanage::Dataset *dataset = model->dataset())
+        connect(dataset, &dbmanage::Dataset::scrolled, this, &GridCursorLink::followDataset);
     followDataset();
 }
 
@@ -28,7 +28,7 @@ void GridCursorLink::followDataset()
 {
     if (!m_model || m_view->model() != m_model)
         return;
-    const db::Dataset *dataset = m_model->dataset();
+    const dbmanage::Dataset *dataset = m_model->dataset();
     const int row = dataset && dataset->isActive() ? dataset->recNo() : -1;
     QItemSelectionModel *selection = m_view->selectionModel();
     QScopedValueRollback guard(m_moving, true);
@@ -46,7 +46,7 @@ void GridCursorLink::followDataset()
 
 void GridCursorLink::followView(const QModelIndex &current)
 {
-    db::Dataset *dataset = m_model ? m_model->dataset() : nullptr;
+    dbmanage::Dataset *dataset = m_model ? m_model->dataset() : nullptr;
     if (m_moving || !dataset || m_model->isChangingRows() || !current.isValid() || !dataset->isActive()
         || current.row() == dataset->recNo())
         return;
@@ -59,4 +59,4 @@ void GridCursorLink::followView(const QModelIndex &current)
     }
 }
 
-} // namespace twq::ui
+} // namespace twq::core::dataui

@@ -6,7 +6,7 @@
 class QModelIndex;
 class QTableView;
 
-namespace twq::ui {
+namespace twq::core::dataui {
 
 class DatasetModel;
 
@@ -37,4 +37,4 @@ private:
     bool m_moving = false;  // set while the grid is moved to the dataset's record
 };
 
-} // namespace twq::ui
+} // namespace twq::core::dataui

@@ -2,7 +2,7 @@
 
 #include <QWheelEvent>
 
-namespace twq::ui {
+namespace twq::core::dataui {
 
 void LockableComboBox::showPopup()
 {
@@ -27,4 +27,4 @@ void LockableComboBox::wheelEvent(QWheelEvent *event)
         QComboBox::wheelEvent(event);
 }
 
-} // namespace twq::ui
+} // namespace twq::core::dataui

@@ -2,7 +2,7 @@
 
 #include <QComboBox>
 
-namespace twq::ui {
+namespace twq::core::dataui {
 
 // A drop-down list that can be read-only without being disabled: read-only controls must still
 // take double-clicks and the focus, which a disabled one does not.
@@ -26,4 +26,4 @@ private:
     bool m_locked = false;
 };
 
-} // namespace twq::ui
+} // namespace twq::core::dataui

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <utility>
 
-namespace twq::ui {
+namespace twq::core::dataui {
 
 namespace {
 
@@ -32,7 +32,7 @@ public:
 };
 
 // The minutes a field holds, null as 0, inside the range the duration routines work in.
-int minutesOf(const db::Field *field)
+int minutesOf(const dbmanage::Field *field)
 {
     return field ? int(std::clamp<qint64>(field->asInteger(), -calc::MaxDurationMinutes, calc::MaxDurationMinutes)) : 0;
 }
@@ -48,7 +48,7 @@ TOvcETField::TOvcETField(QWidget *parent) : FieldLineEdit(parent)
     setValidator(new DurationEntryValidator(this));
 }
 
-TOvcETField::TOvcETField(db::Dataset *dataset, const QString &fieldName, QWidget *parent) : TOvcETField(parent)
+TOvcETField::TOvcETField(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent) : TOvcETField(parent)
 {
     link()->bind(dataset, fieldName);
 }
@@ -68,8 +68,8 @@ void TOvcETField::setLimits(calc::DurationLimits limits)
 
 bool TOvcETField::boundToMinutes() const
 {
-    const db::Field *f = link()->field();
-    return f && db::isIntegerType(f->type());
+    const dbmanage::Field *f = link()->field();
+    return f && dbmanage::isIntegerType(f->type());
 }
 
 int TOvcETField::storedMinutes() const
@@ -100,9 +100,9 @@ bool TOvcETField::spin(int steps)
     return link()->writeValue(minutes);
 }
 
-void TOvcETField::showField(const db::Field *field)
+void TOvcETField::showField(const dbmanage::Field *field)
 {
-    const QString shown = field && db::isIntegerType(field->type())
+    const QString shown = field && dbmanage::isIntegerType(field->type())
                             ? calc::formatDuration(minutesOf(field), m_form, m_scheme, calc::ZeroDisplay::AsBlank)
                             : QString();
     // Setting the same text again would move the cursor under the user's hands.
@@ -163,4 +163,4 @@ void TOvcETField::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
-} // namespace twq::ui
+} // namespace twq::core::dataui

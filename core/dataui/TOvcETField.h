@@ -6,7 +6,7 @@
 class QKeyEvent;
 class QWheelEvent;
 
-namespace twq::ui {
+namespace twq::core::dataui {
 
 // The entry control of a duration kept in whole minutes in an integer field. It shows the
 // minutes in its own form (0 and null as blank), lets through only the characters a duration
@@ -27,7 +27,7 @@ class TOvcETField : public FieldLineEdit
 
 public:
     explicit TOvcETField(QWidget *parent = nullptr);
-    TOvcETField(db::Dataset *dataset, const QString &fieldName, QWidget *parent = nullptr);
+    TOvcETField(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent = nullptr);
 
     calc::ETimeFormat eTimeFormat() const { return m_form; }
     void setETimeFormat(calc::ETimeFormat form);
@@ -53,7 +53,7 @@ public:
     bool step(calc::SpinDirection direction);
 
 protected:
-    void showField(const db::Field *field) override;
+    void showField(const dbmanage::Field *field) override;
     void setEditorReadOnly(bool readOnly) override;
     void commitPending() override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -72,4 +72,4 @@ private:
     int m_wheelAngle = 0;  // eighths of a degree not yet stepped, for fine-grained wheels
 };
 
-} // namespace twq::ui
+} // namespace twq::core::dataui

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <limits>
 
-namespace twq::fields {
+namespace twq::core::fieldtypes {
 
-using db::EngineError;
-using db::Field;
-using db::FieldType;
-namespace ErrorCode = db::ErrorCode;
+using dbmanage::EngineError;
+using dbmanage::Field;
+using dbmanage::FieldType;
+namespace ErrorCode = dbmanage::ErrorCode;
 
 namespace {
 
@@ -49,7 +49,7 @@ TETField::TETField(Field *field, calc::ETimeFormat form) : m_field(field), m_for
     if (field->type() != FieldType::Integer && field->type() != FieldType::ShortInt)
         throw EngineError(ErrorCode::InvalidOperation,
                           QStringLiteral("Error 5004: Field %1 is %2; a duration in minutes needs an INTEGER or SHORTINT field.")
-                              .arg(field->name(), db::typeWord(field->type())));
+                              .arg(field->name(), dbmanage::typeWord(field->type())));
     m_dataset = field->dataset();
 
     // The text hook reads this object's form, so the destructor takes the hooks away again.
@@ -97,4 +97,4 @@ int TETField::minutes() const
     return m_dataset ? storedMinutes(*m_field) : 0;
 }
 
-} // namespace twq::fields
+} // namespace twq::core::fieldtypes

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace twq::fields {
+namespace twq::core::fieldtypes {
 
 // Makes an INTEGER or SHORTINT field a duration kept in whole minutes. While attached, the
 // field reads and takes:
@@ -28,10 +28,10 @@ class TETField
 public:
     // Throws EngineError(ErrorCode::InvalidOperation) for a null field or one that is not
     // INTEGER or SHORTINT (an AUTOINC counts records, not minutes).
-    explicit TETField(db::Field *field, calc::ETimeFormat form = calc::DefaultTimeFormat);
+    explicit TETField(dbmanage::Field *field, calc::ETimeFormat form = calc::DefaultTimeFormat);
     ~TETField();
 
-    db::Field *field() const;
+    dbmanage::Field *field() const;
 
     // The dataset does not signal a change of form: bound controls need a refresh after it.
     calc::ETimeFormat eTimeFormat() const { return m_form; }
@@ -54,11 +54,11 @@ public:
     int minutes() const;
 
 private:
-    db::Field *m_field;
-    QPointer<db::Dataset> m_dataset;  // owns m_field
+    dbmanage::Field *m_field;
+    QPointer<dbmanage::Dataset> m_dataset;  // owns m_field
     calc::ETimeFormat m_form;
     calc::RoundingScheme m_scheme = calc::RoundingScheme::DecimalB;
     int m_displayWidth = 0;
 };
 
-} // namespace twq::fields
+} // namespace twq::core::fieldtypes

@@ -7,7 +7,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::helpers {
+namespace twq::core::helpers {
 
 QAction *addReportMenuEntry(QMenu *menu, const QString &groupCaption, const QString &itemCaption,
                             const std::function<void(int)> &handler, QObject *owner, int number)
@@ -37,11 +37,11 @@ QAction *addReportMenuEntry(QMenu *menu, const QString &groupCaption, const QStr
     return item;
 }
 
-db::Field *fieldOfControl(const QWidget *control)
+dbmanage::Field *fieldOfControl(const QWidget *control)
 {
     // Every field-bound widget is also a FieldEditor, which owns the widget's link.
-    const auto *editor = dynamic_cast<const ui::FieldEditor *>(control);
+    const auto *editor = dynamic_cast<const core::dataui::FieldEditor *>(control);
     return editor && editor->link() ? editor->link()->field() : nullptr;
 }
 
-} // namespace twq::helpers
+} // namespace twq::core::helpers

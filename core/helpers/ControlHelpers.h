@@ -9,11 +9,11 @@ class QMenu;
 class QObject;
 class QWidget;
 
-namespace twq::db {
+namespace twq::dbmanage {
 class Field;
 }
 
-namespace twq::helpers {
+namespace twq::core::helpers {
 
 // Adds a report to a reports menu. With a group caption the item goes into the submenu of that
 // caption, created at the end when missing (named "G" + its position). The item reads
@@ -24,6 +24,6 @@ QAction *addReportMenuEntry(QMenu *menu, const QString &groupCaption, const QStr
 
 // The data field behind a field-bound control (edits, date and time edits, combo boxes, check
 // boxes, lookup combos, memos); null for any other widget or an unbound one.
-db::Field *fieldOfControl(const QWidget *control);
+dbmanage::Field *fieldOfControl(const QWidget *control);
 
-} // namespace twq::helpers
+} // namespace twq::core::helpers

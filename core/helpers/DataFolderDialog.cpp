@@ -6,7 +6,7 @@
 
 #include <QDir>
 
-namespace twq::helpers {
+namespace twq::core::helpers {
 
 DataFolderDialog::DataFolderDialog(const QString &prompt, const QString &proposed, QWidget *parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::DataFolderDialog>())
@@ -36,4 +36,4 @@ std::optional<QString> DataFolderDialog::ask(const QString &prompt, const QStrin
     return prompter().dataFolder(prompt, proposed);
 }
 
-} // namespace twq::helpers
+} // namespace twq::core::helpers

@@ -10,7 +10,7 @@ namespace Ui {
 class DataFolderDialog;
 }
 
-namespace twq::helpers {
+namespace twq::core::helpers {
 
 // Asks for a data folder: a prompt, an edit holding the proposal and a "..." button opening the
 // system's folder chooser.
@@ -35,4 +35,4 @@ private:
     std::unique_ptr<Ui::DataFolderDialog> m_ui;
 };
 
-} // namespace twq::helpers
+} // namespace twq::core::helpers

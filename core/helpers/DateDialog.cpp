@@ -9,7 +9,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::helpers {
+namespace twq::core::helpers {
 
 DateDialog::DateDialog(const QString &caption, const QString &message, const QDate &date, bool monthSelection,
                        QWidget *parent)
@@ -73,4 +73,4 @@ std::optional<QDate> DateDialog::getDate(const QString &caption, const QString &
     return dialog.selectedDate();
 }
 
-} // namespace twq::helpers
+} // namespace twq::core::helpers

@@ -8,7 +8,7 @@
 
 class QCalendarWidget;
 
-namespace twq::helpers {
+namespace twq::core::helpers {
 
 namespace Ui {
 class DateDialog;
@@ -45,4 +45,4 @@ private:
     bool m_marksToday;
 };
 
-} // namespace twq::helpers
+} // namespace twq::core::helpers

@@ -9,7 +9,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::helpers {
+namespace twq::core::helpers {
 
 std::optional<QString> pickFolder(const QString &title, const QString &initialFolder)
 {
@@ -25,4 +25,4 @@ std::optional<QString> pickDataFolder(const QString &initialFolder)
     return pickFolder(u"Select the folder containing the %1 data files."_s.arg(applicationTitle()), initialFolder);
 }
 
-} // namespace twq::helpers
+} // namespace twq::core::helpers

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace twq::helpers {
+namespace twq::core::helpers {
 
 // The system folder chooser, owned by the application window, starting at initialFolder when
 // it exists. The chosen folder ends with '/'; nullopt when cancelled.
@@ -12,4 +12,4 @@ std::optional<QString> pickFolder(const QString &title, const QString &initialFo
 // The same with the title "Select the folder containing the <application title> data files.".
 std::optional<QString> pickDataFolder(const QString &initialFolder = QString());
 
-} // namespace twq::helpers
+} // namespace twq::core::helpers

@@ -14,7 +14,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::helpers {
+namespace twq::core::helpers {
 
 HelpWindow::HelpWindow(const QString &helpFolder, QWidget *parent) : QWidget(parent, Qt::Window), m_folder(helpFolder)
 {
@@ -84,4 +84,4 @@ void HelpWindow::followLink(const QUrl &url)
         prompter().openUrl(url);
 }
 
-} // namespace twq::helpers
+} // namespace twq::core::helpers

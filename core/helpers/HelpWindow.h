@@ -6,7 +6,7 @@
 class QTextBrowser;
 class QUrl;
 
-namespace twq::helpers {
+namespace twq::core::helpers {
 
 // The help pages shipped beside the program ("Help/" in the program folder), shown inside the
 // program so help works on a workstation without a web browser. Links between the pages stay
@@ -35,4 +35,4 @@ private:
     QTextBrowser *m_browser = nullptr;
 };
 
-} // namespace twq::helpers
+} // namespace twq::core::helpers

@@ -5,7 +5,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::helpers {
+namespace twq::core::helpers {
 
 namespace {
 
@@ -99,4 +99,4 @@ std::optional<QString> explanationPrompt(const QString &caption, const QString &
     return explanation;
 }
 
-} // namespace twq::helpers
+} // namespace twq::core::helpers

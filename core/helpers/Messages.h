@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-namespace twq::helpers {
+namespace twq::core::helpers {
 
 // The standard boxes, so the whole program asks and warns with one voice. Where a choice is
 // offered the result is true for the affirmative button (Yes or OK).
@@ -48,4 +48,4 @@ bool confirmTyped(const QString &caption, const QString &text);
 // (after saying it must be entered); otherwise the trimmed text.
 std::optional<QString> explanationPrompt(const QString &caption, const QString &prompt);
 
-} // namespace twq::helpers
+} // namespace twq::core::helpers

@@ -8,7 +8,7 @@
 #include <QInputDialog>
 #include <QStandardPaths>
 
-namespace twq::helpers {
+namespace twq::core::helpers {
 
 namespace {
 
@@ -125,4 +125,4 @@ QString applicationTitle()
     return QGuiApplication::applicationDisplayName();
 }
 
-} // namespace twq::helpers
+} // namespace twq::core::helpers

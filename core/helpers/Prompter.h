@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace twq::helpers {
+namespace twq::core::helpers {
 
 enum class MessageKind { Information, Confirmation, Warning, Error };
 
@@ -61,4 +61,4 @@ QString openUrlFailedMessage(const QUrl &url);
 // The title of the program: caption of boxes and of dialogs without their own caption.
 QString applicationTitle();
 
-} // namespace twq::helpers
+} // namespace twq::core::helpers

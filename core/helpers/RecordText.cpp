@@ -8,18 +8,18 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::helpers {
+namespace twq::core::helpers {
 
 using core::options::ProgramFormats;
 
-QString lastModifiedText(const db::Dataset &dataset)
+QString lastModifiedText(const dbmanage::Dataset &dataset)
 {
-    const db::Field *by = nullptr;
-    const db::Field *when = nullptr;
+    const dbmanage::Field *by = nullptr;
+    const dbmanage::Field *when = nullptr;
     try {
         by = dataset.findField(u"ModifiedBy"_s);
         when = dataset.findField(u"Modified"_s);
-    } catch (const db::EngineError &) {
+    } catch (const dbmanage::EngineError &) {
         return {};  // a table not opened yet cannot name its fields
     }
     if (!by || !when)
@@ -50,4 +50,4 @@ QString dateTimeAsText(const ProgramFormats &formats, const QDateTime &moment)
     return moment.toString(formats.qtDateTimeFormat());
 }
 
-} // namespace twq::helpers
+} // namespace twq::core::helpers

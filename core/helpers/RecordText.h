@@ -4,18 +4,18 @@
 #include <QDateTime>
 #include <QString>
 
-namespace twq::db {
+namespace twq::dbmanage {
 class Dataset;
 }
 namespace twq::core::options {
 class ProgramFormats;
 }
 
-namespace twq::helpers {
+namespace twq::core::helpers {
 
 // The navigators' "Who" text for the current record: "Record last modified by <ModifiedBy> on
 // <yyyy-MM-dd hh:mm> GMT.". Empty when the dataset has no ModifiedBy or no Modified field.
-QString lastModifiedText(const db::Dataset &dataset);
+QString lastModifiedText(const dbmanage::Dataset &dataset);
 
 // The stamp the add-comment buttons put into a comment: "[<local date and time> by <user>]",
 // with "?" for the user when nobody is logged in; the date and time in the program's formats.
@@ -28,4 +28,4 @@ QString dateAsText(const core::options::ProgramFormats &formats, const QDate &da
 // The same for a moment: short date and long time.
 QString dateTimeAsText(const core::options::ProgramFormats &formats, const QDateTime &moment);
 
-} // namespace twq::helpers
+} // namespace twq::core::helpers

@@ -4,7 +4,7 @@
 #include <QScreen>
 #include <QWidget>
 
-namespace twq::helpers {
+namespace twq::core::helpers {
 
 void keepOnScreen(QWidget *window)
 {
@@ -33,4 +33,4 @@ void keepOnScreen(QWidget *window)
         window->move(topLeft);
 }
 
-} // namespace twq::helpers
+} // namespace twq::core::helpers

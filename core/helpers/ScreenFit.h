@@ -2,7 +2,7 @@
 
 class QWidget;
 
-namespace twq::helpers {
+namespace twq::core::helpers {
 
 // Shrinks and moves a top-level window so that it lies wholly on the available area (without
 // panels and task bars) of the screen that holds its centre, or the primary screen when none
@@ -11,4 +11,4 @@ namespace twq::helpers {
 // a screen smaller than that.
 void keepOnScreen(QWidget *window);
 
-} // namespace twq::helpers
+} // namespace twq::core::helpers

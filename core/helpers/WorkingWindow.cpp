@@ -14,7 +14,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::helpers {
+namespace twq::core::helpers {
 
 namespace {
 
@@ -179,4 +179,4 @@ QWidget *WorkingWindow::window()
     return current();
 }
 
-} // namespace twq::helpers
+} // namespace twq::core::helpers

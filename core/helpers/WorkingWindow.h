@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace twq::helpers {
+namespace twq::core::helpers {
 
 // The small stay-on-top progress window of long tasks (connecting, checking, importing,
 // archiving). One at a time, process-wide; every setter does nothing while none is shown.
@@ -28,4 +28,4 @@ public:
     static QWidget *window();  // the window shown, for tests; nullptr when none
 };
 
-} // namespace twq::helpers
+} // namespace twq::core::helpers

@@ -35,7 +35,7 @@ LoginCheck CheckLogin(UsersFile &users, const SupportLogin &support, const QStri
             return LoginCheck::WrongPassword;
         session.setUser(*user);
         return LoginCheck::Granted;
-    } catch (const db::EngineError &e) {
+    } catch (const dbmanage::EngineError &e) {
         reportError(session, e.message());
     } catch (const LoginError &e) {
         reportError(session, e.message());

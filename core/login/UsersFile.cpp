@@ -31,12 +31,12 @@ UsersFile::~UsersFile()
 void UsersFile::open(const QString &dataFolder, Access access)
 {
     close();
-    db::ConnectOptions options;
+    dbmanage::ConnectOptions options;
     options.createIfMissing = false;  // a folder without a database has no users file
     options.readOnly = access == Access::ReadOnly;
     m_connection.open(dataFolder, options);
     try {
-        m_table = std::make_unique<db::Table>(&m_connection, tableName());
+        m_table = std::make_unique<dbmanage::Table>(&m_connection, tableName());
         m_table->readOnly = options.readOnly;
         m_table->open();
     } catch (...) {
@@ -72,17 +72,17 @@ bool UsersFile::isEmpty() const
 void UsersFile::requireOpen() const
 {
     if (!isOpen())
-        throw db::EngineError(db::ErrorCode::InvalidOperation, u"Error 5004: The users file is not open."_s);
+        throw dbmanage::EngineError(dbmanage::ErrorCode::InvalidOperation, u"Error 5004: The users file is not open."_s);
 }
 
 bool UsersFile::locateUser(const QString &upperName)
 {
     requireOpen();
-    db::Field *name = m_table->fieldByName(u"Username"_s);
+    dbmanage::Field *name = m_table->fieldByName(u"Username"_s);
     // A longer name would be cut to the field's width when compared, and match another user.
     if (upperName.isEmpty() || upperName.size() > name->size())
         return false;
-    db::LocateOptions options;
+    dbmanage::LocateOptions options;
     options.caseInsensitive = true;
     return m_table->locate({name->name()}, {upperName}, options);
 }
@@ -104,7 +104,7 @@ std::optional<UserRecord> UsersFile::findUser(const QString &typedName)
 void UsersFile::postPassword(const QString &hash)
 {
     try {
-        db::Field *password = m_table->fieldByName(u"Password"_s);
+        dbmanage::Field *password = m_table->fieldByName(u"Password"_s);
         // A hash cut to a narrow field would never verify again: the user would be locked out.
         if (hash.size() > password->size())
             throw LoginError(u"The Password field of the users file is too narrow to hold a protected password. "
@@ -134,8 +134,8 @@ void UsersFile::setUserPassword(const QString &userName, const QString &password
         m_table->append();
         m_table->fieldByName(u"Username"_s)->setValue(name);
         // New users start with no permission at all.
-        for (db::Field *f : m_table->fields())
-            if (f->kind() == db::FieldKind::Data && f->type() == db::FieldType::Logical)
+        for (dbmanage::Field *f : m_table->fields())
+            if (f->kind() == dbmanage::FieldKind::Data && f->type() == dbmanage::FieldType::Logical)
                 f->setValue(false);
     }
     postPassword(hash);

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-namespace twq::db {
+namespace twq::dbmanage {
 class Table;
 }
 
@@ -41,7 +41,7 @@ public:
     UsersFile(const UsersFile &) = delete;
     UsersFile &operator=(const UsersFile &) = delete;
 
-    // Throws db::EngineError when the folder has no database or no users table, or the table is
+    // Throws dbmanage::EngineError when the folder has no database or no users table, or the table is
     // held exclusively elsewhere.
     void open(const QString &dataFolder, Access access);
     void close();
@@ -57,7 +57,7 @@ public:
     // Creates the user (every permission flag false) or keeps the record there, and stores the
     // hash of the password. The name is trimmed and upper-cased. Needs ReadWrite. Throws
     // LoginError for an empty or too long name or a password field too narrow for a hash,
-    // db::EngineError on engine failures (a record locked elsewhere: ErrorCode::RecordLocked).
+    // dbmanage::EngineError on engine failures (a record locked elsewhere: ErrorCode::RecordLocked).
     void setUserPassword(const QString &userName, const QString &password);
 
     enum class PasswordChange { Changed, UnknownUser, OldPasswordWrong };
@@ -71,8 +71,8 @@ private:
     // Writes the hash into the record in edit or insert and posts it; cancels on any failure.
     void postPassword(const QString &hash);
 
-    db::Connection m_connection;
-    std::unique_ptr<db::Table> m_table;
+    dbmanage::Connection m_connection;
+    std::unique_ptr<dbmanage::Table> m_table;
 };
 
 // Creates or updates one user's record in the data folder's users table with the hash of the

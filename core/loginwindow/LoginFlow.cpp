@@ -15,13 +15,13 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::core::login {
+namespace twq::core::loginwindow {
 
 namespace {
 
 void warning(const QString &text)
 {
-    helpers::prompter().message(helpers::MessageKind::Warning, text, QMessageBox::Ok);
+    core::helpers::prompter().message(core::helpers::MessageKind::Warning, text, QMessageBox::Ok);
 }
 
 QWidget *parentOr(QWidget *parent)
@@ -36,14 +36,14 @@ QString permissionsFileMessage()
     return u"[1009] Unable to open permissions file. See your designated System Administrator."_s;
 }
 
-bool Login(UserSession &session, const QString &dataFolder, const SupportLogin &support, QWidget *parent)
+bool Login(login::UserSession &session, const QString &dataFolder, const login::SupportLogin &support, QWidget *parent)
 {
     session.Logout();
-    UsersFile users;
+    login::UsersFile users;
     try {
-        users.open(dataFolder, UsersFile::Access::ReadOnly);
-    } catch (const db::EngineError &) {
-        helpers::error(permissionsFileMessage());
+        users.open(dataFolder, login::UsersFile::Access::ReadOnly);
+    } catch (const dbmanage::EngineError &) {
+        core::helpers::error(permissionsFileMessage());
         return false;
     }
     if (users.isEmpty()) {
@@ -52,7 +52,7 @@ bool Login(UserSession &session, const QString &dataFolder, const SupportLogin &
         return true;
     }
     TdlgLogin dialog([&](const QString &name, const QString &password) {
-        return CheckLogin(users, support, name, password, session);
+        return login::CheckLogin(users, support, name, password, session);
     }, parentOr(parent));
     const bool granted = dialog.exec() == QDialog::Accepted;
     users.close();
@@ -61,16 +61,16 @@ bool Login(UserSession &session, const QString &dataFolder, const SupportLogin &
     return granted;
 }
 
-bool ChangePassword(UserSession &session, const QString &dataFolder, QWidget *parent)
+bool ChangePassword(login::UserSession &session, const QString &dataFolder, QWidget *parent)
 {
     if (!session.loggedInThroughUserRecord()) {
         warning(u"Change User Password is not available: %1 did not log in with a user record."_s.arg(session.userName()));
         return false;
     }
-    UsersFile users;
+    login::UsersFile users;
     try {
-        users.open(dataFolder, UsersFile::Access::ReadWrite);
-    } catch (const db::EngineError &) {
+        users.open(dataFolder, login::UsersFile::Access::ReadWrite);
+    } catch (const dbmanage::EngineError &) {
         warning(permissionsFileMessage());
         return false;
     }
@@ -88,25 +88,25 @@ bool ChangePassword(UserSession &session, const QString &dataFolder, QWidget *pa
     dialog.clearEntries();
     try {
         switch (users.changePassword(session.userName(), oldPassword, newPassword)) {
-        case UsersFile::PasswordChange::Changed:
-            helpers::inform(u"Password successfully changed."_s);
+        case login::UsersFile::PasswordChange::Changed:
+            core::helpers::inform(u"Password successfully changed."_s);
             return true;
-        case UsersFile::PasswordChange::OldPasswordWrong:
+        case login::UsersFile::PasswordChange::OldPasswordWrong:
             warning(u"Old password does not verify."_s);
             return false;
-        case UsersFile::PasswordChange::UnknownUser:
+        case login::UsersFile::PasswordChange::UnknownUser:
             warning(u"User %1 is no longer in the permissions file. See your designated System Administrator."_s.arg(session.userName()));
             return false;
         }
-    } catch (const db::EngineError &e) {
-        if (e.code() == db::ErrorCode::RecordLocked)
+    } catch (const dbmanage::EngineError &e) {
+        if (e.code() == dbmanage::ErrorCode::RecordLocked)
             warning(u"Record is locked by another user. Try again later."_s);
         else
-            helpers::error(e.message());
-    } catch (const LoginError &e) {
-        helpers::error(e.message());
+            core::helpers::error(e.message());
+    } catch (const login::LoginError &e) {
+        core::helpers::error(e.message());
     }
     return false;
 }
 
-} // namespace twq::core::login
+} // namespace twq::core::loginwindow

@@ -5,9 +5,11 @@
 class QWidget;
 
 namespace twq::core::login {
-
 struct SupportLogin;
 class UserSession;
+}
+
+namespace twq::core::loginwindow {
 
 // The login, run before the program connects to the data folder:
 //   1. logs the session out and opens the folder's users file (read-only); failing that, the
@@ -16,16 +18,16 @@ class UserSession;
 //      full access!", the session becomes "(Unknown)" with every permission, true;
 //   3. otherwise the login dialog, up to five attempts (support login, then the user records);
 //   4. the users file is closed again. True when a user is logged in.
-bool Login(UserSession &session, const QString &dataFolder, const SupportLogin &support, QWidget *parent = nullptr);
+bool Login(login::UserSession &session, const QString &dataFolder, const login::SupportLogin &support, QWidget *parent = nullptr);
 
 // "Change User Password...": only after a login through a user record. Opens the users file
 // (failure or an empty file: the [1009] message as a warning), asks for the old password and
 // the new one twice, checks the old one against the stored password and stores the hash of the
 // new one: "Old password does not verify." or "Password successfully changed.". True when
 // changed.
-bool ChangePassword(UserSession &session, const QString &dataFolder, QWidget *parent = nullptr);
+bool ChangePassword(login::UserSession &session, const QString &dataFolder, QWidget *parent = nullptr);
 
 // "[1009] Unable to open permissions file. See your designated System Administrator."
 QString permissionsFileMessage();
 
-} // namespace twq::core::login
+} // namespace twq::core::loginwindow

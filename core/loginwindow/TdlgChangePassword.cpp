@@ -6,7 +6,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::core::login {
+namespace twq::core::loginwindow {
 
 TdlgChangePassword::TdlgChangePassword(const QString &userName, QWidget *parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::TdlgChangePassword>())
@@ -58,7 +58,7 @@ QLineEdit *TdlgChangePassword::newPasswordAgainEdit() const
 void TdlgChangePassword::accept()
 {
     if (m_ui->edtNew->text() != m_ui->edtAgain->text()) {
-        helpers::prompter().message(helpers::MessageKind::Warning, u"New Password doesn't verify. Please re-enter"_s,
+        core::helpers::prompter().message(core::helpers::MessageKind::Warning, u"New Password doesn't verify. Please re-enter"_s,
                                     QMessageBox::Ok);
         m_ui->edtNew->clear();
         m_ui->edtAgain->clear();
@@ -68,4 +68,4 @@ void TdlgChangePassword::accept()
     QDialog::accept();
 }
 
-} // namespace twq::core::login
+} // namespace twq::core::loginwindow

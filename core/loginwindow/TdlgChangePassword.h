@@ -6,7 +6,7 @@
 
 class QLineEdit;
 
-namespace twq::core::login {
+namespace twq::core::loginwindow {
 
 namespace Ui {
 class TdlgChangePassword;
@@ -40,4 +40,4 @@ private:
     std::unique_ptr<Ui::TdlgChangePassword> m_ui;
 };
 
-} // namespace twq::core::login
+} // namespace twq::core::loginwindow

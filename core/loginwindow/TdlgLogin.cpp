@@ -6,13 +6,13 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::core::login {
+namespace twq::core::loginwindow {
 
 TdlgLogin::TdlgLogin(Check check, QWidget *parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::TdlgLogin>()), m_check(std::move(check))
 {
     m_ui->setupUi(this);
-    setWindowTitle(helpers::applicationTitle() + u" Login"_s);
+    setWindowTitle(core::helpers::applicationTitle() + u" Login"_s);
     forceUpperCase(m_ui->edtUsername);
     forceUpperCase(m_ui->edtPassword);
     connect(m_ui->buttons, &QDialogButtonBox::accepted, this, &TdlgLogin::accept);
@@ -35,24 +35,24 @@ QLineEdit *TdlgLogin::passwordEdit() const
 void TdlgLogin::accept()
 {
     ++m_attempts;
-    const LoginCheck result = m_check(m_ui->edtUsername->text(), m_ui->edtPassword->text());
-    if (result == LoginCheck::Granted) {
+    const login::LoginCheck result = m_check(m_ui->edtUsername->text(), m_ui->edtPassword->text());
+    if (result == login::LoginCheck::Granted) {
         QDialog::accept();
         return;
     }
-    if (result == LoginCheck::Failed) {
+    if (result == login::LoginCheck::Failed) {
         reject();
         return;
     }
     if (m_attempts >= maxAttempts) {
         // The dialog goes away: the user is told why rather than asked to try again.
-        helpers::prompter().message(helpers::MessageKind::Warning, loginEndedMessage(result, m_attempts), QMessageBox::Ok);
+        core::helpers::prompter().message(core::helpers::MessageKind::Warning, loginEndedMessage(result, m_attempts), QMessageBox::Ok);
         reject();
         return;
     }
-    helpers::prompter().message(helpers::MessageKind::Warning, loginCheckMessage(result), QMessageBox::Ok);
+    core::helpers::prompter().message(core::helpers::MessageKind::Warning, loginCheckMessage(result), QMessageBox::Ok);
     m_ui->edtPassword->clear();
-    if (result == LoginCheck::UnknownUser) {
+    if (result == login::LoginCheck::UnknownUser) {
         m_ui->edtUsername->setFocus();
         m_ui->edtUsername->selectAll();
     } else {
@@ -67,4 +67,4 @@ void TdlgLogin::done(int result)
     QDialog::done(result);
 }
 
-} // namespace twq::core::login
+} // namespace twq::core::loginwindow

@@ -9,7 +9,7 @@
 
 class QLineEdit;
 
-namespace twq::core::login {
+namespace twq::core::loginwindow {
 
 namespace Ui {
 class TdlgLogin;
@@ -26,7 +26,7 @@ class TdlgLogin : public QDialog
 
 public:
     static constexpr int maxAttempts = 5;
-    using Check = std::function<LoginCheck(const QString &userName, const QString &password)>;
+    using Check = std::function<login::LoginCheck(const QString &userName, const QString &password)>;
 
     explicit TdlgLogin(Check check, QWidget *parent = nullptr);
     ~TdlgLogin() override;
@@ -45,4 +45,4 @@ private:
     int m_attempts = 0;
 };
 
-} // namespace twq::core::login
+} // namespace twq::core::loginwindow

@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-namespace twq::core::login {
+namespace twq::core::loginwindow {
 
 QValidator::State UpperCaseValidator::validate(QString &input, int &pos) const
 {
@@ -22,4 +22,4 @@ void forceUpperCase(QLineEdit *edit)
     edit->setValidator(new UpperCaseValidator(edit));
 }
 
-} // namespace twq::core::login
+} // namespace twq::core::loginwindow

@@ -4,7 +4,7 @@
 
 class QLineEdit;
 
-namespace twq::core::login {
+namespace twq::core::loginwindow {
 
 // Turns whatever is typed or pasted into an edit into upper case as it arrives (user names and
 // passwords are upper case).
@@ -21,4 +21,4 @@ public:
 // Gives the edit an upper-case validator owned by it.
 void forceUpperCase(QLineEdit *edit);
 
-} // namespace twq::core::login
+} // namespace twq::core::loginwindow

@@ -8,7 +8,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::mainwindow {
+namespace twq::core::mainwindow {
 
 namespace {
 
@@ -77,4 +77,4 @@ void raiseProgramWindow(QWidget *mainWindow)
     }
 }
 
-} // namespace twq::mainwindow
+} // namespace twq::core::mainwindow

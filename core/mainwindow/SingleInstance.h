@@ -8,7 +8,7 @@
 
 class QLocalServer;
 
-namespace twq::mainwindow {
+namespace twq::core::mainwindow {
 
 // One running copy of a program per user. The first instance holds a lock file and listens on a
 // local socket; a later start finds the lock taken, asks the first to come forward, and ends.
@@ -43,4 +43,4 @@ private:
 // the window is raised and activated, and so is its open modal dialog when there is one.
 void raiseProgramWindow(QWidget *mainWindow);
 
-} // namespace twq::mainwindow
+} // namespace twq::core::mainwindow

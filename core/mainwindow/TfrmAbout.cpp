@@ -6,7 +6,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::mainwindow {
+namespace twq::core::mainwindow {
 
 TfrmAbout::TfrmAbout(const AboutFacts &facts, QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::TfrmAbout>())
 {
@@ -30,4 +30,4 @@ TfrmAbout::TfrmAbout(const AboutFacts &facts, QWidget *parent) : QDialog(parent)
 
 TfrmAbout::~TfrmAbout() = default;
 
-} // namespace twq::mainwindow
+} // namespace twq::core::mainwindow

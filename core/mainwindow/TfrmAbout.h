@@ -8,7 +8,7 @@ namespace Ui {
 class TfrmAbout;
 }
 
-namespace twq::mainwindow {
+namespace twq::core::mainwindow {
 
 // What a support call needs to know about this workstation.
 struct AboutFacts
@@ -36,4 +36,4 @@ private:
     std::unique_ptr<Ui::TfrmAbout> m_ui;
 };
 
-} // namespace twq::mainwindow
+} // namespace twq::core::mainwindow

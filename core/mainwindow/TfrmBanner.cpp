@@ -10,7 +10,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::mainwindow {
+namespace twq::core::mainwindow {
 
 TfrmBanner::TfrmBanner(const QString &title, QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -62,4 +62,4 @@ int TfrmBanner::progress() const
     return m_progress->value();
 }
 
-} // namespace twq::mainwindow
+} // namespace twq::core::mainwindow

@@ -4,7 +4,7 @@
 
 class QProgressBar;
 
-namespace twq::mainwindow {
+namespace twq::core::mainwindow {
 
 // The splash window of the start-up: the title, the maker's line, "Loading..." and a progress bar.
 class TfrmBanner : public QWidget
@@ -23,4 +23,4 @@ private:
     QProgressBar *m_progress = nullptr;
 };
 
-} // namespace twq::mainwindow
+} // namespace twq::core::mainwindow

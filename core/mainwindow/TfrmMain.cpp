@@ -39,7 +39,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::mainwindow {
+namespace twq::core::mainwindow {
 
 namespace {
 
@@ -78,7 +78,7 @@ TfrmMain::TfrmMain(core::TdmOps &dm, core::options::OptionsRecord &options, cons
       m_aliasFile(aliasFile)
 {
     m_ui->setupUi(this);
-    const QString title = helpers::applicationTitle();
+    const QString title = core::helpers::applicationTitle();
     setWindowTitle(title);
     m_ui->miUpdate->setText(m_ui->miUpdate->text().replace(u"%s"_s, title));
     setMinimumSize(700, 128);
@@ -95,7 +95,7 @@ TfrmMain::TfrmMain(core::TdmOps &dm, core::options::OptionsRecord &options, cons
     m_session = std::make_unique<core::login::UserSession>(m_dm.ui());
     m_session->setDataModule(&m_dm);
     login = [this] {
-        return core::login::Login(*m_session, m_dataFolder, core::login::SupportLogin::fromSystemSettings(), this);
+        return core::loginwindow::Login(*m_session, m_dataFolder, core::login::SupportLogin::fromSystemSettings(), this);
     };
 
     const int widths[3] = {170, 200, 0};
@@ -129,7 +129,7 @@ TfrmMain::TfrmMain(core::TdmOps &dm, core::options::OptionsRecord &options, cons
     connect(m_ui->tbExit, &QAction::triggered, this, &QWidget::close);
     // A menu command is a user action: whatever it raises is shown and goes no further.
     const auto command = [this](void (TfrmMain::*slot)()) {
-        return [this, slot] { helpers::reportErrors([this, slot] { (this->*slot)(); }); };
+        return [this, slot] { core::helpers::reportErrors([this, slot] { (this->*slot)(); }); };
     };
     connect(m_ui->fmLogin, &QAction::triggered, this, command(&TfrmMain::LoginNewUser));
     connect(m_ui->hmAbout, &QAction::triggered, this, command(&TfrmMain::ShowAbout));
@@ -137,11 +137,11 @@ TfrmMain::TfrmMain(core::TdmOps &dm, core::options::OptionsRecord &options, cons
     connect(m_ui->fmPswd, &QAction::triggered, this, command(&TfrmMain::ChangeUserPassword));
     connect(m_ui->hmContents, &QAction::triggered, this, command(&TfrmMain::ShowHelpContents));
     connect(m_ui->amTZRefresh, &QAction::triggered, this,
-            [this] { helpers::reportErrors([this] { core::RefreshTimeZoneTable(m_dm, m_dm.ui()); }); });
+            [this] { core::helpers::reportErrors([this] { core::RefreshTimeZoneTable(m_dm, m_dm.ui()); }); });
     const std::pair<QAction *, QString> links[] = {
         {m_ui->hmHomePage, u"HomePage"_s}, {m_ui->hmRevisionHistory, u"RevisionHistory"_s}, {m_ui->hmCustomerSupport, u"CustomerSupport"_s}};
     for (const auto &[linkAction, key] : links)
-        connect(linkAction, &QAction::triggered, this, [this, key] { helpers::prompter().openUrl(QUrl(webLink(key))); });
+        connect(linkAction, &QAction::triggered, this, [this, key] { core::helpers::prompter().openUrl(QUrl(webLink(key))); });
 
     m_timer = new QTimer(this);
     m_timer->setInterval(5000);
@@ -173,7 +173,7 @@ void TfrmMain::loadSettings()
     resize(qMax(width, 700), qMax(height, 128));
     move(m_iniMain->readInteger(mainSection, u"Left"_s, 0), m_iniMain->readInteger(mainSection, u"Top"_s, 0));
     // Saved on another screen or at another display scale: the window is still reachable here.
-    helpers::keepOnScreen(this);
+    core::helpers::keepOnScreen(this);
     m_virginRun = m_iniMain->readBool(mainSection, u"VirginRun"_s, true);
     for (const Toggle &t : toggles())
         action(QString::fromLatin1(t.action))->setChecked(m_iniMain->readBool(mainSection, t.key, t.defaultValue));
@@ -230,7 +230,7 @@ void TfrmMain::saveSettings()
         m_iniMain->writeInteger(mainSection, u"Height"_s, height());
         m_iniMain->writeInteger(mainSection, u"Width"_s, width());
     } catch (const ini::IniFileError &e) {
-        helpers::error(e.message());
+        core::helpers::error(e.message());
     }
 }
 
@@ -245,11 +245,11 @@ void TfrmMain::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    helpers::keepOnScreen(this);  // now with the frame the window manager gave it
+    core::helpers::keepOnScreen(this);  // now with the frame the window manager gave it
     m_timer->start();
     // After the window has painted: the log-on sequence asks questions of its own.
     QTimer::singleShot(0, this, [this] {
-        helpers::reportErrors([this] {
+        core::helpers::reportErrors([this] {
             if (!LogOnSequence(true))
                 return;
             if (m_virginRun) {
@@ -268,12 +268,12 @@ bool TfrmMain::LogOnSequence(bool searchDataFolder)
     if (searchDataFolder) {
         core::startup::DataFolderQuestions questions;
         questions.chooseFolder = [](const QString &prompt, const QString &proposed) {
-            return helpers::prompter().dataFolder(prompt, proposed);
+            return core::helpers::prompter().dataFolder(prompt, proposed);
         };
-        questions.yesNo = [](const QString &question) { return helpers::ask(question); };
-        questions.error = [](const QString &message) { helpers::error(message); };
+        questions.yesNo = [](const QString &question) { return core::helpers::ask(question); };
+        questions.error = [](const QString &message) { core::helpers::error(message); };
         const core::startup::DataFolderSearch found = core::startup::FindDataFolder(
-            m_folders.programFolder, m_aliasFile, helpers::applicationTitle(), m_dm.workstation().forceAdsRemote(), questions);
+            m_folders.programFolder, m_aliasFile, core::helpers::applicationTitle(), m_dm.workstation().forceAdsRemote(), questions);
         m_dataFolderFound = found.found;
         if (!found.dataFolder.isEmpty())
             m_dataFolder = found.dataFolder;
@@ -283,12 +283,12 @@ bool TfrmMain::LogOnSequence(bool searchDataFolder)
     if (m_dataFolderFound && (!login || login())) {
         core::startup::WorkingWindowUi working;
         working.show = [](const QString &caption, const QString &status) {
-            helpers::WorkingWindow::show(caption, status, false,
-                                         status.isEmpty() ? helpers::WorkingWindow::Animation::FindComputer
-                                                          : helpers::WorkingWindow::Animation::None);
+            core::helpers::WorkingWindow::show(caption, status, false,
+                                         status.isEmpty() ? core::helpers::WorkingWindow::Animation::FindComputer
+                                                          : core::helpers::WorkingWindow::Animation::None);
         };
-        working.status = [](const QString &status) { helpers::WorkingWindow::setStatus(status); };
-        working.close = [] { helpers::WorkingWindow::close(); };
+        working.status = [](const QString &status) { core::helpers::WorkingWindow::setStatus(status); };
+        working.close = [] { core::helpers::WorkingWindow::close(); };
         const core::startup::ConnectOutcome outcome = core::startup::ConnectDatabase(
             m_dm, {m_dataFolder, m_folders.programFolder, m_localData}, working, &m_revision);
         if (outcome == core::startup::ConnectOutcome::MarkerFailed) {
@@ -370,7 +370,7 @@ QString TfrmMain::serverText() const
 void TfrmMain::ShowAbout()
 {
     AboutFacts facts;
-    facts.title = helpers::applicationTitle();
+    facts.title = core::helpers::applicationTitle();
     facts.version = versionText();
     facts.tempFolder = m_folders.tempFolder;
     facts.server = isConnected() ? serverText() : QString();
@@ -396,7 +396,7 @@ QString TfrmMain::webLink(const QString &key) const
 void TfrmMain::ShowHelpContents()
 {
     if (!m_helpWindow)
-        m_helpWindow = new helpers::HelpWindow(m_folders.programFolder + u"Help/"_s, this);
+        m_helpWindow = new core::helpers::HelpWindow(m_folders.programFolder + u"Help/"_s, this);
     m_helpWindow->showPage();
 }
 
@@ -413,7 +413,7 @@ bool TfrmMain::HasPermission(const QString &code, core::Tell tell) const
 
 void TfrmMain::ChangeUserPassword()
 {
-    core::login::ChangePassword(*m_session, m_dataFolder, this);
+    core::loginwindow::ChangePassword(*m_session, m_dataFolder, this);
 }
 
 void TfrmMain::ShowOptions()
@@ -440,7 +440,7 @@ void TfrmMain::TimerTick()
 {
     m_timer->stop();
     // Whatever the tick raises is shown; the timer goes on.
-    helpers::reportErrors([this] {
+    core::helpers::reportErrors([this] {
         m_dm.inactivity().Tick();
         if (m_inLogOn)
             m_idleTicks = 0;
@@ -458,7 +458,7 @@ void TfrmMain::TimerTick()
 
 void TfrmMain::idleLimitReached()
 {
-    helpers::prompter().beep();
+    core::helpers::prompter().beep();
     // One level per idle period: an open dialog goes first, the windows under it next time.
     if (QWidget *modal = QApplication::activeModalWidget()) {
         modal->close();
@@ -497,12 +497,12 @@ void TfrmMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (!closeWithoutAsking && !helpers::askOk(u"Shutting down "_s + helpers::applicationTitle())) {
+    if (!closeWithoutAsking && !core::helpers::askOk(u"Shutting down "_s + core::helpers::applicationTitle())) {
         event->ignore();
         return;
     }
     saveSettings();
-    helpers::reportErrors([this] {
+    core::helpers::reportErrors([this] {
         CloseAllRecordsWindows();
         if (m_helpWindow)
             m_helpWindow->close();
@@ -529,4 +529,4 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-} // namespace twq::mainwindow
+} // namespace twq::core::mainwindow

@@ -32,11 +32,11 @@ class TfrmOptions;
 namespace twq::ini {
 class IniFile;
 }
-namespace twq::helpers {
+namespace twq::core::helpers {
 class HelpWindow;
 }
 
-namespace twq::mainwindow {
+namespace twq::core::mainwindow {
 
 // The three auto-adjust toggles of the flight legs. The main window knows no flight rules: the
 // program hands these on to them.
@@ -156,7 +156,7 @@ private:
     int m_revision = -1;
     QList<QPointer<QWidget>> m_recordsWindows;
     QPointer<core::optionswindow::TfrmOptions> m_optionsWindow;
-    QPointer<helpers::HelpWindow> m_helpWindow;
+    QPointer<core::helpers::HelpWindow> m_helpWindow;
 };
 
-} // namespace twq::mainwindow
+} // namespace twq::core::mainwindow

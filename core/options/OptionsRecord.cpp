@@ -17,23 +17,23 @@ const QString component = u"tblOptions"_s;
 // Values outside these ranges are typing errors that would break the rules reading them (a zone
 // of a day or more cannot be converted; a rest cycle needs at least two days). Refused as they
 // are written, so they never reach the record.
-db::Subscriptions installRangeRules(db::Table &table)
+dbmanage::Subscriptions installRangeRules(dbmanage::Table &table)
 {
-    db::Subscriptions rules;
+    dbmanage::Subscriptions rules;
     for (const QString &name : {u"Zone"_s, u"ZoneR"_s, u"ZoneL"_s})
         rules << table[name].onValidate.add(refuseInvalidZone);
 
     // A format the program cannot write and read back would leave every date or time without
     // a usable text; refused at the field, so the formats in force never become one.
-    rules << table[u"DateFmt"_s].onValidate.add([](db::Field &, QVariant &value) {
+    rules << table[u"DateFmt"_s].onValidate.add([](dbmanage::Field &, QVariant &value) {
             if (!ProgramFormats::isValidDateFormat(value.toString()))
-                throw db::EngineError(db::ErrorCode::InvalidValue,
+                throw dbmanage::EngineError(dbmanage::ErrorCode::InvalidValue,
                                       u"\"%1\" is not a date format (day, month and year, for example mm/dd/yyyy)."_s.arg(
                                           value.toString().trimmed()));
     });
-    rules << table[u"TimeFmt"_s].onValidate.add([](db::Field &, QVariant &value) {
+    rules << table[u"TimeFmt"_s].onValidate.add([](dbmanage::Field &, QVariant &value) {
             if (!ProgramFormats::isValidTimeFormat(value.toString()))
-                throw db::EngineError(db::ErrorCode::InvalidValue,
+                throw dbmanage::EngineError(dbmanage::ErrorCode::InvalidValue,
                                       u"\"%1\" is not a time format (hours and minutes, for example hh:mm)."_s.arg(
                                           value.toString().trimmed()));
     });
@@ -50,12 +50,12 @@ db::Subscriptions installRangeRules(db::Table &table)
         {u"F121Sup_DayOffWarning"_s, 1, 99, u"The day-off warning (hours remaining)"_s},
     };
     for (const Range &r : ranges) {
-        rules << table[r.field].onValidate.add([r](db::Field &, QVariant &value) {
+        rules << table[r.field].onValidate.add([r](dbmanage::Field &, QVariant &value) {
             if (value.isNull())
                 return;
             const qint64 v = value.toLongLong();
             if (v < r.lowest || v > r.highest)
-                throw db::EngineError(db::ErrorCode::InvalidValue,
+                throw dbmanage::EngineError(dbmanage::ErrorCode::InvalidValue,
                                       u"%1 must be from %2 to %3."_s.arg(r.what).arg(r.lowest).arg(r.highest));
         });
     }
@@ -70,19 +70,19 @@ OptionsRecord::OptionsRecord(TdmOps &dm, QObject *parent)
     if (!m_table)
         throwNotAComponent(component);
     // Only the program's own insert operation may add the options record.
-    m_handlers << m_table->beforeInsert.add([this](db::Dataset &) {
+    m_handlers << m_table->beforeInsert.add([this](dbmanage::Dataset &) {
         if (!m_dm.insertAllowed(component))
-            throw db::AbortError();
+            throw AbortError();
     });
-    m_handlers << m_table->afterInsert.add([](db::Dataset &ds) { writeDefaults(ds); });
+    m_handlers << m_table->afterInsert.add([](dbmanage::Dataset &ds) { writeDefaults(ds); });
     // The field rules go on when the table opens: its fields exist only once a data folder is
     // connected, and the record is made at start-up before that.
-    m_handlers << m_table->afterOpen.add([this](db::Dataset &) {
+    m_handlers << m_table->afterOpen.add([this](dbmanage::Dataset &) {
         m_fieldRules = installRangeRules(*m_table);
         EnsureRecord();
         Load();
     });
-    m_handlers << m_table->afterPost.add([this](db::Dataset &) { Load(); });
+    m_handlers << m_table->afterPost.add([this](dbmanage::Dataset &) { Load(); });
 }
 
 OptionsRecord::~OptionsRecord() = default;
@@ -126,7 +126,7 @@ void OptionsRecord::apply()
     if (ProgramFormats::isValidDateFormat(m_options.dateFmt) && ProgramFormats::isValidTimeFormat(m_options.timeFmt))
         m_formats.setFormats(m_options.dateFmt.trimmed(), m_options.timeFmt.trimmed());
     // The module's connections show dates and times in them.
-    for (db::Connection *c : {&m_dm.adcOps, &m_dm.adcSession}) {
+    for (dbmanage::Connection *c : {&m_dm.adcOps, &m_dm.adcSession}) {
         c->settings().setDateFormat(ProgramFormats::engineDateFormat(m_formats.shortDateFormat()));
         c->settings().setQtTimeFormat(m_formats.qtLongTimeFormat());
     }

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-namespace twq::db {
+namespace twq::dbmanage {
 class Dataset;
 class Table;
 }
@@ -69,11 +69,11 @@ private:
     void apply();
 
     TdmOps &m_dm;
-    db::Table *m_table = nullptr;
+    dbmanage::Table *m_table = nullptr;
     ProgramOptions m_options;
     ProgramFormats m_formats;
-    db::Subscriptions m_handlers;    // ours on the table, gone with this object
-    db::Subscriptions m_fieldRules;  // on its fields, put on again at each open
+    dbmanage::Subscriptions m_handlers;    // ours on the table, gone with this object
+    dbmanage::Subscriptions m_fieldRules;  // on its fields, put on again at each open
 };
 
 } // namespace twq::core::options

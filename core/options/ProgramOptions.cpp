@@ -146,7 +146,7 @@ void ProgramOptions::fillMedicalValidity()
     set(MedicalPrivilege::Private, 4, medP1, med40P1);
 }
 
-void ProgramOptions::load(const db::Dataset &options)
+void ProgramOptions::load(const dbmanage::Dataset &options)
 {
     for (const auto &b : textFields())
         this->*b.member = options.fieldByName(b.field)->asString();
@@ -160,7 +160,7 @@ void ProgramOptions::load(const db::Dataset &options)
     fillMedicalValidity();
 }
 
-void writeDefaults(db::Dataset &options)
+void writeDefaults(dbmanage::Dataset &options)
 {
     const ProgramOptions defaults;
     for (const auto &b : textFields())

@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace twq::db {
+namespace twq::dbmanage {
 class Dataset;
 }
 
@@ -84,11 +84,11 @@ struct ProgramOptions
 
     // Copies the current record of the options table. The distance unit keeps its previous
     // value when the letter is not one of "N", "S", "K"; the medical table is rebuilt.
-    void load(const db::Dataset &options);
+    void load(const dbmanage::Dataset &options);
     void fillMedicalValidity();
 };
 
 // Writes every default above into the record being inserted (the after-insert rule).
-void writeDefaults(db::Dataset &options);
+void writeDefaults(dbmanage::Dataset &options);
 
 } // namespace twq::core::options

@@ -23,7 +23,7 @@ int storedOfColor(const QColor &color)
     return rgb.red() | (rgb.green() << 8) | (rgb.blue() << 16);
 }
 
-FieldColorBox::FieldColorBox(QWidget *parent) : QPushButton(parent), ui::FieldEditor(this)
+FieldColorBox::FieldColorBox(QWidget *parent) : QPushButton(parent), core::dataui::FieldEditor(this)
 {
     // clicked comes from the user only, never from showing the field.
     connect(this, &QAbstractButton::clicked, this, &FieldColorBox::pick);
@@ -44,7 +44,7 @@ void FieldColorBox::pick()
         chooseColor(chosen);
 }
 
-void FieldColorBox::showField(const db::Field *field)
+void FieldColorBox::showField(const dbmanage::Field *field)
 {
     showColor(field ? colorOfStored(field->asInteger()) : QColor());
 }

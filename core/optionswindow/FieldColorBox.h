@@ -15,7 +15,7 @@ int storedOfColor(const QColor &color);
 // A button that shows the colour of an integer field and picks a new one with the colour
 // dialog. The choice is written to the field at once, as the other choices of a record window
 // are; the box is disabled whenever its field cannot be written.
-class FieldColorBox : public QPushButton, public ui::FieldEditor
+class FieldColorBox : public QPushButton, public core::dataui::FieldEditor
 {
     Q_OBJECT
     Q_DISABLE_COPY(FieldColorBox)
@@ -28,7 +28,7 @@ public:
     bool chooseColor(const QColor &color);
 
 protected:
-    void showField(const db::Field *field) override;
+    void showField(const dbmanage::Field *field) override;
     void setEditorReadOnly(bool readOnly) override;
     // The swatch is the box's content; the shades of the text edits do not apply.
     void applyShade(const QColor &) override {}

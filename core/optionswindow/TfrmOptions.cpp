@@ -46,7 +46,7 @@ const PageInfo &info(OptionsPage page)
     return Pages[(i >= 0 && i < int(std::size(Pages))) ? i : 0];
 }
 
-void setChoices(ui::FieldComboBox *combo, const QList<std::pair<QString, QString>> &choices)
+void setChoices(core::dataui::FieldComboBox *combo, const QList<std::pair<QString, QString>> &choices)
 {
     combo->clear();
     for (const auto &[text, value] : choices)
@@ -72,12 +72,12 @@ TfrmOptions::TfrmOptions(TdmOps &dm, options::OptionsRecord &optionsRecord, Perm
     bindFields();
     // The plus and minus steps of the number edits, except where a minus sign must be typed:
     // zones east of GMT are negative.
-    const QList<ui::FieldLink *> links = findChildren<ui::FieldLink *>();
-    for (ui::FieldLink *link : links) {
+    const QList<core::dataui::FieldLink *> links = findChildren<core::dataui::FieldLink *>();
+    for (core::dataui::FieldLink *link : links) {
         const QString field = link->fieldName();
-        if (qobject_cast<ui::FieldNumberEdit *>(link->widget()) && field != u"Zone"_s && field != u"ZoneR"_s
+        if (qobject_cast<core::dataui::FieldNumberEdit *>(link->widget()) && field != u"Zone"_s && field != u"ZoneR"_s
             && field != u"ZoneL"_s)
-            ui::RecordControls::attachStepKeys(link, m_dm);
+            core::datamodule_ui::RecordControls::attachStepKeys(link, m_dm);
     }
 
     QTableWidget *grid = m_ui->roundingGrid;
@@ -98,10 +98,10 @@ TfrmOptions::TfrmOptions(TdmOps &dm, options::OptionsRecord &optionsRecord, Perm
     connect(m_ui->firstButton, &QPushButton::clicked, this, &TfrmOptions::firstButton);
     connect(m_ui->secondButton, &QPushButton::clicked, this, &TfrmOptions::saveAndClose);
     connect(m_ui->thirdButton, &QPushButton::clicked, this, &TfrmOptions::cancelOrClose);
-    connect(m_table, &db::Dataset::stateChanged, this, &TfrmOptions::followState);
-    connect(m_table, &db::Dataset::scrolled, this, &TfrmOptions::showRoundingGrid);
-    connect(m_table, &db::Dataset::recordsChanged, this, &TfrmOptions::showRoundingGrid);
-    connect(m_table, &db::Dataset::dataChanged, this, [this](db::Field *) { showRoundingGrid(); });
+    connect(m_table, &dbmanage::Dataset::stateChanged, this, &TfrmOptions::followState);
+    connect(m_table, &dbmanage::Dataset::scrolled, this, &TfrmOptions::showRoundingGrid);
+    connect(m_table, &dbmanage::Dataset::recordsChanged, this, &TfrmOptions::showRoundingGrid);
+    connect(m_table, &dbmanage::Dataset::dataChanged, this, [this](dbmanage::Field *) { showRoundingGrid(); });
     connect(&m_options, &options::OptionsRecord::loaded, this, &TfrmOptions::showRoundingGrid);
 
     setPage(OptionsPage::Program);
@@ -115,7 +115,7 @@ void TfrmOptions::fillChoices()
     setChoices(m_ui->DistUnits, {{tr("Nautical miles"), u"N"_s}, {tr("Statute miles"), u"S"_s}, {tr("Kilometers"), u"K"_s}});
     // A medical's validity is counted in days or months; the other periods may also run in years.
     setChoices(m_ui->Med_DM, {{tr("Days"), u"D"_s}, {tr("Months"), u"M"_s}});
-    for (ui::FieldComboBox *combo : {m_ui->F135293_DM, m_ui->F135297_DM, m_ui->F135299_DM, m_ui->FARGrace_DM,
+    for (core::dataui::FieldComboBox *combo : {m_ui->F135293_DM, m_ui->F135297_DM, m_ui->F135299_DM, m_ui->FARGrace_DM,
                                      m_ui->TL_DM, m_ui->ALT_TL_DM, m_ui->ALT_MinBlock_DM, m_ui->VOT_DM})
         setChoices(combo, {{tr("Days"), u"D"_s}, {tr("Months"), u"M"_s}, {tr("Years"), u"Y"_s}});
     // Each scheme as its name, a tab and its number.
@@ -128,13 +128,13 @@ void TfrmOptions::fillChoices()
 void TfrmOptions::bindFields()
 {
     // Each field-bound control of the form names its field in the property "dataField".
-    const QList<ui::FieldLink *> links = findChildren<ui::FieldLink *>();
-    for (ui::FieldLink *link : links) {
+    const QList<core::dataui::FieldLink *> links = findChildren<core::dataui::FieldLink *>();
+    for (core::dataui::FieldLink *link : links) {
         const QString field = link->widget()->property("dataField").toString();
         if (!field.isEmpty())
             link->bind(m_table, field);
         // A value the options rules refuse is said at once; the control shows the stored one.
-        connect(link, &ui::FieldLink::writeRefused, this, [](const QString &message) { helpers::error(message); });
+        connect(link, &core::dataui::FieldLink::writeRefused, this, [](const QString &message) { core::helpers::error(message); });
     }
 }
 
@@ -187,8 +187,8 @@ void TfrmOptions::followState()
     const bool editing = isEditing();
     // Read-only controls show the button face; writable ones in an edited record the window
     // colour. The colour boxes are disabled whenever they cannot write.
-    const QList<ui::FieldLink *> links = findChildren<ui::FieldLink *>();
-    for (ui::FieldLink *link : links)
+    const QList<core::dataui::FieldLink *> links = findChildren<core::dataui::FieldLink *>();
+    for (core::dataui::FieldLink *link : links)
         link->setReadOnly(!editing);
     m_ui->firstButton->setText(editing ? tr("Save") : tr("Edit"));
     m_ui->secondButton->setVisible(editing);
@@ -202,7 +202,7 @@ void TfrmOptions::showRoundingGrid()
     // not know is not applied, so the scheme in force is shown then.
     std::optional<calc::RoundingScheme> scheme;
     if (m_table->isActive() && (m_table->isEditing() || !m_table->isEmpty())) {
-        const db::Field *field = m_table->findField(u"RoundingFactor"_s);
+        const dbmanage::Field *field = m_table->findField(u"RoundingFactor"_s);
         if (field && !field->isNull())
             scheme = calc::roundingSchemeFromIndex(int(field->asInteger()));
     }
@@ -229,11 +229,11 @@ void TfrmOptions::edit()
     if (!m_hasPermission || !m_hasPermission(permission))
         return;
     if (!m_table->isActive() || m_table->isEmpty()) {
-        helpers::error(tr("The options cannot be edited while no data folder is open."));
+        core::helpers::error(tr("The options cannot be edited while no data folder is open."));
         return;
     }
     bool editing = false;
-    helpers::reportErrors([&] { editing = m_dm.TryEdit(m_table, 2, Tell::User); });
+    core::helpers::reportErrors([&] { editing = m_dm.TryEdit(m_table, 2, Tell::User); });
     if (editing && m_table->isEditing())
         m_dm.MarkStickyEdit(*m_table);
 }
@@ -242,8 +242,8 @@ bool TfrmOptions::save()
 {
     if (!isEditing())
         return true;
-    ui::FieldLink::commitAll(this);
-    if (helpers::reportErrors([&] { m_dm.PostStickyRecord(*m_table); }))
+    core::dataui::FieldLink::commitAll(this);
+    if (core::helpers::reportErrors([&] { m_dm.PostStickyRecord(*m_table); }))
         return true;
     // Still editing: the record stays sticky until it is saved or cancelled.
     if (m_table->isEditing())
@@ -263,10 +263,10 @@ void TfrmOptions::cancelOrClose()
         close();
         return;
     }
-    if (!helpers::cancelChanges())
+    if (!core::helpers::cancelChanges())
         return;
     m_dm.ClearStickyEdit(*m_table);
-    helpers::reportErrors([this] { m_table->cancel(); });
+    core::helpers::reportErrors([this] { m_table->cancel(); });
 }
 
 void TfrmOptions::reject()
@@ -274,7 +274,7 @@ void TfrmOptions::reject()
     // The close box and Escape end here (QDialog closes through reject): pending changes are
     // posted, or cancelled when the post fails, before the window goes.
     if (isEditing()) {
-        ui::FieldLink::commitAll(this);
+        core::dataui::FieldLink::commitAll(this);
         m_dm.PostStickyRecordBeforeClose(*m_table);
     }
     QDialog::reject();

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-namespace twq::db {
+namespace twq::dbmanage {
 class Table;
 }
 
@@ -83,7 +83,7 @@ private:
     TdmOps &m_dm;
     options::OptionsRecord &m_options;
     PermissionCheck m_hasPermission;
-    db::Table *m_table;
+    dbmanage::Table *m_table;
 };
 
 } // namespace twq::core::optionswindow

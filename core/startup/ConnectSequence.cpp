@@ -12,7 +12,7 @@
 #include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
-namespace structure = twq::db::structure;
+namespace structure = twq::dbmanage::structure;
 
 namespace twq::core::startup {
 
@@ -66,7 +66,7 @@ bool checkAtConnect(const TdmOps &dm, const ConnectRequest &request, const Worki
     // alike, as a new data folder gets it.
     const bool readOnly = dm.adcOps.isReadOnly();
     if (!readOnly)
-        datafolder::CreateMissingTables(request.programFolder + u"CoreData/"_s, request.dataFolder, structureFile);
+        dbmanage::datafolder::CreateMissingTables(request.programFolder + u"CoreData/"_s, request.dataFolder, structureFile);
     if (!structure::VerifyDatabase(request.dataFolder, structureFile,
                                    request.localData && !readOnly ? structure::VerifyMode::Update : structure::VerifyMode::CheckOnly,
                                    {.status = status})) {
@@ -87,7 +87,7 @@ bool checkAtConnect(const TdmOps &dm, const ConnectRequest &request, const Worki
             tell(ui, u"[1005] Database needs to be updated. See your designated System Administrator."_s);
             return false;
         }
-        const db::scripts::ScriptStore scripts(request.programFolder);
+        const dbmanage::scripts::ScriptStore scripts(request.programFolder);
         // Without the store the upgrade would run no script and still mark the data current.
         if (!scripts.isAvailable()) {
             tell(ui, u"The script store in [%1] is missing. Reinstall Tarnwick QRV."_s.arg(QDir::toNativeSeparators(request.programFolder)));
@@ -117,7 +117,7 @@ ConnectOutcome ConnectDatabase(TdmOps &dm, const ConnectRequest &request, const 
         } catch (const DataModuleError &e) {
             tell(ui, e.message());
             return ConnectOutcome::MarkerFailed;
-        } catch (const db::EngineError &e) {
+        } catch (const dbmanage::EngineError &e) {
             tell(ui, u"[1001] Unable to connect to server at [%1]: %2"_s.arg(QDir::toNativeSeparators(request.dataFolder), e.message()));
             return ConnectOutcome::NotConnected;
         }
@@ -134,13 +134,13 @@ ConnectOutcome ConnectDatabase(TdmOps &dm, const ConnectRequest &request, const 
     bool passed = false;
     try {
         passed = checkAtConnect(dm, request, working, readRevision);
-    } catch (const db::EngineError &e) {
+    } catch (const dbmanage::EngineError &e) {
         tell(ui, e.message());
     } catch (const structure::StructureError &e) {
         tell(ui, e.message());
     } catch (const ini::IniFileError &e) {
         tell(ui, e.message());
-    } catch (const datafolder::DataFolderError &e) {
+    } catch (const dbmanage::datafolder::DataFolderError &e) {
         tell(ui, e.message());
     }
     if (!passed) {

@@ -14,7 +14,7 @@
 #include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
-namespace structure = twq::db::structure;
+namespace structure = twq::dbmanage::structure;
 
 namespace twq::core::startup {
 
@@ -30,7 +30,7 @@ struct SearchFailure
 
 bool hasDatabase(const QString &folder)
 {
-    return QFileInfo::exists(folder + db::Connection::databaseFileName());
+    return QFileInfo::exists(folder + dbmanage::Connection::databaseFileName());
 }
 
 void makeFolderFilled(const QString &folder, const QString &coreData, const QString &mask, const QString &failure)
@@ -86,16 +86,16 @@ bool prepareFolder(const QString &program, const QString &folder, bool forceRemo
         if (!QFileInfo::exists(folder + u"DB.ini"_s) && hasDatabase(folder))
             QFile::copy(coreData + u"DB.ini"_s, folder + u"DB.ini"_s);
         if (!hasDatabase(folder))
-            twq::datafolder::CreateDataFolderFromCoreData(coreData, folder, program + u"tarnwickq.ads"_s);
+            twq::dbmanage::datafolder::CreateDataFolderFromCoreData(coreData, folder, program + u"tarnwickq.ads"_s);
         makeFolderFilled(FormsPath(folder), coreData, u"*.lgf"_s, u"Unable to create Forms folder [%1]."_s);
         makeFolderFilled(UpdatePath(folder), coreData, QString(), u"Unable to create Updates folder [%1]."_s);
         result.localData = IsLocalData(folder, forceRemote);
         result.found = true;
     } catch (const SearchFailure &f) {
         tell(questions, f.message);
-    } catch (const twq::datafolder::DataFolderError &e) {
+    } catch (const twq::dbmanage::datafolder::DataFolderError &e) {
         tell(questions, e.message());
-    } catch (const twq::db::EngineError &e) {
+    } catch (const twq::dbmanage::EngineError &e) {
         tell(questions, e.message());
     } catch (const structure::StructureError &e) {
         tell(questions, e.message());

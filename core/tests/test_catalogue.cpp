@@ -104,10 +104,10 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString path = twq::test::binDir() + u"/tarnwickq.ads"_s;
+        const QString path = twq::testsupport::binDir() + u"/tarnwickq.ads"_s;
         QVERIFY2(QFile::exists(path), qPrintable(u"no structure file at "_s + path));
         try {
-            const auto file = twq::db::structure::StructureFile::read(path);
+            const auto file = twq::dbmanage::structure::StructureFile::read(path);
             for (const auto &block : file.tables) {
                 DeclaredTable t;
                 for (const auto &field : block.fieldDefs())

@@ -13,7 +13,7 @@
 using namespace Qt::Literals::StringLiterals;
 using twq::core::DataModuleUi;
 using twq::core::TdmOps;
-namespace db = twq::db;
+namespace db = twq::dbmanage;
 
 namespace {
 
@@ -99,7 +99,7 @@ private slots:
 private:
     void addAirport(const QString &key, const QString &id);
 
-    std::unique_ptr<twq::test::ModuleFixture> m_fx;
+    std::unique_ptr<twq::testsupport::ModuleFixture> m_fx;
     TdmOps *m_dm = nullptr;
     UiLog m_log;
 };
@@ -111,10 +111,10 @@ void TestDataModule::initTestCase()
 void TestDataModule::init()
 {
     m_log = UiLog();
-    twq::test::ModuleFixture::Setup setup;
+    twq::testsupport::ModuleFixture::Setup setup;
     setup.ui = m_log.ui();
     setup.optionsRecord = false;  // the module alone
-    m_fx = std::make_unique<twq::test::ModuleFixture>(setup);
+    m_fx = std::make_unique<twq::testsupport::ModuleFixture>(setup);
     QVERIFY(m_fx->isValid());
     m_dm = &m_fx->dm();
 }
@@ -280,13 +280,13 @@ void TestDataModule::ownInsertOperation()
     // A rule of the kind the owning subsystems install: only the program's insert passes.
     const db::Subscription rule = airports->beforeInsert.add([&](db::Dataset &) {
         if (!m_dm->insertAllowed(component))
-            throw db::AbortError();
+            throw twq::AbortError();
     });
     QSignalSpy inserted(m_dm, &TdmOps::recordInserted);
     try {
         airports->append();
         QFAIL("an insert outside the program's operation went through");
-    } catch (const db::AbortError &) {
+    } catch (const twq::AbortError &) {
     }
     QCOMPARE(inserted.count(), 0);
     QVERIFY(m_dm->InsertRecord(component));
@@ -676,7 +676,7 @@ void TestDataModule::presenceMarkerLifetime()
 
 void TestDataModule::scriptLoader()
 {
-    m_dm->ConnectHome(twq::test::binDir());
+    m_dm->ConnectHome(twq::testsupport::binDir());
     db::Query &q = m_dm->qryOps();
     QVERIFY(m_dm->LoadScript(q, u"dbUpdate13"_s));
     QVERIFY(!q.sql().isEmpty());

@@ -17,8 +17,8 @@
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace twq::db;
-using namespace twq::ui;
+using namespace twq::dbmanage;
+using namespace twq::core::dataui;
 
 namespace {
 
@@ -124,7 +124,7 @@ public:
     case Refusal::Abort:
         break;
     }
-    throw AbortError();
+    throw twq::AbortError();
 }
 
 const QList<std::pair<Kind, const char *>> kKinds{

@@ -9,11 +9,11 @@
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace twq::db;
+using namespace twq::dbmanage;
 using twq::calc::DurationLimits;
 using twq::calc::ETimeFormat;
 using twq::calc::SpinDirection;
-using twq::ui::TOvcETField;
+using twq::core::dataui::TOvcETField;
 
 namespace {
 
@@ -148,7 +148,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, shown);
         Bench b;
-        twq::fields::TETField duration(&b.block(),
+        twq::core::fieldtypes::TETField duration(&b.block(),
                                        form == twq::calc::etfMinutes ? twq::calc::etfTenths : twq::calc::etfMinutes);
         b.edit->setETimeFormat(form);
         b.legs.setRecNo(row);
@@ -192,7 +192,7 @@ private slots:
         b.edit->setLimits({-600, 1440});
         b.legs.edit();
         QSignalSpy written(&b.legs, &Dataset::dataChanged);
-        QSignalSpy refusals(b.edit->link(), &twq::ui::FieldLink::writeRefused);
+        QSignalSpy refusals(b.edit->link(), &twq::core::dataui::FieldLink::writeRefused);
         b.type(input, true);
         // Coming back and leaving again, with nothing typed, writes nothing more.
         b.leave();

@@ -7,14 +7,14 @@
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace twq::db;
+using namespace twq::dbmanage;
 using twq::calc::ETimeFormat;
 using twq::calc::RoundingScheme;
-using twq::fields::TETField;
+using twq::core::fieldtypes::TETField;
 
 Q_DECLARE_METATYPE(twq::calc::ETimeFormat)
 Q_DECLARE_METATYPE(twq::calc::RoundingScheme)
-Q_DECLARE_METATYPE(std::function<void(twq::db::Field &)>)
+Q_DECLARE_METATYPE(std::function<void(twq::dbmanage::Field &)>)
 
 namespace {
 

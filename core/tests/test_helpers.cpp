@@ -30,11 +30,11 @@
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace twq::helpers;
+using namespace twq::core::helpers;
 using namespace twq::files;
 using twq::core::options::ProgramFormats;
-using twq::db::MemTable;
-using twq::db::parseFieldList;
+using twq::dbmanage::MemTable;
+using twq::dbmanage::parseFieldList;
 
 namespace {
 
@@ -261,10 +261,10 @@ void TestHelpers::confirmErase()
     QFETCH(QStringList, answers);
     QFETCH(QStringList, asked);
     QFETCH(bool, result);
-    using twq::helpers::EraseScope;
-    using twq::helpers::TypedYes;
+    using twq::core::helpers::EraseScope;
+    using twq::core::helpers::TypedYes;
     m_prompter.answers = answers;
-    QCOMPARE(twq::helpers::confirmErase(u"pilot ADAMS"_s, details ? EraseScope::WithDetails : EraseScope::RecordOnly,
+    QCOMPARE(twq::core::helpers::confirmErase(u"pilot ADAMS"_s, details ? EraseScope::WithDetails : EraseScope::RecordOnly,
                                         verify && !skipTyping ? TypedYes::Asked : TypedYes::Skipped),
              result);
     QCOMPARE(m_prompter.asked, asked);
@@ -289,7 +289,7 @@ void TestHelpers::confirmTyped()
     QFETCH(QString, typed);
     QFETCH(bool, result);
     m_prompter.answers = {typed};
-    QCOMPARE(twq::helpers::confirmTyped(u"Void Flight"_s, u"The flight will be voided."_s), result);
+    QCOMPARE(twq::core::helpers::confirmTyped(u"Void Flight"_s, u"The flight will be voided."_s), result);
     QCOMPARE(m_prompter.asked, (QStringList{u"beep"_s, u"line|Void Flight|The flight will be voided."_s + kTypePrompt}));
 }
 
@@ -312,7 +312,7 @@ void TestHelpers::explanationPrompt()
     m_prompter.answers = {typed};
     if (refused)
         m_prompter.answers << u"OK"_s;
-    QCOMPARE(twq::helpers::explanationPrompt(u"Late Departure"_s, u"Why did the flight leave late?"_s), result);
+    QCOMPARE(twq::core::helpers::explanationPrompt(u"Late Departure"_s, u"Why did the flight leave late?"_s), result);
     QStringList asked{u"text|Late Departure|Why did the flight leave late?"_s};
     if (refused)
         asked << u"error|You must enter an explanation!|OK"_s;
@@ -389,7 +389,7 @@ void TestHelpers::lastModifiedText()
     table[u"ModifiedBy"_s].setValue(u"  JSMITH"_s);
     table[u"Modified"_s].setValue(QDateTime(QDate(2011, 3, 3), QTime(14, 5, 59), Qt::UTC));
     table.post();
-    QCOMPARE(twq::helpers::lastModifiedText(table), u"Record last modified by JSMITH on 2011-03-03 14:05 GMT."_s);
+    QCOMPARE(twq::core::helpers::lastModifiedText(table), u"Record last modified by JSMITH on 2011-03-03 14:05 GMT."_s);
 }
 
 void TestHelpers::lastModifiedTextNeedsBothFields_data()
@@ -404,7 +404,7 @@ void TestHelpers::lastModifiedTextNeedsBothFields()
     QFETCH(QString, fields);
     MemTable table(parseFieldList(fields));
     table.open();
-    QCOMPARE(twq::helpers::lastModifiedText(table), QString());
+    QCOMPARE(twq::core::helpers::lastModifiedText(table), QString());
 }
 
 void TestHelpers::commentStamp_data()
@@ -426,7 +426,7 @@ void TestHelpers::commentStamp()
     QFETCH(QString, stamp);
     ProgramFormats formats;
     formats.setFormats(dateFmt, timeFmt);
-    QCOMPARE(twq::helpers::commentStamp(formats, user, QDateTime(QDate(2011, 3, 4), QTime(9, 7, 45))), stamp);
+    QCOMPARE(twq::core::helpers::commentStamp(formats, user, QDateTime(QDate(2011, 3, 4), QTime(9, 7, 45))), stamp);
 }
 
 void TestHelpers::dateAsText_data()
@@ -460,8 +460,8 @@ void TestHelpers::dateAsText()
     QFETCH(QString, dateTime);
     ProgramFormats formats;
     formats.setFormats(dateFmt, u"hh:mm"_s);
-    QCOMPARE(twq::helpers::dateAsText(formats, moment.date()), date);
-    QCOMPARE(twq::helpers::dateTimeAsText(formats, moment), dateTime);
+    QCOMPARE(twq::core::helpers::dateAsText(formats, moment.date()), date);
+    QCOMPARE(twq::core::helpers::dateTimeAsText(formats, moment), dateTime);
 }
 
 void TestHelpers::pickFolder_data()
@@ -487,7 +487,7 @@ void TestHelpers::pickFolder()
     const QString initial = initialExists ? dir.path() : dir.path() + u"/gone"_s;
     const QString title = dataFolder ? u"Select the folder containing the Tarnwick QRV data files."_s : u"Export To"_s;
     m_prompter.answers = {chosen};
-    QCOMPARE(dataFolder ? pickDataFolder(initial) : twq::helpers::pickFolder(title, initial), result);
+    QCOMPARE(dataFolder ? pickDataFolder(initial) : twq::core::helpers::pickFolder(title, initial), result);
     // A folder that is gone is not offered as the start.
     QCOMPARE(m_prompter.asked, QStringList{u"folder|"_s + title + u'|' + (initialExists ? initial : QString())});
 }
@@ -656,7 +656,7 @@ void TestHelpers::reportMenuHandlerFollowsOwner()
     QCOMPARE(runs, 0);
 }
 
-using ControlMaker = std::function<QWidget *(twq::db::Dataset *)>;
+using ControlMaker = std::function<QWidget *(twq::dbmanage::Dataset *)>;
 Q_DECLARE_METATYPE(ControlMaker)
 
 namespace {
@@ -664,7 +664,7 @@ namespace {
 template <typename Widget>
 ControlMaker bound(const QString &field)
 {
-    return [field](twq::db::Dataset *dataset) {
+    return [field](twq::dbmanage::Dataset *dataset) {
         auto *w = new Widget;
         w->link()->bind(dataset, field);
         return static_cast<QWidget *>(w);
@@ -677,16 +677,16 @@ void TestHelpers::fieldOfControl_data()
 {
     QTest::addColumn<ControlMaker>("make");
     QTest::addColumn<QString>("field");
-    using namespace twq::ui;
+    using namespace twq::core::dataui;
     QTest::newRow("edit") << bound<FieldLineEdit>(u"Name"_s) << u"Name"_s;
     QTest::newRow("date edit") << bound<FieldDateEdit>(u"Med_Due"_s) << u"Med_Due"_s;
     QTest::newRow("combo box") << bound<FieldComboBox>(u"Seat"_s) << u"Seat"_s;
     QTest::newRow("check box") << bound<FieldCheckBox>(u"Current"_s) << u"Current"_s;
     QTest::newRow("lookup combo") << bound<FieldLookupCombo>(u"Acft_No"_s) << u"Acft_No"_s;
     QTest::newRow("memo") << bound<FieldMemo>(u"Remarks"_s) << u"Remarks"_s;
-    QTest::newRow("unbound edit") << ControlMaker([](twq::db::Dataset *) { return new FieldLineEdit; }) << QString();
-    QTest::newRow("plain line edit") << ControlMaker([](twq::db::Dataset *) { return new QLineEdit; }) << QString();
-    QTest::newRow("label") << ControlMaker([](twq::db::Dataset *) { return new QLabel; }) << QString();
+    QTest::newRow("unbound edit") << ControlMaker([](twq::dbmanage::Dataset *) { return new FieldLineEdit; }) << QString();
+    QTest::newRow("plain line edit") << ControlMaker([](twq::dbmanage::Dataset *) { return new QLineEdit; }) << QString();
+    QTest::newRow("label") << ControlMaker([](twq::dbmanage::Dataset *) { return new QLabel; }) << QString();
 }
 
 void TestHelpers::fieldOfControl()
@@ -697,7 +697,7 @@ void TestHelpers::fieldOfControl()
                                   "Current,LOGICAL,1,0;Acft_No,CHARACTER,15,0;Remarks,MEMO,10,0;"_s));
     table.open();
     const std::unique_ptr<QWidget> control(make(&table));
-    twq::db::Field *found = twq::helpers::fieldOfControl(control.get());
+    twq::dbmanage::Field *found = twq::core::helpers::fieldOfControl(control.get());
     if (field.isEmpty()) {
         QVERIFY(!found);
     } else {

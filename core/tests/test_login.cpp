@@ -32,11 +32,12 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace twq::core::login;
+using namespace twq::core::loginwindow;
 using twq::core::Tell;
-using twq::helpers::MessageKind;
-using twq::helpers::Prompter;
-using twq::helpers::PrompterOverride;
-namespace db = twq::db;
+using twq::core::helpers::MessageKind;
+using twq::core::helpers::Prompter;
+using twq::core::helpers::PrompterOverride;
+namespace db = twq::dbmanage;
 
 Q_DECLARE_METATYPE(LoginCheck)
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -154,7 +155,7 @@ private:
     void addUser(const QString &name, const QString &password);
     LoginCheck check(const QString &name, const QString &password, const SupportLogin &support = {});
 
-    std::unique_ptr<twq::test::TempFolder> m_folder;
+    std::unique_ptr<twq::testsupport::TempFolder> m_folder;
     bool m_folderMade = false;
     std::unique_ptr<RecordingPrompter> m_prompter;
     std::unique_ptr<PrompterOverride> m_override;
@@ -168,17 +169,17 @@ void TestLogin::initTestCase()
 
 void TestLogin::init()
 {
-    m_folder = std::make_unique<twq::test::TempFolder>();
+    m_folder = std::make_unique<twq::testsupport::TempFolder>();
     QVERIFY(m_folder->isValid());
     m_folderMade = false;
     m_prompter = std::make_unique<RecordingPrompter>();
     m_override = std::make_unique<PrompterOverride>(*m_prompter);
     twq::core::DataModuleUi ui;
     ui.warning = [](const QString &message) {
-        twq::helpers::prompter().message(twq::helpers::MessageKind::Warning, message, QMessageBox::Ok);
+        twq::core::helpers::prompter().message(twq::core::helpers::MessageKind::Warning, message, QMessageBox::Ok);
     };
     ui.error = [](const QString &message) {
-        twq::helpers::prompter().message(twq::helpers::MessageKind::Error, message, QMessageBox::Ok);
+        twq::core::helpers::prompter().message(twq::core::helpers::MessageKind::Error, message, QMessageBox::Ok);
     };
     m_session = std::make_unique<UserSession>(ui);
 }
@@ -195,7 +196,7 @@ QString TestLogin::dataFolder()
 {
     // Made on first use: the permission rules need no data folder.
     if (!m_folderMade) {
-        if (!twq::test::makeDataFolder(m_folder->path()))
+        if (!twq::testsupport::makeDataFolder(m_folder->path()))
             qFatal("the data folder could not be made (is TWQ_BIN_DIR set?)");
         m_folderMade = true;
     }
@@ -511,7 +512,7 @@ void TestLogin::emptyUsersFileGrantsEverything()
 void TestLogin::unopenableUsersFile()
 {
     // A folder without a database: the login fails with [1009] and nobody is logged in.
-    twq::test::TempFolder empty;
+    twq::testsupport::TempFolder empty;
     m_session->setUnrestricted();
     QVERIFY(!Login(*m_session, empty.path(), SupportLogin()));
     QCOMPARE(m_prompter->shown, QStringList{u"error|"_s + permissionsFileMessage()});

@@ -17,7 +17,7 @@ using twq::core::TdmOps;
 using twq::core::options::MedicalAgeGroup;
 using twq::core::options::MedicalPrivilege;
 using twq::core::options::OptionsRecord;
-namespace db = twq::db;
+namespace db = twq::dbmanage;
 namespace calc = twq::calc;
 using twq::core::options::ProgramFormats;
 
@@ -79,7 +79,7 @@ private:
     void openOptions();
     void setOption(const QString &field, const QVariant &value);
 
-    std::unique_ptr<twq::test::ModuleFixture> m_fx;
+    std::unique_ptr<twq::testsupport::ModuleFixture> m_fx;
     TdmOps *m_dm = nullptr;
     OptionsRecord *m_options = nullptr;
     QStringList m_errors;
@@ -92,9 +92,9 @@ void TestOptions::initTestCase()
 void TestOptions::init()
 {
     m_errors.clear();
-    twq::test::ModuleFixture::Setup setup;
+    twq::testsupport::ModuleFixture::Setup setup;
     setup.ui.error = [this](const QString &m) { m_errors.append(m); };
-    m_fx = std::make_unique<twq::test::ModuleFixture>(setup);
+    m_fx = std::make_unique<twq::testsupport::ModuleFixture>(setup);
     QVERIFY(m_fx->isValid());
     m_dm = &m_fx->dm();
     m_options = &m_fx->options();
@@ -193,7 +193,7 @@ void TestOptions::insertOutsideOwnOperationRefused()
 {
     openOptions();
     db::Table *t = m_dm->table(u"tblOptions"_s);
-    QVERIFY_THROWS_EXCEPTION(db::AbortError, t->append());
+    QVERIFY_THROWS_EXCEPTION(twq::AbortError, t->append());
     QCOMPARE(t->state(), db::DatasetState::Browse);
     QCOMPARE(optionsCount(m_dm->adcOps), 1);
 }

@@ -24,10 +24,10 @@ using twq::core::DataModuleUi;
 using twq::core::TdmOps;
 using twq::core::options::OptionsRecord;
 using namespace twq::core::optionswindow;
-namespace db = twq::db;
+namespace db = twq::dbmanage;
 namespace calc = twq::calc;
-namespace helpers = twq::helpers;
-namespace ui = twq::ui;
+namespace helpers = twq::core::helpers;
+namespace ui = twq::core::dataui;
 
 Q_DECLARE_METATYPE(OptionsPage)
 Q_DECLARE_METATYPE(calc::RoundingScheme)
@@ -147,7 +147,7 @@ private:
     void startEditing(TfrmOptions &w);
     QVariant stored(const QString &field);
 
-    std::unique_ptr<twq::test::ModuleFixture> m_fx;
+    std::unique_ptr<twq::testsupport::ModuleFixture> m_fx;
     TdmOps *m_dm = nullptr;
     OptionsRecord *m_options = nullptr;
     std::unique_ptr<ScriptedPrompter> m_prompter;
@@ -169,9 +169,9 @@ void TestOptionsWindow::init()
     m_allow = true;
     m_prompter = std::make_unique<ScriptedPrompter>();
     m_override = std::make_unique<helpers::PrompterOverride>(*m_prompter);
-    twq::test::ModuleFixture::Setup setup;
+    twq::testsupport::ModuleFixture::Setup setup;
     setup.ui.error = [this](const QString &m) { m_errors.append(m); };
-    m_fx = std::make_unique<twq::test::ModuleFixture>(setup);
+    m_fx = std::make_unique<twq::testsupport::ModuleFixture>(setup);
     QVERIFY(m_fx->isValid());
     m_dm = &m_fx->dm();
     m_options = &m_fx->options();

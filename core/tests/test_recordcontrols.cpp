@@ -20,8 +20,9 @@
 using namespace Qt::Literals::StringLiterals;
 using twq::core::DataModuleUi;
 using twq::core::TdmOps;
-using namespace twq::db;
-using namespace twq::ui;
+using namespace twq::dbmanage;
+using namespace twq::core::dataui;
+using namespace twq::core::datamodule_ui;
 
 namespace {
 
@@ -319,9 +320,9 @@ void TestRecordControls::browsingWithoutAutoEditDoesNothing()
 void TestRecordControls::browsingWithAutoEditGoesIntoEdit()
 {
     // Automatic edit goes through the module's try-edit, which needs one of its own tables.
-    twq::test::TempFolder folder;
+    twq::testsupport::TempFolder folder;
     QVERIFY(folder.isValid());
-    QVERIFY(twq::test::makeDataFolder(folder.path()));
+    QVERIFY(twq::testsupport::makeDataFolder(folder.path()));
     m_dm->ConnectOps(folder.path());
     m_dm->adcOps.execute(u"INSERT INTO AIRPORTS (Arpt_No, ID, Name, PD_HC1_Start) VALUES (?, ?, ?, ?)"_s,
                          {u"A1"_s, u"KTQX"_s, u"Field KTQX"_s, 5});

@@ -27,7 +27,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace startup = twq::core::startup;
 using twq::core::DataModuleUi;
 using twq::core::TdmOps;
-using twq::test::TempFolder;
+using twq::testsupport::TempFolder;
 
 Q_DECLARE_METATYPE(twq::core::startup::ConnectOutcome)
 
@@ -44,7 +44,7 @@ twq::core::TdmOptions freshAtEveryMove()
 // The program folder as the start-up code sees it: with its trailing '/'.
 QString programDir()
 {
-    return twq::files::withTrailingSlash(twq::test::binDir());
+    return twq::files::withTrailingSlash(twq::testsupport::binDir());
 }
 
 // Sets or clears an environment variable for one test and puts the old value back.
@@ -378,7 +378,7 @@ void TestStartup::existingFilesAreNeverOverwritten()
 {
     TempFolder scratch;
     const QString data = scratch.path() + u"data/"_s;
-    QVERIFY(twq::test::makeDataFolder(data));
+    QVERIFY(twq::testsupport::makeDataFolder(data));
     twq::ini::IniFile(data + u"DB.ini"_s).writeString(u"Local"_s, u"Mark"_s, u"kept"_s);
     QVERIFY(QDir().mkpath(data + u"Forms"_s));
     touch(data + u"Forms/own.lgf"_s, "mine");
@@ -407,7 +407,7 @@ struct ConnectFixture
 
     ConnectFixture()
     {
-        twq::test::makeDataFolder(data);
+        twq::testsupport::makeDataFolder(data);
         DataModuleUi ui;
         ui.error = [this](const QString &m) { errors << m; };
         dm = std::make_unique<TdmOps>(ui, freshAtEveryMove());
@@ -432,12 +432,12 @@ void TestStartup::connectsAndChecks()
     int revision = 0;
     QCOMPARE(f.connect(true, &revision), startup::ConnectOutcome::Connected);
     QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join(u'\n')));
-    QCOMPARE(revision, twq::db::structure::CurrentDataVersion);
+    QCOMPARE(revision, twq::dbmanage::structure::CurrentDataVersion);
     QVERIFY(f.dm->adcOps.isConnected());
     QVERIFY(QFileInfo::exists(f.marker()));
     QCOMPARE(f.working, (QStringList{u"Connecting to database..."_s, u"(closed)"_s, u"Checking Table Structure..."_s, u"(closed)"_s}));
     QCOMPARE(twq::ini::IniFile(f.data + u"DB.ini"_s).readInteger(u"Update"_s, u"Structure"_s),
-             twq::db::structure::ReadStructureDate(programDir() + u"tarnwickq.ads"_s));
+             twq::dbmanage::structure::ReadStructureDate(programDir() + u"tarnwickq.ads"_s));
     QCOMPARE(f.dm->GetFormsPath(), f.data + u"Forms/"_s);
 
     f.dm->DisconnectOps();
@@ -486,14 +486,14 @@ void TestStartup::refusals()
         touch(f.data + u"DM.TXT"_s);
     if (prepare == u"newer")
         twq::ini::IniFile(f.data + u"DB.ini"_s)
-            .writeInteger(u"Update"_s, u"Structure"_s, twq::db::structure::ReadStructureDate(programDir() + u"tarnwickq.ads"_s) + 1);
+            .writeInteger(u"Update"_s, u"Structure"_s, twq::dbmanage::structure::ReadStructureDate(programDir() + u"tarnwickq.ads"_s) + 1);
     if (prepare == u"altertable") {
-        twq::db::Connection c;
+        twq::dbmanage::Connection c;
         c.open(f.data);
         c.execute(u"ALTER TABLE Airports ADD COLUMN Extra INTEGER"_s);
     }
     if (prepare == u"oldrev" || prepare == u"noscripts")
-        twq::db::structure::WriteDataVersion(f.data, 12);
+        twq::dbmanage::structure::WriteDataVersion(f.data, 12);
     if (prepare == u"noscripts") {
         // An installation with its structure file but without the script store.
         f.program = f.scratch.path() + u"program/"_s;
@@ -510,17 +510,17 @@ void TestStartup::refusals()
     QVERIFY(!QFileInfo(f.marker()).isFile());
     QCOMPARE(f.working.last(), u"(closed)"_s);
     if (prepare == u"noscripts")
-        QCOMPARE(twq::db::structure::ReadDataVersion(f.data), 12);
+        QCOMPARE(twq::dbmanage::structure::ReadDataVersion(f.data), 12);
 }
 
 void TestStartup::localDataIsUpgraded()
 {
     ConnectFixture f;
-    twq::db::structure::WriteDataVersion(f.data, 12);
+    twq::dbmanage::structure::WriteDataVersion(f.data, 12);
     int revision = 0;
     QCOMPARE(f.connect(true, &revision), startup::ConnectOutcome::Connected);
     QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join(u'\n')));
-    QCOMPARE(revision, twq::db::structure::CurrentDataVersion);
+    QCOMPARE(revision, twq::dbmanage::structure::CurrentDataVersion);
 }
 
 // A database this user may only read connects for browsing, and the user is told so at once.
@@ -546,16 +546,16 @@ void TestStartup::readOnlyDatabaseIsBrowseOnly()
     }
     TempFolder scratch;
     const QString data = scratch.path() + u"data/"_s;
-    twq::test::makeDataFolder(data);
-    twq::test::openFolderToOthers(scratch.path());
-    twq::test::openFolderToOthers(data);  // the presence marker is still written
-    const QString db = data + twq::db::Connection::databaseFileName();
-    QCOMPARE(::chmod(QFile::encodeName(db).constData(), twq::test::runningAsRoot() ? 0644 : 0444), 0);
+    twq::testsupport::makeDataFolder(data);
+    twq::testsupport::openFolderToOthers(scratch.path());
+    twq::testsupport::openFolderToOthers(data);  // the presence marker is still written
+    const QString db = data + twq::dbmanage::Connection::databaseFileName();
+    QCOMPARE(::chmod(QFile::encodeName(db).constData(), twq::testsupport::runningAsRoot() ? 0644 : 0444), 0);
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"TWQ_READONLY_DATA"_s, data);
     child.setProcessEnvironment(env);
-    twq::test::runAsOtherUser(child);
+    twq::testsupport::runAsOtherUser(child);
     child.start(QCoreApplication::applicationFilePath(), {u"readOnlyDatabaseIsBrowseOnly"_s});
     QVERIFY(child.waitForFinished(60000));
     QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
@@ -575,17 +575,17 @@ void TestStartup::missingTableIsMadeAtConnect()
     QFETCH(bool, local);
     ConnectFixture f;
     auto classes = [&] {
-        twq::db::Connection c;
+        twq::dbmanage::Connection c;
         c.open(f.data);
         if (!c.tableExists(u"CLASS"_s))
             return -1;
-        twq::db::Statement st = c.prepare(u"SELECT COUNT(*) FROM CLASS"_s);
+        twq::dbmanage::Statement st = c.prepare(u"SELECT COUNT(*) FROM CLASS"_s);
         return st.step() ? st.column(0).toInt() : -1;
     };
     const int seeded = classes();
     QVERIFY(seeded > 0);
     {
-        twq::db::Connection c;
+        twq::dbmanage::Connection c;
         c.open(f.data);
         c.dropTable(u"CLASS"_s);
     }

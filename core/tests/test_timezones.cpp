@@ -10,7 +10,7 @@ using namespace Qt::Literals::StringLiterals;
 using twq::core::DataModuleUi;
 using twq::core::TdmOps;
 using twq::core::TimeZoneRow;
-namespace db = twq::db;
+namespace db = twq::dbmanage;
 
 namespace {
 
@@ -73,7 +73,7 @@ private slots:
 
 private:
     UiLog m_log;
-    std::unique_ptr<twq::test::ModuleFixture> m_fx;
+    std::unique_ptr<twq::testsupport::ModuleFixture> m_fx;
     TdmOps *m_dm = nullptr;
 };
 
@@ -84,10 +84,10 @@ void TestTimeZones::initTestCase()
 void TestTimeZones::init()
 {
     m_log = UiLog();
-    twq::test::ModuleFixture::Setup setup;
+    twq::testsupport::ModuleFixture::Setup setup;
     setup.ui = m_log.ui();
     setup.optionsRecord = false;
-    m_fx = std::make_unique<twq::test::ModuleFixture>(setup);
+    m_fx = std::make_unique<twq::testsupport::ModuleFixture>(setup);
     QVERIFY(m_fx->isValid());
     m_dm = &m_fx->dm();
 }

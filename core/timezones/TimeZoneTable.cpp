@@ -54,7 +54,7 @@ QList<TimeZoneRow> SystemTimeZoneRows(int referenceYear)
 
 bool RefreshTimeZoneTable(TdmOps &dm, const DataModuleUi &ui, int referenceYear)
 {
-    db::Table *table = dm.table(QStringLiteral("tblTimeZone"));
+    dbmanage::Table *table = dm.table(QStringLiteral("tblTimeZone"));
     if (!table)
         return false;
     if (referenceYear == 0)
@@ -74,7 +74,7 @@ bool RefreshTimeZoneTable(TdmOps &dm, const DataModuleUi &ui, int referenceYear)
         if (wasOpen) {
             try {
                 table->open();
-            } catch (const db::EngineError &) {
+            } catch (const dbmanage::EngineError &) {
                 // Someone took it exclusively meanwhile; windows open it again when they need it.
             }
         }
@@ -82,9 +82,9 @@ bool RefreshTimeZoneTable(TdmOps &dm, const DataModuleUi &ui, int referenceYear)
 
     try {
         table->open();
-    } catch (const db::EngineError &e) {
+    } catch (const dbmanage::EngineError &e) {
         restore();
-        if (e.code() != db::ErrorCode::TableInUse)
+        if (e.code() != dbmanage::ErrorCode::TableInUse)
             throw;
         if (ui.beep)
             ui.beep();
@@ -97,7 +97,7 @@ bool RefreshTimeZoneTable(TdmOps &dm, const DataModuleUi &ui, int referenceYear)
     try {
         // Read the zone list before touching the table: the transaction stays short.
         const QList<TimeZoneRow> rows = SystemTimeZoneRows(referenceYear);
-        db::UnitOfWork work(dm.adcOps);
+        dbmanage::UnitOfWork work(dm.adcOps);
         try {
             if (!table->isEmpty())
                 table->emptyTable();
@@ -115,7 +115,7 @@ bool RefreshTimeZoneTable(TdmOps &dm, const DataModuleUi &ui, int referenceYear)
                 table->cancel();
             throw;  // the unit of work rolls everything back on the way out
         }
-    } catch (const db::EngineError &e) {
+    } catch (const dbmanage::EngineError &e) {
         if (ui.error)
             ui.error(e.message());
     }

@@ -16,7 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace twq::datafolder {
+namespace twq::dbmanage::datafolder {
 
 namespace {
 
@@ -93,7 +93,7 @@ CheckFilesResult CheckFiles(const QString &dataFolder, const QString &programFol
     const QString coreData = program + QStringLiteral("CoreData/");
     if (!QFileInfo(coreData).isDir())
         return failed(QStringLiteral("[1011] Installation Error -- No CoreData folder. See your designated System Administrator."));
-    const twq::db::scripts::ScriptStore scripts(program);
+    const twq::dbmanage::scripts::ScriptStore scripts(program);
     // Without the store an upgrade would skip every script and still mark the data current.
     if (!scripts.isAvailable())
         return failed(QStringLiteral("The script store in [%1] is missing. Reinstall Tarnwick QRV.").arg(program));
@@ -109,7 +109,7 @@ CheckFilesResult CheckFiles(const QString &dataFolder, const QString &programFol
     if (!files::isWritableFolder(data))
         return failed(QStringLiteral("The data folder [%1] is read-only for this user. Check Files needs to write "
                                      "to it: check its read/write permissions.").arg(data));
-    const QString database = data + twq::db::Connection::databaseFileName();
+    const QString database = data + twq::dbmanage::Connection::databaseFileName();
     if (QFileInfo::exists(database) && ::access(QFile::encodeName(database).constData(), W_OK) != 0)
         return failed(QStringLiteral("The database in [%1] is read-only for this user. Check Files needs to write "
                                      "to it: check its read/write permissions.").arg(data));
@@ -134,24 +134,24 @@ CheckFilesResult CheckFiles(const QString &dataFolder, const QString &programFol
             result = failed(QStringLiteral("Table check failed: a table could not be verified or brought up to date."));
         } else {
             say(QStringLiteral("Checking data revision number..."));
-            const int version = twq::db::structure::ReadDataVersion(data);
+            const int version = twq::dbmanage::structure::ReadDataVersion(data);
             if (version < 0) {
                 result = failed(QStringLiteral("[1004] Unable to read database revision number. See your designated System Administrator."));
-            } else if (version > twq::db::structure::CurrentDataVersion) {
+            } else if (version > twq::dbmanage::structure::CurrentDataVersion) {
                 result = failed(QStringLiteral("The data is at revision %1, newer than this program (%2). Install the latest update.")
                                     .arg(version)
-                                    .arg(twq::db::structure::CurrentDataVersion));
-            } else if (version < twq::db::structure::CurrentDataVersion) {
-                say(QStringLiteral("...Updating database to revision %1").arg(twq::db::structure::CurrentDataVersion));
+                                    .arg(twq::dbmanage::structure::CurrentDataVersion));
+            } else if (version < twq::dbmanage::structure::CurrentDataVersion) {
+                say(QStringLiteral("...Updating database to revision %1").arg(twq::dbmanage::structure::CurrentDataVersion));
                 QStringList failures;
-                if (!twq::db::structure::UpgradeDataVersion(data, version, scripts.lookup(),
+                if (!twq::dbmanage::structure::UpgradeDataVersion(data, version, scripts.lookup(),
                                                             [&](const QString &message) { failures << message; }))
                     result = failed(failures.join(QLatin1Char('\n')));
             }
         }
-    } catch (const twq::db::EngineError &e) {
+    } catch (const twq::dbmanage::EngineError &e) {
         result = failed(QStringLiteral("Exception occured during table check! ") + e.message());
-    } catch (const twq::db::structure::StructureError &e) {
+    } catch (const twq::dbmanage::structure::StructureError &e) {
         result = failed(QStringLiteral("Exception occured during table check! ") + e.message());
     } catch (const DataFolderError &e) {
         result = failed(QStringLiteral("Exception occured during table check! ") + e.message());
@@ -160,4 +160,4 @@ CheckFilesResult CheckFiles(const QString &dataFolder, const QString &programFol
     return result;
 }
 
-} // namespace twq::datafolder
+} // namespace twq::dbmanage::datafolder

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace twq::datafolder {
+namespace twq::dbmanage::datafolder {
 
 enum class CheckFilesOutcome {
     Passed,  // every table verified and the data at the current version
@@ -27,7 +27,7 @@ struct CheckFilesOptions
     bool createFolder = false;
     // Asked when a table rebuild would cut or change stored values; empty refuses. The window
     // asks the user; the command line accepts only with "--allow-truncate".
-    twq::db::structure::LossConsent consentToLoss;
+    twq::dbmanage::structure::LossConsent consentToLoss;
     // The caller's own busy marker, "<workstation number>.~~~" (the data module's number), held
     // in the data folder while Check Files runs.
     QString busyMarkerName = QStringLiteral("CheckFiles.~~~");
@@ -54,4 +54,4 @@ CheckFilesResult CheckFiles(const QString &dataFolder, const QString &programFol
 // The presence markers of connected workstations in the folder: files ending in ".~~~".
 bool HasPresenceMarkers(const QString &folder);
 
-} // namespace twq::datafolder
+} // namespace twq::dbmanage::datafolder

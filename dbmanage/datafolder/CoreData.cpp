@@ -12,12 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace twq::datafolder {
+namespace twq::dbmanage::datafolder {
 
 namespace {
 
-using twq::db::FieldDef;
-using twq::db::FieldType;
+using twq::dbmanage::FieldDef;
+using twq::dbmanage::FieldType;
 
 
 // One cell's text as the field's value; throws with the place of the cell when it is not one.
@@ -28,19 +28,19 @@ QVariant seedValue(const FieldDef &def, const QString &text, const QString &wher
     };
     if (text.isEmpty())
         return QVariant();
-    if (twq::db::isTextType(def.type)) {
+    if (twq::dbmanage::isTextType(def.type)) {
         if (def.type != FieldType::Memo && text.size() > def.length)
             refuse(QStringLiteral("is longer than %1 characters").arg(def.length));
         return text;
     }
     bool ok = false;
-    if (twq::db::isIntegerType(def.type)) {
+    if (twq::dbmanage::isIntegerType(def.type)) {
         const qint64 v = text.toLongLong(&ok);
         if (!ok)
             refuse(QStringLiteral("is not a whole number"));
         return v;
     }
-    if (twq::db::isFloatType(def.type)) {
+    if (twq::dbmanage::isFloatType(def.type)) {
         const double v = text.toDouble(&ok);
         if (!ok)
             refuse(QStringLiteral("is not a number"));
@@ -51,7 +51,7 @@ QVariant seedValue(const FieldDef &def, const QString &text, const QString &wher
             return *b;
         refuse(QStringLiteral("is not true or false"));
     }
-    if (twq::db::isDateType(def.type)) {
+    if (twq::dbmanage::isDateType(def.type)) {
         const QDate d = QDate::fromString(text, Qt::ISODate);
         if (!d.isValid())
             refuse(QStringLiteral("is not a date (yyyy-mm-dd)"));
@@ -61,14 +61,14 @@ QVariant seedValue(const FieldDef &def, const QString &text, const QString &wher
     return QVariant();
 }
 
-bool tableIsEmpty(twq::db::Connection &connection, const QString &table)
+bool tableIsEmpty(twq::dbmanage::Connection &connection, const QString &table)
 {
-    twq::db::Statement st = connection.prepare(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(twq::db::quoteIdentifier(table)));
+    twq::dbmanage::Statement st = connection.prepare(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(twq::dbmanage::quoteIdentifier(table)));
     return !st.step();
 }
 
 // Loads one seed file into its table when the table is empty; every row or none.
-void seedTable(twq::db::Connection &connection, const twq::db::structure::TableBlock &block, const QString &path)
+void seedTable(twq::dbmanage::Connection &connection, const twq::dbmanage::structure::TableBlock &block, const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -93,23 +93,23 @@ void seedTable(twq::db::Connection &connection, const twq::db::structure::TableB
     }
 
     const QString table = block.tableName();
-    twq::db::UnitOfWork work(connection);
+    twq::dbmanage::UnitOfWork work(connection);
     if (!tableIsEmpty(connection, table))
         return;  // the operator's own list: never touched
     QStringList names;
     QStringList marks;
     for (const FieldDef &d : columns + counters) {
-        names << twq::db::quoteIdentifier(d.name);
+        names << twq::dbmanage::quoteIdentifier(d.name);
         marks << QStringLiteral("?");
     }
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(twq::db::quoteIdentifier(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+                               .arg(twq::dbmanage::quoteIdentifier(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     qint64 counter = 0;
     for (qsizetype r = 0; r < seed.rows.size(); ++r) {
         const QString where = QStringLiteral("%1 row %2").arg(fileName).arg(r + 1);
         QVariantList binds;
         for (qsizetype c = 0; c < columns.size(); ++c)
-            binds << twq::db::toStorage(columns.at(c).type, seedValue(columns.at(c), seed.rows.at(r).at(c), where));
+            binds << twq::dbmanage::toStorage(columns.at(c).type, seedValue(columns.at(c), seed.rows.at(r).at(c), where));
         ++counter;
         for (qsizetype c = 0; c < counters.size(); ++c)
             binds << counter;
@@ -190,7 +190,7 @@ SeedFile parseSeedFile(const QString &text, const QString &fileName)
 }
 
 bool CreateDataFolderFromCoreData(const QString &coreDataFolder, const QString &dataFolder, const QString &structureFile,
-                                  const twq::db::structure::VerifyHooks &hooks)
+                                  const twq::dbmanage::structure::VerifyHooks &hooks)
 {
     const QString core = files::withTrailingSlash(coreDataFolder);
     const QString data = files::withTrailingSlash(dataFolder);
@@ -205,15 +205,15 @@ bool CreateDataFolderFromCoreData(const QString &coreDataFolder, const QString &
         QFile(settings).setPermissions(QFile(settings).permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
     }
 
-    const twq::db::structure::StructureFile structure = twq::db::structure::StructureFile::read(structureFile);
-    if (!twq::db::structure::VerifyDatabase(data, structureFile, twq::db::structure::VerifyMode::Update, hooks))
+    const twq::dbmanage::structure::StructureFile structure = twq::dbmanage::structure::StructureFile::read(structureFile);
+    if (!twq::dbmanage::structure::VerifyDatabase(data, structureFile, twq::dbmanage::structure::VerifyMode::Update, hooks))
         return false;
 
     const QStringList seeds = QDir(core).entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name);
     if (seeds.isEmpty())
         return true;
-    twq::db::Connection connection;
-    twq::db::ConnectOptions options;
+    twq::dbmanage::Connection connection;
+    twq::dbmanage::ConnectOptions options;
     options.createIfMissing = false;
     connection.open(data, options);
     for (const QString &seed : seeds) {
@@ -231,9 +231,9 @@ bool CreateDataFolderFromCoreData(const QString &coreDataFolder, const QString &
 QStringList CreateMissingTables(const QString &coreDataFolder, const QString &dataFolder, const QString &structureFile)
 {
     const QString core = files::withTrailingSlash(coreDataFolder);
-    const twq::db::structure::StructureFile structure = twq::db::structure::StructureFile::read(structureFile);
-    twq::db::Connection connection;
-    twq::db::ConnectOptions options;
+    const twq::dbmanage::structure::StructureFile structure = twq::dbmanage::structure::StructureFile::read(structureFile);
+    twq::dbmanage::Connection connection;
+    twq::dbmanage::ConnectOptions options;
     options.createIfMissing = false;
     connection.open(files::withTrailingSlash(dataFolder), options);
     if (connection.isReadOnly())
@@ -246,9 +246,9 @@ QStringList CreateMissingTables(const QString &coreDataFolder, const QString &da
         const QString table = block.tableName();
         if (connection.tableExists(table))
             continue;
-        twq::db::UnitOfWork work(connection);
+        twq::dbmanage::UnitOfWork work(connection);
         connection.createTable(table, block.fieldDefs());
-        for (const twq::db::IndexTag &tag : block.tags())
+        for (const twq::dbmanage::IndexTag &tag : block.tags())
             connection.createTag(table, tag);
         if (!block.password.isEmpty())
             connection.setTablePassword(table, block.password);
@@ -262,4 +262,4 @@ QStringList CreateMissingTables(const QString &coreDataFolder, const QString &da
     return made;
 }
 
-} // namespace twq::datafolder
+} // namespace twq::dbmanage::datafolder

@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-namespace twq::datafolder {
+namespace twq::dbmanage::datafolder {
 
 // A data folder that cannot be made or filled, or a seed file that does not fit its table.
 // The text is for the user.
@@ -45,7 +45,7 @@ SeedFile parseSeedFile(const QString &text, const QString &fileName);
 // that names an unknown table or field, or a value that does not fit its field), StructureError
 // and EngineError.
 bool CreateDataFolderFromCoreData(const QString &coreDataFolder, const QString &dataFolder, const QString &structureFile,
-                                  const twq::db::structure::VerifyHooks &hooks = {});
+                                  const twq::dbmanage::structure::VerifyHooks &hooks = {});
 
 // Creates the tables of the structure file that an existing data folder lacks (a newer
 // release adds one), each with its tags and its CoreData seed rows, as a new folder gets them;
@@ -53,4 +53,4 @@ bool CreateDataFolderFromCoreData(const QString &coreDataFolder, const QString &
 // nothing. Returns the names of the tables made. Throws as CreateDataFolderFromCoreData does.
 QStringList CreateMissingTables(const QString &coreDataFolder, const QString &dataFolder, const QString &structureFile);
 
-} // namespace twq::datafolder
+} // namespace twq::dbmanage::datafolder

@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 namespace {
 
@@ -571,4 +571,4 @@ quint64 Connection::changeToken()
     return (version << 32) ^ m_localWrites;
 }
 
-} // namespace twq::db
+} // namespace twq::dbmanage

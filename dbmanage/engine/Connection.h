@@ -14,7 +14,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 struct ConnectOptions
 {
@@ -166,4 +166,4 @@ private:
     bool m_done = false;
 };
 
-} // namespace twq::db
+} // namespace twq::dbmanage

@@ -2,7 +2,7 @@
 
 #include "dbmanage/engine/Storage.h"
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 Dataset::Dataset(QObject *parent) : QObject(parent) {}
 
@@ -751,4 +751,4 @@ void Dataset::enableControls()
     }
 }
 
-} // namespace twq::db
+} // namespace twq::dbmanage

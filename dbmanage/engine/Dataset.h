@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 enum class DatasetState { Inactive, Browse, Edit, Insert };
 
@@ -130,7 +130,7 @@ public:
 
 signals:
     void stateChanged();
-    void dataChanged(twq::db::Field *field);  // nullptr: the whole record
+    void dataChanged(twq::dbmanage::Field *field);  // nullptr: the whole record
     void scrolled();
     void recordsChanged();  // rows came, went or were reordered
 
@@ -213,4 +213,4 @@ private:
     bool m_pendingState = false;
 };
 
-} // namespace twq::db
+} // namespace twq::dbmanage

@@ -2,7 +2,7 @@
 
 #include "base/error/Error.h"
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 // Numeric codes carried by EngineError. The record-lock and unique-key codes are the ones the
 // rest of the system tests for; the others are ours and listed in docs/ARCHITECTURE.md.
@@ -31,4 +31,4 @@ public:
     EngineError(int code, const QString &message) : Error(code, message) {}
 };
 
-} // namespace twq::db
+} // namespace twq::dbmanage

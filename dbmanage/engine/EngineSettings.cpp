@@ -1,6 +1,6 @@
 #include "dbmanage/engine/EngineSettings.h"
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 const EngineSettings &EngineSettings::defaults()
 {
@@ -25,4 +25,4 @@ void EngineSettings::setQtTimeFormat(const QString &format)
         m_qtTimeFormat = format;
 }
 
-} // namespace twq::db
+} // namespace twq::dbmanage

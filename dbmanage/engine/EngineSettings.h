@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 // Settings of one connection, which its datasets and fields follow. The program's data module
 // sets those of its connections from the options; a connection nobody sets keeps the defaults.
@@ -40,4 +40,4 @@ private:
     int m_freshnessMs = 0;
 };
 
-} // namespace twq::db
+} // namespace twq::dbmanage

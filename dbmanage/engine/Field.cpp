@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 Field::Field(Dataset *dataset, const FieldDef &def, FieldKind kind, int index)
     : displayLabel(def.name), m_dataset(dataset), m_def(def), m_kind(kind), m_index(index)
@@ -203,4 +203,4 @@ int Field::maxLength() const
     return 32767;
 }
 
-} // namespace twq::db
+} // namespace twq::dbmanage

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 class Dataset;
 class EngineSettings;
@@ -91,4 +91,4 @@ private:
     int m_index;
 };
 
-} // namespace twq::db
+} // namespace twq::dbmanage

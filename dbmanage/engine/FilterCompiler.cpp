@@ -13,7 +13,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::db {
+namespace twq::dbmanage {
 namespace {
 
 // Stored day numbers count from 30 Dec 1899; this is SQLite's julianday() of that midnight,
@@ -1237,4 +1237,4 @@ QStringList compileKeyExpression(const QString &expression, const ExpressionCont
     }
 }
 
-} // namespace twq::db
+} // namespace twq::dbmanage

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 // Finds the declared field behind an identifier of an expression (case-insensitive);
 // nullopt when the table has no such field.
@@ -41,4 +41,4 @@ CompiledExpression compileFilter(const QString &expression, const ExpressionCont
 // terms, "UPPER(Name)" one. Literals are always inlined (see ExpressionContext).
 QStringList compileKeyExpression(const QString &expression, const ExpressionContext &context);
 
-} // namespace twq::db
+} // namespace twq::dbmanage

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 // What keeps a handler attached: move-only; the handler goes when it is destroyed or reset.
 // Either side may die first — a subscription whose list is gone does nothing.
@@ -157,4 +157,4 @@ private:
     std::shared_ptr<Core> m_core = std::make_shared<Core>();
 };
 
-} // namespace twq::db
+} // namespace twq::dbmanage

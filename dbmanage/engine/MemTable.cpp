@@ -1,6 +1,6 @@
 #include "dbmanage/engine/MemTable.h"
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 MemTable::MemTable(const QList<FieldDef> &fields, QObject *parent) : Table(nullptr, QStringLiteral("mem"), parent)
 {
@@ -19,4 +19,4 @@ void MemTable::clearRecords()
     emptyTable();
 }
 
-} // namespace twq::db
+} // namespace twq::dbmanage

@@ -2,7 +2,7 @@
 
 #include "dbmanage/engine/Table.h"
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 // An in-memory table with the whole dataset API (index tags, filters, find-key, locate),
 // on a private in-memory database. Nothing is shared or locked; it is gone when closed.
@@ -22,4 +22,4 @@ private:
     Connection m_memory;
 };
 
-} // namespace twq::db
+} // namespace twq::dbmanage

@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 namespace {
 
@@ -241,4 +241,4 @@ void Query::backendRefresh()
     backendOpen();
 }
 
-} // namespace twq::db
+} // namespace twq::dbmanage

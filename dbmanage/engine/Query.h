@@ -6,7 +6,7 @@
 
 #include <QPointer>
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 enum class ParamType { Date, String, Integer, Float };
 
@@ -73,4 +73,4 @@ private:
     RowStore m_rows;
 };
 
-} // namespace twq::db
+} // namespace twq::dbmanage

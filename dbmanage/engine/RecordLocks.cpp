@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 namespace {
 
@@ -193,4 +193,4 @@ void RecordLocks::unlockTable(const QString &table, bool exclusive)
     release(tableOffset(table), exclusive);
 }
 
-} // namespace twq::db
+} // namespace twq::dbmanage

@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QString>
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 // Cross-process record and table locks for one connection.
 //
@@ -56,4 +56,4 @@ private:
     QHash<qint64, Held> m_held;
 };
 
-} // namespace twq::db
+} // namespace twq::dbmanage

@@ -7,7 +7,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::db {
+namespace twq::dbmanage {
 namespace {
 
 const std::array<std::pair<FieldType, QLatin1String>, 17> typeWords{{
@@ -174,4 +174,4 @@ QString formatTag(const IndexTag &tag)
     return tag.name + u'|' + tag.expression + u'|' + tag.condition + u'|' + formatTagOptions(tag.options);
 }
 
-} // namespace twq::db
+} // namespace twq::dbmanage

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 // The type words of the structure file. How each is stored in SQLite:
 //   LOGICAL                         INTEGER 0/1 (NULL reads as false)
@@ -68,4 +68,4 @@ int parseTagOptions(const QString &text);  // accepts with or without brackets, 
 // "tag|expression|condition|[options]" as the structure file writes a tag.
 QString formatTag(const IndexTag &tag);
 
-} // namespace twq::db
+} // namespace twq::dbmanage

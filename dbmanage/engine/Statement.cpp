@@ -5,7 +5,7 @@
 
 #include <sqlite3.h>
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 void throwSqliteError(sqlite3 *db, int rc, const QString &context)
 {
@@ -130,4 +130,4 @@ int Statement::columnCount() const
     return m_stmt ? sqlite3_column_count(m_stmt) : 0;
 }
 
-} // namespace twq::db
+} // namespace twq::dbmanage

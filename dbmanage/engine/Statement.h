@@ -6,7 +6,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 // Throws the EngineError that matches an SQLite result code and the connection's message.
 [[noreturn]] void throwSqliteError(sqlite3 *db, int rc, const QString &context = {});
@@ -42,4 +42,4 @@ private:
     bool m_owned = true;
 };
 
-} // namespace twq::db
+} // namespace twq::dbmanage

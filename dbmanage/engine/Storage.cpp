@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 qint64 dateToDays(const QDate &date)
 {
@@ -441,4 +441,4 @@ int RowStore::compareStored(int row, int column, const Key &key) const
     }
 }
 
-} // namespace twq::db
+} // namespace twq::dbmanage

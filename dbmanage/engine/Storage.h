@@ -13,7 +13,7 @@
 
 struct sqlite3_stmt;
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 // Stored dates and timestamps count days from 30 December 1899, as the program's moments do.
 qint64 dateToDays(const QDate &date);
@@ -99,4 +99,4 @@ private:
     qsizetype m_chunkUsed = 0;
 };
 
-} // namespace twq::db
+} // namespace twq::dbmanage

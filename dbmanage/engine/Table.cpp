@@ -4,7 +4,7 @@
 
 #include <sqlite3.h>
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 Table::Table(Connection *connection, const QString &tableName, QObject *parent)
     : Dataset(parent), m_connection(connection), m_tableName(tableName), m_tableKey(tableName.toLower())
@@ -721,4 +721,4 @@ void Table::emptyTable()
         refresh();
 }
 
-} // namespace twq::db
+} // namespace twq::dbmanage

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-namespace twq::db {
+namespace twq::dbmanage {
 
 // A table of a connection's data folder, opened by name.
 //
@@ -146,4 +146,4 @@ private:
     QElapsedTimer m_sinceCheck;
 };
 
-} // namespace twq::db
+} // namespace twq::dbmanage

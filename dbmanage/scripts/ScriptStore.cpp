@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace twq::db::scripts {
+namespace twq::dbmanage::scripts {
 
 namespace {
 
@@ -207,4 +207,4 @@ structure::ScriptLookup ScriptStore::lookup() const
     };
 }
 
-} // namespace twq::db::scripts
+} // namespace twq::dbmanage::scripts

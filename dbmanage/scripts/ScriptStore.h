@@ -14,7 +14,7 @@
 #include <optional>
 #include <stdexcept>
 
-namespace twq::db::scripts {
+namespace twq::dbmanage::scripts {
 
 // A script source file that cannot become a stored script. The text names the file and the
 // fault, for the build log.
@@ -89,4 +89,4 @@ private:
     mutable std::unique_ptr<Connection> m_connection;
 };
 
-} // namespace twq::db::scripts
+} // namespace twq::dbmanage::scripts

@@ -18,14 +18,14 @@ int main(int argc, char **argv)
         return 2;
     }
     try {
-        QList<twq::db::scripts::ScriptSource> scripts;
+        QList<twq::dbmanage::scripts::ScriptSource> scripts;
         for (const QString &path : args.mid(1))
-            scripts << twq::db::scripts::readScriptFile(path);
-        twq::db::scripts::buildScriptStore(args.first(), scripts);
-    } catch (const twq::db::scripts::ScriptSourceError &e) {
+            scripts << twq::dbmanage::scripts::readScriptFile(path);
+        twq::dbmanage::scripts::buildScriptStore(args.first(), scripts);
+    } catch (const twq::dbmanage::scripts::ScriptSourceError &e) {
         err << "build_script_store: " << e.message() << '\n';
         return 1;
-    } catch (const twq::db::EngineError &e) {
+    } catch (const twq::dbmanage::EngineError &e) {
         err << "build_script_store: " << e.message() << '\n';
         return 1;
     }

@@ -6,7 +6,7 @@
 
 #include <QFileInfo>
 
-namespace twq::db::structure {
+namespace twq::dbmanage::structure {
 
 namespace {
 
@@ -93,4 +93,4 @@ QStringList ListAliasTables(const QString &aliasFile, const QString &aliasOrFold
     return names;
 }
 
-} // namespace twq::db::structure
+} // namespace twq::dbmanage::structure

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace twq::db::structure {
+namespace twq::dbmanage::structure {
 
 // The alias file ("ads.ini"): section "Databases", one key per alias, value "folder;letter" with
 // the letter "A" (ADT), "C" (CDX), "N" (NTX) or "D" (data dictionary, where the folder part
@@ -30,4 +30,4 @@ void WriteAlias(const QString &aliasFile, const QString &alias, const QString &f
 // has no tables. Throws EngineError when the database cannot be read.
 QStringList ListAliasTables(const QString &aliasFile, const QString &aliasOrFolder, bool keepExtensions);
 
-} // namespace twq::db::structure
+} // namespace twq::dbmanage::structure

@@ -7,7 +7,7 @@
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
 
-namespace twq::db::structure {
+namespace twq::dbmanage::structure {
 
 namespace {
 
@@ -106,4 +106,4 @@ bool UpgradeDataVersion(const QString &dataFolder, int from, const ScriptLookup 
     return allApplied;
 }
 
-} // namespace twq::db::structure
+} // namespace twq::dbmanage::structure

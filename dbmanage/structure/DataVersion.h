@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-namespace twq::db::structure {
+namespace twq::dbmanage::structure {
 
 // The data version this program's tables and scripts bring the data's contents up to.
 constexpr int CurrentDataVersion = 13;
@@ -39,4 +39,4 @@ using ScriptFailureReport = std::function<void(const QString &message)>;
 bool UpgradeDataVersion(const QString &dataFolder, int from, const ScriptLookup &scripts,
                         const ScriptFailureReport &reportFailure);
 
-} // namespace twq::db::structure
+} // namespace twq::dbmanage::structure

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
-namespace twq::db::structure {
+namespace twq::dbmanage::structure {
 
 namespace {
 
@@ -182,4 +182,4 @@ int ReadStructureDate(const QString &structureFile)
     return todayDayNumber();
 }
 
-} // namespace twq::db::structure
+} // namespace twq::dbmanage::structure

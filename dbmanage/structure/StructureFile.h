@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-namespace twq::db::structure {
+namespace twq::dbmanage::structure {
 
 // The table kinds an alias or a structure file names. The embedded engine has one kind of
 // table; the letter is kept so the files read and write as they always have.
@@ -84,4 +84,4 @@ int todayDayNumber();
 // be read.
 int ReadStructureDate(const QString &structureFile);
 
-} // namespace twq::db::structure
+} // namespace twq::dbmanage::structure

@@ -14,7 +14,7 @@
 
 #include <cmath>
 
-namespace twq::db::structure {
+namespace twq::dbmanage::structure {
 
 namespace {
 
@@ -611,4 +611,4 @@ bool VerifyDatabase(const QString &dataFolder, const QString &structureFile, Ver
     return true;
 }
 
-} // namespace twq::db::structure
+} // namespace twq::dbmanage::structure

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace twq::db::structure {
+namespace twq::dbmanage::structure {
 
 // Where verification sends its status lines (the database manager appends them to its log, the
 // main program shows each in its working window); empty: nowhere.
@@ -80,4 +80,4 @@ QString backupFolderOf(const QString &dataFolder);
 bool VerifyDatabase(const QString &dataFolder, const QString &structureFile, VerifyMode mode,
                     const VerifyHooks &hooks = {}, int serverTypes = 0);
 
-} // namespace twq::db::structure
+} // namespace twq::dbmanage::structure

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace twq::db;
+using namespace twq::dbmanage;
 
 namespace {
 
@@ -27,12 +27,12 @@ struct Run
     QString err;
 };
 
-Run checkFiles(const QString &folder, const QString &program = twq::test::binDir() + u"/twqrvdata"_s,
+Run checkFiles(const QString &folder, const QString &program = twq::testsupport::binDir() + u"/twqrvdata"_s,
                const QStringList &options = {}, bool otherUser = false)
 {
     QProcess p;
     if (otherUser)
-        twq::test::runAsOtherUser(p);
+        twq::testsupport::runAsOtherUser(p);
     p.start(program, QStringList{u"--check-files"_s, folder} + options);
     Run r;
     if (!p.waitForFinished(60000))
@@ -43,9 +43,9 @@ Run checkFiles(const QString &folder, const QString &program = twq::test::binDir
     return r;
 }
 
-QList<twq::db::structure::TableBlock> shippedTables()
+QList<twq::dbmanage::structure::TableBlock> shippedTables()
 {
-    return twq::db::structure::StructureFile::read(twq::test::binDir() + u"/tarnwickq.ads"_s).tables;
+    return twq::dbmanage::structure::StructureFile::read(twq::testsupport::binDir() + u"/tarnwickq.ads"_s).tables;
 }
 
 QStringList entries(const QString &folder)
@@ -76,12 +76,12 @@ class TestCheckFiles : public QObject
 private slots:
     void newFolderThenSecondRun()
     {
-        twq::test::TempFolder tmp;
+        twq::testsupport::TempFolder tmp;
         const QString data = tmp.filePath(u"data"_s);
         const auto tables = shippedTables();
         QVERIFY(!tables.isEmpty());
 
-        const Run first = checkFiles(data, twq::test::binDir() + u"/twqrvdata"_s, {u"--create"_s});
+        const Run first = checkFiles(data, twq::testsupport::binDir() + u"/twqrvdata"_s, {u"--create"_s});
         QVERIFY2(first.exitCode == 0, qPrintable(first.err));
         QVERIFY(first.out.startsWith(u"***** BEGIN CHECKING TABLES *****\n"_s));
         QVERIFY(first.out.contains(u"Verifying CATEGORY.ADT...\n--table not found\n...creating table\n"_s));
@@ -96,7 +96,7 @@ private slots:
             QVERIFY(st.step());
             QVERIFY(st.column(0).toInt() > 0);
         }
-        QCOMPARE(twq::db::structure::ReadDataVersion(data), twq::db::structure::CurrentDataVersion);
+        QCOMPARE(twq::dbmanage::structure::ReadDataVersion(data), twq::dbmanage::structure::CurrentDataVersion);
 
         const Run second = checkFiles(data);
         QVERIFY2(second.exitCode == 0, qPrintable(second.err));
@@ -110,25 +110,25 @@ private slots:
     // Older data is brought to the current version through the shipped script store.
     void olderDataVersionIsUpgraded()
     {
-        twq::test::TempFolder tmp;
+        twq::testsupport::TempFolder tmp;
         QCOMPARE(checkFiles(tmp.path()).exitCode, 0);
-        twq::db::structure::WriteDataVersion(tmp.path(), 12);
+        twq::dbmanage::structure::WriteDataVersion(tmp.path(), 12);
         const Run r = checkFiles(tmp.path());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY(r.out.contains(u"Checking data revision number...\n...Updating database to revision 13\n"_s));
-        QCOMPARE(twq::db::structure::ReadDataVersion(tmp.path()), 13);
+        QCOMPARE(twq::dbmanage::structure::ReadDataVersion(tmp.path()), 13);
     }
 
     // Data a newer release has written is never marked as ours.
     void newerDataVersionFails()
     {
-        twq::test::TempFolder tmp;
+        twq::testsupport::TempFolder tmp;
         QCOMPARE(checkFiles(tmp.path()).exitCode, 0);
-        twq::db::structure::WriteDataVersion(tmp.path(), 14);
+        twq::dbmanage::structure::WriteDataVersion(tmp.path(), 14);
         const Run r = checkFiles(tmp.path());
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(u"revision 14"_s), qPrintable(r.err));
-        QCOMPARE(twq::db::structure::ReadDataVersion(tmp.path()), 14);
+        QCOMPARE(twq::dbmanage::structure::ReadDataVersion(tmp.path()), 14);
     }
 
     void presenceMarkerRefuses_data()
@@ -141,10 +141,10 @@ private slots:
     void presenceMarkerRefuses()
     {
         QFETCH(bool, existingData);
-        twq::test::TempFolder tmp;
+        twq::testsupport::TempFolder tmp;
         if (existingData) {
             QCOMPARE(checkFiles(tmp.path()).exitCode, 0);
-            twq::db::structure::WriteDataVersion(tmp.path(), 12);
+            twq::dbmanage::structure::WriteDataVersion(tmp.path(), 12);
         }
         QFile marker(tmp.filePath(u"17.~~~"_s));
         QVERIFY(marker.open(QIODevice::WriteOnly));
@@ -159,12 +159,12 @@ private slots:
         QCOMPARE(entries(tmp.path()), before);
         QCOMPARE(QFileInfo(tmp.filePath(Connection::databaseFileName())).lastModified(), dbTime);
         if (existingData)
-            QCOMPARE(twq::db::structure::ReadDataVersion(tmp.path()), 12);
+            QCOMPARE(twq::dbmanage::structure::ReadDataVersion(tmp.path()), 12);
     }
 
     void unwritableFolder()
     {
-        twq::test::TempFolder tmp;
+        twq::testsupport::TempFolder tmp;
         const QString data = tmp.filePath(u"locked/"_s);
         QVERIFY(QDir().mkpath(data));
         QVERIFY(QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
@@ -197,12 +197,12 @@ private slots:
     {
         QFETCH(QString, missing);
         QFETCH(QString, error);
-        twq::test::TempFolder tmp;
+        twq::testsupport::TempFolder tmp;
         const QString program = tmp.filePath(u"program"_s);
         QVERIFY(QDir().mkpath(program));
         for (const QString &part : {u"twqrvdata"_s, u"tarnwickq.ads"_s, u"CoreData"_s, u"tarnwickq.db"_s}) {
             if (part != missing)
-                QVERIFY2(copyTree(twq::test::binDir() + u'/' + part, program + u'/' + part), qPrintable(part));
+                QVERIFY2(copyTree(twq::testsupport::binDir() + u'/' + part, program + u'/' + part), qPrintable(part));
         }
         const QString data = tmp.filePath(u"data"_s);
         const Run r = checkFiles(data, program + u"/twqrvdata"_s);
@@ -233,12 +233,12 @@ private slots:
         QFETCH(QStringList, options);
         QFETCH(int, exitCode);
         QFETCH(QString, error);
-        twq::test::TempFolder tmp;
+        twq::testsupport::TempFolder tmp;
         QFile file(tmp.filePath(u"file"_s));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         const QString folder = path.trimmed().isEmpty() ? path : tmp.filePath(path);
-        const Run r = checkFiles(folder, twq::test::binDir() + u"/twqrvdata"_s, options);
+        const Run r = checkFiles(folder, twq::testsupport::binDir() + u"/twqrvdata"_s, options);
         QCOMPARE(r.exitCode, exitCode);
         if (exitCode == 0) {
             QVERIFY(QFileInfo::exists(folder + u"/"_s + Connection::databaseFileName()));
@@ -255,15 +255,15 @@ private slots:
     // second workstation's Check Files refuses meanwhile; afterwards the marker is gone.
     void busyMarkerHeldWhileRunning()
     {
-        twq::test::TempFolder tmp;
-        QCOMPARE(checkFiles(tmp.path(), twq::test::binDir() + u"/twqrvdata"_s).exitCode, 0);
-        twq::datafolder::CheckFilesOptions options;
+        twq::testsupport::TempFolder tmp;
+        QCOMPARE(checkFiles(tmp.path(), twq::testsupport::binDir() + u"/twqrvdata"_s).exitCode, 0);
+        twq::dbmanage::datafolder::CheckFilesOptions options;
         options.busyMarkerName = u"4711.~~~"_s;
         const QString marker = tmp.filePath(options.busyMarkerName);
         int linesWithMarker = 0, lines = 0;
         Run second;
-        const auto result = twq::datafolder::CheckFiles(
-            tmp.path(), twq::test::binDir() + u'/', u"test"_s,
+        const auto result = twq::dbmanage::datafolder::CheckFiles(
+            tmp.path(), twq::testsupport::binDir() + u'/', u"test"_s,
             [&](const QString &line) {
                 ++lines;
                 linesWithMarker += QFileInfo::exists(marker) ? 1 : 0;
@@ -271,12 +271,12 @@ private slots:
                     second = checkFiles(tmp.path());
             },
             options);
-        QCOMPARE(result.outcome, twq::datafolder::CheckFilesOutcome::Passed);
+        QCOMPARE(result.outcome, twq::dbmanage::datafolder::CheckFilesOutcome::Passed);
         QVERIFY(lines > 0);
         QCOMPARE(linesWithMarker, lines);
         QCOMPARE(second.exitCode, 3);
         QCOMPARE(second.err.trimmed(), kBusy);
-        QVERIFY(!twq::datafolder::HasPresenceMarkers(tmp.path()));
+        QVERIFY(!twq::dbmanage::datafolder::HasPresenceMarkers(tmp.path()));
     }
 
     // A data folder or database this user may only read is refused with that reason (run as an
@@ -295,14 +295,14 @@ private slots:
         QFETCH(int, folderMode);
         QFETCH(int, databaseMode);
         QFETCH(QString, error);
-        twq::test::TempFolder tmp;
+        twq::testsupport::TempFolder tmp;
         const QString data = tmp.filePath(u"data/"_s);
-        QCOMPARE(checkFiles(data, twq::test::binDir() + u"/twqrvdata"_s, {u"--create"_s}).exitCode, 0);
-        twq::test::openFolderToOthers(tmp.path());
+        QCOMPARE(checkFiles(data, twq::testsupport::binDir() + u"/twqrvdata"_s, {u"--create"_s}).exitCode, 0);
+        twq::testsupport::openFolderToOthers(tmp.path());
         QCOMPARE(::chmod(QFile::encodeName(data + Connection::databaseFileName()).constData(),
-                         mode_t(twq::test::runningAsRoot() ? databaseMode : databaseMode & 0444)), 0);
-        QCOMPARE(::chmod(QFile::encodeName(data).constData(), mode_t(twq::test::runningAsRoot() ? folderMode : folderMode & 0555)), 0);
-        const Run r = checkFiles(data, twq::test::binDir() + u"/twqrvdata"_s, {}, true);
+                         mode_t(twq::testsupport::runningAsRoot() ? databaseMode : databaseMode & 0444)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(data).constData(), mode_t(twq::testsupport::runningAsRoot() ? folderMode : folderMode & 0555)), 0);
+        const Run r = checkFiles(data, twq::testsupport::binDir() + u"/twqrvdata"_s, {}, true);
         ::chmod(QFile::encodeName(data).constData(), 0755);
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(error) && r.err.contains(u"is read-only for this user"_s), qPrintable(r.err));
@@ -312,11 +312,11 @@ private slots:
     // --allow-truncate accepts it; the report names table, field and count.
     void truncationNeedsConsent()
     {
-        twq::test::TempFolder tmp;
+        twq::testsupport::TempFolder tmp;
         const QString program = tmp.filePath(u"program"_s);
         QVERIFY(QDir().mkpath(program));
         for (const QString &part : {u"twqrvdata"_s, u"tarnwickq.ads"_s, u"CoreData"_s, u"tarnwickq.db"_s})
-            QVERIFY2(copyTree(twq::test::binDir() + u'/' + part, program + u'/' + part), qPrintable(part));
+            QVERIFY2(copyTree(twq::testsupport::binDir() + u'/' + part, program + u'/' + part), qPrintable(part));
         const QString data = tmp.filePath(u"data/"_s);
         QCOMPARE(checkFiles(data, program + u"/twqrvdata"_s, {u"--create"_s}).exitCode, 0);
         auto longDescriptions = [&] {
@@ -353,9 +353,9 @@ private slots:
 
     void dataInProgramFolderRefused()
     {
-        twq::test::TempFolder tmp;
+        twq::testsupport::TempFolder tmp;
         const QString program = tmp.filePath(u"program"_s);
-        QVERIFY(copyTree(twq::test::binDir(), program));
+        QVERIFY(copyTree(twq::testsupport::binDir(), program));
         const Run r = checkFiles(program + u"/"_s, program + u"/twqrvdata"_s);
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(u"Data cannot be stored in the program folder"_s), qPrintable(r.err));

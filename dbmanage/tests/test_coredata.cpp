@@ -11,19 +11,19 @@
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace twq::datafolder;
-using namespace twq::db;
+using namespace twq::dbmanage::datafolder;
+using namespace twq::dbmanage;
 
 namespace {
 
 QString shippedCoreData()
 {
-    return twq::test::binDir() + u"/CoreData/"_s;
+    return twq::testsupport::binDir() + u"/CoreData/"_s;
 }
 
 QString shippedStructure()
 {
-    return twq::test::binDir() + u"/tarnwickq.ads"_s;
+    return twq::testsupport::binDir() + u"/tarnwickq.ads"_s;
 }
 
 void writeText(const QString &path, const QString &text)
@@ -96,14 +96,14 @@ private slots:
         QFETCH(QString, error);
         if (!error.isEmpty()) {
             try {
-                twq::datafolder::parseSeedFile(text, u"seed.csv"_s);
+                twq::dbmanage::datafolder::parseSeedFile(text, u"seed.csv"_s);
                 QFAIL("accepted");
             } catch (const DataFolderError &e) {
                 QVERIFY2(e.message().contains(error), qPrintable(e.message()));
             }
             return;
         }
-        const SeedFile seed = twq::datafolder::parseSeedFile(text, u"seed.csv"_s);
+        const SeedFile seed = twq::dbmanage::datafolder::parseSeedFile(text, u"seed.csv"_s);
         QTEST(seed.header, "header");
         QTEST(seed.rows, "rows");
     }
@@ -111,15 +111,15 @@ private slots:
     // The shipped templates make a complete, working data folder; a second run changes nothing.
     void newFolderFromShippedCoreData()
     {
-        twq::test::TempFolder tmp;
+        twq::testsupport::TempFolder tmp;
         const QString data = tmp.filePath(u"new/data/"_s);
         QVERIFY(CreateDataFolderFromCoreData(shippedCoreData(), data, shippedStructure()));
 
         QVERIFY(QFile::exists(data + u"DB.ini"_s));
         QCOMPARE(twq::ini::IniFile(data + u"DB.ini"_s).readInteger(u"System"_s, u"DBVersion"_s), 13);
-        QCOMPARE(twq::db::structure::ReadDataVersion(data), twq::db::structure::CurrentDataVersion);
+        QCOMPARE(twq::dbmanage::structure::ReadDataVersion(data), twq::dbmanage::structure::CurrentDataVersion);
 
-        const auto structure = twq::db::structure::StructureFile::read(shippedStructure());
+        const auto structure = twq::dbmanage::structure::StructureFile::read(shippedStructure());
         {
             Connection c;
             c.open(data);
@@ -153,7 +153,7 @@ private slots:
     // before the folder's first check or came later.
     void tableWithRowsIsNeverSeeded()
     {
-        twq::test::TempFolder tmp;
+        twq::testsupport::TempFolder tmp;
         const QString data = tmp.path();
         {
             Connection c;
@@ -188,7 +188,7 @@ private slots:
     {
         QFETCH(QString, table);
         QFETCH(bool, seeded);
-        twq::test::TempFolder tmp;
+        twq::testsupport::TempFolder tmp;
         const QString data = tmp.path();
         QVERIFY(CreateDataFolderFromCoreData(shippedCoreData(), data, shippedStructure()));
         const QStringList classes = rowsOf(data, u"CLASS"_s);
@@ -238,7 +238,7 @@ private slots:
         QFETCH(QString, fileName);
         QFETCH(QString, csv);
         QFETCH(QString, error);
-        twq::test::TempFolder tmp;
+        twq::testsupport::TempFolder tmp;
         const QString core = tmp.filePath(u"CoreData/"_s);
         const QString data = tmp.filePath(u"data/"_s);
         QVERIFY(QDir().mkpath(core));

@@ -6,7 +6,7 @@
 
 #include <QtTest>
 
-using namespace twq::db;
+using namespace twq::dbmanage;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -14,7 +14,7 @@ namespace {
 // Flights and their legs: the shape every master/detail pair of the system has.
 struct Fixture
 {
-    twq::test::TempFolder dir;
+    twq::testsupport::TempFolder dir;
     Connection c;
 
     Fixture()
@@ -183,8 +183,8 @@ private slots:
         QCOMPARE(states.count(), 2);
 
         // An insert the rules refuse quietly leaves no trace.
-        handlers << t.beforeInsert.add([](Dataset &) { throw AbortError(); });
-        QVERIFY_THROWS_EXCEPTION(AbortError, t.append());
+        handlers << t.beforeInsert.add([](Dataset &) { throw twq::AbortError(); });
+        QVERIFY_THROWS_EXCEPTION(twq::AbortError, t.append());
         QCOMPARE(t.state(), DatasetState::Browse);
 
         // Writing while browsing is refused; moving away posts.
@@ -214,7 +214,7 @@ private slots:
         t.open();
         t.append();
         t[QStringLiteral("Log_No")].setValue(QStringLiteral("L1"));
-        QVERIFY_THROWS_EXCEPTION(AbortError, t.post());
+        QVERIFY_THROWS_EXCEPTION(twq::AbortError, t.post());
         QCOMPARE(shown, QStringLiteral("Flight No already in use."));
         QCOMPARE(t.state(), DatasetState::Browse);
         QCOMPARE(t.recordCount(), 4);
@@ -494,7 +494,7 @@ private slots:
     {
         QFETCH(QString, index);
         QFETCH(bool, emptyKeys);
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         Connection c;
         c.open(dir.path());
         c.createTable(QStringLiteral("Items"), parseFieldList(QStringLiteral("Code,CHARACTER,10,0;Qty,INTEGER,4,0;")));

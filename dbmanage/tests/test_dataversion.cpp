@@ -8,8 +8,8 @@
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace twq::db;
-using namespace twq::db::structure;
+using namespace twq::dbmanage;
+using namespace twq::dbmanage::structure;
 
 namespace {
 
@@ -68,7 +68,7 @@ private slots:
         QFETCH(QByteArray, dbIni);
         QFETCH(int, expected);
         QFETCH(QList<qint64>, stored);
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         if (rev == u"none"_s) {
             Connection c;
             c.open(dir.path());
@@ -87,7 +87,7 @@ private slots:
 
     void readWithoutDatabaseCreatesNothing()
     {
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         writeText(dir.filePath(u"DB.ini"_s), "[System]\nDBVersion=5\n");
         QCOMPARE(ReadDataVersion(dir.path()), -1);
         QVERIFY(!QFile::exists(dir.filePath(Connection::databaseFileName())));
@@ -95,7 +95,7 @@ private slots:
 
     void writeDataVersion()
     {
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         makeRev(dir.path(), {});
         WriteDataVersion(dir.path(), 7);
         QCOMPARE(versions(dir.path()), QList<qint64>{7});
@@ -113,7 +113,7 @@ private slots:
     // its first statement ran (reported, rolled back whole); 13 runs. Then 13 is written.
     void upgradeRunsEveryScriptAndWritesCurrentVersion()
     {
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         makeRev(dir.path(), {9});
         {
             Connection c;
@@ -163,7 +163,7 @@ private slots:
     void upgradeLeavesCurrentAndNewerData()
     {
         QFETCH(int, from);
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         makeRev(dir.path(), {from});
         int asked = 0;
         QVERIFY(UpgradeDataVersion(

@@ -6,7 +6,7 @@
 
 #include <QtTest>
 
-using namespace twq::db;
+using namespace twq::dbmanage;
 
 namespace {
 
@@ -19,7 +19,7 @@ QList<FieldDef> sampleFields()
 // A data folder with the table "Sample", optionally with a unique tag on its key.
 struct SampleFolder
 {
-    twq::test::TempFolder dir;
+    twq::testsupport::TempFolder dir;
     Connection c;
 
     explicit SampleFolder(bool uniqueKey = false)
@@ -61,7 +61,7 @@ private slots:
     void fieldListRoundTrip()
     {
         QFETCH(QString, declared);
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         Connection c;
         c.open(dir.path());
         c.createTable(QStringLiteral("T1"), parseFieldList(declared));
@@ -278,7 +278,7 @@ private slots:
         QVERIFY(q[QStringLiteral("Extra")].isNull());
 
         // Across data folders (the backup folder case).
-        twq::test::TempFolder other;
+        twq::testsupport::TempFolder other;
         Connection backup;
         backup.open(other.path());
         backup.createTable(QStringLiteral("Sample"), sampleFields());
@@ -343,7 +343,7 @@ private slots:
             QCOMPARE(e.code(), ErrorCode::ConnectFailed);
         }
         QVERIFY(!c.isConnected());
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         c.open(dir.path());
         Table t(&c, QStringLiteral("Missing"));
         try {
@@ -356,7 +356,7 @@ private slots:
 
     void connectionEvents()
     {
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         Connection c;
         QSignalSpy after(&c, &Connection::afterConnect);
         QSignalSpy before(&c, &Connection::beforeDisconnect);

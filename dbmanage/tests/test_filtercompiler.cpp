@@ -8,7 +8,7 @@
 #include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace twq::db;
+using namespace twq::dbmanage;
 
 namespace {
 
@@ -100,7 +100,7 @@ ExpressionContext fixtureContext()
 
 } // namespace
 
-Q_DECLARE_METATYPE(twq::db::FieldDef)
+Q_DECLARE_METATYPE(twq::dbmanage::FieldDef)
 
 class TestFilterCompiler : public QObject
 {

@@ -16,7 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 
-using namespace twq::db;
+using namespace twq::dbmanage;
 
 namespace {
 
@@ -141,7 +141,7 @@ class TestRecordLocks : public QObject
 {
     Q_OBJECT
 
-    twq::test::TempFolder m_dir;
+    twq::testsupport::TempFolder m_dir;
 
     void startHolder(QProcess &p, const QString &key)
     {
@@ -253,7 +253,7 @@ private slots:
     // each one meets the other's lock (5035) on the way.
     void racingEditsLoseNothing()
     {
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         makeCounter(dir.path());
         const QList<QByteArray> results = runRace(dir.path(), 100, false);
         QCOMPARE(results.size(), 2);
@@ -279,7 +279,7 @@ private slots:
     {
         QFETCH(bool, folderInPlace);
         QFETCH(bool, otherUser);
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         makeCounter(dir.path());
         const QString lockPath = dir.filePath(Connection::lockFileName());
         QFile::remove(lockPath);
@@ -292,7 +292,7 @@ private slots:
             f.close();
             QVERIFY(::chmod(QFile::encodeName(lockPath).constData(), 0) == 0);
             QVERIFY(::chmod(QFile::encodeName(dir.filePath(Connection::databaseFileName())).constData(), 0666) == 0);
-            twq::test::openFolderToOthers(dir.path());
+            twq::testsupport::openFolderToOthers(dir.path());
         }
         const QList<QByteArray> results = runRace(dir.path(), 20, otherUser);
         QCOMPARE(results.size(), 2);
@@ -324,7 +324,7 @@ private slots:
     void lockFileFollowsDatabaseMode()
     {
         QFETCH(int, mode);
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         makeCounter(dir.path());
         QFile::remove(dir.filePath(Connection::lockFileName()));
         QVERIFY(::chmod(QFile::encodeName(dir.filePath(Connection::databaseFileName())).constData(), mode_t(mode)) == 0);
@@ -351,20 +351,20 @@ private slots:
     {
         QFETCH(int, mode);
         QFETCH(QByteArray, expected);
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         {
             Connection c;
             c.open(dir.path());
             c.createTable(QStringLiteral("Pilots"), parseFieldList(QStringLiteral("Pilot_No,CHARACTER,15,0;Name,CHARACTER,40,0;")));
             c.execute(QStringLiteral("INSERT INTO Pilots VALUES ('P1', 'original')"));
         }
-        twq::test::openFolderToOthers(dir.path());
+        twq::testsupport::openFolderToOthers(dir.path());
         const QString db = dir.filePath(Connection::databaseFileName());
         // Without root the test's own user is the "other" user: take its write bit too.
-        QVERIFY(::chmod(QFile::encodeName(db).constData(), mode_t(twq::test::runningAsRoot() || mode == 0666 ? mode : 0444)) == 0);
+        QVERIFY(::chmod(QFile::encodeName(db).constData(), mode_t(twq::testsupport::runningAsRoot() || mode == 0666 ? mode : 0444)) == 0);
         QFile::remove(dir.filePath(Connection::lockFileName()));
         QProcess p;
-        twq::test::runAsOtherUser(p);
+        twq::testsupport::runAsOtherUser(p);
         p.start(g_self, {QStringLiteral("--edit"), dir.path()});
         QVERIFY(p.waitForFinished(20000));
         QCOMPARE(p.readAllStandardOutput().trimmed(), expected);
@@ -373,7 +373,7 @@ private slots:
     // Two workstations append 200 records each: 400 different automatic numbers.
     void automaticNumbersNeverRepeat()
     {
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         {
             Connection c;
             c.open(dir.path());
@@ -431,7 +431,7 @@ private:
         QList<QProcess *> ready;
         for (QProcess *p : {&a, &b}) {
             if (otherUser)
-                twq::test::runAsOtherUser(*p);
+                twq::testsupport::runAsOtherUser(*p);
             p->start(g_self, {QStringLiteral("--race"), folder, QString::number(times)});
             if (!p->waitForStarted() || !p->waitForReadyRead(20000))
                 return results;

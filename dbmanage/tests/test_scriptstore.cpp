@@ -8,8 +8,8 @@
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace twq::db;
-using namespace twq::db::scripts;
+using namespace twq::dbmanage;
+using namespace twq::dbmanage::scripts;
 
 namespace {
 
@@ -108,7 +108,7 @@ private slots:
 
     void buildWritesOneRowPerScript()
     {
-        twq::test::TempFolder tmp;
+        twq::testsupport::TempFolder tmp;
         writeText(tmp.filePath(u"rptLegs.sql"_s), kReport);
         writeText(tmp.filePath(u"dbUpdate7.sql"_s), u"-- ScriptID: dbUpdate7\nUPDATE T SET A = 1;"_s);
         const QList<ScriptSource> scripts{readScriptFile(tmp.filePath(u"rptLegs.sql"_s)),
@@ -145,7 +145,7 @@ private slots:
 
     void duplicateIdsKeepTheOldStore()
     {
-        twq::test::TempFolder tmp;
+        twq::testsupport::TempFolder tmp;
         const ScriptSource a{u"a"_s, u"first"_s, u"SELECT 1"_s, {}};
         buildScriptStore(tmp.path(), {a});
         try {
@@ -181,7 +181,7 @@ private slots:
     {
         QFETCH(QString, paramLine);
         QFETCH(QVariant, value);
-        twq::test::TempFolder tmp;
+        twq::testsupport::TempFolder tmp;
         buildScriptStore(tmp.path(), {ScriptSource{u"probe"_s, {}, u"SELECT typeof(:V) AS T, :V AS V"_s, {paramLine}}});
 
         Connection c;
@@ -210,7 +210,7 @@ private slots:
 
     void missingScript()
     {
-        twq::test::TempFolder tmp;
+        twq::testsupport::TempFolder tmp;
         buildScriptStore(tmp.path(), {ScriptSource{u"present"_s, {}, u"SELECT 1"_s, {u"A=S"_s}}});
         Connection c;
         c.openInMemory();
@@ -219,7 +219,7 @@ private slots:
         q.addParam(u"Keep"_s, ParamType::Integer);
 
         // The store of a folder without one behaves like a store without the script.
-        twq::test::TempFolder empty;
+        twq::testsupport::TempFolder empty;
         for (const QString &folder : {tmp.path(), empty.path()}) {
             const ScriptStore store(folder);
             try {
@@ -241,7 +241,7 @@ private slots:
     // The build put the repository's scripts into the program folder.
     void shippedStore()
     {
-        const ScriptStore store(twq::test::binDir());
+        const ScriptStore store(twq::testsupport::binDir());
         QVERIFY(store.isAvailable());
         const auto script = store.find(u"dbUpdate13"_s);
         QVERIFY(script);

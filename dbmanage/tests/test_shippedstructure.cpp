@@ -5,8 +5,8 @@
 
 #include <QtTest>
 
-using namespace twq::db;
-using namespace twq::db::structure;
+using namespace twq::dbmanage;
+using namespace twq::dbmanage::structure;
 
 // The structure file that ships with the programs builds a whole data folder, and a second
 // look finds every table as declared.
@@ -17,12 +17,12 @@ class TestShippedStructure : public QObject
 private slots:
     void buildsADataFolder()
     {
-        const QString file = twq::test::binDir() + QStringLiteral("/tarnwickq.ads");
+        const QString file = twq::testsupport::binDir() + QStringLiteral("/tarnwickq.ads");
         QVERIFY2(QFileInfo::exists(file), qPrintable(file));
         const StructureFile structure = StructureFile::read(file);
         QVERIFY(!structure.tables.isEmpty());
 
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         QStringList lines;
         {
             QVERIFY(VerifyDatabase(dir.path(), file, VerifyMode::Update, {.status = [&](const QString &line) { lines << line; }}));

@@ -10,10 +10,10 @@
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace twq::db;
-using namespace twq::db::structure;
+using namespace twq::dbmanage;
+using namespace twq::dbmanage::structure;
 
-Q_DECLARE_METATYPE(twq::db::structure::TableType)
+Q_DECLARE_METATYPE(twq::dbmanage::structure::TableType)
 
 namespace {
 
@@ -137,7 +137,7 @@ private slots:
     {
         QFETCH(QByteArray, text);
         QFETCH(int, expected);
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         writeText(dir.filePath(u"tarnwickq.ads"_s), text);
         const int today = int(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
         QCOMPARE(ReadStructureDate(dir.filePath(u"tarnwickq.ads"_s)), expected < 0 ? today : expected);
@@ -145,7 +145,7 @@ private slots:
 
     void badStructureDateThrows()
     {
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         writeText(dir.filePath(u"tarnwickq.ads"_s), "REVDATE 45x23\n");
         QVERIFY_THROWS_EXCEPTION(StructureError, ReadStructureDate(dir.filePath(u"tarnwickq.ads"_s)));
         QVERIFY_THROWS_EXCEPTION(StructureError, ReadStructureDate(dir.filePath(u"missing.ads"_s)));
@@ -174,7 +174,7 @@ private slots:
         QFETCH(bool, found);
         QFETCH(QString, folder);
         QFETCH(TableType, type);
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         const QString ini = dir.filePath(u"ads.ini"_s);
         writeText(ini, "[Databases]\nOTHER=/elsewhere/;A\n");
         if (!value.isEmpty())
@@ -206,7 +206,7 @@ private slots:
         QFETCH(TableType, type);
         QFETCH(QString, dictionary);
         QFETCH(QString, stored);
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         const QString ini = dir.filePath(u"ads.ini"_s);
         WriteAlias(ini, u"TARNWICKQ"_s, folder, type, dictionary);
         QCOMPARE(twq::ini::IniFile(ini).readString(u"Databases"_s, u"TARNWICKQ"_s), stored);
@@ -236,7 +236,7 @@ private slots:
         QFETCH(QString, argument);
         QFETCH(bool, keepExtensions);
         QFETCH(QStringList, expected);
-        twq::test::TempFolder dir;
+        twq::testsupport::TempFolder dir;
         const QString data = dir.filePath(u"data/"_s);
         const QString empty = dir.filePath(u"empty/"_s);
         QVERIFY(QDir().mkpath(data));

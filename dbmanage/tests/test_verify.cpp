@@ -14,8 +14,8 @@
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace twq::db;
-using namespace twq::db::structure;
+using namespace twq::dbmanage;
+using namespace twq::dbmanage::structure;
 
 namespace {
 
@@ -75,7 +75,7 @@ QStringList verifying(const QStringList &fileNames)
 // of each run.
 struct Scene
 {
-    twq::test::TempFolder dir;
+    twq::testsupport::TempFolder dir;
     QString data = dir.filePath(u"data/"_s);
     QStringList lines;
 
@@ -338,7 +338,7 @@ private slots:
     // mounted for the test.
     void rebuildOnFullDisk()
     {
-        if (!twq::test::runningAsRoot())
+        if (!twq::testsupport::runningAsRoot())
             QSKIP("mounting a small file system needs root");
         Scene s;
         const QString hired = u"FIELD Hired|DATE|4|0;\n"_s;

@@ -20,7 +20,7 @@ using twq::core::DataModuleUi;
 using twq::core::TdmOps;
 using twq::core::options::OptionsRecord;
 using twq::flights::LegTimeRules;
-namespace db = twq::db;
+namespace db = twq::dbmanage;
 
 namespace reference {
 
@@ -238,7 +238,7 @@ private:
     void addAirport(const QString &id, double lat, double lon);
     void fly(const QString &from, const QString &to, QDate date, QTime out, QTime in, int zone);
 
-    std::unique_ptr<twq::test::ModuleFixture> m_fx;
+    std::unique_ptr<twq::testsupport::ModuleFixture> m_fx;
     TdmOps *m_dm = nullptr;
     OptionsRecord *m_options = nullptr;
     std::unique_ptr<LegTimeRules> m_rules;
@@ -247,9 +247,9 @@ private:
 
 void TestDayNight::initTestCase()
 {
-    twq::test::ModuleFixture::Setup setup;
+    twq::testsupport::ModuleFixture::Setup setup;
     setup.ui.error = [this](const QString &m) { m_errors.append(m); };
-    m_fx = std::make_unique<twq::test::ModuleFixture>(setup);
+    m_fx = std::make_unique<twq::testsupport::ModuleFixture>(setup);
     QVERIFY(m_fx->isValid());
     m_dm = &m_fx->dm();
     m_options = &m_fx->options();

@@ -21,7 +21,7 @@ using twq::core::TdmOps;
 using twq::core::options::OptionsRecord;
 using twq::flights::FlightLogRules;
 using twq::flights::LegTimeRules;
-namespace db = twq::db;
+namespace db = twq::dbmanage;
 namespace flights = twq::flights;
 
 namespace {
@@ -105,7 +105,7 @@ private:
     db::Table &squawks() { return *m_dm->table(u"tblFltSqk"_s); }
     db::Table &routes() { return *m_dm->table(u"tblRoutes"_s); }
 
-    std::unique_ptr<twq::test::ModuleFixture> m_fx;
+    std::unique_ptr<twq::testsupport::ModuleFixture> m_fx;
     TdmOps *m_dm = nullptr;
     OptionsRecord *m_options = nullptr;
     std::unique_ptr<LegTimeRules> m_legTimes;
@@ -122,11 +122,11 @@ void TestFlightLogs::initTestCase()
 void TestFlightLogs::init()
 {
     m_errors.clear();
-    twq::test::ModuleFixture::Setup setup;
+    twq::testsupport::ModuleFixture::Setup setup;
     setup.ui.error = [this](const QString &m) { m_errors.append(m); };
     setup.retryDelayMs = 1;
     setup.connectHome = true;
-    m_fx = std::make_unique<twq::test::ModuleFixture>(setup);
+    m_fx = std::make_unique<twq::testsupport::ModuleFixture>(setup);
     QVERIFY(m_fx->isValid());
     // A clock that moves a second per reading: keys stay distinct, "today" stays put.
     m_now = QDateTime(m_today, QTime(8, 0));
@@ -298,9 +298,9 @@ void TestFlightLogs::legsCannotBeAddedOtherwise()
 
     const QString logNo = newFlight(u"100"_s);
     // A grid's own append is called off quietly.
-    QVERIFY_THROWS_EXCEPTION(db::AbortError, legs().append());
+    QVERIFY_THROWS_EXCEPTION(twq::AbortError, legs().append());
     QCOMPARE(legs().state(), db::DatasetState::Browse);
-    QVERIFY_THROWS_EXCEPTION(db::AbortError, squawks().append());
+    QVERIFY_THROWS_EXCEPTION(twq::AbortError, squawks().append());
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM FltLeg"_s).toInt(), 0);
     QVERIFY(!m_dm->insertAllowed(u"tblFltLeg"_s));
     addLegs(1);
@@ -648,7 +648,7 @@ void TestFlightLogs::duplicateKeyCancels()
             t.post();
             continue;
         }
-        QVERIFY_THROWS_EXCEPTION(db::AbortError, t.post());
+        QVERIFY_THROWS_EXCEPTION(twq::AbortError, t.post());
     }
     m_dm->batchMode = false;
     QCOMPARE(t.state(), db::DatasetState::Browse);

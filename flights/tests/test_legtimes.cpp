@@ -17,7 +17,7 @@ using twq::core::DataModuleUi;
 using twq::core::TdmOps;
 using twq::core::options::OptionsRecord;
 using twq::flights::LegTimeRules;
-namespace db = twq::db;
+namespace db = twq::dbmanage;
 namespace calc = twq::calc;
 namespace flights = twq::flights;
 
@@ -119,7 +119,7 @@ private:
         m_rules->SetChaining(chaining);
     }
 
-    std::unique_ptr<twq::test::ModuleFixture> m_fx;
+    std::unique_ptr<twq::testsupport::ModuleFixture> m_fx;
     TdmOps *m_dm = nullptr;
     OptionsRecord *m_options = nullptr;
     std::unique_ptr<LegTimeRules> m_rules;
@@ -134,10 +134,10 @@ void TestLegTimes::initTestCase()
 void TestLegTimes::init()
 {
     m_errors.clear();
-    twq::test::ModuleFixture::Setup setup;
+    twq::testsupport::ModuleFixture::Setup setup;
     setup.ui.error = [this](const QString &m) { m_errors.append(m); };
     setup.retryDelayMs = 0;
-    m_fx = std::make_unique<twq::test::ModuleFixture>(setup);
+    m_fx = std::make_unique<twq::testsupport::ModuleFixture>(setup);
     QVERIFY(m_fx->isValid());
     m_dm = &m_fx->dm();
     m_options = &m_fx->options();

@@ -2,7 +2,7 @@
 
 #include "testsupport/DataFolders.h"
 
-namespace twq::test {
+namespace twq::testsupport {
 
 ModuleFixture::ModuleFixture(Setup setup) : m_setup(std::move(setup))
 {
@@ -58,4 +58,4 @@ void ModuleFixture::closeModule()
     m_dm.reset();
 }
 
-} // namespace twq::test
+} // namespace twq::testsupport

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-namespace twq::test {
+namespace twq::testsupport {
 
 // The set-up most tests of the rules share: a fresh data folder in a temporary folder, the data
 // module connected to it, and the options record on the module. The rules of a subsystem are
@@ -72,4 +72,4 @@ private:
     bool m_valid = false;
 };
 
-} // namespace twq::test
+} // namespace twq::testsupport
