@@ -14,6 +14,53 @@ function(twq_common_settings target)
     TWQ_VERSION_TWEAK=${PROJECT_VERSION_TWEAK})
 endfunction()
 
+# Precompiled headers. Parsing Qt's headers is most of the work of compiling a file here, so a
+# few shared precompiled headers are built once and reused by every target of their kind:
+# libraries without widgets, libraries and programs with widgets, tests. They are built with
+# QtCore's definitions only (Gui and Widgets contribute their include folders): GCC accepts a
+# precompiled header when the target defines more macros than it was built with, never fewer.
+# -Winvalid-pch reports a target that cannot use its header (an error in CI builds).
+option(TWQ_PCH "Reuse shared precompiled Qt headers" ON)
+
+# Tests are compiled without optimisation and with line tables only: they are large, run once
+# per build and never profiled. The libraries they test keep the release flags.
+set(TWQ_TEST_COMPILE_OPTIONS -O0 -g1)
+
+set(TWQ_PCH_CORE_HEADERS
+  <QObject> <QString> <QStringList> <QVariant> <QList> <QHash> <QMap> <QSet> <QPointer>
+  <QDate> <QTime> <QDateTime> <QDir> <QFile> <QFileInfo> <QScopedValueRollback> <QScopeGuard>
+  <algorithm> <functional> <memory> <optional> <utility> <vector>)
+set(TWQ_PCH_WIDGET_HEADERS ${TWQ_PCH_CORE_HEADERS}
+  <QWidget> <QDialog> <QMainWindow> <QMessageBox> <QLabel> <QLineEdit> <QComboBox> <QCheckBox>
+  <QPushButton> <QTableView> <QHeaderView> <QAbstractItemModel> <QApplication> <QKeyEvent>)
+
+function(twq_make_pch name)
+  cmake_parse_arguments(ARG "" "" "HEADERS;OPTIONS" ${ARGN})
+  add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+  twq_common_settings(${name})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  target_link_libraries(${name} PRIVATE Qt6::Core)
+  target_include_directories(${name} SYSTEM PRIVATE
+    $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_options(${name} PRIVATE ${ARG_OPTIONS})
+  target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+endfunction()
+
+if(TWQ_PCH)
+  twq_make_pch(twq_pch_core HEADERS ${TWQ_PCH_CORE_HEADERS})
+  twq_make_pch(twq_pch_widgets HEADERS ${TWQ_PCH_WIDGET_HEADERS})
+  twq_make_pch(twq_pch_tests HEADERS ${TWQ_PCH_WIDGET_HEADERS} OPTIONS ${TWQ_TEST_COMPILE_OPTIONS})
+endif()
+
+# twq_use_pch(target core|widgets|tests)
+function(twq_use_pch target kind)
+  if(TWQ_PCH)
+    target_precompile_headers(${target} REUSE_FROM twq_pch_${kind})
+    target_compile_options(${target} PRIVATE -Winvalid-pch)
+  endif()
+endfunction()
+
 # twq_add_library(name SOURCES ... PUBLIC_LIBS ... PRIVATE_LIBS ...)
 function(twq_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
@@ -21,6 +68,11 @@ function(twq_add_library name)
   twq_common_settings(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  if("Qt6::Widgets" IN_LIST ARG_PUBLIC_LIBS OR "Qt6::Widgets" IN_LIST ARG_PRIVATE_LIBS)
+    twq_use_pch(${name} widgets)
+  else()
+    twq_use_pch(${name} core)
+  endif()
 endfunction()
 
 # twq_add_test(name SOURCES ... LIBS ...): one Qt Test executable, registered with CTest.
@@ -31,6 +83,8 @@ function(twq_add_test name)
   twq_common_settings(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE Qt6::Test twq_testsupport ${ARG_LIBS})
+  target_compile_options(${name} PRIVATE ${TWQ_TEST_COMPILE_OPTIONS})
+  twq_use_pch(${name} tests)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
@@ -45,6 +99,7 @@ function(twq_add_app name)
   add_executable(${name} ${ARG_SOURCES})
   twq_common_settings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  twq_use_pch(${name} widgets)
 endfunction()
 
 # twq_ship(DESTINATION <folder below the programs> FILES ...): files that ship beside the

@@ -73,7 +73,7 @@ QString checkFieldText(const dbmanage::Field &field, const QString &text)
     }
     if (ok)
         return {};
-    return QCoreApplication::translate("twq::ui", "\"%1\" is not a valid value for %2.").arg(text, field.displayLabel);
+    return QCoreApplication::translate("twq::core::dataui", "\"%1\" is not a valid value for %2.").arg(text, field.displayLabel);
 }
 
 QColor shadeColour(FieldShade shade, const QWidget *widget)

@@ -67,9 +67,11 @@ bool checkAtConnect(const TdmOps &dm, const ConnectRequest &request, const Worki
     const bool readOnly = dm.adcOps.isReadOnly();
     if (!readOnly)
         dbmanage::datafolder::CreateMissingTables(request.programFolder + u"CoreData/"_s, request.dataFolder, structureFile);
+    structure::VerifyHooks hooks;
+    hooks.status = status;
     if (!structure::VerifyDatabase(request.dataFolder, structureFile,
                                    request.localData && !readOnly ? structure::VerifyMode::Update : structure::VerifyMode::CheckOnly,
-                                   {.status = status})) {
+                                   hooks)) {
         tell(ui, u"[1003] Database structure needs to be updated. Run the Check Files function in the Database Manager "
                  u"(File>Database Manager)"_s);
         return false;

@@ -24,8 +24,10 @@ private slots:
 
         twq::testsupport::TempFolder dir;
         QStringList lines;
+        VerifyHooks hooks;
+        hooks.status = [&](const QString &line) { lines << line; };
         {
-            QVERIFY(VerifyDatabase(dir.path(), file, VerifyMode::Update, {.status = [&](const QString &line) { lines << line; }}));
+            QVERIFY(VerifyDatabase(dir.path(), file, VerifyMode::Update, hooks));
         }
         Connection c;
         c.open(dir.path());
@@ -38,7 +40,7 @@ private slots:
 
         lines.clear();
         {
-            QVERIFY(VerifyDatabase(dir.path(), file, VerifyMode::CheckOnly, {.status = [&](const QString &line) { lines << line; }}));
+            QVERIFY(VerifyDatabase(dir.path(), file, VerifyMode::CheckOnly, hooks));
         }
         for (const QString &line : std::as_const(lines))
             QVERIFY2(line.startsWith(QLatin1String("Verifying ")), qPrintable(line));

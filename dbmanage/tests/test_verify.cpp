@@ -367,9 +367,11 @@ private slots:
         QVERIFY(QFile::copy(s.data + Connection::databaseFileName(), small + Connection::databaseFileName()));
 
         QString error;
+        VerifyHooks roomEnough;  // the real disk decides, not the estimate
+        roomEnough.freeSpace = [](const QString &) { return std::numeric_limits<qint64>::max(); };
         try {
             VerifyDatabase(small, s.structure(replaced(oldText, hired, hired + u"FIELD Base|CHARACTER|4|0;\n"_s)), VerifyMode::Update,
-                           {.freeSpace = [](const QString &) { return std::numeric_limits<qint64>::max(); }});
+                           roomEnough);
         } catch (const StructureError &e) {
             error = e.message();
         }
@@ -611,8 +613,9 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         s.lines.clear();
-        QVERIFY(!VerifyDatabase(s.dir.filePath(u"file/data/"_s), s.structure(kStructure), VerifyMode::Update,
-                                {.status = [&s](const QString &line) { s.lines << line; }}));
+        VerifyHooks hooks;
+        hooks.status = [&s](const QString &line) { s.lines << line; };
+        QVERIFY(!VerifyDatabase(s.dir.filePath(u"file/data/"_s), s.structure(kStructure), VerifyMode::Update, hooks));
         QCOMPARE(s.lines, QStringList{u"ERROR - Unable to connect to database!"_s});
     }
 
