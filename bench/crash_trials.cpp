@@ -58,7 +58,8 @@ QString binFolder()
 bool prepareFolder(const QString &folder)
 {
     const QString bin = binFolder();
-    if (!twq::dbmanage::datafolder::CreateDataFolderFromCoreData(bin + u"CoreData/"_s, folder, bin + u"tarnwickq.ads"_s))
+    if (!twq::dbmanage::datafolder::CreateDataFolderFromCoreData(bin + u"CoreData/"_s, folder,
+                                                                 bin + u"tarnwickq.ads"_s))
         return false;
     dbmanage::Connection c;
     c.open(folder);
@@ -194,7 +195,7 @@ int runChainCrash(int trials, bool control)
     return ran == trials && partial == 0 && moved > 0 ? 0 : 1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {

@@ -13,8 +13,8 @@
 
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 using namespace twq::dbmanage;
@@ -25,9 +25,10 @@ constexpr int kRows = 100000;
 constexpr int kEdits = 10000;
 constexpr int kFinds = 10000;
 
-const char *kFields = "Arpt_No,CHARACTER,15,0;Ident,CHARACTER,5,0;Name,CHARACTER,40,0;City,CHARACTER,30,0;State,CHARACTER,2,0;"
-                      "Country,CHARACTER,30,0;Lat,DOUBLE,8,6;Lng,DOUBLE,8,6;Elevation,INTEGER,4,0;Zone,INTEGER,4,0;"
-                      "Archived,LOGICAL,1,0;Modified,TIMESTAMP,8,0;ModifiedBy,CHARACTER,20,0;";
+const char *kFields
+    = "Arpt_No,CHARACTER,15,0;Ident,CHARACTER,5,0;Name,CHARACTER,40,0;City,CHARACTER,30,0;State,CHARACTER,2,0;"
+      "Country,CHARACTER,30,0;Lat,DOUBLE,8,6;Lng,DOUBLE,8,6;Elevation,INTEGER,4,0;Zone,INTEGER,4,0;"
+      "Archived,LOGICAL,1,0;Modified,TIMESTAMP,8,0;ModifiedBy,CHARACTER,20,0;";
 
 // The best of a few runs, after one untimed run that brings the pages into memory, so that
 // neither side pays for a cold cache the other then enjoys.
@@ -61,17 +62,18 @@ void fill(Connection &c)
     auto *rng = QRandomGenerator::global();
     for (int i = 0; i < kRows; ++i) {
         const QString ident = QStringLiteral("K%1").arg(rng->bounded(26 * 26 * 26), 4, 36, QLatin1Char('0')).toUpper();
-        ins.bindAll({QStringLiteral("%1").arg(i, 15, 10, QLatin1Char('0')), ident, QStringLiteral("Airport number %1").arg(i),
-                     QStringLiteral("City %1").arg(i % 500), QStringLiteral("ST"), QStringLiteral("United States"),
-                     40.0 + (i % 1000) / 100.0, -70.0 - (i % 900) / 100.0, qint64(i % 9000), qint64(-5), qint64(i % 10 == 0 ? 1 : 0),
-                     46000.5 + i, QStringLiteral("BENCH")});
+        ins.bindAll({QStringLiteral("%1").arg(i, 15, 10, QLatin1Char('0')), ident,
+                     QStringLiteral("Airport number %1").arg(i), QStringLiteral("City %1").arg(i % 500),
+                     QStringLiteral("ST"), QStringLiteral("United States"), 40.0 + (i % 1000) / 100.0,
+                     -70.0 - (i % 900) / 100.0, qint64(i % 9000), qint64(-5), qint64(i % 10 == 0 ? 1 : 0), 46000.5 + i,
+                     QStringLiteral("BENCH")});
         ins.exec();
         ins.reset();
     }
     uow.commit();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -83,8 +85,8 @@ int main(int argc, char **argv)
     fill(c);
     sqlite3 *db = c.handle();
     // Workstations run with the data module's freshness interval (50 ms); TWQ_FRESH_MS overrides it.
-    c.settings().setFreshnessIntervalMs(qEnvironmentVariableIsSet("TWQ_FRESH_MS") ? qEnvironmentVariableIntValue("TWQ_FRESH_MS")
-                                                                                  : 50);
+    c.settings().setFreshnessIntervalMs(
+        qEnvironmentVariableIsSet("TWQ_FRESH_MS") ? qEnvironmentVariableIntValue("TWQ_FRESH_MS") : 50);
 
     // (a) open with a filter and an index order, walk every record reading five fields.
     {
@@ -99,17 +101,25 @@ int main(int argc, char **argv)
                   *f3 = t.fieldByName(QStringLiteral("City")), *f4 = t.fieldByName(QStringLiteral("Lat")),
                   *f5 = t.fieldByName(QStringLiteral("Elevation"));
             for (t.first(); !t.eof(); t.next())
-                sink += double(f1->asString().size() + f2->asString().size() + f3->asString().size()) + f4->asFloat() + double(f5->asInteger());
+                sink += double(f1->asString().size() + f2->asString().size() + f3->asString().size()) + f4->asFloat()
+                        + double(f5->asInteger());
         });
         const double raw = seconds([&] {
             sqlite3_stmt *s = nullptr;
-            sqlite3_prepare_v2(db, "SELECT rowid, Ident, Name, City, Lat, Elevation FROM Airports WHERE IFNULL(Archived,0)=? ORDER BY Ident, rowid", -1, &s, nullptr);
+            sqlite3_prepare_v2(
+                db,
+                "SELECT rowid, Ident, Name, City, Lat, Elevation FROM Airports WHERE IFNULL(Archived,0)=? ORDER BY Ident, rowid",
+                -1, &s, nullptr);
             sqlite3_bind_int(s, 1, 0);
             while (sqlite3_step(s) == SQLITE_ROW) {
-                const QString a = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 1)), sqlite3_column_bytes(s, 1));
-                const QString b = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 2)), sqlite3_column_bytes(s, 2));
-                const QString d = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 3)), sqlite3_column_bytes(s, 3));
-                sink += double(a.size() + b.size() + d.size()) + sqlite3_column_double(s, 4) + double(sqlite3_column_int64(s, 5));
+                const QString a = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 1)),
+                                                    sqlite3_column_bytes(s, 1));
+                const QString b = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 2)),
+                                                    sqlite3_column_bytes(s, 2));
+                const QString d = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 3)),
+                                                    sqlite3_column_bytes(s, 3));
+                sink += double(a.size() + b.size() + d.size()) + sqlite3_column_double(s, 4)
+                        + double(sqlite3_column_int64(s, 5));
             }
             sqlite3_finalize(s);
         });
@@ -124,7 +134,8 @@ int main(int argc, char **argv)
         t.setIndexName(QStringLiteral("BYNO"));
         t.open();
         int pass = 0;  // every pass writes new values, so no post is a no-op
-        const double engine = seconds([&] {
+        const double engine = seconds(
+            [&] {
             ++pass;
             t.first();
             for (int i = 0; i < kEdits; ++i) {
@@ -133,8 +144,10 @@ int main(int argc, char **argv)
                 t.post();
                 t.next();
             }
-        }, 1);
-        const double raw = seconds([&] {
+            },
+            1);
+        const double raw = seconds(
+            [&] {
             sqlite3_stmt *s = nullptr;
             sqlite3_prepare_v2(db, "UPDATE Airports SET Elevation=? WHERE rowid=?", -1, &s, nullptr);
             ++pass;
@@ -145,7 +158,8 @@ int main(int argc, char **argv)
                 sqlite3_reset(s);
             }
             sqlite3_finalize(s);
-        }, 1);
+            },
+            1);
         report("edit_post_locked", engine, raw);
     }
 
@@ -166,12 +180,15 @@ int main(int argc, char **argv)
         });
         const double raw = seconds([&] {
             sqlite3_stmt *s = nullptr;
-            sqlite3_prepare_v2(db, "SELECT Name FROM Airports WHERE Arpt_No=? ORDER BY Arpt_No LIMIT 1", -1, &s, nullptr);
+            sqlite3_prepare_v2(db, "SELECT Name FROM Airports WHERE Arpt_No=? ORDER BY Arpt_No LIMIT 1", -1, &s,
+                               nullptr);
             for (const QString &k : keys) {
                 const QByteArray u = k.toUtf8();
                 sqlite3_bind_text(s, 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
                 if (sqlite3_step(s) == SQLITE_ROW)
-                    found += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)), sqlite3_column_bytes(s, 0)).size();
+                    found += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)),
+                                               sqlite3_column_bytes(s, 0))
+                                 .size();
                 sqlite3_reset(s);
             }
             sqlite3_finalize(s);

@@ -24,4 +24,4 @@ AirportIdCompletion completeAirportIdentifier(const QString &typed, const Airpor
     return {false, typed};
 }
 
-} // namespace twq::calc
+}  // namespace twq::calc

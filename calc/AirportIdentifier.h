@@ -24,4 +24,4 @@ using AirportIdExists = std::function<bool(const QString &identifier)>;
 // are looked up, and the first one present wins. Empty text, or no look-up, finds nothing.
 AirportIdCompletion completeAirportIdentifier(const QString &typed, const AirportIdExists &exists);
 
-} // namespace twq::calc
+}  // namespace twq::calc

@@ -65,7 +65,7 @@ DateRange rangeOf(QDate first, QDate last)
     return {Moment::fromDate(first), Moment::fromDateTime(last, QTime(23, 59, 59))};
 }
 
-} // namespace
+}  // namespace
 
 int daysInMonth(int year, int month)
 {
@@ -83,16 +83,13 @@ QDate addPeriod(const QString &unit, int count, PeriodDirection direction, int d
         return {};
     const qint64 steps = qint64(count) * int(direction);
     switch (unitOf(unit)) {
-    case Unit::Days:
-        return addDaysChecked(date, steps - 1);
-    case Unit::Months:
-        return monthsOn(date.year(), date.month(), steps, dayOfMonth);
+    case Unit::Days: return addDaysChecked(date, steps - 1);
+    case Unit::Months: return monthsOn(date.year(), date.month(), steps, dayOfMonth);
     case Unit::Years: {
         const QDate sameDay = monthsOn(date.year(), date.month(), steps * 12, date.day());
         return sameDay.isValid() ? addDaysChecked(sameDay, -1) : QDate();
     }
-    case Unit::None:
-        break;
+    case Unit::None: break;
     }
     return {};
 }
@@ -213,8 +210,7 @@ QString quarterName(QDate date)
     if (!date.isValid())
         return {};
     static const char *const Names[4] = {"First", "Second", "Third", "Fourth"};
-    return QString::fromLatin1(Names[(date.month() - 1) / 3]) + QStringLiteral(" Qtr, ")
-         + QString::number(date.year());
+    return QString::fromLatin1(Names[(date.month() - 1) / 3]) + QStringLiteral(" Qtr, ") + QString::number(date.year());
 }
 
-} // namespace twq::calc
+}  // namespace twq::calc

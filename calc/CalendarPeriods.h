@@ -108,4 +108,4 @@ ColourRoles limitColours(std::optional<double> limit, double current);
 // "First Qtr, 2024" … "Fourth Qtr, 2024"; empty for a null date.
 QString quarterName(QDate date);
 
-} // namespace twq::calc
+}  // namespace twq::calc

@@ -16,7 +16,7 @@ bool isLetter(const QString &text, char letter)
     return text.trimmed().compare(QString(QLatin1Char(letter)), Qt::CaseInsensitive) == 0;
 }
 
-} // namespace
+}  // namespace
 
 double decimalLatitude(double degrees, double minutes, double seconds, const QString &northSouth)
 {
@@ -33,7 +33,7 @@ double decimalLongitude(double degrees, double minutes, double seconds, const QS
 bool isValidCoordinate(double latitude, double longitude)
 {
     return std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(latitude) <= 90.0
-        && std::fabs(longitude) <= 180.0;
+           && std::fabs(longitude) <= 180.0;
 }
 
 WholeUnits toWholeUnits(double value)
@@ -60,4 +60,4 @@ WholeUnits toWholeUnits(double value)
     return result;
 }
 
-} // namespace twq::calc
+}  // namespace twq::calc

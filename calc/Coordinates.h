@@ -34,4 +34,4 @@ struct WholeUnits
 // Non-finite values and values beyond ±1e15 give all zeros.
 WholeUnits toWholeUnits(double value);
 
-} // namespace twq::calc
+}  // namespace twq::calc

@@ -19,13 +19,9 @@ constexpr std::array<std::array<int, 10>, RoundingSchemeCount> Thresholds = {{
 
 // Shown to users as they have always read, misspelling included.
 const char *const SchemeNames[RoundingSchemeCount] = {
-    "Decimal A (3-min boundry)",
-    "Decimal B (4-min boundry)",
-    "US Airforce (AFTO 781)",
-    "US Navy (unverified)",
-    "US Army (Army 2408)",
+    "Decimal A (3-min boundry)", "Decimal B (4-min boundry)", "US Airforce (AFTO 781)",
+    "US Navy (unverified)",      "US Army (Army 2408)",
 };
-
 
 int schemeIndex(RoundingScheme scheme)
 {
@@ -74,7 +70,7 @@ qint64 minutesOfHourFraction(const std::string &digits)
     return carry;
 }
 
-} // namespace
+}  // namespace
 
 std::array<int, 10> roundingThresholds(RoundingScheme scheme)
 {
@@ -95,9 +91,9 @@ std::optional<RoundingScheme> roundingSchemeFromIndex(int index)
 
 int minutesBetween(Moment later, Moment earlier)
 {
-    const qint64 seconds = later.secondsOfDay() + (later.dayNumber() - earlier.dayNumber()) * 86400
-                         - earlier.secondsOfDay();
-    return clampToInt(seconds / 60); // integer division cuts toward zero
+    const qint64 seconds
+        = later.secondsOfDay() + (later.dayNumber() - earlier.dayNumber()) * 86400 - earlier.secondsOfDay();
+    return clampToInt(seconds / 60);  // integer division cuts toward zero
 }
 
 int roundedMinutes(int minutes, RoundingScheme scheme)
@@ -165,7 +161,7 @@ int parseDuration(const QString &text, const DurationSeparators &separators)
     bool fractionOfHour = false;
     qint64 hours = 0;
     qint64 minutes = 0;
-    std::string fractionDigits; // kept whole: its rounding can depend on every digit
+    std::string fractionDigits;  // kept whole: its rounding can depend on every digit
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u >= u'0' && u <= u'9') {
@@ -195,7 +191,7 @@ bool isDurationEntryCharacter(QChar c, const DurationSeparators &separators)
 {
     const char16_t u = c.unicode();
     return (u >= u'0' && u <= u'9') || c == QLatin1Char('(') || c == QLatin1Char(')') || c == separators.decimal
-        || c == separators.time;
+           || c == separators.time;
 }
 
 QString durationEditMask(int displayWidth, ETimeFormat form, const DurationSeparators &separators)
@@ -221,7 +217,7 @@ DurationLimits ordered(DurationLimits limits)
     return limits;
 }
 
-} // namespace
+}  // namespace
 
 bool isWithinLimits(int minutes, DurationLimits limits)
 {
@@ -246,4 +242,4 @@ int spinDuration(int minutes, SpinDirection direction, ETimeFormat form, Duratio
     return int(next);
 }
 
-} // namespace twq::calc
+}  // namespace twq::calc

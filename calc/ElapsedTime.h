@@ -71,8 +71,8 @@ enum class ZeroDisplay { AsZero, AsBlank };
 
 // "2:05" or "2.1"; negative durations in parentheses, "(0:45)". In tenths form the minutes
 // past the hour are rounded by the scheme, carrying into the hours ("0.9" may become "1.0").
-QString formatDuration(int minutes, ETimeFormat form, RoundingScheme scheme,
-                       ZeroDisplay zero = ZeroDisplay::AsZero, const DurationSeparators &separators = {});
+QString formatDuration(int minutes, ETimeFormat form, RoundingScheme scheme, ZeroDisplay zero = ZeroDisplay::AsZero,
+                       const DurationSeparators &separators = {});
 
 // Largest duration the parser returns, in either direction; longer texts saturate here. It
 // keeps every later sum and negation of a parsed value inside int, and being a whole number of
@@ -114,7 +114,6 @@ bool isWithinLimits(int minutes, DurationLimits limits);
 int clampToLimits(int minutes, DurationLimits limits);
 // The value after one spin step. Stepping past a limit lands on the other limit when
 // wrapping, else stops at the limit passed.
-int spinDuration(int minutes, SpinDirection direction, ETimeFormat form, DurationLimits limits,
-                 SpinWrap wrap);
+int spinDuration(int minutes, SpinDirection direction, ETimeFormat form, DurationLimits limits, SpinWrap wrap);
 
-} // namespace twq::calc
+}  // namespace twq::calc

@@ -20,7 +20,7 @@ QString distanceUnitText(DistanceUnit unit);
 
 // Great-circle distance on a sphere where one degree of arc is 60 nm, 69.1 sm or 111.2 km,
 // not rounded. Nothing for an invalid coordinate (see isValidCoordinate).
-std::optional<double> greatCircleDistance(DistanceUnit unit, double latitude1, double longitude1,
-                                          double latitude2, double longitude2);
+std::optional<double> greatCircleDistance(DistanceUnit unit, double latitude1, double longitude1, double latitude2,
+                                          double longitude2);
 
-} // namespace twq::calc
+}  // namespace twq::calc

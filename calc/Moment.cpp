@@ -21,7 +21,7 @@ qint64 floorDiv(qint64 a, qint64 b)
     return q;
 }
 
-} // namespace
+}  // namespace
 
 QDate dayZero()
 {
@@ -147,4 +147,4 @@ QDateTime Moment::toDateTime() const
     return QDateTime(date(), timeOfDay(), Qt::UTC);
 }
 
-} // namespace twq::calc
+}  // namespace twq::calc

@@ -2,8 +2,8 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QTime>
 #include <QtGlobal>
+#include <QTime>
 
 #include <compare>
 
@@ -89,4 +89,4 @@ qint64 dayNumberOf(QDate date);
 // The date of a day number; outside years 1 to 9999 a null date.
 QDate dateOfDayNumber(qint64 dayNumber);
 
-} // namespace twq::calc
+}  // namespace twq::calc

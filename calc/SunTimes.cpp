@@ -11,7 +11,7 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 constexpr double TwoPi = 2.0 * std::numbers::pi;
-constexpr double QuadrantNudge = 4.84814e-6; // one arc second
+constexpr double QuadrantNudge = 4.84814e-6;  // one arc second
 
 double normalised(double x)
 {
@@ -38,30 +38,30 @@ struct EventResult
 EventResult sunEvent(double latitude, double longitude, QDate date, SunEvent event)
 {
     const double phi = latitude * Pi / 180.0;
-    const double lambda = longitude * Pi / 180.0; // west positive
-    const double zone = 0.0;                      // results in GMT
+    const double lambda = longitude * Pi / 180.0;  // west positive
+    const double zone = 0.0;                       // results in GMT
     const double z = zone * 15.0 * Pi / 180.0;
 
     const int n = date.dayOfYear();
     const double h0 = event == SunEvent::Rising ? Pi / 2.0 : 3.0 * Pi / 2.0;
     const double t = n + (h0 + lambda) / TwoPi;
 
-    const double m = 0.017202 * t - 0.0574039; // mean anomaly
+    const double m = 0.017202 * t - 0.0574039;  // mean anomaly
     const double l = offQuadrantBoundary(
-        normalised(m + 0.0334405 * std::sin(m) + 0.000349066 * std::sin(2.0 * m) + 4.93289)); // true longitude
+        normalised(m + 0.0334405 * std::sin(m) + 0.000349066 * std::sin(2.0 * m) + 4.93289));  // true longitude
     const double ra = sunRightAscension(l);
 
     const double delta = std::asin(0.39782 * std::sin(l));
     // -0.0145439 is cos(90°50'): refraction and the sun's half-diameter.
     const double cosH = (-0.0145439 - std::sin(delta) * std::sin(phi)) / (std::cos(delta) * std::cos(phi));
-    if (!(std::fabs(cosH) <= 1.0)) // also catches NaN
+    if (!(std::fabs(cosH) <= 1.0))  // also catches NaN
         return {0.0, cosH};
 
     const double h = event == SunEvent::Rising ? TwoPi - std::acos(cosH) : std::acos(cosH);
     return {normalised(h + ra - t * TwoPi / 365.2425 - 1.73364 + lambda - z) * 24.0 / TwoPi, cosH};
 }
 
-} // namespace
+}  // namespace
 
 double sunRightAscension(double trueLongitude)
 {
@@ -136,4 +136,4 @@ std::optional<SunWindow> sunWindow(double latitude, double longitude, Moment mom
     return SunWindow{day.addDays(earlyDay).addSecs(early), day.addDays(lateDays).addSecs(late)};
 }
 
-} // namespace twq::calc
+}  // namespace twq::calc

@@ -46,4 +46,4 @@ struct SunWindow
 // For the GMT date of `moment`. Nothing for an empty moment or an invalid coordinate.
 std::optional<SunWindow> sunWindow(double latitude, double longitude, Moment moment);
 
-} // namespace twq::calc
+}  // namespace twq::calc

@@ -15,9 +15,8 @@ bool isValidZone(int zone)
 Moment shiftByZone(int zone, Moment x)
 {
     if (!isValidZone(zone)) {
-        throw std::invalid_argument("time zone " + std::to_string(zone) + " is outside -"
-                                    + std::to_string(MaxZoneHours) + " to " + std::to_string(MaxZoneHours)
-                                    + " hours");
+        throw std::invalid_argument("time zone " + std::to_string(zone) + " is outside -" + std::to_string(MaxZoneHours)
+                                    + " to " + std::to_string(MaxZoneHours) + " hours");
     }
     if (x.isEmpty())
         return x;
@@ -54,4 +53,4 @@ QTime gmtTime()
     return QDateTime::currentDateTimeUtc().time();
 }
 
-} // namespace twq::calc
+}  // namespace twq::calc

@@ -30,4 +30,4 @@ Moment gmtNow();
 QDate gmtDate();
 QTime gmtTime();
 
-} // namespace twq::calc
+}  // namespace twq::calc

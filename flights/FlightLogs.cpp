@@ -36,8 +36,10 @@ const QString kCustomers = u"tblCustomerLookup"_s;
 const QString kViewKey = u"FltLogView"_s;
 
 const QString kClosedMessage = u"Altering of closed Flight Logs is not permitted."_s;
-const QString kFuelRequired = u"Fuel Purchased field cannot be left blank. See Editing Options in the Configuration menu (Main Window) to turn off required field checking."_s;
-const QString kSchedRequired = u"Scheduled Time fields cannot be left blank. See Editing Options in the Configuration menu (Main Window) to turn off required field checking."_s;
+const QString kFuelRequired
+    = u"Fuel Purchased field cannot be left blank. See Editing Options in the Configuration menu (Main Window) to turn off required field checking."_s;
+const QString kSchedRequired
+    = u"Scheduled Time fields cannot be left blank. See Editing Options in the Configuration menu (Main Window) to turn off required field checking."_s;
 const QString kLockedMessage = u"Record is locked by another user. Try again later."_s;
 
 // Crew positions of a leg in their fixed order: crew field and prefix of its leg fields.
@@ -95,7 +97,7 @@ bool isEmptyText(const dbmanage::Field *f)
     return !f || f->isNull() || f->asString().trimmed().isEmpty();
 }
 
-} // namespace
+}  // namespace
 
 FlightLogRules::FlightLogRules(core::TdmOps &dm, core::options::OptionsRecord &options, LegTimeRules &legTimes,
                                QObject *parent)
@@ -115,7 +117,8 @@ FlightLogRules::FlightLogRules(core::TdmOps &dm, core::options::OptionsRecord &o
     m_view = FlightView(m_dm.workstation().viewSetting(kViewKey));
     // Field lists come from the database: the added fields and the field handler go on once it
     // is connected. Fields keep both across reconnects.
-    m_connections.push_back(connect(&m_dm.adcOps, &dbmanage::Connection::afterConnect, this, &FlightLogRules::installFields));
+    m_connections.push_back(
+        connect(&m_dm.adcOps, &dbmanage::Connection::afterConnect, this, &FlightLogRules::installFields));
     if (m_dm.adcOps.isConnected())
         installFields();
 }
@@ -205,7 +208,8 @@ void FlightLogRules::legCalcFields(dbmanage::Dataset &leg) const
     const dbmanage::Field *distance = leg.fieldByName(u"Distance"_s);
     if (!distance->isNull())
         leg.fieldByName(u"GCDist"_s)
-            ->setValue(QString::number(distance->asFloat(), 'f', 1) + u" "_s + leg.fieldByName(u"Dist_Units"_s)->asString());
+            ->setValue(QString::number(distance->asFloat(), 'f', 1) + u" "_s
+                       + leg.fieldByName(u"Dist_Units"_s)->asString());
     const dbmanage::Field *overnights = leg.fieldByName(u"PD_Overnights"_s);
     const dbmanage::Field *rate = leg.fieldByName(u"PD_Ov_Rate"_s);
     if (!overnights->isNull() || !rate->isNull())
@@ -232,7 +236,6 @@ void FlightLogRules::installFlightRules()
         if (!f.controlsDisabled())
             emit flightScrolled();
     });
-
 }
 
 void FlightLogRules::installFields()
@@ -245,7 +248,8 @@ void FlightLogRules::installFields()
     m_fieldsInstalled = true;
 }
 
-dbmanage::ErrorAction FlightLogRules::duplicateKey(dbmanage::Dataset &ds, const dbmanage::EngineError &e, const QString &message)
+dbmanage::ErrorAction FlightLogRules::duplicateKey(dbmanage::Dataset &ds, const dbmanage::EngineError &e,
+                                                   const QString &message)
 {
     if (e.code() != dbmanage::ErrorCode::UniqueKey && !e.message().contains(u"Error 7057"_s))
         return dbmanage::ErrorAction::Fail;
@@ -482,7 +486,8 @@ bool FlightLogRules::renumber(dbmanage::Table &table, const QString &keyField, c
             dbmanage::UnitOfWork work(*table.connection());
             for (int i = 0; i < keys.size(); ++i) {
                 if (!table.locate({keyField}, {keys.at(i)}))
-                    throw dbmanage::EngineError(dbmanage::ErrorCode::RecordDeleted, u"The record was deleted by another user."_s);
+                    throw dbmanage::EngineError(dbmanage::ErrorCode::RecordDeleted,
+                                                u"The record was deleted by another user."_s);
                 dbmanage::Field *number = table.fieldByName(numberField);
                 if (!number->isNull() && number->asInteger() == i + 1)
                     continue;
@@ -607,7 +612,8 @@ void FlightLogRules::installRouteRules()
 void FlightLogRules::connectNotifications()
 {
     // The module connected its inactivity reset first, so windows hear of a change after it.
-    m_connections.push_back(connect(m_flights, &dbmanage::Dataset::stateChanged, this, &FlightLogRules::flightStateChanged));
+    m_connections.push_back(
+        connect(m_flights, &dbmanage::Dataset::stateChanged, this, &FlightLogRules::flightStateChanged));
     m_connections.push_back(connect(m_legs, &dbmanage::Dataset::stateChanged, this, &FlightLogRules::legStateChanged));
     const auto legData = [this] {
         if (m_legs->state() == dbmanage::DatasetState::Browse)
@@ -616,13 +622,16 @@ void FlightLogRules::connectNotifications()
     m_connections.push_back(connect(m_legs, &dbmanage::Dataset::dataChanged, this, legData));
     m_connections.push_back(connect(m_legs, &dbmanage::Dataset::scrolled, this, legData));
     m_connections.push_back(connect(m_legs, &dbmanage::Dataset::recordsChanged, this, legData));
-    m_connections.push_back(connect(m_squawks, &dbmanage::Dataset::stateChanged, this, &FlightLogRules::flightSquawkStateChanged));
-    m_connections.push_back(connect(m_passengers, &dbmanage::Dataset::stateChanged, this, &FlightLogRules::passengerStateChanged));
+    m_connections.push_back(
+        connect(m_squawks, &dbmanage::Dataset::stateChanged, this, &FlightLogRules::flightSquawkStateChanged));
+    m_connections.push_back(
+        connect(m_passengers, &dbmanage::Dataset::stateChanged, this, &FlightLogRules::passengerStateChanged));
     const auto passengerData = [this] { emit passengerDataChanged(); };
     m_connections.push_back(connect(m_passengers, &dbmanage::Dataset::dataChanged, this, passengerData));
     m_connections.push_back(connect(m_passengers, &dbmanage::Dataset::scrolled, this, passengerData));
     m_connections.push_back(connect(m_passengers, &dbmanage::Dataset::recordsChanged, this, passengerData));
-    m_connections.push_back(connect(m_routes, &dbmanage::Dataset::stateChanged, this, &FlightLogRules::routeStateChanged));
+    m_connections.push_back(
+        connect(m_routes, &dbmanage::Dataset::stateChanged, this, &FlightLogRules::routeStateChanged));
 }
 
 // --- view ---------------------------------------------------------------------------------------
@@ -631,12 +640,9 @@ QString FlightLogRules::flightViewFilter(FlightView view)
 {
     const QString base = u"(Archived=false)"_s;
     switch (view) {
-    case fvOpen:
-        return base + u" .and. (Closed=%1)"_s.arg(u"false"_s);
-    case fvClosed:
-        return base + u" .and. (Closed=%1)"_s.arg(u"true"_s);
-    case fvAll:
-        break;
+    case fvOpen: return base + u" .and. (Closed=%1)"_s.arg(u"false"_s);
+    case fvClosed: return base + u" .and. (Closed=%1)"_s.arg(u"true"_s);
+    case fvAll: break;
     }
     return base;
 }
@@ -716,7 +722,8 @@ bool FlightLogRules::runScripts(const QList<ScriptCall> &calls)
         if (ok)
             work.commit();
     } catch (const dbmanage::EngineError &e) {
-        report(u"%1 failed! ADS/SQL ERROR: %2"_s.arg(calls.isEmpty() ? QString() : calls.first().scriptId, e.message()));
+        report(
+            u"%1 failed! ADS/SQL ERROR: %2"_s.arg(calls.isEmpty() ? QString() : calls.first().scriptId, e.message()));
         ok = false;
     }
     q.close();
@@ -747,7 +754,8 @@ bool FlightLogRules::knownFlight(const QString &logNo) const
     }
     try {
         dbmanage::Query q(&m_dm.adcOps);
-        q.setSql(u"SELECT 1 AS Found FROM %1 WHERE \"Log_No\" = :LogNo"_s.arg(dbmanage::quoteIdentifier(m_flights->tableName())));
+        q.setSql(u"SELECT 1 AS Found FROM %1 WHERE \"Log_No\" = :LogNo"_s.arg(
+            dbmanage::quoteIdentifier(m_flights->tableName())));
         q.setParam(u"LogNo"_s, logNo, dbmanage::ParamType::String);
         q.open();
         if (!q.isEmpty())
@@ -814,4 +822,4 @@ bool FlightLogRules::ClearWeightAndBalance(const QDate &before)
     return ok;
 }
 
-} // namespace twq::flights
+}  // namespace twq::flights

@@ -97,10 +97,10 @@ signals:
     void flightScrolled();
     void flightStateChanged();
     void flightViewChanged();
-    void legInserted();         // at the end of InsertLeg
-    void legDeleted();          // after the remaining legs are renumbered
+    void legInserted();  // at the end of InsertLeg
+    void legDeleted();   // after the remaining legs are renumbered
     void legScrolled();
-    void legDataChanged();      // only while the legs are browsing
+    void legDataChanged();  // only while the legs are browsing
     void legStateChanged();
     void flightSquawkStateChanged();
     void passengerDataChanged();
@@ -154,9 +154,9 @@ private:
     dbmanage::Table *m_routes = nullptr;
     FlightView m_view = fvAll;
     bool m_fieldsInstalled = false;
-    int m_nextRecordNo = 1;  // RecordNo of the squawk being inserted
+    int m_nextRecordNo = 1;              // RecordNo of the squawk being inserted
     dbmanage::Subscriptions m_handlers;  // ours on the tables and fields, gone with this object
     std::vector<QMetaObject::Connection> m_connections;
 };
 
-} // namespace twq::flights
+}  // namespace twq::flights

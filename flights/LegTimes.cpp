@@ -30,7 +30,6 @@ const QStringList &crewPrefixes()
     return prefixes;
 }
 
-
 bool isLeg(const dbmanage::Dataset &ds)
 {
     return ds.findField(u"Leg_No"_s) != nullptr;
@@ -77,7 +76,7 @@ double tenths(double hours)
     return std::round(hours * 10.0) / 10.0;
 }
 
-} // namespace
+}  // namespace
 
 LegTimeRules::LegTimeRules(core::TdmOps &dm, core::options::OptionsRecord &options, QObject *parent)
     : QObject(parent), m_dm(dm), m_options(options)
@@ -95,7 +94,8 @@ LegTimeRules::~LegTimeRules()
 
 // A field the table lacks throws (EngineError naming the table and the field): a rule that
 // silently never runs is worse than a start that stops.
-void LegTimeRules::hook(dbmanage::Table *table, const QString &fieldName, std::function<void(dbmanage::Field &)> handler)
+void LegTimeRules::hook(dbmanage::Table *table, const QString &fieldName,
+                        std::function<void(dbmanage::Field &)> handler)
 {
     if (!table)
         return;
@@ -269,8 +269,8 @@ std::optional<LegTimeRules::Airport> LegTimeRules::lookupAirport(const QString &
         return std::nullopt;
     dbmanage::Query q(&m_dm.adcOps);
     q.setSql(u"SELECT \"Lat\", \"Long\", \"PD_International\", \"PD_HC1_Start\", \"PD_HC1_End\", "
-             u"\"PD_HC2_Start\", \"PD_HC2_End\" FROM %1 WHERE \"ID\" = :ID"_s
-                 .arg(dbmanage::quoteIdentifier(airports->tableName())));
+             u"\"PD_HC2_Start\", \"PD_HC2_End\" FROM %1 WHERE \"ID\" = :ID"_s.arg(
+                 dbmanage::quoteIdentifier(airports->tableName())));
     q.setParam(u"ID"_s, key, dbmanage::ParamType::String);
     q.open();
     if (q.isEmpty())
@@ -315,7 +315,8 @@ void LegTimeRules::CalcSunRiseSetDistPD(dbmanage::Dataset &ds)
 
     // The window of an airport that is not in the list (or has no position) is cleared rather
     // than left from the airport typed before.
-    auto setWindow = [&ds](const std::optional<Airport> &airport, Moment ts, const QString &early, const QString &late) {
+    auto setWindow
+        = [&ds](const std::optional<Airport> &airport, Moment ts, const QString &early, const QString &late) {
         std::optional<calc::SunWindow> window;
         if (airport && airport->hasCoordinates)
             window = DaylightWindowFor(airport->latitude, airport->longitude, ts);
@@ -405,7 +406,7 @@ namespace {
 
 // The decimal degrees of an airport's degree, minute and second fields and hemisphere letter;
 // nothing while none of the three numbers is there (a position never entered).
-template<typename Convert>
+template <typename Convert>
 void setDecimalDegrees(dbmanage::Dataset &ds, const QString &prefix, const QString &letterField, const QString &target,
                        Convert convert)
 {
@@ -419,7 +420,7 @@ void setDecimalDegrees(dbmanage::Dataset &ds, const QString &prefix, const QStri
     ds[target].setValue(convert(d.value_or(0.0), m.value_or(0.0), sec.value_or(0.0), ds[letterField].asString()));
 }
 
-} // namespace
+}  // namespace
 
 void LegTimeRules::CalcDecLat(dbmanage::Dataset &ds)
 {
@@ -469,8 +470,8 @@ int LegTimeRules::engineCount(const QString &logNo) const
         return 0;
     dbmanage::Query q(&m_dm.adcOps);
     q.setSql(u"SELECT a.\"No_Engines\" AS N FROM %1 f JOIN %2 a ON a.\"Acft_No\" = f.\"Acft_No\" "
-             u"WHERE f.\"Log_No\" = :LogNo"_s
-                 .arg(dbmanage::quoteIdentifier(flights->tableName()), dbmanage::quoteIdentifier(aircraft->tableName())));
+             u"WHERE f.\"Log_No\" = :LogNo"_s.arg(dbmanage::quoteIdentifier(flights->tableName()),
+                                                  dbmanage::quoteIdentifier(aircraft->tableName())));
     q.setParam(u"LogNo"_s, logNo, dbmanage::ParamType::String);
     q.open();
     return q.isEmpty() ? 0 : int(q[u"N"_s].asInteger());
@@ -524,7 +525,7 @@ struct Handover
     }
 };
 
-} // namespace
+}  // namespace
 
 bool LegTimeRules::chainFrom(dbmanage::Table &legs)
 {
@@ -543,8 +544,8 @@ bool LegTimeRules::chainFrom(dbmanage::Table &legs)
         if (airports && !before.to.isEmpty() && legs[u"From"_s].asString().trimmed() != before.to)
             legs[u"From"_s].setValue(before.to);
         if (meters) {
-            const std::pair<QString, std::optional<double>> readings[] = {
-                {u"Hobbs_Out"_s, before.hobbsIn}, {u"APU_Out"_s, before.apuIn}, {u"AC_Out"_s, before.acIn}};
+            const std::pair<QString, std::optional<double>> readings[]
+                = {{u"Hobbs_Out"_s, before.hobbsIn}, {u"APU_Out"_s, before.apuIn}, {u"AC_Out"_s, before.acIn}};
             for (const auto &[name, reading] : readings) {
                 dbmanage::Field &out = legs[name];
                 if (reading && (out.isNull() || out.asFloat() != *reading))
@@ -644,4 +645,4 @@ void LegTimeRules::ChainFollowingLegs()
     legs->enableControls();
 }
 
-} // namespace twq::flights
+}  // namespace twq::flights

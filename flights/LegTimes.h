@@ -14,14 +14,14 @@ namespace twq::dbmanage {
 class Dataset;
 class Field;
 class Table;
-}
+}  // namespace twq::dbmanage
 
 namespace twq::core {
 class TdmOps;
 namespace options {
 class OptionsRecord;
 }
-}
+}  // namespace twq::core
 
 namespace twq::flights {
 
@@ -136,4 +136,4 @@ private:
     bool m_postingLeg = false;
 };
 
-} // namespace twq::flights
+}  // namespace twq::flights

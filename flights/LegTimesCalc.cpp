@@ -24,7 +24,7 @@ Moment notEarlierThan(Moment m, Moment notBefore)
     return m;
 }
 
-} // namespace
+}  // namespace
 
 LegEventDates AdjustedLegDates(const LegClock &clock)
 {
@@ -150,7 +150,7 @@ const std::array<std::pair<QString, QString>, 6> &kinds()
     return list;
 }
 
-} // namespace
+}  // namespace
 
 const QStringList &TypeOfTimeCodes()
 {
@@ -183,4 +183,4 @@ bool IsCommercialFlightTime(const QString &code)
     return trimmed != u"NCT"_s && trimmed != u"91N"_s;
 }
 
-} // namespace twq::flights
+}  // namespace twq::flights

@@ -101,4 +101,4 @@ QString DefaultTypeOfTime();
 // ones.
 bool IsCommercialFlightTime(const QString &code);
 
-} // namespace twq::flights
+}  // namespace twq::flights

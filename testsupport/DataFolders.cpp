@@ -20,15 +20,16 @@ const QTemporaryDir *templateFolder()
         auto made = std::make_unique<QTemporaryDir>();
         const QString bin = binDir() + QLatin1Char('/');
         if (!made->isValid()
-            || !dbmanage::datafolder::CreateDataFolderFromCoreData(bin + QStringLiteral("CoreData/"), made->path() + QLatin1Char('/'),
-                                                         bin + QStringLiteral("tarnwickq.ads")))
+            || !dbmanage::datafolder::CreateDataFolderFromCoreData(bin + QStringLiteral("CoreData/"),
+                                                                   made->path() + QLatin1Char('/'),
+                                                                   bin + QStringLiteral("tarnwickq.ads")))
             made.reset();
         return made;
     }();
     return folder.get();
 }
 
-} // namespace
+}  // namespace
 
 bool makeDataFolder(const QString &folder)
 {
@@ -45,4 +46,4 @@ bool makeDataFolder(const QString &folder)
     return true;
 }
 
-} // namespace twq::testsupport
+}  // namespace twq::testsupport

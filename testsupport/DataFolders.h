@@ -10,4 +10,4 @@ namespace twq::testsupport {
 // False when the folder could not be made.
 bool makeDataFolder(const QString &folder);
 
-} // namespace twq::testsupport
+}  // namespace twq::testsupport

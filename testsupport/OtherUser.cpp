@@ -34,4 +34,4 @@ void openFolderToOthers(const QString &folder)
     ::chmod(QFile::encodeName(folder).constData(), 0777);
 }
 
-} // namespace twq::testsupport
+}  // namespace twq::testsupport

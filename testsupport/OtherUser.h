@@ -16,4 +16,4 @@ bool runningAsRoot();
 // Lets the other user into a folder made by the test (QTemporaryDir makes them 0700).
 void openFolderToOthers(const QString &folder);
 
-} // namespace twq::testsupport
+}  // namespace twq::testsupport

@@ -28,4 +28,4 @@ QString binDir()
     return fromEnv.isEmpty() ? QString() : QString::fromLocal8Bit(fromEnv);
 }
 
-} // namespace twq::testsupport
+}  // namespace twq::testsupport

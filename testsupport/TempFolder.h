@@ -23,4 +23,4 @@ private:
 // Folder holding the built programs and the files shipped beside them.
 QString binDir();
 
-} // namespace twq::testsupport
+}  // namespace twq::testsupport

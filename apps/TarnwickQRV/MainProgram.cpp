@@ -1,6 +1,7 @@
 #include "apps/TarnwickQRV/MainProgram.h"
 #include "apps/common/ProgramUi.h"
 
+#include "base/version/Version.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/helpers/Messages.h"
 #include "core/helpers/Prompter.h"
@@ -9,7 +10,6 @@
 #include "core/mainwindow/TfrmMain.h"
 #include "core/options/OptionsRecord.h"
 #include "core/startup/StartupFolders.h"
-#include "base/version/Version.h"
 #include "dbmanage/engine/EngineError.h"
 #include "flights/FlightLogs.h"
 #include "flights/LegTimes.h"
@@ -40,7 +40,8 @@ int RunMainProgram(int argc, char **argv)
     }
 
     // A second start brings the first forward and ends without a splash window.
-    core::mainwindow::SingleInstance instance(folders.tempFolder, QFileInfo(QCoreApplication::applicationFilePath()).baseName());
+    core::mainwindow::SingleInstance instance(folders.tempFolder,
+                                              QFileInfo(QCoreApplication::applicationFilePath()).baseName());
     if (!instance.isFirst())
         return instance.activateFirst() ? 0 : 1;
 
@@ -68,11 +69,12 @@ int RunMainProgram(int argc, char **argv)
     main.SetAutoAdjustSink([&legTimes](const core::mainwindow::AutoAdjustToggles &t) {
         legTimes.SetChaining({t.legDates, t.legAirports, t.legMeters});
     });
-    QObject::connect(&instance, &core::mainwindow::SingleInstance::activationRequested, &main, [&main] { core::mainwindow::raiseProgramWindow(&main); });
+    QObject::connect(&instance, &core::mainwindow::SingleInstance::activationRequested, &main,
+                     [&main] { core::mainwindow::raiseProgramWindow(&main); });
     banner->SetProgress(100);
     banner.reset();
     main.show();
     return QApplication::exec();
 }
 
-} // namespace twq::apps
+}  // namespace twq::apps

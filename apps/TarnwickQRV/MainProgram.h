@@ -6,4 +6,4 @@ namespace twq::apps {
 // data module, the main window and the event loop. Returns the exit code.
 int RunMainProgram(int argc, char **argv);
 
-} // namespace twq::apps
+}  // namespace twq::apps

@@ -26,10 +26,18 @@ namespace {
 // Qt's own options of a window program; those listed first take a value.
 const QStringList &qtOptionsWithValue()
 {
-    static const QStringList list{QStringLiteral("-platform"), QStringLiteral("-platformpluginpath"), QStringLiteral("-platformtheme"),
-                                  QStringLiteral("-plugin"), QStringLiteral("-qwindowgeometry"), QStringLiteral("-qwindowicon"),
-                                  QStringLiteral("-qwindowtitle"), QStringLiteral("-session"), QStringLiteral("-style"),
-                                  QStringLiteral("-stylesheet"), QStringLiteral("-display"), QStringLiteral("-geometry"),
+    static const QStringList list{QStringLiteral("-platform"),
+                                  QStringLiteral("-platformpluginpath"),
+                                  QStringLiteral("-platformtheme"),
+                                  QStringLiteral("-plugin"),
+                                  QStringLiteral("-qwindowgeometry"),
+                                  QStringLiteral("-qwindowicon"),
+                                  QStringLiteral("-qwindowtitle"),
+                                  QStringLiteral("-session"),
+                                  QStringLiteral("-style"),
+                                  QStringLiteral("-stylesheet"),
+                                  QStringLiteral("-display"),
+                                  QStringLiteral("-geometry"),
                                   QStringLiteral("-qdevicepixelratio")};
     return list;
 }
@@ -41,7 +49,7 @@ const QStringList &qtFlags()
     return list;
 }
 
-} // namespace
+}  // namespace
 
 int checkCommandLine(int argc, char **argv, const CommandLine &commandLine)
 {
@@ -91,4 +99,4 @@ int runPlainWindow(int argc, char **argv, const QString &title)
     return QApplication::exec();
 }
 
-} // namespace twq::apps
+}  // namespace twq::apps

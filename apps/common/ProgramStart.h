@@ -8,10 +8,10 @@ namespace twq::apps {
 // What a program's command line may hold, for checking it before anything starts.
 struct CommandLine
 {
-    QString title;        // "Tarnwick QRV", for --version
-    QString usage;        // the whole usage text, for --help and refusals
-    QStringList options;  // the program's own options ("--check-files" …), besides --help and --version
-    int maxArguments = 0; // plain arguments (not starting with "-") it takes
+    QString title;           // "Tarnwick QRV", for --version
+    QString usage;           // the whole usage text, for --help and refusals
+    QStringList options;     // the program's own options ("--check-files" …), besides --help and --version
+    int maxArguments = 0;    // plain arguments (not starting with "-") it takes
     bool qtOptions = false;  // a window program also takes Qt's own options ("-platform x" …)
 };
 
@@ -28,4 +28,4 @@ bool handleVersionRequest(int argc, char **argv, const QString &title);
 // Runs a program whose windows are not there yet: a main window with its caption.
 int runPlainWindow(int argc, char **argv, const QString &title);
 
-} // namespace twq::apps
+}  // namespace twq::apps

@@ -26,4 +26,4 @@ core::DataModuleUi programUi()
     return ui;
 }
 
-} // namespace twq::apps
+}  // namespace twq::apps

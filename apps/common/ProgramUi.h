@@ -8,4 +8,4 @@ namespace twq::apps {
 // answer them through a prompter), the system beep and the hourglass cursor.
 core::DataModuleUi programUi();
 
-} // namespace twq::apps
+}  // namespace twq::apps

@@ -1,10 +1,10 @@
 #include "apps/demodata/DemoData.h"
 
+#include "base/files/FileHelpers.h"
 #include "calc/CalendarPeriods.h"
 #include "calc/Coordinates.h"
 #include "calc/GreatCircle.h"
 #include "core/datamodule/TdmOps.h"
-#include "base/files/FileHelpers.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/Connection.h"
@@ -76,15 +76,22 @@ struct DemoAirport
 const QList<DemoAirport> &demoAirports()
 {
     static const QList<DemoAirport> airports{
-        {u"KBED"_s, u"Laurence G. Hanscom Field"_s, u"Bedford"_s, u"Massachusetts"_s, 42, 28, 12, u"N"_s, 71, 17, 22, u"W"_s},
-        {u"KBOS"_s, u"General Edward Lawrence Logan International"_s, u"Boston"_s, u"Massachusetts"_s, 42, 21, 47, u"N"_s, 71, 0, 23, u"W"_s},
+        {u"KBED"_s, u"Laurence G. Hanscom Field"_s, u"Bedford"_s, u"Massachusetts"_s, 42, 28, 12, u"N"_s, 71, 17, 22,
+         u"W"_s},
+        {u"KBOS"_s, u"General Edward Lawrence Logan International"_s, u"Boston"_s, u"Massachusetts"_s, 42, 21, 47,
+         u"N"_s, 71, 0, 23, u"W"_s},
         {u"KORH"_s, u"Worcester Regional"_s, u"Worcester"_s, u"Massachusetts"_s, 42, 16, 2, u"N"_s, 71, 52, 32, u"W"_s},
-        {u"KEWB"_s, u"New Bedford Regional"_s, u"New Bedford"_s, u"Massachusetts"_s, 41, 40, 35, u"N"_s, 70, 57, 26, u"W"_s},
+        {u"KEWB"_s, u"New Bedford Regional"_s, u"New Bedford"_s, u"Massachusetts"_s, 41, 40, 35, u"N"_s, 70, 57, 26,
+         u"W"_s},
         {u"KACK"_s, u"Nantucket Memorial"_s, u"Nantucket"_s, u"Massachusetts"_s, 41, 15, 11, u"N"_s, 70, 3, 36, u"W"_s},
-        {u"KMVY"_s, u"Martha's Vineyard"_s, u"Vineyard Haven"_s, u"Massachusetts"_s, 41, 23, 34, u"N"_s, 70, 36, 48, u"W"_s},
-        {u"KPVD"_s, u"Rhode Island T. F. Green International"_s, u"Warwick"_s, u"Rhode Island"_s, 41, 43, 26, u"N"_s, 71, 25, 41, u"W"_s},
-        {u"KPWM"_s, u"Portland International Jetport"_s, u"Portland"_s, u"Maine"_s, 43, 38, 46, u"N"_s, 70, 18, 33, u"W"_s},
-        {u"KBTV"_s, u"Burlington International"_s, u"Burlington"_s, u"Vermont"_s, 44, 28, 19, u"N"_s, 73, 9, 12, u"W"_s},
+        {u"KMVY"_s, u"Martha's Vineyard"_s, u"Vineyard Haven"_s, u"Massachusetts"_s, 41, 23, 34, u"N"_s, 70, 36, 48,
+         u"W"_s},
+        {u"KPVD"_s, u"Rhode Island T. F. Green International"_s, u"Warwick"_s, u"Rhode Island"_s, 41, 43, 26, u"N"_s,
+         71, 25, 41, u"W"_s},
+        {u"KPWM"_s, u"Portland International Jetport"_s, u"Portland"_s, u"Maine"_s, 43, 38, 46, u"N"_s, 70, 18, 33,
+         u"W"_s},
+        {u"KBTV"_s, u"Burlington International"_s, u"Burlington"_s, u"Vermont"_s, 44, 28, 19, u"N"_s, 73, 9, 12,
+         u"W"_s},
         {u"KALB"_s, u"Albany International"_s, u"Albany"_s, u"New York"_s, 42, 44, 53, u"N"_s, 73, 48, 11, u"W"_s},
         {u"KHPN"_s, u"Westchester County"_s, u"White Plains"_s, u"New York"_s, 41, 4, 1, u"N"_s, 73, 42, 26, u"W"_s},
         {u"KTEB"_s, u"Teterboro"_s, u"Teterboro"_s, u"New Jersey"_s, 40, 51, 1, u"N"_s, 74, 3, 39, u"W"_s},
@@ -127,28 +134,63 @@ const QList<DemoPilot> &demoPilots()
 {
     static const QList<DemoPilot> pilots{
         // Chief pilot: everything current.
-        {u"1001"_s, u"Daniel"_s, u"Whitcomb"_s, u"2487731"_s, u"ATP"_s, QDate(1998, 5, 14), QDate(1971, 4, 18),
-         u"1"_s, 2,
+        {u"1001"_s,
+         u"Daniel"_s,
+         u"Whitcomb"_s,
+         u"2487731"_s,
+         u"ATP"_s,
+         QDate(1998, 5, 14),
+         QDate(1971, 4, 18),
+         u"1"_s,
+         2,
          {{u"MEL"_s, u"BE20"_s, 14, 3}, {u"MEL"_s, u"C525"_s, 6, 5}},
          {{instrumentCheck, 2}, {routeCheck, 5}, {u"Emergency Training"_s, 7}}},
         // Her instrument check falls due at the end of this month.
-        {u"1002"_s, u"Margaret"_s, u"Castellano"_s, u"3310458"_s, u"ATP"_s, QDate(2009, 8, 3), QDate(1984, 9, 2),
-         u"1"_s, 4,
+        {u"1002"_s,
+         u"Margaret"_s,
+         u"Castellano"_s,
+         u"3310458"_s,
+         u"ATP"_s,
+         QDate(2009, 8, 3),
+         QDate(1984, 9, 2),
+         u"1"_s,
+         4,
          {{u"MEL"_s, u"BE20"_s, 9, 4}, {u"SEL"_s, u"C208"_s, 11, 8}},
          {{instrumentCheck, 6}, {routeCheck, 3}}},
         // Single-pilot Caravan captain whose instrument check expired two months ago.
-        {u"1003"_s, u"Owen"_s, u"Pratt"_s, u"3982214"_s, u"Commercial"_s, QDate(2014, 3, 21), QDate(1990, 1, 27),
-         u"2"_s, 3,
+        {u"1003"_s,
+         u"Owen"_s,
+         u"Pratt"_s,
+         u"3982214"_s,
+         u"Commercial"_s,
+         QDate(2014, 3, 21),
+         QDate(1990, 1, 27),
+         u"2"_s,
+         3,
          {{u"SEL"_s, u"C208"_s, 5, 6}},
          {{instrumentCheck, 8}, {routeCheck, 9}}},
-        {u"1004"_s, u"Priya"_s, u"Raman"_s, u"3756190"_s, u"ATP"_s, QDate(2015, 10, 9), QDate(1987, 3, 14),
-         u"1"_s, 10,
+        {u"1004"_s,
+         u"Priya"_s,
+         u"Raman"_s,
+         u"3756190"_s,
+         u"ATP"_s,
+         QDate(2015, 10, 9),
+         QDate(1987, 3, 14),
+         u"1"_s,
+         10,
          {{u"MEL"_s, u"C525"_s, 4, 2}, {u"MEL"_s, u"BE20"_s, 7, 7}},
          {{instrumentCheck, 1}, {routeCheck, 10}}},
         // Over forty: his first-class medical has lapsed to its grace month for ATP privileges,
         // and his Citation checks come due next month.
-        {u"1005"_s, u"Thomas"_s, u"Keane"_s, u"2904467"_s, u"ATP"_s, QDate(2003, 2, 17), QDate(1978, 6, 11),
-         u"1"_s, 7,
+        {u"1005"_s,
+         u"Thomas"_s,
+         u"Keane"_s,
+         u"2904467"_s,
+         u"ATP"_s,
+         QDate(2003, 2, 17),
+         QDate(1978, 6, 11),
+         u"1"_s,
+         7,
          {{u"MEL"_s, u"C525"_s, 3, 11}, {u"MEL"_s, u"BE20"_s, 12, 5}},
          {{instrumentCheck, 4}, {routeCheck, 6}}},
     };
@@ -183,11 +225,47 @@ struct DemoAircraft
 const QList<DemoAircraft> &demoAircraft()
 {
     static const QList<DemoAircraft> aircraft{
-        {u"N241TW"_s, u"BB-1187"_s, u"MEL"_s, u"BE20"_s, 12500.0, 2, 260, 8, 1450.0, 9875.4, 8712, std::nullopt, 95.0,
+        {u"N241TW"_s,
+         u"BB-1187"_s,
+         u"MEL"_s,
+         u"BE20"_s,
+         12500.0,
+         2,
+         260,
+         8,
+         1450.0,
+         9875.4,
+         8712,
+         std::nullopt,
+         95.0,
          {{40, 8650.2, 7610, 1210.5, 1102, 3600.0}, {22, 9120.0, 8045, 0.0, 0, 3600.0}}},
-        {u"N208TW"_s, u"20800412"_s, u"SEL"_s, u"C208"_s, 8750.0, 1, 175, 9, 780.0, 6342.8, 7120, 6342.8, 55.0,
+        {u"N208TW"_s,
+         u"20800412"_s,
+         u"SEL"_s,
+         u"C208"_s,
+         8750.0,
+         1,
+         175,
+         9,
+         780.0,
+         6342.8,
+         7120,
+         6342.8,
+         55.0,
          {{30, 5210.3, 5890, 1544.0, 1702, 3600.0}}},
-        {u"N525TW"_s, u"525-0388"_s, u"MEL"_s, u"C525"_s, 10600.0, 2, 380, 5, 2100.0, 5120.6, 4388, std::nullopt, 150.0,
+        {u"N525TW"_s,
+         u"525-0388"_s,
+         u"MEL"_s,
+         u"C525"_s,
+         10600.0,
+         2,
+         380,
+         5,
+         2100.0,
+         5120.6,
+         4388,
+         std::nullopt,
+         150.0,
          {{228, 0.0, 0, 0.0, 0, 3500.0}, {18, 4010.0, 3460, 2230.4, 1950, 3500.0}}},  // engine 1 came with the airframe
     };
     return aircraft;
@@ -240,49 +318,100 @@ const QList<DemoFlight> &demoFlights()
 {
     static const QList<DemoFlight> flights{
         // The oldest trip, already closed.
-        {u"1001"_s, u"5121"_s, 6, u"N241TW"_s, u"CAPEISL"_s, u"1001"_s, u"1002"_s, QTime(7, 5), QTime(15, 32),
+        {u"1001"_s,
+         u"5121"_s,
+         6,
+         u"N241TW"_s,
+         u"CAPEISL"_s,
+         u"1001"_s,
+         u"1002"_s,
+         QTime(7, 5),
+         QTime(15, 32),
          {{u"KBED"_s, u"KACK"_s, QTime(8, 5), QTime(8, 14), QTime(8, 52), QTime(8, 58), 5, 0.0},
           {u"KACK"_s, u"KMVY"_s, QTime(11, 30), QTime(11, 36), QTime(11, 49), QTime(11, 54), 3, 0.0},
           {u"KMVY"_s, u"KBED"_s, QTime(14, 10), QTime(14, 18), QTime(14, 55), QTime(15, 2), 0, 120.0}},
-         false, {}, {}, true},
+         false,
+         {},
+         {},
+         true},
         // A night organ-recovery run: out well after dark at any time of year, home after
         // midnight.
-        {u"1002"_s, u"5122"_s, 5, u"N525TW"_s, u"HARBORMED"_s, u"1001"_s, u"1005"_s, QTime(21, 5), QTime(1, 5),
+        {u"1002"_s,
+         u"5122"_s,
+         5,
+         u"N525TW"_s,
+         u"HARBORMED"_s,
+         u"1001"_s,
+         u"1005"_s,
+         QTime(21, 5),
+         QTime(1, 5),
          {{u"KBED"_s, u"KBTV"_s, QTime(22, 5), QTime(22, 14), QTime(22, 58), QTime(23, 4), 2, 0.0},
           {u"KBTV"_s, u"KBED"_s, QTime(23, 40), QTime(23, 47), QTime(0, 33), QTime(0, 39), 2, 80.0}},
          false,
          {{u"Dr. Alan Brooks"_s, 185, u"1-2"_s, true}, {u"Renee Fowler"_s, 140, u"1-2"_s, false}},
-         {}, false},
+         {},
+         false},
         // A freight day in the Caravan, the one aircraft with an hour meter.
-        {u"1003"_s, u"5123"_s, 4, u"N208TW"_s, u"NORTHFRT"_s, u"1003"_s, QString(), QTime(6, 30), QTime(14, 40),
+        {u"1003"_s,
+         u"5123"_s,
+         4,
+         u"N208TW"_s,
+         u"NORTHFRT"_s,
+         u"1003"_s,
+         QString(),
+         QTime(6, 30),
+         QTime(14, 40),
          {{u"KBED"_s, u"KPWM"_s, QTime(7, 30), QTime(7, 38), QTime(8, 24), QTime(8, 30), 0, 0.0},
           {u"KPWM"_s, u"KBTV"_s, QTime(9, 15), QTime(9, 22), QTime(10, 31), QTime(10, 38), 0, 90.0},
           {u"KBTV"_s, u"KBED"_s, QTime(12, 40), QTime(12, 48), QTime(14, 5), QTime(14, 12), 0, 0.0}},
-         true, {}, {}, false},
-        {u"1004"_s, u"5124"_s, 2, u"N525TW"_s, u"HARBORMED"_s, u"1004"_s, u"1005"_s, QTime(6, 45), QTime(14, 40),
+         true,
+         {},
+         {},
+         false},
+        {u"1004"_s,
+         u"5124"_s,
+         2,
+         u"N525TW"_s,
+         u"HARBORMED"_s,
+         u"1004"_s,
+         u"1005"_s,
+         QTime(6, 45),
+         QTime(14, 40),
          {{u"KBED"_s, u"KHPN"_s, QTime(7, 45), QTime(7, 55), QTime(8, 38), QTime(8, 45), 2, 0.0},
           {u"KHPN"_s, u"KALB"_s, QTime(10, 30), QTime(10, 41), QTime(11, 17), QTime(11, 23), 3, 150.0},
           {u"KALB"_s, u"KBED"_s, QTime(13, 20), QTime(13, 28), QTime(14, 4), QTime(14, 10), 3, 0.0}},
          false,
-         {{u"Helen Marsh"_s, 150, u"1-3"_s, true}, {u"Victor Lindqvist"_s, 190, u"1-3"_s, false},
+         {{u"Helen Marsh"_s, 150, u"1-3"_s, true},
+          {u"Victor Lindqvist"_s, 190, u"1-3"_s, false},
           {u"Sofia Grant"_s, 130, u"2-3"_s, false}},
          {{2, u"Left pitot heat annunciator flickers in cruise."_s},
           {3, u"Cabin door seal audible above FL250; no pressurization loss."_s}},
          false},
         // Yesterday's trip: its log sheet has not come in yet.
-        {u"1005"_s, QString(), 1, u"N241TW"_s, u"HARBORMED"_s, u"1002"_s, u"1001"_s, QTime(8, 0), QTime(15, 45),
+        {u"1005"_s,
+         QString(),
+         1,
+         u"N241TW"_s,
+         u"HARBORMED"_s,
+         u"1002"_s,
+         u"1001"_s,
+         QTime(8, 0),
+         QTime(15, 45),
          {{u"KBED"_s, u"KTEB"_s, QTime(9, 0), QTime(9, 9), QTime(10, 12), QTime(10, 19), 4, 0.0},
           {u"KTEB"_s, u"KEWB"_s, QTime(12, 45), QTime(12, 56), QTime(13, 52), QTime(13, 58), 4, 180.0},
           {u"KEWB"_s, u"KBED"_s, QTime(14, 40), QTime(14, 47), QTime(15, 10), QTime(15, 15), 0, 0.0}},
-         false, {}, {{3, u"Right landing light inoperative."_s}}, false},
+         false,
+         {},
+         {{3, u"Right landing light inoperative."_s}},
+         false},
     };
     return flights;
 }
 
 const QString companyName = u"Tarnwick Air Charter"_s;
 const QString demoUser = u"DEMO"_s;
-const int companyZone = 5;          // US Eastern standard time
-const double jetFuelPrice = 6.45;   // per gallon
+const int companyZone = 5;         // US Eastern standard time
+const double jetFuelPrice = 6.45;  // per gallon
 const QString fuelPayType = u"Fuel card"_s;
 
 // ================================================================================================
@@ -296,7 +425,8 @@ using core::TdmOps;
 void put(dbmanage::Dataset &ds, const QString &field, const QVariant &value)
 {
     dbmanage::Field *f = ds.fieldByName(field);
-    if (dbmanage::isTextType(f->type()) && f->type() != dbmanage::FieldType::Memo && value.toString().size() > f->size())
+    if (dbmanage::isTextType(f->type()) && f->type() != dbmanage::FieldType::Memo
+        && value.toString().size() > f->size())
         throw DataFolderError(u"Demo data: \"%1\" is longer than %2 characters for %3.%4."_s.arg(
             value.toString(), QString::number(f->size()), ds.objectName(), field));
     f->setValue(value);
@@ -339,8 +469,7 @@ public:
     DemoWriter(TdmOps &dm, const core::options::OptionsRecord &options, flights::FlightLogRules &flightLogs,
                const QStringList &messages, QDate today)
         : m_dm(dm), m_options(options), m_flightLogs(flightLogs), m_messages(messages), m_today(today)
-    {
-    }
+    {}
 
     void writeOptions();
     void writeCustomers();
@@ -368,10 +497,10 @@ private:
     flights::FlightLogRules &m_flightLogs;
     const QStringList &m_messages;
     QDate m_today;
-    QHash<QString, QString> m_pilotKeys;    // pilot ID -> Pilot_No
+    QHash<QString, QString> m_pilotKeys;     // pilot ID -> Pilot_No
     QHash<QString, QString> m_aircraftKeys;  // tail -> Acft_No
     QHash<QString, const DemoAircraft *> m_aircraftByTail;
-    QHash<QString, double> m_hobbs;             // tail -> hour meter reading, as the trips move it on
+    QHash<QString, double> m_hobbs;              // tail -> hour meter reading, as the trips move it on
     QHash<QString, QPointF> m_airportPositions;  // ID -> (Lat, Long)
 };
 
@@ -441,12 +570,13 @@ void DemoWriter::writeMedicalDueDates(dbmanage::Dataset &pilot, const DemoPilot 
     const core::options::ProgramOptions &o = m_options.current();
     const int age = calc::dateDifference(p.birthDate, m_today).years;
     const int medicalClass = age > 0 ? p.medicalClass.toInt() : 0;
-    const auto group = age >= 40 ? core::options::MedicalAgeGroup::FortyOrOlder : core::options::MedicalAgeGroup::Under40;
+    const auto group
+        = age >= 40 ? core::options::MedicalAgeGroup::FortyOrOlder : core::options::MedicalAgeGroup::Under40;
     const QDate examined = monthsAgo(p.medicalMonthsAgo);
-    const std::pair<core::options::MedicalPrivilege, QString> privileges[] = {
-        {core::options::MedicalPrivilege::AirlineTransport, u"Med_Due_A"_s},
-        {core::options::MedicalPrivilege::Commercial, u"Med_Due_C"_s},
-        {core::options::MedicalPrivilege::Private, u"Med_Due_P"_s}};
+    const std::pair<core::options::MedicalPrivilege, QString> privileges[]
+        = {{core::options::MedicalPrivilege::AirlineTransport, u"Med_Due_A"_s},
+           {core::options::MedicalPrivilege::Commercial, u"Med_Due_C"_s},
+           {core::options::MedicalPrivilege::Private, u"Med_Due_P"_s}};
     for (const auto &[privilege, field] : privileges) {
         const int months = o.medicalMonths(privilege, medicalClass, group);
         const QDate due = calc::addPeriod(o.medDM, months, calc::PeriodDirection::Forward, calc::EndOfMonth, examined);
@@ -667,8 +797,7 @@ void DemoWriter::checkReferences(const DemoFlight &f) const
 
 void DemoWriter::refused(const QString &what) const
 {
-    throw DataFolderError(
-        u"Demo data: the flight rules refused %1. %2"_s.arg(what, m_messages.join(u' ')).trimmed());
+    throw DataFolderError(u"Demo data: the flight rules refused %1. %2"_s.arg(what, m_messages.join(u' ')).trimmed());
 }
 
 // Everything of a flight goes in as a user would enter it, so the flight rules give the keys and
@@ -931,7 +1060,7 @@ void writeDemoRecords(const QString &dataFolder, const std::function<void(const 
     dm.DisconnectOps();
 }
 
-} // namespace
+}  // namespace
 
 void CreateDemoDataFolder(const QString &dataFolder, const QString &programFolder,
                           const std::function<void(const QString &)> &status)
@@ -952,8 +1081,10 @@ void CreateDemoDataFolder(const QString &dataFolder, const QString &programFolde
     const FolderSnapshot before = snapshot(data);
     try {
         say(u"Creating the data folder [%1]..."_s.arg(QDir::toNativeSeparators(data)));
-        if (!dbmanage::datafolder::CreateDataFolderFromCoreData(program + u"CoreData"_s, data, program + u"tarnwickq.ads"_s))
-            throw DataFolderError(u"The tables of the data folder [%1] could not be made."_s.arg(QDir::toNativeSeparators(data)));
+        if (!dbmanage::datafolder::CreateDataFolderFromCoreData(program + u"CoreData"_s, data,
+                                                                program + u"tarnwickq.ads"_s))
+            throw DataFolderError(
+                u"The tables of the data folder [%1] could not be made."_s.arg(QDir::toNativeSeparators(data)));
         writeDemoRecords(data, say);
     } catch (const DataFolderError &) {
         removeWhatWasMade(data, before);
@@ -965,4 +1096,4 @@ void CreateDemoDataFolder(const QString &dataFolder, const QString &programFolde
     say(u"Demo data folder ready."_s);
 }
 
-} // namespace twq::apps::demodata
+}  // namespace twq::apps::demodata

@@ -26,4 +26,4 @@ namespace twq::apps::demodata {
 void CreateDemoDataFolder(const QString &dataFolder, const QString &programFolder,
                           const std::function<void(const QString &)> &status = {});
 
-} // namespace twq::apps::demodata
+}  // namespace twq::apps::demodata

@@ -12,12 +12,14 @@
 int main(int argc, char **argv)
 {
     const twq::apps::CommandLine commandLine{QStringLiteral("Tarnwick QRV demo data"),
-                                            QStringLiteral("Usage: twqdemo <new data folder>\n"
-                                                           "       twqdemo [--help] [--version]\n"
-                                                           "Makes a new data folder filled with a demo operator.\n"
-                                                           "  --help     show this text and exit\n"
-                                                           "  --version  show the program version and exit\n"),
-                                            {}, 1, false};
+                                             QStringLiteral("Usage: twqdemo <new data folder>\n"
+                                                            "       twqdemo [--help] [--version]\n"
+                                                            "Makes a new data folder filled with a demo operator.\n"
+                                                            "  --help     show this text and exit\n"
+                                                            "  --version  show the program version and exit\n"),
+                                             {},
+                                             1,
+                                             false};
     if (const int code = twq::apps::checkCommandLine(argc, argv, commandLine); code >= 0)
         return code;
     QCoreApplication app(argc, argv);
@@ -30,7 +32,7 @@ int main(int argc, char **argv)
     }
     try {
         twq::apps::demodata::CreateDemoDataFolder(args.at(1), QCoreApplication::applicationDirPath(),
-                                            [&out](const QString &line) { out << line << Qt::endl; });
+                                                  [&out](const QString &line) { out << line << Qt::endl; });
     } catch (const twq::dbmanage::datafolder::DataFolderError &e) {
         err << e.message() << Qt::endl;
         return 1;

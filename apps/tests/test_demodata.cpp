@@ -16,8 +16,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 namespace db = twq::dbmanage;
-using twq::dbmanage::datafolder::DataFolderError;
 using twq::apps::demodata::CreateDemoDataFolder;
+using twq::dbmanage::datafolder::DataFolderError;
 
 namespace {
 
@@ -37,14 +37,14 @@ qint64 scalar(const QString &folder, const QString &sql)
 QStringList folderState(const QString &folder)
 {
     QStringList state;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    const QFileInfoList entries
+        = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     for (const QFileInfo &e : entries)
         state << u"%1 %2 %3"_s.arg(e.fileName()).arg(e.size()).arg(e.lastModified().toMSecsSinceEpoch());
     return state;
 }
 
-} // namespace
+}  // namespace
 
 class TestDemoData : public QObject
 {
@@ -116,25 +116,35 @@ void TestDemoData::recordsHaveKeys()
 void TestDemoData::referencesResolve_data()
 {
     QTest::addColumn<QString>("orphans");
-    QTest::newRow("leg to flight") << u"SELECT COUNT(*) AS N FROM FltLeg WHERE Log_No NOT IN (SELECT Log_No FROM Flight)"_s;
-    QTest::newRow("passenger to flight") << u"SELECT COUNT(*) AS N FROM Passenger WHERE Log_No NOT IN (SELECT Log_No FROM Flight)"_s;
-    QTest::newRow("squawk to flight") << u"SELECT COUNT(*) AS N FROM Fltsqk WHERE Log_No NOT IN (SELECT Log_No FROM Flight)"_s;
-    QTest::newRow("flight without legs") << u"SELECT COUNT(*) AS N FROM Flight WHERE Log_No NOT IN (SELECT Log_No FROM FltLeg)"_s;
-    QTest::newRow("captain") << u"SELECT COUNT(*) AS N FROM FltLeg WHERE IFNULL(Captain,'') NOT IN (SELECT Pilot_No FROM Pilots)"_s;
+    QTest::newRow("leg to flight")
+        << u"SELECT COUNT(*) AS N FROM FltLeg WHERE Log_No NOT IN (SELECT Log_No FROM Flight)"_s;
+    QTest::newRow("passenger to flight")
+        << u"SELECT COUNT(*) AS N FROM Passenger WHERE Log_No NOT IN (SELECT Log_No FROM Flight)"_s;
+    QTest::newRow("squawk to flight")
+        << u"SELECT COUNT(*) AS N FROM Fltsqk WHERE Log_No NOT IN (SELECT Log_No FROM Flight)"_s;
+    QTest::newRow("flight without legs")
+        << u"SELECT COUNT(*) AS N FROM Flight WHERE Log_No NOT IN (SELECT Log_No FROM FltLeg)"_s;
+    QTest::newRow("captain")
+        << u"SELECT COUNT(*) AS N FROM FltLeg WHERE IFNULL(Captain,'') NOT IN (SELECT Pilot_No FROM Pilots)"_s;
     QTest::newRow("first officer")
         << u"SELECT COUNT(*) AS N FROM FltLeg WHERE IFNULL(FirstOfficer,'')<>'' AND FirstOfficer NOT IN (SELECT Pilot_No FROM Pilots)"_s;
-    QTest::newRow("flight aircraft") << u"SELECT COUNT(*) AS N FROM Flight WHERE IFNULL(Acft_No,'') NOT IN (SELECT Acft_No FROM Aircraft)"_s;
+    QTest::newRow("flight aircraft")
+        << u"SELECT COUNT(*) AS N FROM Flight WHERE IFNULL(Acft_No,'') NOT IN (SELECT Acft_No FROM Aircraft)"_s;
     QTest::newRow("flight customer")
         << u"SELECT COUNT(*) AS N FROM Flight WHERE IFNULL(Customer_No,'') NOT IN (SELECT Customer_No FROM Customers)"_s;
     QTest::newRow("leg airports")
         << u"SELECT COUNT(*) AS N FROM FltLeg WHERE \"From\" NOT IN (SELECT ID FROM AIRPORTS) OR \"To\" NOT IN (SELECT ID FROM AIRPORTS)"_s;
-    QTest::newRow("rating owner") << u"SELECT COUNT(*) AS N FROM Ratings WHERE IFNULL(Pilot_No,'') NOT IN (SELECT Pilot_No FROM Pilots)"_s;
-    QTest::newRow("check ride owner") << u"SELECT COUNT(*) AS N FROM ChkRides WHERE IFNULL(Pilot_No,'') NOT IN (SELECT Pilot_No FROM Pilots)"_s;
-    QTest::newRow("log entry aircraft") << u"SELECT COUNT(*) AS N FROM AcftLog WHERE IFNULL(Acft_No,'') NOT IN (SELECT Acft_No FROM Aircraft)"_s;
+    QTest::newRow("rating owner")
+        << u"SELECT COUNT(*) AS N FROM Ratings WHERE IFNULL(Pilot_No,'') NOT IN (SELECT Pilot_No FROM Pilots)"_s;
+    QTest::newRow("check ride owner")
+        << u"SELECT COUNT(*) AS N FROM ChkRides WHERE IFNULL(Pilot_No,'') NOT IN (SELECT Pilot_No FROM Pilots)"_s;
+    QTest::newRow("log entry aircraft")
+        << u"SELECT COUNT(*) AS N FROM AcftLog WHERE IFNULL(Acft_No,'') NOT IN (SELECT Acft_No FROM Aircraft)"_s;
     // The stored totals are rebuilt from the log, so the baseline entries must carry them.
     QTest::newRow("totals agree with the log")
         << u"SELECT COUNT(*) AS N FROM Aircraft a WHERE a.AF_Ldgs <> (SELECT SUM(l.AF_Ldgs) FROM AcftLog l WHERE l.Acft_No=a.Acft_No)"_s;
-    QTest::newRow("block before flight time") << u"SELECT COUNT(*) AS N FROM FltLeg WHERE Block_Time < Flit_Time OR Flit_Time <= 0"_s;
+    QTest::newRow("block before flight time")
+        << u"SELECT COUNT(*) AS N FROM FltLeg WHERE Block_Time < Flit_Time OR Flit_Time <= 0"_s;
 }
 
 void TestDemoData::referencesResolve()
@@ -163,12 +173,14 @@ void TestDemoData::blockAndFlightTimesFollowTheClock()
     int legs = 0;
     for (q.first(); !q.eof(); q.next(), ++legs) {
         const auto at = [&q](const QString &event) {
-            return twq::calc::Moment::fromDateTime(
-                QDateTime(q.fieldByName(u"Date_"_s + event)->asDate(), q.fieldByName(u"Time_"_s + event)->asTime(), Qt::UTC));
+            return twq::calc::Moment::fromDateTime(QDateTime(q.fieldByName(u"Date_"_s + event)->asDate(),
+                                                             q.fieldByName(u"Time_"_s + event)->asTime(), Qt::UTC));
         };
         const QString leg = q.fieldByName(u"Leg_No"_s)->asString();
-        const double block = twq::calc::decimalHoursOfMinutes(twq::calc::minutesBetween(at(u"In"_s), at(u"Out"_s)), *scheme);
-        const double flight = twq::calc::decimalHoursOfMinutes(twq::calc::minutesBetween(at(u"On"_s), at(u"Off"_s)), *scheme);
+        const double block
+            = twq::calc::decimalHoursOfMinutes(twq::calc::minutesBetween(at(u"In"_s), at(u"Out"_s)), *scheme);
+        const double flight
+            = twq::calc::decimalHoursOfMinutes(twq::calc::minutesBetween(at(u"On"_s), at(u"Off"_s)), *scheme);
         QVERIFY2(block > 0 && qFuzzyCompare(q.fieldByName(u"Block_Time"_s)->asFloat(), block), qPrintable(leg));
         QVERIFY2(flight > 0 && qFuzzyCompare(q.fieldByName(u"Flit_Time"_s)->asFloat(), flight), qPrintable(leg));
         const qint64 zoneSecs = q.fieldByName(u"Zone"_s)->asInteger() * 3600;
@@ -189,14 +201,17 @@ void TestDemoData::flightRulesRan_data()
     const QString previousLeg = u"FROM FltLeg l JOIN FltLeg p ON p.Log_No=l.Log_No AND p.Leg=l.Leg-1"_s;
 
     QTest::newRow("night leg with night time")
-        << u"SELECT COUNT(*) AS N FROM FltLeg WHERE Takeoff='N' AND Landing='N' AND Night_Time > 0"_s << qint64(1) << any;
-    QTest::newRow("leg over midnight") << u"SELECT COUNT(*) AS N FROM FltLeg WHERE Date_In > Dep_Date"_s << qint64(1) << any;
+        << u"SELECT COUNT(*) AS N FROM FltLeg WHERE Takeoff='N' AND Landing='N' AND Night_Time > 0"_s << qint64(1)
+        << any;
+    QTest::newRow("leg over midnight") << u"SELECT COUNT(*) AS N FROM FltLeg WHERE Date_In > Dep_Date"_s << qint64(1)
+                                       << any;
     QTest::newRow("leg from where the one before landed")
         << u"SELECT COUNT(*) AS N %1 WHERE l.\"From\" <> p.\"To\""_s.arg(previousLeg) << qint64(0) << qint64(0);
     QTest::newRow("meter carried on") << u"SELECT COUNT(*) AS N %1 WHERE l.Hobbs_Out = p.Hobbs_In"_s.arg(previousLeg)
                                       << qint64(2) << any;
     QTest::newRow("meter not carried on")
-        << u"SELECT COUNT(*) AS N %1 WHERE p.Hobbs_In IS NOT NULL AND IFNULL(l.Hobbs_Out, -1) <> p.Hobbs_In"_s.arg(previousLeg)
+        << u"SELECT COUNT(*) AS N %1 WHERE p.Hobbs_In IS NOT NULL AND IFNULL(l.Hobbs_Out, -1) <> p.Hobbs_In"_s.arg(
+               previousLeg)
         << qint64(0) << qint64(0);
     QTest::newRow("meter difference")
         << u"SELECT COUNT(*) AS N FROM FltLeg WHERE Hobbs_In IS NOT NULL AND ABS(IFNULL(Hobbs_Hrs, 0) - (Hobbs_In - Hobbs_Out)) > 0.001"_s
@@ -204,8 +219,9 @@ void TestDemoData::flightRulesRan_data()
     QTest::newRow("legs numbered 1, 2, ...")
         << u"SELECT COUNT(*) AS N FROM FltLeg l WHERE l.Leg <> (SELECT COUNT(*) FROM FltLeg x WHERE x.Log_No=l.Log_No AND x.Leg <= l.Leg)"_s
         << qint64(0) << qint64(0);
-    QTest::newRow("distance") << u"SELECT COUNT(*) AS N FROM FltLeg WHERE NOT (Distance > 0) OR IFNULL(Dist_Units,'') <> 'nm'"_s
-                              << qint64(0) << qint64(0);
+    QTest::newRow("distance")
+        << u"SELECT COUNT(*) AS N FROM FltLeg WHERE NOT (Distance > 0) OR IFNULL(Dist_Units,'') <> 'nm'"_s << qint64(0)
+        << qint64(0);
     QTest::newRow("airframe and engine figures")
         << u"SELECT COUNT(*) AS N FROM FltLeg l JOIN Flight f ON f.Log_No=l.Log_No JOIN Aircraft a ON a.Acft_No=f.Acft_No"
            u" WHERE l.AF_Hrs <> l.Flit_Time OR l.AF_Ldgs <> l.Landing_Cnt OR l.E1_Hrs <> l.Flit_Time"
@@ -222,7 +238,8 @@ void TestDemoData::flightRulesRan_data()
         << u"SELECT COUNT(*) AS N FROM (SELECT Log_No FROM Passenger GROUP BY Log_No HAVING SUM(Lead_Passenger) <> 1)"_s
         << qint64(0) << qint64(0);
     QTest::newRow("flight with two squawks")
-        << u"SELECT COUNT(*) AS N FROM (SELECT Log_No FROM Fltsqk GROUP BY Log_No HAVING COUNT(*) >= 2)"_s << qint64(1) << any;
+        << u"SELECT COUNT(*) AS N FROM (SELECT Log_No FROM Fltsqk GROUP BY Log_No HAVING COUNT(*) >= 2)"_s << qint64(1)
+        << any;
     // The log sheet number, or the flight number while there is none, then the running number.
     QTest::newRow("squawk numbers")
         << u"SELECT COUNT(*) AS N FROM Fltsqk s JOIN Flight f ON f.Log_No=s.Log_No WHERE s.Squawk_No <>"

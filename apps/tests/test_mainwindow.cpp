@@ -1,18 +1,18 @@
-#include "core/datamodule/TdmOps.h"
+#include "apps/common/ProgramUi.h"
 #include "base/files/FileHelpers.h"
+#include "base/ini/IniFile.h"
+#include "core/datamodule/TdmOps.h"
+#include "core/helpers/HelpWindow.h"
 #include "core/helpers/Messages.h"
 #include "core/helpers/Prompter.h"
-#include "base/ini/IniFile.h"
-#include "core/loginwindow/TdlgLogin.h"
-#include "core/login/UsersFile.h"
-#include "apps/common/ProgramUi.h"
-#include "core/mainwindow/SingleInstance.h"
-#include "core/mainwindow/TfrmBanner.h"
-#include "core/mainwindow/TfrmAbout.h"
-#include "core/mainwindow/TfrmMain.h"
-#include "core/helpers/HelpWindow.h"
 #include "core/login/SupportLogin.h"
 #include "core/login/UserSession.h"
+#include "core/login/UsersFile.h"
+#include "core/loginwindow/TdlgLogin.h"
+#include "core/mainwindow/SingleInstance.h"
+#include "core/mainwindow/TfrmAbout.h"
+#include "core/mainwindow/TfrmBanner.h"
+#include "core/mainwindow/TfrmMain.h"
 #include "core/options/OptionsRecord.h"
 #include "core/startup/StartupFolders.h"
 #include "dbmanage/engine/EngineSettings.h"
@@ -23,25 +23,25 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
-#include <QTextBrowser>
-#include <QPushButton>
-#include <QTimer>
-#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
-#include <QToolBar>
+#include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolBar>
 #include <QtTest>
 
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 using twq::core::TdmOps;
-using twq::core::options::OptionsRecord;
 using twq::core::mainwindow::TfrmMain;
+using twq::core::options::OptionsRecord;
 using twq::testsupport::TempFolder;
 
 namespace {
@@ -178,20 +178,20 @@ struct Workstation
         return window;
     }
 
-    QString marker(const QString &data) const { return data + QString::number(TdmOps::WorkstationNumber()) + u".~~~"_s; }
+    QString marker(const QString &data) const
+    {
+        return data + QString::number(TdmOps::WorkstationNumber()) + u".~~~"_s;
+    }
 };
 
-} // namespace
+}  // namespace
 
 class TestMainWindow : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QApplication::setApplicationDisplayName(u"Tarnwick QRV"_s);
-    }
+    void initTestCase() { QApplication::setApplicationDisplayName(u"Tarnwick QRV"_s); }
 
     void cleanStartCreatesDataFolderAndConnects();
     void refusedConnectionsLeaveProgramUp_data();
@@ -220,7 +220,8 @@ void TestMainWindow::cleanStartCreatesDataFolderAndConnects()
         auto window = ws.start();
         QVERIFY2(window->isConnected(), qPrintable(ws.prompter.errors.join(u'\n')));
         QCOMPARE(ws.prompter.shown.value(0), u"Enter or select the Data Folder path for Tarnwick QRV."_s);
-        QCOMPARE(ws.prompter.shown.value(1), u"Data folder [%1] does not exist. Create it?"_s.arg(QDir::toNativeSeparators(data)));
+        QCOMPARE(ws.prompter.shown.value(1),
+                 u"Data folder [%1] does not exist. Create it?"_s.arg(QDir::toNativeSeparators(data)));
         // A new folder has no users yet: everybody has full access, and is told so.
         QCOMPARE(ws.prompter.shown.value(2), u"Permissions file is empty. All users have full access!"_s);
         QVERIFY(QFileInfo::exists(data + u"tarnwickq.db"_s));
@@ -246,7 +247,8 @@ void TestMainWindow::cleanStartCreatesDataFolderAndConnects()
         QVERIFY(window->optionsWindow() && window->optionsWindow()->isVisible());
         QCOMPARE(window->optionsWindow()->windowTitle(), u"Program Options"_s);
         if (qEnvironmentVariableIsSet("TWQ_SCREENSHOT_DIR"))
-            window->optionsWindow()->grab().save(QDir(qEnvironmentVariable("TWQ_SCREENSHOT_DIR")).filePath(u"options.png"_s));
+            window->optionsWindow()->grab().save(
+                QDir(qEnvironmentVariable("TWQ_SCREENSHOT_DIR")).filePath(u"options.png"_s));
 
         ws.prompter.shown.clear();
         window->resize(750, 140);
@@ -277,7 +279,8 @@ void TestMainWindow::refusedConnectionsLeaveProgramUp_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("folderFound");
     // Not connected, "Login New User..." stays usable: it is the way to choose another folder.
-    QTest::newRow("maintenance marker") << u"dmtxt"_s << u"[1008] Server data maintenence is in progress. Try later."_s << true;
+    QTest::newRow("maintenance marker") << u"dmtxt"_s << u"[1008] Server data maintenence is in progress. Try later."_s
+                                        << true;
     QTest::newRow("creation declined") << u"declined"_s << u"Unable to access data folder [%1]."_s << false;
     QTest::newRow("folder cannot be made") << u"blocked"_s << u"Unable to access data folder [%1]."_s << false;
 }
@@ -331,7 +334,8 @@ void TestMainWindow::dataFolderChosenAgainAfterARefusal()
     // The alias names a folder that cannot be made: the refusal, then the choice; Cancel.
     auto window = ws.start();
     QVERIFY(!window->isConnected());
-    QCOMPARE(ws.prompter.errors, QStringList{u"Unable to access data folder [%1]."_s.arg(QDir::toNativeSeparators(wrong))});
+    QCOMPARE(ws.prompter.errors,
+             QStringList{u"Unable to access data folder [%1]."_s.arg(QDir::toNativeSeparators(wrong))});
     QVERIFY(ws.prompter.shown.contains(prompt));
     QCOMPARE(ws.prompter.proposals, QStringList{wrong});
     QCOMPARE(twq::ini::IniFile(ws.alias).readString(u"Databases"_s, u"TARNWICKQ"_s), aliasBefore);
@@ -359,9 +363,10 @@ void TestMainWindow::presenceMarkerFailureEndsLogOn()
 
     auto window = ws.start();
     QVERIFY(!window->isConnected());
-    QCOMPARE(ws.prompter.errors,
-             QStringList{u"[1000] Unable to create semaphore file at [%1]. Check data older read/write permissions."_s.arg(
-                 QDir::toNativeSeparators(data))});
+    QCOMPARE(
+        ws.prompter.errors,
+        QStringList{u"[1000] Unable to create semaphore file at [%1]. Check data older read/write permissions."_s.arg(
+            QDir::toNativeSeparators(data))});
     // The sequence ended there: nothing after it ran, not even the first-run help.
     QTest::qWait(50);
     QVERIFY(!window->helpWindow());
@@ -404,9 +409,12 @@ void TestMainWindow::windowKeptOnScreen()
 
     auto window = ws.start();
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    QVERIFY2(available.contains(window->frameGeometry()),
-             qPrintable(u"%1,%2 %3x%4 on %5x%6"_s.arg(window->x()).arg(window->y()).arg(window->width()).arg(window->height())
-                            .arg(available.width()).arg(available.height())));
+    QVERIFY2(available.contains(window->frameGeometry()), qPrintable(u"%1,%2 %3x%4 on %5x%6"_s.arg(window->x())
+                                                                         .arg(window->y())
+                                                                         .arg(window->width())
+                                                                         .arg(window->height())
+                                                                         .arg(available.width())
+                                                                         .arg(available.height())));
     // A size that fits is kept.
     if (saved.width() <= available.width())
         QCOMPARE(window->size(), saved.size());
@@ -478,7 +486,8 @@ void TestMainWindow::userLogsInAndIdleLogoutClosesOneLevelAtATime()
     QStringList menus;
     for (QAction *a : window->findChild<QMenuBar *>()->actions())
         menus << a->text();
-    QCOMPARE(menus, (QStringList{u"&File"_s, u"&Records"_s, u"&Lists"_s, u"Activities"_s, u"&Configuration"_s, u"&Help"_s}));
+    QCOMPARE(menus,
+             (QStringList{u"&File"_s, u"&Records"_s, u"&Lists"_s, u"Activities"_s, u"&Configuration"_s, u"&Help"_s}));
     QToolBar *tools = window->findChild<QToolBar *>();
     QVERIFY(tools->isVisible());
     for (QAction *a : tools->actions()) {
@@ -547,14 +556,16 @@ void TestMainWindow::helpAndWebLinks()
         QCOMPARE(window->findChildren<twq::core::helpers::HelpWindow *>().size(), 1);
         window->close();
     }
-    twq::ini::IniFile(ws.folders.workstationIni()).writeString(u"WebLinks"_s, u"CustomerSupport"_s, u"https://help.example.org/"_s);
+    twq::ini::IniFile(ws.folders.workstationIni())
+        .writeString(u"WebLinks"_s, u"CustomerSupport"_s, u"https://help.example.org/"_s);
     ws.makeModule();
     ws.prompter.opened.clear();
     auto window = ws.start();
     QVERIFY(ws.prompter.opened.isEmpty());
     window->action(u"hmCustomerSupport"_s)->trigger();
     window->action(u"hmHomePage"_s)->trigger();
-    QCOMPARE(ws.prompter.opened, (QList<QUrl>{QUrl(u"https://help.example.org/"_s), QUrl(u"https://tarnwick.example/"_s)}));
+    QCOMPARE(ws.prompter.opened,
+             (QList<QUrl>{QUrl(u"https://help.example.org/"_s), QUrl(u"https://tarnwick.example/"_s)}));
     window->close();
 }
 
@@ -564,7 +575,8 @@ void TestMainWindow::webPageWithoutBrowserIsAMessage()
     struct Boxes : twq::core::helpers::Prompter
     {
         QStringList shown;
-        QMessageBox::StandardButton message(twq::core::helpers::MessageKind, const QString &text, QMessageBox::StandardButtons) override
+        QMessageBox::StandardButton message(twq::core::helpers::MessageKind, const QString &text,
+                                            QMessageBox::StandardButtons) override
         {
             shown << text;
             return QMessageBox::Ok;
@@ -573,8 +585,10 @@ void TestMainWindow::webPageWithoutBrowserIsAMessage()
     // No handler and no browser for this scheme on any workstation.
     const QUrl page(u"twq-nobrowser://tarnwick.example/support"_s);
     boxes.openUrl(page);
-    QCOMPARE(boxes.shown,
-             QStringList{u"Unable to open [twq-nobrowser://tarnwick.example/support]. No web browser could be started on this workstation."_s});
+    QCOMPARE(
+        boxes.shown,
+        QStringList{
+            u"Unable to open [twq-nobrowser://tarnwick.example/support]. No web browser could be started on this workstation."_s});
 }
 
 void TestMainWindow::togglesPersistAndReachTheDataModule()

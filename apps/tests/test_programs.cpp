@@ -1,5 +1,5 @@
-#include "testsupport/TempFolder.h"
 #include "base/version/Version.h"
+#include "testsupport/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,11 +41,11 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("stdoutStart");
         QTest::addColumn<QString>("stderrHas");
-        const QStringList programs{QStringLiteral("TarnwickQRV"), QStringLiteral("twqrvdata"), QStringLiteral("TWQRVAccess"),
-                                   QStringLiteral("twqdemo")};
+        const QStringList programs{QStringLiteral("TarnwickQRV"), QStringLiteral("twqrvdata"),
+                                   QStringLiteral("TWQRVAccess"), QStringLiteral("twqdemo")};
         for (const QString &program : programs) {
-            QTest::addRow("%s --help", qPrintable(program))
-                << program << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("Usage: ") + program << QString();
+            QTest::addRow("%s --help", qPrintable(program)) << program << QStringList{QStringLiteral("--help")} << 0
+                                                            << QStringLiteral("Usage: ") + program << QString();
             QTest::addRow("%s --frobnicate", qPrintable(program))
                 << program << QStringList{QStringLiteral("--frobnicate")} << 2 << QString()
                 << QStringLiteral("Unknown option \"--frobnicate\".\n\nUsage: ") + program;
@@ -110,11 +110,12 @@ private slots:
         const QString program = scratch.path() + QStringLiteral("program/");
         QVERIFY(QDir().mkpath(program + QStringLiteral("CoreData")));
         const QString bin = twq::testsupport::binDir() + QLatin1Char('/');
-        for (const QString &name : {QStringLiteral("TarnwickQRV"), QStringLiteral("tarnwickq.ads"), QStringLiteral("tarnwickq.db"),
-                                    QStringLiteral("TarnwickQ.ini")})
+        for (const QString &name : {QStringLiteral("TarnwickQRV"), QStringLiteral("tarnwickq.ads"),
+                                    QStringLiteral("tarnwickq.db"), QStringLiteral("TarnwickQ.ini")})
             QVERIFY2(QFile::copy(bin + name, program + name), qPrintable(name));
         for (const QString &name : QDir(bin + QStringLiteral("CoreData")).entryList(QDir::Files))
-            QVERIFY(QFile::copy(bin + QStringLiteral("CoreData/") + name, program + QStringLiteral("CoreData/") + name));
+            QVERIFY(
+                QFile::copy(bin + QStringLiteral("CoreData/") + name, program + QStringLiteral("CoreData/") + name));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -124,7 +125,8 @@ private slots:
         first.start(program + QStringLiteral("TarnwickQRV"), {});
         QVERIFY(first.waitForStarted(10000));
         // The first copy is up once it holds its lock; it then waits in the data folder dialog.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(scratch.path() + QStringLiteral("TarnwickTemp/PREVINST-TarnwickQRV.lock")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFileInfo::exists(scratch.path() + QStringLiteral("TarnwickTemp/PREVINST-TarnwickQRV.lock")), 20000);
 
         QProcess second;
         second.setProcessEnvironment(env);

@@ -9,16 +9,15 @@
 
 namespace {
 
-const char *const kUsage =
-    "Usage: twqrvdata [--help] [--version]\n"
-    "       twqrvdata --check-files <data folder> [--create] [--allow-truncate]\n"
-    "Without options the database manager starts in its window.\n"
-    "  --check-files <folder>  check and update the tables of a data folder, then exit\n"
-    "                          (0 passed, 1 failed, 3 other users are connected)\n"
-    "  --create                make the data folder when it does not exist\n"
-    "  --allow-truncate        accept a table rebuild that cuts or changes stored values\n"
-    "  --help                  show this text and exit\n"
-    "  --version               show the program version and exit\n";
+const char *const kUsage = "Usage: twqrvdata [--help] [--version]\n"
+                           "       twqrvdata --check-files <data folder> [--create] [--allow-truncate]\n"
+                           "Without options the database manager starts in its window.\n"
+                           "  --check-files <folder>  check and update the tables of a data folder, then exit\n"
+                           "                          (0 passed, 1 failed, 3 other users are connected)\n"
+                           "  --create                make the data folder when it does not exist\n"
+                           "  --allow-truncate        accept a table rebuild that cuts or changes stored values\n"
+                           "  --help                  show this text and exit\n"
+                           "  --version               show the program version and exit\n";
 
 // "--check-files DIR": the database manager's Check Files without a window, for scripts and
 // administrators. Exit 0 only when every step passed.
@@ -38,26 +37,30 @@ int runCheckFiles(int argc, char **argv, const QString &title)
         return 2;
     }
     options.consentToLoss = [&](const QList<twq::dbmanage::structure::ValueLoss> &) { return allowTruncate; };
-    const auto result = twq::dbmanage::datafolder::CheckFiles(args.at(0), QCoreApplication::applicationDirPath(), title,
-                                                    [&](const QString &line) { out << line << Qt::endl; }, options);
+    const auto result = twq::dbmanage::datafolder::CheckFiles(
+        args.at(0), QCoreApplication::applicationDirPath(), title,
+        [&](const QString &line) { out << line << Qt::endl; }, options);
     if (result.outcome == twq::dbmanage::datafolder::CheckFilesOutcome::Passed)
         return 0;
     err << result.error << Qt::endl;
     if (!allowTruncate && result.error.contains(QLatin1String("would cut or change stored values")))
-        err << "Run again with --allow-truncate to accept this (the tables as they were stay in the Backup folder)." << Qt::endl;
+        err << "Run again with --allow-truncate to accept this (the tables as they were stay in the Backup folder)."
+            << Qt::endl;
     if (!options.createFolder && result.error.contains(QLatin1String("does not exist")))
         err << "Run again with --create to make a new data folder there." << Qt::endl;
     return result.outcome == twq::dbmanage::datafolder::CheckFilesOutcome::Busy ? 3 : 1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
-    const twq::apps::CommandLine commandLine{QStringLiteral("Tarnwick QRV Database Manager"), QString::fromUtf8(kUsage),
-                                            {QStringLiteral("--check-files"), QStringLiteral("--create"),
-                                             QStringLiteral("--allow-truncate")},
-                                            1, true};
+    const twq::apps::CommandLine commandLine{
+        QStringLiteral("Tarnwick QRV Database Manager"),
+        QString::fromUtf8(kUsage),
+        {QStringLiteral("--check-files"), QStringLiteral("--create"), QStringLiteral("--allow-truncate")},
+        1,
+        true};
     if (const int code = twq::apps::checkCommandLine(argc, argv, commandLine); code >= 0)
         return code;
     bool checkFiles = false;

@@ -17,8 +17,7 @@ class Error : public std::runtime_error
 public:
     Error(int code, const QString &message)
         : std::runtime_error(message.toStdString()), m_code(code), m_message(message)
-    {
-    }
+    {}
     int code() const { return m_code; }
     const QString &message() const { return m_message; }
 
@@ -58,4 +57,4 @@ bool guarded(Action &&action, Report &&report) noexcept
     return false;
 }
 
-} // namespace twq
+}  // namespace twq

@@ -32,7 +32,7 @@ constexpr long kNcpMagic = 0x564C;
 constexpr long kV9fsMagic = 0x01021997;
 constexpr long kCephMagic = 0x00C36400;
 
-} // namespace
+}  // namespace
 
 bool isLocalFolder(const QString &folder)
 {
@@ -50,10 +50,8 @@ bool isLocalFolder(const QString &folder)
     case kCodaMagic:
     case kNcpMagic:
     case kV9fsMagic:
-    case kCephMagic:
-        return false;
-    default:
-        return true;
+    case kCephMagic: return false;
+    default: return true;
     }
 }
 
@@ -147,4 +145,4 @@ QString padRight(const QString &text, QChar fill, int length)
     return text.leftJustified(length, fill);
 }
 
-} // namespace twq::files
+}  // namespace twq::files

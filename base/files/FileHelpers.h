@@ -38,4 +38,4 @@ int deleteByMask(const QString &pathWithMask);
 // Appends `fill` until the text is `length` long; longer texts stay as they are.
 QString padRight(const QString &text, QChar fill, int length);
 
-} // namespace twq::files
+}  // namespace twq::files

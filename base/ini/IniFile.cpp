@@ -24,10 +24,10 @@ struct Line
 {
     QString text;  // as read, without the line ending
     LineKind kind = LineKind::Other;
-    QString name;  // section or key name, trimmed
-    QString value; // key lines: the value, trimmed
-    QByteArray raw;     // the line's bytes as in the file: an untouched line is written back
-    QByteArray ending;  // as is, whatever its encoding or line ending
+    QString name;         // section or key name, trimmed
+    QString value;        // key lines: the value, trimmed
+    QByteArray raw;       // the line's bytes as in the file: an untouched line is written back
+    QByteArray ending;    // as is, whatever its encoding or line ending
     bool written = true;  // made or changed by this program (not as read)
 };
 
@@ -144,8 +144,9 @@ public:
                 m_fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
         }
         if (m_fd < 0)
-            throw IniFileError(QStringLiteral("Unable to lock the settings file %1 for writing: %2 cannot be opened (%3).")
-                                   .arg(path, lockPath, QString::fromLocal8Bit(std::strerror(errno))));
+            throw IniFileError(
+                QStringLiteral("Unable to lock the settings file %1 for writing: %2 cannot be opened (%3).")
+                    .arg(path, lockPath, QString::fromLocal8Bit(std::strerror(errno))));
         struct flock fl = {};
         fl.l_type = F_WRLCK;
         fl.l_whence = SEEK_SET;
@@ -167,12 +168,17 @@ public:
             }
             if (waited.elapsed() > kWaitMs) {
                 ::close(m_fd);
-                throw IniFileError(QStringLiteral("The settings file %1 is being written by another workstation. Try again.").arg(path));
+                throw IniFileError(
+                    QStringLiteral("The settings file %1 is being written by another workstation. Try again.")
+                        .arg(path));
             }
             QThread::msleep(5);
         }
     }
-    ~WriteLock() { ::close(m_fd); }  // releases the lock
+    ~WriteLock()
+    {
+        ::close(m_fd);
+    }  // releases the lock
     WriteLock(const WriteLock &) = delete;
     WriteLock &operator=(const WriteLock &) = delete;
 
@@ -224,7 +230,7 @@ void checkNames(const QString &path, const QString &section, const QString &key)
         throw IniFileError(QStringLiteral("Invalid key name \"%1\" for the settings file %2.").arg(key, path));
 }
 
-} // namespace
+}  // namespace
 
 bool IniFile::exists() const
 {
@@ -370,4 +376,4 @@ void IniFile::eraseSection(const QString &section)
         save(m_path, doc);
 }
 
-} // namespace twq::ini
+}  // namespace twq::ini

@@ -42,7 +42,7 @@ public:
     // Stored as an integer: non-zero is true.
     bool readBool(const QString &section, const QString &key, bool defaultValue = false) const;
 
-    QStringList readSections() const;                      // in file order, as spelt there
+    QStringList readSections() const;                       // in file order, as spelt there
     QStringList readSection(const QString &section) const;  // the section's keys, in file order
     bool sectionExists(const QString &section) const;
     bool valueExists(const QString &section, const QString &key) const;
@@ -60,4 +60,4 @@ private:
     QString m_path;
 };
 
-} // namespace twq::ini
+}  // namespace twq::ini

@@ -38,7 +38,7 @@ const QByteArray kSample = "; shared settings\n"
                            "[Update]\n"
                            "Structure=45123\n";
 
-} // namespace
+}  // namespace
 
 // The settings file as workstations share it: Windows INI rules, every write on disk at once.
 class TestIniFile : public QObject
@@ -105,9 +105,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("expected");  // 1 true, 0 false, -1 not a yes-or-no text
         const QList<std::pair<const char *, int>> rows{
-            {"1", 1},     {"0", 0},       {"true", 1}, {"FALSE", 0}, {"Yes", 1},  {"no", 0},
-            {"on", 1},    {"Off", 0},     {"T", 1},    {"f", 0},     {"y", 1},    {"N", 0},
-            {" yes ", 1}, {"", -1},       {"2", -1},   {"oui", -1},  {"yess", -1}, {"o", -1},
+            {"1", 1}, {"0", 0}, {"true", 1}, {"FALSE", 0}, {"Yes", 1}, {"no", 0}, {"on", 1},   {"Off", 0},   {"T", 1},
+            {"f", 0}, {"y", 1}, {"N", 0},    {" yes ", 1}, {"", -1},   {"2", -1}, {"oui", -1}, {"yess", -1}, {"o", -1},
         };
         for (const auto &[text, expected] : rows)
             QTest::newRow(text[0] ? text : "empty") << QString::fromLatin1(text) << expected;
@@ -154,12 +153,14 @@ private slots:
                           "Path=/data/a=b/\n\n[Update]\nStructure=45123\n");
         QTest::newRow("new key in last section")
             << u"Update"_s << u"Done"_s << u"1"_s
-            << QByteArray("; shared settings\n[System]\nDBVersion = 12\nConnect=Driver=SQL;Server=host\ndbversion=99\n\n"
-                          "[Update]\nStructure=45123\nDone=1\n");
+            << QByteArray(
+                   "; shared settings\n[System]\nDBVersion = 12\nConnect=Driver=SQL;Server=host\ndbversion=99\n\n"
+                   "[Update]\nStructure=45123\nDone=1\n");
         QTest::newRow("new section at the end")
             << u"Databases"_s << u"TARNWICKQ"_s << u"/srv/data/;A"_s
-            << QByteArray("; shared settings\n[System]\nDBVersion = 12\nConnect=Driver=SQL;Server=host\ndbversion=99\n\n"
-                          "[Update]\nStructure=45123\n\n[Databases]\nTARNWICKQ=/srv/data/;A\n");
+            << QByteArray(
+                   "; shared settings\n[System]\nDBVersion = 12\nConnect=Driver=SQL;Server=host\ndbversion=99\n\n"
+                   "[Update]\nStructure=45123\n\n[Databases]\nTARNWICKQ=/srv/data/;A\n");
     }
     void writeKeepsTheRestOfTheFile()
     {
@@ -184,7 +185,8 @@ private slots:
         IniFile ini(path);
         QCOMPARE(ini.readString(u"Databases"_s, u"TARNWICKQ"_s), u"C:\\Data\\;A"_s);
         ini.writeString(u"Databases"_s, u"OTHER"_s, u"D:\\x\\;A"_s);
-        QCOMPARE(readBytes(path), QByteArray("\xEF\xBB\xBF[Databases]\r\nTARNWICKQ=C:\\Data\\;A\r\nOTHER=D:\\x\\;A\r\n"));
+        QCOMPARE(readBytes(path),
+                 QByteArray("\xEF\xBB\xBF[Databases]\r\nTARNWICKQ=C:\\Data\\;A\r\nOTHER=D:\\x\\;A\r\n"));
     }
 
     void listsSectionsAndKeys()
@@ -251,12 +253,10 @@ private slots:
         QTest::newRow("Latin-1 bytes elsewhere")
             << QByteArray("; caf\xE9\n[Pilots]\nName=M\xFCller\n[System]\nDBVersion=12\n")
             << QByteArray("; caf\xE9\n[Pilots]\nName=M\xFCller\n[System]\nDBVersion=13\n");
-        QTest::newRow("mixed line endings")
-            << QByteArray("[A]\r\nx=1\n[System]\r\nDBVersion=12\r\ny=2\n")
-            << QByteArray("[A]\r\nx=1\n[System]\r\nDBVersion=13\r\ny=2\n");
+        QTest::newRow("mixed line endings") << QByteArray("[A]\r\nx=1\n[System]\r\nDBVersion=12\r\ny=2\n")
+                                            << QByteArray("[A]\r\nx=1\n[System]\r\nDBVersion=13\r\ny=2\n");
         QTest::newRow("no last line ending, key added")
-            << QByteArray("[System]\r\nOther=\xFF")
-            << QByteArray("[System]\r\nOther=\xFF\r\nDBVersion=13\r\n");
+            << QByteArray("[System]\r\nOther=\xFF") << QByteArray("[System]\r\nOther=\xFF\r\nDBVersion=13\r\n");
         QTest::newRow("blanks around the equals sign elsewhere")
             << QByteArray("[System]\nDBVersion=12\n  Path =  /a b/  \n")
             << QByteArray("[System]\nDBVersion=13\n  Path =  /a b/  \n");

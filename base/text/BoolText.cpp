@@ -14,4 +14,4 @@ std::optional<bool> parseBoolText(const QString &text)
     return std::nullopt;
 }
 
-} // namespace twq::text
+}  // namespace twq::text

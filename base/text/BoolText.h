@@ -11,4 +11,4 @@ namespace twq::text {
 // "Y"/"N", in any case, blanks around ignored. Nothing for any other text.
 std::optional<bool> parseBoolText(const QString &text);
 
-} // namespace twq::text
+}  // namespace twq::text

@@ -12,4 +12,4 @@ QString versionLine(const QString &title)
     return title + QLatin1Char(' ') + versionText();
 }
 
-} // namespace twq
+}  // namespace twq

@@ -10,4 +10,4 @@ QString versionText();
 // "Tarnwick QRV 5.01R" style line for --version and the about window.
 QString versionLine(const QString &title);
 
-} // namespace twq
+}  // namespace twq

@@ -28,13 +28,15 @@ void exercise(const QString &text, const DurationSeparators &separators)
     check(parseDuration(text, separators) == minutes);
 
     const DurationSeparators plain;
-    check(parseDuration(formatDuration(minutes, etfMinutes, RoundingScheme::DecimalA, ZeroDisplay::AsZero, plain), plain) == minutes);
-    const int tenths = parseDuration(formatDuration(minutes, etfTenths, RoundingScheme::DecimalA,
-                                                    ZeroDisplay::AsZero, plain), plain);
+    check(
+        parseDuration(formatDuration(minutes, etfMinutes, RoundingScheme::DecimalA, ZeroDisplay::AsZero, plain), plain)
+        == minutes);
+    const int tenths = parseDuration(
+        formatDuration(minutes, etfTenths, RoundingScheme::DecimalA, ZeroDisplay::AsZero, plain), plain);
     check(tenths == roundedMinutes(minutes, RoundingScheme::DecimalA));
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -18,6 +18,6 @@ inline char *toString(const Moment &m)
                                   .arg(m.days(), 0, 'g', 17)));
 }
 
-} // namespace twq::calc
+}  // namespace twq::calc
 
 Q_DECLARE_METATYPE(twq::calc::Moment)

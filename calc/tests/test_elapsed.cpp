@@ -24,7 +24,7 @@ Moment at(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0)
     return Moment::fromDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
 }
 
-} // namespace
+}  // namespace
 
 class TestElapsed : public QObject
 {
@@ -121,7 +121,8 @@ private slots:
                     const int last = hour * 60 + t.thresholds[i] - 1;  // still tenth i
                     const int first = last + 1;                        // tenth i + 1
                     const QString lastText = QStringLiteral("%1.%2").arg(hour).arg(i);
-                    const QString firstText = i == 9 ? QStringLiteral("%1.0").arg(hour + 1) : QStringLiteral("%1.%2").arg(hour).arg(i + 1);
+                    const QString firstText
+                        = i == 9 ? QStringLiteral("%1.0").arg(hour + 1) : QStringLiteral("%1.%2").arg(hour).arg(i + 1);
                     QTest::addRow("%s %d:%02d is %s", t.name, hour, last % 60, qPrintable(lastText))
                         << t.scheme << last << hour * 60 + 6 * i << lastText;
                     QTest::addRow("%s %d:%02d is %s", t.name, hour, first % 60, qPrintable(firstText))
@@ -239,7 +240,8 @@ private slots:
         QTest::newRow("59 tenths carries") << 59 << etfTenths << b << shown << QStringLiteral("1.0");
         QTest::newRow("negative minutes") << -45 << etfMinutes << b << shown << QStringLiteral("(0:45)");
         QTest::newRow("negative tenths") << -45 << etfTenths << b << shown << QStringLiteral("(0.7)");
-        QTest::newRow("rounds to zero, not blank") << 2 << etfTenths << b << ZeroDisplay::AsBlank << QStringLiteral("0.0");
+        QTest::newRow("rounds to zero, not blank")
+            << 2 << etfTenths << b << ZeroDisplay::AsBlank << QStringLiteral("0.0");
         QTest::newRow("100 hours") << 6000 << etfMinutes << b << shown << QStringLiteral("100:00");
         QTest::newRow("Army 1 min") << 1 << etfTenths << RoundingScheme::UsArmy << shown << QStringLiteral("0.1");
         QTest::newRow("int min") << std::numeric_limits<int>::min() << etfMinutes << b << shown
@@ -385,9 +387,9 @@ private slots:
         QTest::newRow("stops at lower") << 3 << down << etfTenths << 0 << 600 << stop << 0;
         QTest::newRow("wraps past lower") << 0 << down << etfMinutes << 0 << 600 << wrap << 600;
         QTest::newRow("limits upside down") << 598 << up << etfTenths << 600 << 0 << stop << 600;
-        QTest::newRow("no overflow at int max") << std::numeric_limits<int>::max() << up << etfTenths
-                                                << 0 << std::numeric_limits<int>::max() << stop
-                                                << std::numeric_limits<int>::max();
+        QTest::newRow("no overflow at int max")
+            << std::numeric_limits<int>::max() << up << etfTenths << 0 << std::numeric_limits<int>::max() << stop
+            << std::numeric_limits<int>::max();
     }
 
     void spin()

@@ -27,12 +27,16 @@ private slots:
         QTest::addColumn<QString>("eastWest");
         QTest::addColumn<double>("latitude");
         QTest::addColumn<double>("longitude");
-        QTest::newRow("40 30 N, 73 45 W") << 40.0 << 30.0 << 0.0 << QStringLiteral("N") << QStringLiteral("W") << 40.5 << 40.5;
-        QTest::newRow("south and east are negative") << 73.0 << 45.0 << 0.0 << QStringLiteral("S") << QStringLiteral("E") << -73.75 << -73.75;
+        QTest::newRow("40 30 N, 73 45 W")
+            << 40.0 << 30.0 << 0.0 << QStringLiteral("N") << QStringLiteral("W") << 40.5 << 40.5;
+        QTest::newRow("south and east are negative")
+            << 73.0 << 45.0 << 0.0 << QStringLiteral("S") << QStringLiteral("E") << -73.75 << -73.75;
         QTest::newRow("seconds") << 10.0 << 0.0 << 36.0 << QStringLiteral("N") << QStringLiteral("W") << 10.01 << 10.01;
         // The letter alone decides: signs typed with the numbers are ignored.
-        QTest::newRow("typed signs ignored") << -40.0 << -30.0 << -0.0 << QStringLiteral("N") << QStringLiteral("W") << 40.5 << 40.5;
-        QTest::newRow("lower-case letters") << 1.0 << 30.0 << 0.0 << QStringLiteral("s") << QStringLiteral(" e ") << -1.5 << -1.5;
+        QTest::newRow("typed signs ignored")
+            << -40.0 << -30.0 << -0.0 << QStringLiteral("N") << QStringLiteral("W") << 40.5 << 40.5;
+        QTest::newRow("lower-case letters")
+            << 1.0 << 30.0 << 0.0 << QStringLiteral("s") << QStringLiteral(" e ") << -1.5 << -1.5;
         QTest::newRow("no letter") << 1.0 << 30.0 << 0.0 << QString() << QString() << 1.5 << 1.5;
     }
 
@@ -68,7 +72,9 @@ private slots:
         QFETCH(double, value);
         QFETCH(WholeUnits, parts);
         const WholeUnits got = toWholeUnits(value);
-        QVERIFY2(got == parts, qPrintable(QStringLiteral("%1 %2 %3 %4").arg(got.negative).arg(got.whole).arg(got.minutes).arg(got.seconds)));
+        QVERIFY2(got == parts,
+                 qPrintable(
+                     QStringLiteral("%1 %2 %3 %4").arg(got.negative).arg(got.whole).arg(got.minutes).arg(got.seconds)));
     }
 
     void unitCodes()
@@ -100,16 +106,16 @@ private slots:
         QTest::addColumn<double>("km");
         QTest::newRow("identical points") << 40.6398 << 73.7789 << 40.6398 << 73.7789 << 0.0 << 0.0 << 0.0;
         QTest::newRow("1 degree on a meridian") << 40.0 << 80.0 << 41.0 << 80.0 << 60.0 << 69.1 << 111.2;
-        QTest::newRow("KJFK-KLAX") << 40.6398 << 73.7789 << 33.9425 << 118.4081
-                                   << 2144.4532925668404 << 2469.695375272811 << 3974.3867688905443;
-        QTest::newRow("EGLL-KJFK") << 51.47 << 0.4543 << 40.6398 << 73.7789
-                                   << 2989.4357795051806 << 3442.8335393967996 << 5540.420978016268;
-        QTest::newRow("YSSY-KLAX, hemispheres") << -33.9461 << -151.1772 << 33.9425 << 118.4081
-                                                << 6508.086634280121 << 7495.146440479271 << 12061.65389553249;
+        QTest::newRow("KJFK-KLAX") << 40.6398 << 73.7789 << 33.9425 << 118.4081 << 2144.4532925668404
+                                   << 2469.695375272811 << 3974.3867688905443;
+        QTest::newRow("EGLL-KJFK") << 51.47 << 0.4543 << 40.6398 << 73.7789 << 2989.4357795051806 << 3442.8335393967996
+                                   << 5540.420978016268;
+        QTest::newRow("YSSY-KLAX, hemispheres") << -33.9461 << -151.1772 << 33.9425 << 118.4081 << 6508.086634280121
+                                                << 7495.146440479271 << 12061.65389553249;
         QTest::newRow("antipodes") << 0.0 << 0.0 << 0.0 << 180.0 << 10800.0 << 12438.0 << 20016.0;
         QTest::newRow("pole to pole") << 90.0 << 0.0 << -90.0 << 0.0 << 10800.0 << 12438.0 << 20016.0;
-        QTest::newRow("across the date line") << 10.0 << 179.5 << 10.0 << -179.5
-                                              << 59.08844256558415 << 68.05018968803108 << 109.5105802215493;
+        QTest::newRow("across the date line")
+            << 10.0 << 179.5 << 10.0 << -179.5 << 59.08844256558415 << 68.05018968803108 << 109.5105802215493;
     }
 
     void distance()
@@ -121,8 +127,12 @@ private slots:
         QFETCH(double, nm);
         QFETCH(double, sm);
         QFETCH(double, km);
-        const struct { DistanceUnit unit; double expected; } cases[] = {
-            {DistanceUnit::NauticalMiles, nm}, {DistanceUnit::StatuteMiles, sm}, {DistanceUnit::Kilometres, km}};
+        const struct
+        {
+            DistanceUnit unit;
+            double expected;
+        } cases[]
+            = {{DistanceUnit::NauticalMiles, nm}, {DistanceUnit::StatuteMiles, sm}, {DistanceUnit::Kilometres, km}};
         for (const auto &c : cases) {
             for (bool reversed : {false, true}) {
                 const auto d = reversed ? greatCircleDistance(c.unit, lat2, long2, lat1, long1)
@@ -171,14 +181,15 @@ private slots:
         QTest::addColumn<QStringList>("table");
         QTest::addColumn<bool>("found");
         QTest::addColumn<QString>("identifier");
-        const QStringList table{QStringLiteral("KJFK"), QStringLiteral("JFK"), QStringLiteral("MMUN"),
+        const QStringList table{QStringLiteral("KJFK"), QStringLiteral("JFK"),  QStringLiteral("MMUN"),
                                 QStringLiteral("AMUN"), QStringLiteral("ZBAA"), QStringLiteral("NEW_YORK")};
         QTest::newRow("exact wins over a prefix") << QStringLiteral("JFK") << table << true << QStringLiteral("JFK");
         QTest::newRow("K first") << QStringLiteral("jfk") << QStringList{QStringLiteral("KJFK"), QStringLiteral("MJFK")}
                                  << true << QStringLiteral("KJFK");
         QTest::newRow("M before A") << QStringLiteral(" mun ") << table << true << QStringLiteral("MMUN");
         QTest::newRow("last prefix Z") << QStringLiteral("BAA") << table << true << QStringLiteral("ZBAA");
-        QTest::newRow("blanks become underscores") << QStringLiteral("new york") << table << true << QStringLiteral("NEW_YORK");
+        QTest::newRow("blanks become underscores")
+            << QStringLiteral("new york") << table << true << QStringLiteral("NEW_YORK");
         QTest::newRow("not found keeps text") << QStringLiteral(" xyz ") << table << false << QStringLiteral(" xyz ");
         QTest::newRow("empty") << QStringLiteral("   ") << table << false << QStringLiteral("   ");
     }
@@ -204,8 +215,9 @@ private slots:
             return false;
         });
         QVERIFY(!result.found);
-        QCOMPARE(asked.join(QLatin1Char(' ')),
-                 QStringLiteral("AB KAB MAB AAB BAB CAB DAB EAB FAB GAB HAB LAB NAB OAB PAB RAB SAB TAB UAB VAB WAB ZAB"));
+        QCOMPARE(
+            asked.join(QLatin1Char(' ')),
+            QStringLiteral("AB KAB MAB AAB BAB CAB DAB EAB FAB GAB HAB LAB NAB OAB PAB RAB SAB TAB UAB VAB WAB ZAB"));
         QVERIFY(!completeAirportIdentifier(QStringLiteral("JFK"), {}).found);
     }
 };

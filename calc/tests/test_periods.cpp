@@ -25,7 +25,7 @@ char *toString(const DateDifference &d)
     return qstrdup(qPrintable(QStringLiteral("%1 y %2 m %3 d").arg(d.years).arg(d.months).arg(d.days)));
 }
 
-} // namespace twq::calc
+}  // namespace twq::calc
 
 namespace {
 
@@ -39,7 +39,7 @@ Moment startOf(int y, int m, int d)
     return Moment::fromDate(QDate(y, m, d));
 }
 
-} // namespace
+}  // namespace
 
 class TestPeriods : public QObject
 {
@@ -92,15 +92,18 @@ private slots:
         QTest::newRow("2 years from 29 Feb") << y << 2 << fwd << 31 << QDate(2008, 2, 29) << QDate(2010, 2, 27);
         QTest::newRow("1 year") << y << 1 << fwd << 31 << QDate(2024, 3, 1) << QDate(2025, 2, 28);
         QTest::newRow("1 year back") << y << 1 << back << 31 << QDate(2024, 6, 15) << QDate(2023, 6, 14);
-        QTest::newRow("lower-case unit") << QStringLiteral("m") << 1 << fwd << 31 << QDate(2024, 1, 5) << QDate(2024, 2, 29);
+        QTest::newRow("lower-case unit") << QStringLiteral("m") << 1 << fwd << 31 << QDate(2024, 1, 5)
+                                         << QDate(2024, 2, 29);
         QTest::newRow("count 0") << m << 0 << fwd << 31 << QDate(2024, 1, 5) << QDate();
         QTest::newRow("no date") << m << 6 << fwd << 31 << QDate() << QDate();
         QTest::newRow("unknown unit") << QStringLiteral("W") << 6 << fwd << 31 << QDate(2024, 1, 5) << QDate();
         QTest::newRow("empty unit") << QString() << 6 << fwd << 31 << QDate(2024, 1, 5) << QDate();
         QTest::newRow("past year 9999") << y << 1 << fwd << 31 << QDate(9999, 6, 1) << QDate();
         QTest::newRow("before year 1") << m << 1 << back << 31 << QDate(1, 1, 15) << QDate();
-        QTest::newRow("huge day count") << d << std::numeric_limits<int>::max() << fwd << 31 << QDate(2024, 1, 1) << QDate();
-        QTest::newRow("huge month count") << m << std::numeric_limits<int>::min() << back << 31 << QDate(2024, 1, 1) << QDate();
+        QTest::newRow("huge day count") << d << std::numeric_limits<int>::max() << fwd << 31 << QDate(2024, 1, 1)
+                                        << QDate();
+        QTest::newRow("huge month count")
+            << m << std::numeric_limits<int>::min() << back << 31 << QDate(2024, 1, 1) << QDate();
     }
 
     void addPeriod()
@@ -124,7 +127,8 @@ private slots:
                     const QDate r = twq::calc::addPeriod(QStringLiteral("M"), n, dir, EndOfMonth, d);
                     const int steps = (r.year() * 12 + r.month()) - (d.year() * 12 + d.month());
                     if (r.day() != r.daysInMonth() || steps != n * int(dir))
-                        QFAIL(qPrintable(QStringLiteral("%1 months from %2").arg(n * int(dir)).arg(d.toString(Qt::ISODate))));
+                        QFAIL(qPrintable(
+                            QStringLiteral("%1 months from %2").arg(n * int(dir)).arg(d.toString(Qt::ISODate))));
                 }
             }
         }
@@ -164,20 +168,29 @@ private slots:
         QTest::newRow("no last-done date") << std::optional<int>(3) << QDate() << m << 12 << QDate();
         QTest::newRow("count 0") << std::optional<int>(3) << june15 << m << 0 << QDate();
         QTest::newRow("base month 0: plain period") << std::optional<int>(0) << june15 << m << 12 << QDate(2024, 6, 30);
-        QTest::newRow("base month 13: plain period") << std::optional<int>(13) << june15 << m << 12 << QDate(2024, 6, 30);
-        QTest::newRow("days: plain period") << std::optional<int>(3) << QDate(2024, 1, 1) << QStringLiteral("D") << 90 << QDate(2024, 3, 30);
+        QTest::newRow("base month 13: plain period")
+            << std::optional<int>(13) << june15 << m << 12 << QDate(2024, 6, 30);
+        QTest::newRow("days: plain period")
+            << std::optional<int>(3) << QDate(2024, 1, 1) << QStringLiteral("D") << 90 << QDate(2024, 3, 30);
         QTest::newRow("24 months: plain period") << std::optional<int>(3) << june15 << m << 24 << QDate(2025, 6, 30);
         // 12 months from 15 June 2023 reach 30 June 2024.
-        QTest::newRow("base month is the due month") << std::optional<int>(6) << june15 << m << 12 << QDate(2024, 6, 30);
+        QTest::newRow("base month is the due month")
+            << std::optional<int>(6) << june15 << m << 12 << QDate(2024, 6, 30);
         QTest::newRow("base month just after") << std::optional<int>(7) << june15 << m << 12 << QDate(2024, 7, 31);
-        QTest::newRow("base month earlier in the year") << std::optional<int>(3) << june15 << m << 12 << QDate(2024, 3, 31);
-        QTest::newRow("base month later in the year") << std::optional<int>(12) << june15 << m << 12 << QDate(2023, 12, 31);
-        QTest::newRow("six months, December and June") << std::optional<int>(12) << QDate(2024, 1, 10) << m << 6 << QDate(2024, 6, 30);
-        QTest::newRow("six months, reaching the base month") << std::optional<int>(1) << QDate(2024, 7, 20) << m << 6 << QDate(2025, 1, 31);
+        QTest::newRow("base month earlier in the year")
+            << std::optional<int>(3) << june15 << m << 12 << QDate(2024, 3, 31);
+        QTest::newRow("base month later in the year")
+            << std::optional<int>(12) << june15 << m << 12 << QDate(2023, 12, 31);
+        QTest::newRow("six months, December and June")
+            << std::optional<int>(12) << QDate(2024, 1, 10) << m << 6 << QDate(2024, 6, 30);
+        QTest::newRow("six months, reaching the base month")
+            << std::optional<int>(1) << QDate(2024, 7, 20) << m << 6 << QDate(2025, 1, 31);
         // Searching from the plain due date's own year would give 30 June 2024 here: nine
         // months for a six-month check.
-        QTest::newRow("six months, base month later in the year") << std::optional<int>(12) << QDate(2023, 9, 10) << m << 6 << QDate(2023, 12, 31);
-        QTest::newRow("empty unit means months") << std::optional<int>(7) << june15 << QString() << 12 << QDate(2024, 7, 31);
+        QTest::newRow("six months, base month later in the year")
+            << std::optional<int>(12) << QDate(2023, 9, 10) << m << 6 << QDate(2023, 12, 31);
+        QTest::newRow("empty unit means months")
+            << std::optional<int>(7) << june15 << QString() << 12 << QDate(2024, 7, 31);
     }
 
     void baseMonthDueDate()
@@ -198,15 +211,19 @@ private slots:
         for (int n : {6, 12}) {
             for (int b = 1; b <= 12; ++b) {
                 for (QDate done(2023, 1, 1); done.year() == 2023; done = done.addDays(5)) {
-                    const QDate plain = twq::calc::addPeriod(QStringLiteral("M"), n, PeriodDirection::Forward, EndOfMonth, done);
+                    const QDate plain
+                        = twq::calc::addPeriod(QStringLiteral("M"), n, PeriodDirection::Forward, EndOfMonth, done);
                     const QDate due = twq::calc::baseMonthDueDate(b, done, QStringLiteral("M"), n);
-                    const QDate next = twq::calc::addPeriod(QStringLiteral("M"), n, PeriodDirection::Forward, EndOfMonth, due);
+                    const QDate next
+                        = twq::calc::addPeriod(QStringLiteral("M"), n, PeriodDirection::Forward, EndOfMonth, due);
                     const bool inCycle = ((due.month() - b) % n + n) % n == 0 && due.day() == due.daysInMonth();
                     const bool begun = QDate(due.year(), due.month(), 1) <= plain.addDays(1);
                     const bool nextNotBegun = QDate(next.year(), next.month(), 1) > plain.addDays(1);
                     if (!inCycle || !begun || !nextNotBegun)
                         QFAIL(qPrintable(QStringLiteral("base %1, %2 months, done %3: %4")
-                                             .arg(b).arg(n).arg(done.toString(Qt::ISODate), due.toString(Qt::ISODate))));
+                                             .arg(b)
+                                             .arg(n)
+                                             .arg(done.toString(Qt::ISODate), due.toString(Qt::ISODate))));
                 }
             }
         }
@@ -269,7 +286,8 @@ private slots:
                 const DateDifference d = twq::calc::dateDifference(e, l);
                 const int months = d.years * 12 + d.months;
                 const QDate reached = months == 0 ? e
-                    : twq::calc::addPeriod(QStringLiteral("M"), months, PeriodDirection::Forward, e.day(), e);
+                                                  : twq::calc::addPeriod(QStringLiteral("M"), months,
+                                                                         PeriodDirection::Forward, e.day(), e);
                 if (d.days < 0 || d.months < 0 || d.months > 11 || reached.addDays(d.days) != l)
                     QFAIL(qPrintable(e.toString(Qt::ISODate) + QLatin1Char(' ') + l.toString(Qt::ISODate)));
             }

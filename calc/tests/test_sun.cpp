@@ -28,7 +28,7 @@ int hms(int h, int m, int s)
     return h * 3600 + m * 60 + s;
 }
 
-} // namespace
+}  // namespace
 
 // Longitudes are west positive throughout.
 class TestSun : public QObject
@@ -46,18 +46,29 @@ private slots:
         QTest::addColumn<QDate>("date");
         QTest::addColumn<Moment>("sunrise");
         QTest::addColumn<Moment>("sunset");
-        QTest::newRow("KJFK 2024-06-21") << 40.6398 << 73.7789 << QDate(2024, 6, 21) << utc("2024-06-21T09:24:29") << utc("2024-06-22T00:29:39");
-        QTest::newRow("KJFK 2024-12-21") << 40.6398 << 73.7789 << QDate(2024, 12, 21) << utc("2024-12-21T12:15:38") << utc("2024-12-21T21:31:22");
-        QTest::newRow("KLAX 2024-03-20") << 33.9425 << 118.4081 << QDate(2024, 3, 20) << utc("2024-03-20T13:56:25") << utc("2024-03-21T02:05:47");
-        QTest::newRow("PHNL 2024-06-21") << 21.3187 << 157.9224 << QDate(2024, 6, 21) << utc("2024-06-21T15:50:45") << utc("2024-06-22T05:16:38");
-        QTest::newRow("KDEN 2024-12-21") << 39.8617 << 104.6731 << QDate(2024, 12, 21) << utc("2024-12-21T14:16:51") << utc("2024-12-21T23:37:24");
-        QTest::newRow("EGLL 2024-09-22") << 51.47 << 0.4543 << QDate(2024, 9, 22) << utc("2024-09-22T05:48:32") << utc("2024-09-22T17:59:09");
-        QTest::newRow("YSSY 2024-06-21") << -33.9461 << -151.1772 << QDate(2024, 6, 21) << utc("2024-06-21T21:00:37") << utc("2024-06-22T06:54:03");
-        QTest::newRow("SEQM 2023-02-14") << -0.1292 << 78.3575 << QDate(2023, 2, 14) << utc("2023-02-14T11:24:00") << utc("2023-02-14T23:31:04");
-        QTest::newRow("PANC 2024-12-21") << 61.1743 << 149.9963 << QDate(2024, 12, 21) << utc("2024-12-21T19:14:27") << utc("2024-12-22T00:42:31");
-        QTest::newRow("BIKF 2024-06-21") << 63.985 << 22.6056 << QDate(2024, 6, 21) << utc("2024-06-21T03:02:07") << utc("2024-06-22T00:02:29");
+        QTest::newRow("KJFK 2024-06-21") << 40.6398 << 73.7789 << QDate(2024, 6, 21) << utc("2024-06-21T09:24:29")
+                                         << utc("2024-06-22T00:29:39");
+        QTest::newRow("KJFK 2024-12-21") << 40.6398 << 73.7789 << QDate(2024, 12, 21) << utc("2024-12-21T12:15:38")
+                                         << utc("2024-12-21T21:31:22");
+        QTest::newRow("KLAX 2024-03-20") << 33.9425 << 118.4081 << QDate(2024, 3, 20) << utc("2024-03-20T13:56:25")
+                                         << utc("2024-03-21T02:05:47");
+        QTest::newRow("PHNL 2024-06-21") << 21.3187 << 157.9224 << QDate(2024, 6, 21) << utc("2024-06-21T15:50:45")
+                                         << utc("2024-06-22T05:16:38");
+        QTest::newRow("KDEN 2024-12-21") << 39.8617 << 104.6731 << QDate(2024, 12, 21) << utc("2024-12-21T14:16:51")
+                                         << utc("2024-12-21T23:37:24");
+        QTest::newRow("EGLL 2024-09-22") << 51.47 << 0.4543 << QDate(2024, 9, 22) << utc("2024-09-22T05:48:32")
+                                         << utc("2024-09-22T17:59:09");
+        QTest::newRow("YSSY 2024-06-21") << -33.9461 << -151.1772 << QDate(2024, 6, 21) << utc("2024-06-21T21:00:37")
+                                         << utc("2024-06-22T06:54:03");
+        QTest::newRow("SEQM 2023-02-14") << -0.1292 << 78.3575 << QDate(2023, 2, 14) << utc("2023-02-14T11:24:00")
+                                         << utc("2023-02-14T23:31:04");
+        QTest::newRow("PANC 2024-12-21") << 61.1743 << 149.9963 << QDate(2024, 12, 21) << utc("2024-12-21T19:14:27")
+                                         << utc("2024-12-22T00:42:31");
+        QTest::newRow("BIKF 2024-06-21") << 63.985 << 22.6056 << QDate(2024, 6, 21) << utc("2024-06-21T03:02:07")
+                                         << utc("2024-06-22T00:02:29");
         // Sunrise before 01:00 GMT: the early bound is on the day before.
-        QTest::newRow("VGHS 2024-12-21") << 23.8433 << -90.3978 << QDate(2024, 12, 21) << utc("2024-12-21T00:36:36") << utc("2024-12-21T11:16:33");
+        QTest::newRow("VGHS 2024-12-21") << 23.8433 << -90.3978 << QDate(2024, 12, 21) << utc("2024-12-21T00:36:36")
+                                         << utc("2024-12-21T11:16:33");
     }
 
     void agreesWithEphemeris()
@@ -90,23 +101,20 @@ private slots:
         QTest::newRow("KJFK, setting after GMT midnight")
             << 40.6398 << 73.7789 << QDate(2024, 6, 21) << hms(9, 24, 56) << hms(0, 30, 10)
             << utc("2024-06-21T08:24:56") << utc("2024-06-22T01:30:10");
-        QTest::newRow("EGLL, equinox")
-            << 51.47 << 0.4543 << QDate(2024, 3, 20) << hms(6, 3, 46) << hms(18, 16, 32)
-            << utc("2024-03-20T05:03:46") << utc("2024-03-20T19:16:32");
+        QTest::newRow("EGLL, equinox") << 51.47 << 0.4543 << QDate(2024, 3, 20) << hms(6, 3, 46) << hms(18, 16, 32)
+                                       << utc("2024-03-20T05:03:46") << utc("2024-03-20T19:16:32");
         QTest::newRow("YSSY, far east and south")
             << -33.9461 << -151.1772 << QDate(2024, 12, 21) << hms(18, 41, 28) << hms(9, 6, 40)
             << utc("2024-12-21T17:41:28") << utc("2024-12-22T10:06:40");
-        QTest::newRow("PHNL, far west")
-            << 21.3187 << 157.9224 << QDate(2023, 2, 14) << hms(17, 3, 24) << hms(4, 29, 47)
-            << utc("2023-02-14T16:03:24") << utc("2023-02-15T05:29:47");
+        QTest::newRow("PHNL, far west") << 21.3187 << 157.9224 << QDate(2023, 2, 14) << hms(17, 3, 24) << hms(4, 29, 47)
+                                        << utc("2023-02-14T16:03:24") << utc("2023-02-15T05:29:47");
         QTest::newRow("VGHS, widening before midnight")
             << 23.8433 << -90.3978 << QDate(2024, 12, 21) << hms(0, 37, 18) << hms(11, 17, 15)
             << utc("2024-12-20T23:37:18") << utc("2024-12-21T12:17:15");
         // A 23-hour day: the setting is on the next GMT day and the hour after it crosses
         // midnight again, so the late bound is two days on.
-        QTest::newRow("65.6N 9E, midsummer")
-            << 65.6 << -9.0 << QDate(2024, 6, 20) << hms(23, 50, 46) << hms(23, 1, 39)
-            << utc("2024-06-20T22:50:46") << utc("2024-06-22T00:01:39");
+        QTest::newRow("65.6N 9E, midsummer") << 65.6 << -9.0 << QDate(2024, 6, 20) << hms(23, 50, 46) << hms(23, 1, 39)
+                                             << utc("2024-06-20T22:50:46") << utc("2024-06-22T00:01:39");
     }
 
     void workedExamples()
@@ -231,7 +239,8 @@ private slots:
                     const qint64 sunUp = qint64((s - r + 86400) % 86400) * 1000;
                     if (!(w->earlyBound < w->lateBound) || span != sunUp + 7200000
                         || w->earlyBound.dayNumber() < Moment::fromDate(d).dayNumber() - 1) {
-                        QFAIL(qPrintable(QStringLiteral("%1, %2 on %3").arg(latitude).arg(longitude).arg(d.toString(Qt::ISODate))));
+                        QFAIL(qPrintable(
+                            QStringLiteral("%1, %2 on %3").arg(latitude).arg(longitude).arg(d.toString(Qt::ISODate))));
                     }
                 }
             }

@@ -1,5 +1,5 @@
-#include "calc/Zones.h"
 #include "calc/tests/CalcTestSupport.h"
+#include "calc/Zones.h"
 
 #include <QtTest>
 
@@ -16,7 +16,7 @@ Moment at(int y, int mo, int d, int h, int mi)
     return Moment::fromDateTime(QDate(y, mo, d), QTime(h, mi));
 }
 
-} // namespace
+}  // namespace
 
 class TestZones : public QObject
 {

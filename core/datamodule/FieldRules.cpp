@@ -10,8 +10,9 @@ namespace twq::core {
 void refuseInvalidZone(dbmanage::Field &, QVariant &value)
 {
     if (!value.isNull() && !calc::isValidZone(int(value.toLongLong())))
-        throw dbmanage::EngineError(dbmanage::ErrorCode::InvalidValue,
-                              u"The time zone must be a whole number of hours from -%1 to %1."_s.arg(calc::MaxZoneHours));
+        throw dbmanage::EngineError(
+            dbmanage::ErrorCode::InvalidValue,
+            u"The time zone must be a whole number of hours from -%1 to %1."_s.arg(calc::MaxZoneHours));
 }
 
-} // namespace twq::core
+}  // namespace twq::core

@@ -11,4 +11,4 @@ namespace twq::core {
 // take, so it is refused as it is written (EngineError InvalidValue). Empty passes.
 void refuseInvalidZone(dbmanage::Field &field, QVariant &value);
 
-} // namespace twq::core
+}  // namespace twq::core

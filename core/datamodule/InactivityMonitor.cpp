@@ -1,7 +1,7 @@
 #include "core/datamodule/InactivityMonitor.h"
 
-#include "core/datamodule/TdmOps.h"
 #include "base/error/Error.h"
+#include "core/datamodule/TdmOps.h"
 #include "dbmanage/engine/EngineError.h"
 
 #include <QScopedValueRollback>
@@ -20,7 +20,8 @@ InactivityMonitor::InactivityMonitor(TdmOps &dm) : m_dm(dm)
             continue;
         // What the timer's own post writes (the stamp) is no activity: a refused post keeps its
         // count at the limit and is tried again at the next tick.
-        m_sourceResets.append(QObject::connect(ds, &dbmanage::Dataset::dataChanged, &m_dm, [this, ds](dbmanage::Field *) {
+        m_sourceResets.append(QObject::connect(ds, &dbmanage::Dataset::dataChanged, &m_dm,
+                                               [this, ds](dbmanage::Field *) {
             if (!m_dm.postingByTimer)
                 ResetInactivityFlag(*ds);
         }));
@@ -37,10 +38,9 @@ InactivityMonitor::~InactivityMonitor()
 const QStringList &InactivityMonitor::inactivitySources()
 {
     static const QStringList sources{
-        u"tblPilots"_s, u"tblRatings"_s, u"tblShiftLog"_s, u"tblPilotLog"_s, u"tblChkRides"_s,
-        u"tblFltLog"_s, u"tblPassenger"_s, u"tblFltLeg"_s, u"tblFltSqk"_s, u"tblAircraft"_s,
-        u"tblAcftLog"_s, u"tblAcftMaint"_s, u"tblAcftComp"_s, u"tblSquawk"_s, u"tblWorkCard"_s,
-        u"tblInventory"_s, u"tblAirports"_s};
+        u"tblPilots"_s,    u"tblRatings"_s, u"tblShiftLog"_s, u"tblPilotLog"_s,  u"tblChkRides"_s, u"tblFltLog"_s,
+        u"tblPassenger"_s, u"tblFltLeg"_s,  u"tblFltSqk"_s,   u"tblAircraft"_s,  u"tblAcftLog"_s,  u"tblAcftMaint"_s,
+        u"tblAcftComp"_s,  u"tblSquawk"_s,  u"tblWorkCard"_s, u"tblInventory"_s, u"tblAirports"_s};
     return sources;
 }
 
@@ -65,8 +65,8 @@ void InactivityMonitor::setLookupEditorSource(dbmanage::Dataset *ds)
     m_lookupEditor = ds;
     if (ds) {
         m_counts[ds->objectName()] = 0;
-        m_lookupEditorReset =
-            QObject::connect(ds, &dbmanage::Dataset::dataChanged, &m_dm, [this, ds](dbmanage::Field *) { ResetInactivityFlag(*ds); });
+        m_lookupEditorReset = QObject::connect(ds, &dbmanage::Dataset::dataChanged, &m_dm,
+                                               [this, ds](dbmanage::Field *) { ResetInactivityFlag(*ds); });
     }
 }
 
@@ -97,8 +97,8 @@ void InactivityMonitor::Tick()
             QScopedValueRollback<bool> byTimer(m_dm.postingByTimer, true);
             ok = guarded(
                 [&] {
-                    m_dm.ClearStickyEdit(*ds);
-                    ds->post();
+                m_dm.ClearStickyEdit(*ds);
+                ds->post();
                 },
                 [&refusal](const QString &message) { refusal = message; });
         }
@@ -114,4 +114,4 @@ void InactivityMonitor::Tick()
         m_dm.beep();
 }
 
-} // namespace twq::core
+}  // namespace twq::core

@@ -47,4 +47,4 @@ private:
     QList<QMetaObject::Connection> m_sourceResets;
 };
 
-} // namespace twq::core
+}  // namespace twq::core

@@ -1,17 +1,17 @@
 #include "core/datamodule/TdmOps.h"
 
+#include "base/ini/IniFile.h"
 #include "calc/Moment.h"
 #include "core/catalogue/TableCatalogue.h"
 #include "dbmanage/engine/EngineError.h"
-#include "base/ini/IniFile.h"
 #include "dbmanage/scripts/ScriptStore.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QThread>
 
@@ -47,7 +47,7 @@ void cancelIfEditing(dbmanage::Dataset &ds)
     }
 }
 
-} // namespace
+}  // namespace
 
 void throwNotAComponent(const QString &component)
 {
@@ -252,23 +252,56 @@ dbmanage::Query *TdmOps::query(const QString &component) const
 
 const QStringList &TdmOps::opsOpenOrder()
 {
-    static const QStringList order{
-        u"tblAirports"_s, u"tblReportTemplates"_s, u"tblOptions"_s, u"tblCurSync"_s, u"tblPilots"_s,
-        u"qryNextDayOff"_s, u"tblRatings"_s, u"tblShiftLog"_s, u"tblDayOff"_s, u"tblSchedule"_s,
-        u"tblPilotLog"_s, u"tblChkRides"_s, u"tblPDLog"_s, u"tblPLAcft"_s, u"tblDayOffTypeLookup"_s,
-        u"tblFltLog"_s, u"tblFltLeg"_s, u"tblFltSqk"_s, u"tblFltAcft"_s, u"tblPassenger"_s,
-        u"tblFltLegCrew"_s, u"tblCustomerLookup"_s, u"tblCustomerLookup1"_s, u"tblAircraft"_s,
-        u"tblAcftLog"_s, u"tblAcftMaint"_s, u"tblActionLU"_s, u"tblAcftComp"_s, u"tblInventory"_s,
-        u"tblDMI"_s, u"tblCarryOver"_s, u"tblSquawk"_s, u"tblAcftCR"_s, u"tblWorkCard"_s,
-        u"tblWCPart"_s, u"tblPartOn"_s, u"tblPartOff"_s, u"tblMechanics"_s, u"tblMTraining"_s,
-        u"tblMOJTLog"_s, u"tblMRII"_s, u"tblVendors"_s, u"tblVendAuth"_s};
+    static const QStringList order{u"tblAirports"_s,
+                                   u"tblReportTemplates"_s,
+                                   u"tblOptions"_s,
+                                   u"tblCurSync"_s,
+                                   u"tblPilots"_s,
+                                   u"qryNextDayOff"_s,
+                                   u"tblRatings"_s,
+                                   u"tblShiftLog"_s,
+                                   u"tblDayOff"_s,
+                                   u"tblSchedule"_s,
+                                   u"tblPilotLog"_s,
+                                   u"tblChkRides"_s,
+                                   u"tblPDLog"_s,
+                                   u"tblPLAcft"_s,
+                                   u"tblDayOffTypeLookup"_s,
+                                   u"tblFltLog"_s,
+                                   u"tblFltLeg"_s,
+                                   u"tblFltSqk"_s,
+                                   u"tblFltAcft"_s,
+                                   u"tblPassenger"_s,
+                                   u"tblFltLegCrew"_s,
+                                   u"tblCustomerLookup"_s,
+                                   u"tblCustomerLookup1"_s,
+                                   u"tblAircraft"_s,
+                                   u"tblAcftLog"_s,
+                                   u"tblAcftMaint"_s,
+                                   u"tblActionLU"_s,
+                                   u"tblAcftComp"_s,
+                                   u"tblInventory"_s,
+                                   u"tblDMI"_s,
+                                   u"tblCarryOver"_s,
+                                   u"tblSquawk"_s,
+                                   u"tblAcftCR"_s,
+                                   u"tblWorkCard"_s,
+                                   u"tblWCPart"_s,
+                                   u"tblPartOn"_s,
+                                   u"tblPartOff"_s,
+                                   u"tblMechanics"_s,
+                                   u"tblMTraining"_s,
+                                   u"tblMOJTLog"_s,
+                                   u"tblMRII"_s,
+                                   u"tblVendors"_s,
+                                   u"tblVendAuth"_s};
     return order;
 }
 
 const QStringList &TdmOps::opsCloseOrder()
 {
     static const QStringList order = [] {
-        QStringList o{u"qryOps"_s, u"qryOps2"_s, u"tblAircraftW"_s, u"tblAcftCompW"_s,
+        QStringList o{u"qryOps"_s,       u"qryOps2"_s,          u"tblAircraftW"_s, u"tblAcftCompW"_s,
                       u"tblNewFlight"_s, u"tblNewFlightCrew"_s, u"tblRoutes"_s};
         QStringList tables = opsOpenOrder();
         // The squawks close right after the inventory.
@@ -429,8 +462,8 @@ bool TdmOps::PostStickyRecordBeforeClose(dbmanage::Dataset &ds)
     ClearStickyEdit(ds);
     const bool ok = guarded(
         [&] {
-            if (ds.isEditing())
-                ds.post();
+        if (ds.isEditing())
+            ds.post();
         },
         [this](const QString &message) { reportError(message); });
     if (!ok)
@@ -567,32 +600,33 @@ bool TdmOps::MoveRecord(dbmanage::Table &table, const QString &sequenceField, in
     const auto keep = [&refusal](const QString &message) { refusal = message; };
     const bool moved = guarded(
         [&] {
-            dbmanage::UnitOfWork work(*table.connection());
-            const QVariant neighbourSeq = seq->value();
-            if (!TryEdit(&table, 2, Tell::User))
-                throw AbortError();
-            seq->setValue(currentSeq);
-            table.post();
-            if (!table.locate({key->name()}, {currentKey}))
-                throw dbmanage::EngineError(dbmanage::ErrorCode::RecordDeleted, u"The record was deleted by another user."_s);
-            if (!TryEdit(&table, 2, Tell::User))
-                throw AbortError();
-            seq->setValue(neighbourSeq);
-            table.post();
-            work.commit();
+        dbmanage::UnitOfWork work(*table.connection());
+        const QVariant neighbourSeq = seq->value();
+        if (!TryEdit(&table, 2, Tell::User))
+            throw AbortError();
+        seq->setValue(currentSeq);
+        table.post();
+        if (!table.locate({key->name()}, {currentKey}))
+            throw dbmanage::EngineError(dbmanage::ErrorCode::RecordDeleted,
+                                        u"The record was deleted by another user."_s);
+        if (!TryEdit(&table, 2, Tell::User))
+            throw AbortError();
+        seq->setValue(neighbourSeq);
+        table.post();
+        work.commit();
         },
         keep);
     if (moved)
         return true;
     guarded(
         [&] {
-            cancelIfEditing(table);
-            table.locate({key->name()}, {currentKey});
+        cancelIfEditing(table);
+        table.locate({key->name()}, {currentKey});
         },
         [&](const QString &message) {
-            if (refusal.isEmpty())
-                refusal = message;
-        });
+        if (refusal.isEmpty())
+            refusal = message;
+    });
     if (!refusal.isEmpty())
         reportError(refusal);
     return false;
@@ -607,7 +641,8 @@ bool TdmOps::CascadeDelete(dbmanage::Table &master, const QString &keyField, con
         dbmanage::UnitOfWork work(connection);
         for (const QString &file : detailTables) {
             const QString name = file.section(u'.', 0, 0);
-            connection.execute(u"DELETE FROM %1 WHERE %2=?"_s.arg(dbmanage::quoteIdentifier(name), dbmanage::quoteIdentifier(keyField)),
+            connection.execute(u"DELETE FROM %1 WHERE %2=?"_s.arg(dbmanage::quoteIdentifier(name),
+                                                                  dbmanage::quoteIdentifier(keyField)),
                                {key});
         }
         master.deleteRecord();
@@ -658,7 +693,8 @@ bool TdmOps::LoadScript(dbmanage::Query &query, const QString &scriptId, Script 
     if (!m_scripts) {
         if (optional)
             return false;
-        throw dbmanage::EngineError(dbmanage::ErrorCode::InvalidOperation, u"SQL script [%1] not found."_s.arg(scriptId));
+        throw dbmanage::EngineError(dbmanage::ErrorCode::InvalidOperation,
+                                    u"SQL script [%1] not found."_s.arg(scriptId));
     }
     return m_scripts->load(query, scriptId, optional);
 }
@@ -675,4 +711,4 @@ void TdmOps::beep() const
         m_ui.beep();
 }
 
-} // namespace twq::core
+}  // namespace twq::core

@@ -31,8 +31,8 @@ namespace twq::core {
 // the program (or a test) hands these in; an empty callback is skipped.
 struct DataModuleUi
 {
-    std::function<void(const QString &)> error;  // an error box
-    std::function<void(const QString &)> info;   // an information box
+    std::function<void(const QString &)> error;    // an error box
+    std::function<void(const QString &)> info;     // an information box
     std::function<void(const QString &)> warning;  // a warning box (a refused right, for one)
     std::function<void()> beep;
     std::function<void(bool)> busy;  // true: hourglass on; false: restore the cursor
@@ -64,9 +64,10 @@ struct TdmOptions
 // The user's editing toggles of the main window, handed to the module as one value.
 struct EditingToggles
 {
-    bool multiRecordEditing = true;    // sticky edit: a record reached by scrolling goes into edit
-    bool verifyRequiredFields = false;  // required-field checks before a post (the main window's toggle is off at first)
-    bool verifyDeletes = true;         // an erase is confirmed by typing "Yes" as well
+    bool multiRecordEditing = true;  // sticky edit: a record reached by scrolling goes into edit
+    bool verifyRequiredFields
+        = false;                // required-field checks before a post (the main window's toggle is off at first)
+    bool verifyDeletes = true;  // an erase is confirmed by typing "Yes" as well
     bool allowFuelPriceEditing = false;
     bool abbreviatedCurrency = false;  // the short launch currency
 };
@@ -184,7 +185,7 @@ public:
     // Now, from the clocks of the module's options.
     QDateTime localNow() const { return m_options.localClock(); }
     QDateTime utcNow() const { return m_options.utcClock(); }
-    QString userName;                       // the logged-in user; empty when none
+    QString userName;  // the logged-in user; empty when none
 
     // --- editing with lock retries ------------------------------------------------------------
     // Puts the record into edit (or deletes it), retrying the engine's record-lock error
@@ -308,4 +309,4 @@ private:
     std::unique_ptr<dbmanage::scripts::ScriptStore> m_scripts;
 };
 
-} // namespace twq::core
+}  // namespace twq::core

@@ -8,7 +8,7 @@ namespace twq::core {
 
 const QStringList &WorkstationSettings::viewSettingKeys()
 {
-    static const QStringList keys{u"AcftMaintView"_s, u"AcftCompView"_s, u"AcftCompOrder"_s, u"AcftMaintOrder"_s,
+    static const QStringList keys{u"AcftMaintView"_s, u"AcftCompView"_s,   u"AcftCompOrder"_s, u"AcftMaintOrder"_s,
                                   u"InventoryView"_s, u"InventoryOrder"_s, u"DMIView"_s,       u"CarryoverView"_s,
                                   u"SquawkView"_s,    u"WorkCardView"_s,   u"FltLogView"_s};
     return keys;
@@ -32,4 +32,4 @@ void WorkstationSettings::Save() const
         settings.writeInteger(u"dmOps"_s, key, m_viewSettings.value(key));
 }
 
-} // namespace twq::core
+}  // namespace twq::core

@@ -28,4 +28,4 @@ private:
     QHash<QString, int> m_viewSettings;
 };
 
-} // namespace twq::core
+}  // namespace twq::core

@@ -49,8 +49,12 @@ bool RecordControls::CalcKeyPress(core::dataui::FieldLink *link, core::TdmOps &d
     link->commit();
     // A refused step still took the key: a "+" must not end up typed into a number.
     bool taken = true;
-    guarded([&] { taken = dm.StepFieldByKey(*field, key, event.modifiers(), link->autoEdit() ? core::TdmOps::AutoEdit::On : core::TdmOps::AutoEdit::Off); },
-            [link](const QString &message) { emit link->writeRefused(message); });
+    guarded(
+        [&] {
+        taken = dm.StepFieldByKey(*field, key, event.modifiers(),
+                                  link->autoEdit() ? core::TdmOps::AutoEdit::On : core::TdmOps::AutoEdit::Off);
+        },
+        [link](const QString &message) { emit link->writeRefused(message); });
     return taken;
 }
 
@@ -78,9 +82,10 @@ void RecordControls::attachToAll(QWidget *form, core::TdmOps &dm)
             attachReadOnlyUnlocking(link);
         // Text fields take "+" and "-" as characters; only the edits of steppable values step.
         QWidget *w = link->widget();
-        if (qobject_cast<core::dataui::FieldNumberEdit *>(w) || qobject_cast<core::dataui::FieldDateEdit *>(w) || qobject_cast<core::dataui::FieldTimeEdit *>(w))
+        if (qobject_cast<core::dataui::FieldNumberEdit *>(w) || qobject_cast<core::dataui::FieldDateEdit *>(w)
+            || qobject_cast<core::dataui::FieldTimeEdit *>(w))
             attachStepKeys(link, dm);
     }
 }
 
-} // namespace twq::core::datamodule_ui
+}  // namespace twq::core::datamodule_ui

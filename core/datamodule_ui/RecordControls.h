@@ -49,4 +49,4 @@ public:
     static QChar stepKeyOf(const QKeyEvent &event);
 };
 
-} // namespace twq::core::datamodule_ui
+}  // namespace twq::core::datamodule_ui

@@ -13,7 +13,8 @@ using dbmanage::Dataset;
 using dbmanage::Field;
 using dbmanage::FieldType;
 
-DatasetModel::DatasetModel(Dataset *dataset, QObject *parent) : DatasetModel(dataset, QStringList(), parent) {}
+DatasetModel::DatasetModel(Dataset *dataset, QObject *parent) : DatasetModel(dataset, QStringList(), parent)
+{}
 
 DatasetModel::DatasetModel(Dataset *dataset, const QStringList &fieldNames, QObject *parent)
     : QAbstractTableModel(parent), m_dataset(dataset), m_fieldNames(fieldNames)
@@ -153,8 +154,7 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
             if (dbmanage::isIntegerType(field.type()) || dbmanage::isFloatType(field.type()))
                 return int(Qt::AlignRight | Qt::AlignVCenter);
             return {};
-        default:
-            return {};
+        default: return {};
         }
     } catch (const std::exception &e) {
         qWarning("DatasetModel: %s: %s", qPrintable(field.name()), e.what());
@@ -174,7 +174,7 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
 bool DatasetModel::cellTakesEdits(int row, const Field &field) const
 {
     return !m_readOnly && m_dataset && m_dataset->isActive() && fieldTakesEdits(field)
-        && (m_dataset->isEditing() || m_autoEdit) && row < m_dataset->rowCount();
+           && (m_dataset->isEditing() || m_autoEdit) && row < m_dataset->rowCount();
 }
 
 Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
@@ -203,10 +203,10 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
     // put a browsing record in edit for nothing.
     const QVariant stored = m_dataset->valueAt(row, &field);
     const bool asText = !logical && value.typeId() == QMetaType::QString;
-    const QVariant wanted = logical ? QVariant(value.toInt() == Qt::Checked)
+    const QVariant wanted = logical  ? QVariant(value.toInt() == Qt::Checked)
                             : asText ? QVariant()
                                      : dbmanage::normalizeValue(field.type(), value);
-    const bool unchanged = logical ? wanted.toBool() == stored.toBool()
+    const bool unchanged = logical  ? wanted.toBool() == stored.toBool()
                            : asText ? value.toString() == plainFieldText(field, stored)
                                     : wanted == stored;
     if (unchanged)
@@ -222,18 +222,18 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
     QString refusal;
     guarded(
         [&] {
-            if (row != m_dataset->recNo())
-                m_dataset->setRecNo(row);
-            // Posting the record left behind may have reordered the rows.
-            if (row != m_dataset->recNo())
-                return;
-            if (!m_dataset->isEditing())
-                m_dataset->edit();
-            if (asText)
-                field.setText(value.toString());
-            else
-                field.setValue(wanted);
-            written = true;
+        if (row != m_dataset->recNo())
+            m_dataset->setRecNo(row);
+        // Posting the record left behind may have reordered the rows.
+        if (row != m_dataset->recNo())
+            return;
+        if (!m_dataset->isEditing())
+            m_dataset->edit();
+        if (asText)
+            field.setText(value.toString());
+        else
+            field.setValue(wanted);
+        written = true;
         },
         [&](const QString &message) { refusal = message; });
     if (!refusal.isEmpty())
@@ -241,4 +241,4 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
     return written;
 }
 
-} // namespace twq::core::dataui
+}  // namespace twq::core::dataui

@@ -80,4 +80,4 @@ private:
     bool m_changingRows = false;
 };
 
-} // namespace twq::core::dataui
+}  // namespace twq::core::dataui

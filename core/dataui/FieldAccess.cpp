@@ -32,18 +32,12 @@ QString plainFieldText(const dbmanage::Field &field, const QVariant &value)
     if (!value.isValid() || value.isNull())
         return {};
     switch (value.typeId()) {
-    case QMetaType::QDate:
-        return value.toDate().toString(field.settings().qtDateFormat());
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(field.settings().qtDateTimeFormat());
-    case QMetaType::QTime:
-        return value.toTime().toString(field.settings().qtTimeFormat());
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Double:
-        return QString::number(value.toDouble(), 'f', field.decimals() > 0 ? field.decimals() : -1);
-    default:
-        return value.toString();
+    case QMetaType::QDate: return value.toDate().toString(field.settings().qtDateFormat());
+    case QMetaType::QDateTime: return value.toDateTime().toString(field.settings().qtDateTimeFormat());
+    case QMetaType::QTime: return value.toTime().toString(field.settings().qtTimeFormat());
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double: return QString::number(value.toDouble(), 'f', field.decimals() > 0 ? field.decimals() : -1);
+    default: return value.toString();
     }
 }
 
@@ -60,12 +54,13 @@ QString checkFieldText(const dbmanage::Field &field, const QString &text)
     } else if (type == dbmanage::FieldType::Timestamp) {
         // The forms Field::setText reads.
         ok = QDateTime::fromString(text, field.settings().qtDateTimeFormat()).isValid()
-            || QDateTime::fromString(text, dateFormat + QStringLiteral(" hh:mm:ss")).isValid()
-            || QDateTime::fromString(text, dateFormat + QStringLiteral(" hh:mm")).isValid()
-            || QDate::fromString(text, dateFormat).isValid();
+             || QDateTime::fromString(text, dateFormat + QStringLiteral(" hh:mm:ss")).isValid()
+             || QDateTime::fromString(text, dateFormat + QStringLiteral(" hh:mm")).isValid()
+             || QDate::fromString(text, dateFormat).isValid();
     } else if (type == dbmanage::FieldType::Time) {
-        ok = QTime::fromString(text, timeFormat).isValid() || QTime::fromString(text, QStringLiteral("hh:mm:ss")).isValid()
-            || QTime::fromString(text, QStringLiteral("hh:mm")).isValid();
+        ok = QTime::fromString(text, timeFormat).isValid()
+             || QTime::fromString(text, QStringLiteral("hh:mm:ss")).isValid()
+             || QTime::fromString(text, QStringLiteral("hh:mm")).isValid();
     } else if (dbmanage::isIntegerType(type)) {
         text.toLongLong(&ok);
     } else if (dbmanage::isFloatType(type)) {
@@ -73,7 +68,8 @@ QString checkFieldText(const dbmanage::Field &field, const QString &text)
     }
     if (ok)
         return {};
-    return QCoreApplication::translate("twq::core::dataui", "\"%1\" is not a valid value for %2.").arg(text, field.displayLabel);
+    return QCoreApplication::translate("twq::core::dataui", "\"%1\" is not a valid value for %2.")
+        .arg(text, field.displayLabel);
 }
 
 QColor shadeColour(FieldShade shade, const QWidget *widget)
@@ -81,14 +77,11 @@ QColor shadeColour(FieldShade shade, const QWidget *widget)
     // The widget's own palette carries our last shade, so take the colours from the application.
     const QPalette palette = widget ? QApplication::palette(widget) : QApplication::palette();
     switch (shade) {
-    case FieldShade::ReadOnly:
-        return palette.color(QPalette::Button);
-    case FieldShade::Editing:
-        return palette.color(QPalette::Base);
-    case FieldShade::Browsing:
-        return QColor(192, 220, 192);
+    case FieldShade::ReadOnly: return palette.color(QPalette::Button);
+    case FieldShade::Editing: return palette.color(QPalette::Base);
+    case FieldShade::Browsing: return QColor(192, 220, 192);
     }
     return palette.color(QPalette::Base);
 }
 
-} // namespace twq::core::dataui
+}  // namespace twq::core::dataui

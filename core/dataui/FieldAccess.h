@@ -9,7 +9,7 @@ class QWidget;
 namespace twq::dbmanage {
 class Dataset;
 class Field;
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage
 
 namespace twq::core::dataui {
 
@@ -35,4 +35,4 @@ enum class FieldShade { ReadOnly, Editing, Browsing };
 
 QColor shadeColour(FieldShade shade, const QWidget *widget);
 
-} // namespace twq::core::dataui
+}  // namespace twq::core::dataui

@@ -33,4 +33,4 @@ void FieldCheckBox::setEditorReadOnly(bool readOnly)
     m_locked = readOnly;
 }
 
-} // namespace twq::core::dataui
+}  // namespace twq::core::dataui

@@ -26,4 +26,4 @@ private:
     bool m_locked = false;
 };
 
-} // namespace twq::core::dataui
+}  // namespace twq::core::dataui

@@ -15,7 +15,8 @@ FieldComboBox::FieldComboBox(QWidget *parent) : LockableComboBox(parent), FieldE
     connect(model(), &QAbstractItemModel::modelReset, link(), &FieldLink::refresh);
 }
 
-FieldComboBox::FieldComboBox(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent) : FieldComboBox(parent)
+FieldComboBox::FieldComboBox(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent)
+    : FieldComboBox(parent)
 {
     link()->bind(dataset, fieldName);
 }
@@ -61,4 +62,4 @@ void applyComboShade(QComboBox *combo, const QColor &colour)
     combo->setPalette(palette);
 }
 
-} // namespace twq::core::dataui
+}  // namespace twq::core::dataui

@@ -34,4 +34,4 @@ private:
 // Sets combo-box backgrounds: the list face is drawn in the button colour by most styles.
 void applyComboShade(QComboBox *combo, const QColor &colour);
 
-} // namespace twq::core::dataui
+}  // namespace twq::core::dataui

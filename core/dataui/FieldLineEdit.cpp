@@ -78,7 +78,7 @@ protected:
     bool isComplete(const QString &input) const override
     {
         return QTime::fromString(input, QStringLiteral("hh:mm:ss")).isValid()
-            || QTime::fromString(input, QStringLiteral("hh:mm")).isValid();
+               || QTime::fromString(input, QStringLiteral("hh:mm")).isValid();
     }
 };
 
@@ -89,7 +89,8 @@ FieldLineEdit::FieldLineEdit(QWidget *parent) : QLineEdit(parent), FieldEditor(t
     connect(this, &QLineEdit::editingFinished, this, [this] { commitPending(); });
 }
 
-FieldLineEdit::FieldLineEdit(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent) : FieldLineEdit(parent)
+FieldLineEdit::FieldLineEdit(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent)
+    : FieldLineEdit(parent)
 {
     link()->bind(dataset, fieldName);
 }
@@ -118,13 +119,15 @@ void FieldLineEdit::commitPending()
 
 // ---- FieldNumberEdit ------------------------------------------------------------------------
 
-FieldNumberEdit::FieldNumberEdit(QWidget *parent) : FieldLineEdit(parent), m_validator(new QRegularExpressionValidator(this))
+FieldNumberEdit::FieldNumberEdit(QWidget *parent)
+    : FieldLineEdit(parent), m_validator(new QRegularExpressionValidator(this))
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setValidator(m_validator);
 }
 
-FieldNumberEdit::FieldNumberEdit(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent) : FieldNumberEdit(parent)
+FieldNumberEdit::FieldNumberEdit(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent)
+    : FieldNumberEdit(parent)
 {
     link()->bind(dataset, fieldName);
 }
@@ -134,10 +137,13 @@ void FieldNumberEdit::showField(const dbmanage::Field *field)
     if (field) {
         QString pattern;
         if (dbmanage::isIntegerType(field->type())) {
-            pattern = field->type() == dbmanage::FieldType::ShortInt ? QStringLiteral("-?\\d{1,5}") : QStringLiteral("-?\\d{1,18}");
+            pattern = field->type() == dbmanage::FieldType::ShortInt ? QStringLiteral("-?\\d{1,5}")
+                                                                     : QStringLiteral("-?\\d{1,18}");
         } else {
-            const QString decimals = field->decimals() > 0 ? QStringLiteral("{0,%1}").arg(field->decimals()) : QStringLiteral("*");
-            const QString someDecimals = field->decimals() > 0 ? QStringLiteral("{1,%1}").arg(field->decimals()) : QStringLiteral("+");
+            const QString decimals
+                = field->decimals() > 0 ? QStringLiteral("{0,%1}").arg(field->decimals()) : QStringLiteral("*");
+            const QString someDecimals
+                = field->decimals() > 0 ? QStringLiteral("{1,%1}").arg(field->decimals()) : QStringLiteral("+");
             pattern = QStringLiteral("-?(?:\\d+(?:\\.\\d%1)?|\\.\\d%2)").arg(decimals, someDecimals);
         }
         const QRegularExpression expression(QStringLiteral("(?:%1)?").arg(pattern));
@@ -154,7 +160,8 @@ FieldDateEdit::FieldDateEdit(QWidget *parent) : FieldLineEdit(parent), m_validat
     setValidator(m_validator);
 }
 
-FieldDateEdit::FieldDateEdit(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent) : FieldDateEdit(parent)
+FieldDateEdit::FieldDateEdit(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent)
+    : FieldDateEdit(parent)
 {
     link()->bind(dataset, fieldName);
 }
@@ -162,7 +169,8 @@ FieldDateEdit::FieldDateEdit(dbmanage::Dataset *dataset, const QString &fieldNam
 void FieldDateEdit::showField(const dbmanage::Field *field)
 {
     // The date format is a setting of the options and may change while the window is open.
-    const QString format = field ? field->settings().qtDateFormat() : dbmanage::EngineSettings::defaults().qtDateFormat();
+    const QString format
+        = field ? field->settings().qtDateFormat() : dbmanage::EngineSettings::defaults().qtDateFormat();
     m_validator->setFormat(format);
     setPlaceholderText(format);
     FieldLineEdit::showField(field);
@@ -176,9 +184,10 @@ FieldTimeEdit::FieldTimeEdit(QWidget *parent) : FieldLineEdit(parent)
     setPlaceholderText(QStringLiteral("hh:mm"));
 }
 
-FieldTimeEdit::FieldTimeEdit(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent) : FieldTimeEdit(parent)
+FieldTimeEdit::FieldTimeEdit(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent)
+    : FieldTimeEdit(parent)
 {
     link()->bind(dataset, fieldName);
 }
 
-} // namespace twq::core::dataui
+}  // namespace twq::core::dataui

@@ -74,4 +74,4 @@ public:
     FieldTimeEdit(dbmanage::Dataset *dataset, const QString &fieldName, QWidget *parent = nullptr);
 };
 
-} // namespace twq::core::dataui
+}  // namespace twq::core::dataui

@@ -8,8 +8,8 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
-#include <QWidget>
 #include <QtDebug>
+#include <QWidget>
 
 namespace twq::core::dataui {
 
@@ -70,7 +70,7 @@ bool FieldLink::mayEverWrite() const
 {
     const Field *f = field();
     return f && !m_readOnly && fieldTakesEdits(*f) && m_dataset->isActive()
-        && (m_dataset->isEditing() || m_dataset->recNo() >= 0);
+           && (m_dataset->isEditing() || m_dataset->recNo() >= 0);
 }
 
 bool FieldLink::isWritable() const
@@ -176,9 +176,9 @@ bool FieldLink::write(const std::function<void(Field &)> &assign)
         QScopedValueRollback guard(m_writing, true);
         written = guarded(
             [&] {
-                if (!m_dataset->isEditing())
-                    m_dataset->edit();
-                assign(*f);
+            if (!m_dataset->isEditing())
+                m_dataset->edit();
+            assign(*f);
             },
             [&](const QString &message) { refusal = message; });
     }
@@ -202,9 +202,7 @@ void FieldLink::watchEvents(QWidget *widget)
 bool FieldLink::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::MouseButtonDblClick:
-        emit doubleClicked();
-        break;
+    case QEvent::MouseButtonDblClick: emit doubleClicked(); break;
     case QEvent::FocusOut:
         // A pop-up (a combo's list, a context menu) takes the focus only for a moment; some
         // platforms report that as a change of the active window.
@@ -224,13 +222,13 @@ bool FieldLink::eventFilter(QObject *watched, QEvent *event)
             key->accept();
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }
 
-FieldEditor::FieldEditor(QWidget *widget) : m_link(new FieldLink(widget, this)) {}
+FieldEditor::FieldEditor(QWidget *widget) : m_link(new FieldLink(widget, this))
+{}
 
 FieldEditor::~FieldEditor()
 {
@@ -247,4 +245,4 @@ void FieldEditor::applyShade(const QColor &colour)
     w->setPalette(palette);
 }
 
-} // namespace twq::core::dataui
+}  // namespace twq::core::dataui

@@ -132,4 +132,4 @@ private:
     FieldLink *m_link;
 };
 
-} // namespace twq::core::dataui
+}  // namespace twq::core::dataui

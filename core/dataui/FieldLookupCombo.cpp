@@ -15,15 +15,17 @@ FieldLookupCombo::FieldLookupCombo(QWidget *parent) : LockableComboBox(parent), 
     connect(this, &QComboBox::activated, this, [this](int row) { link()->writeValue(keyAt(row)); });
 }
 
-FieldLookupCombo::FieldLookupCombo(dbmanage::Dataset *dataset, const QString &fieldName, dbmanage::Dataset *lookupDataset,
-                                   const QString &keyField, const QStringList &displayFields, QWidget *parent)
+FieldLookupCombo::FieldLookupCombo(dbmanage::Dataset *dataset, const QString &fieldName,
+                                   dbmanage::Dataset *lookupDataset, const QString &keyField,
+                                   const QStringList &displayFields, QWidget *parent)
     : FieldLookupCombo(parent)
 {
     setLookup(lookupDataset, keyField, displayFields);
     link()->bind(dataset, fieldName);
 }
 
-void FieldLookupCombo::setLookup(dbmanage::Dataset *lookupDataset, const QString &keyField, const QStringList &displayFields)
+void FieldLookupCombo::setLookup(dbmanage::Dataset *lookupDataset, const QString &keyField,
+                                 const QStringList &displayFields)
 {
     m_lookup = lookupDataset;
     m_keyField = keyField;
@@ -84,4 +86,4 @@ void FieldLookupCombo::applyShade(const QColor &colour)
     applyComboShade(this, colour);
 }
 
-} // namespace twq::core::dataui
+}  // namespace twq::core::dataui

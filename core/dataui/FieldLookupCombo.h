@@ -42,4 +42,4 @@ private:
     DatasetModel *m_items = nullptr;
 };
 
-} // namespace twq::core::dataui
+}  // namespace twq::core::dataui

@@ -35,4 +35,4 @@ void FieldMemo::commitPending()
         link()->writeText(toPlainText());
 }
 
-} // namespace twq::core::dataui
+}  // namespace twq::core::dataui

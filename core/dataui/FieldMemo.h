@@ -23,4 +23,4 @@ protected:
     void commitPending() override;
 };
 
-} // namespace twq::core::dataui
+}  // namespace twq::core::dataui

@@ -59,4 +59,4 @@ void GridCursorLink::followView(const QModelIndex &current)
     }
 }
 
-} // namespace twq::core::dataui
+}  // namespace twq::core::dataui

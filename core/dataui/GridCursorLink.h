@@ -37,4 +37,4 @@ private:
     bool m_moving = false;  // set while the grid is moved to the dataset's record
 };
 
-} // namespace twq::core::dataui
+}  // namespace twq::core::dataui

@@ -27,4 +27,4 @@ void LockableComboBox::wheelEvent(QWheelEvent *event)
         QComboBox::wheelEvent(event);
 }
 
-} // namespace twq::core::dataui
+}  // namespace twq::core::dataui

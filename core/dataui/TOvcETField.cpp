@@ -40,7 +40,7 @@ int minutesOf(const dbmanage::Field *field)
 // A wheel notch is 15 degrees, reported in eighths of a degree.
 constexpr int WheelNotch = 120;
 
-} // namespace
+}  // namespace
 
 TOvcETField::TOvcETField(QWidget *parent) : FieldLineEdit(parent)
 {
@@ -103,8 +103,8 @@ bool TOvcETField::spin(int steps)
 void TOvcETField::showField(const dbmanage::Field *field)
 {
     const QString shown = field && dbmanage::isIntegerType(field->type())
-                            ? calc::formatDuration(minutesOf(field), m_form, m_scheme, calc::ZeroDisplay::AsBlank)
-                            : QString();
+                              ? calc::formatDuration(minutesOf(field), m_form, m_scheme, calc::ZeroDisplay::AsBlank)
+                              : QString();
     // Setting the same text again would move the cursor under the user's hands.
     if (shown != text())
         setText(shown);
@@ -163,4 +163,4 @@ void TOvcETField::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
-} // namespace twq::core::dataui
+}  // namespace twq::core::dataui

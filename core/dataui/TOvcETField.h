@@ -72,4 +72,4 @@ private:
     int m_wheelAngle = 0;  // eighths of a degree not yet stepped, for fine-grained wheels
 };
 
-} // namespace twq::core::dataui
+}  // namespace twq::core::dataui

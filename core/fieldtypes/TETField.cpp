@@ -40,16 +40,17 @@ void store(Field &field, qint64 minutes, const QString &input)
     field.setValue(minutes);
 }
 
-} // namespace
+}  // namespace
 
 TETField::TETField(Field *field, calc::ETimeFormat form) : m_field(field), m_form(form)
 {
     if (!field)
         throw EngineError(ErrorCode::InvalidOperation, QStringLiteral("Error 5004: A duration needs a field."));
     if (field->type() != FieldType::Integer && field->type() != FieldType::ShortInt)
-        throw EngineError(ErrorCode::InvalidOperation,
-                          QStringLiteral("Error 5004: Field %1 is %2; a duration in minutes needs an INTEGER or SHORTINT field.")
-                              .arg(field->name(), dbmanage::typeWord(field->type())));
+        throw EngineError(
+            ErrorCode::InvalidOperation,
+            QStringLiteral("Error 5004: Field %1 is %2; a duration in minutes needs an INTEGER or SHORTINT field.")
+                .arg(field->name(), dbmanage::typeWord(field->type())));
     m_dataset = field->dataset();
 
     // The text hook reads this object's form, so the destructor takes the hooks away again.
@@ -97,4 +98,4 @@ int TETField::minutes() const
     return m_dataset ? storedMinutes(*m_field) : 0;
 }
 
-} // namespace twq::core::fieldtypes
+}  // namespace twq::core::fieldtypes

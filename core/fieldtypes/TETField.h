@@ -61,4 +61,4 @@ private:
     int m_displayWidth = 0;
 };
 
-} // namespace twq::core::fieldtypes
+}  // namespace twq::core::fieldtypes

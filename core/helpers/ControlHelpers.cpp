@@ -44,4 +44,4 @@ dbmanage::Field *fieldOfControl(const QWidget *control)
     return editor && editor->link() ? editor->link()->field() : nullptr;
 }
 
-} // namespace twq::core::helpers
+}  // namespace twq::core::helpers

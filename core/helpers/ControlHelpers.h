@@ -26,4 +26,4 @@ QAction *addReportMenuEntry(QMenu *menu, const QString &groupCaption, const QStr
 // boxes, lookup combos, memos); null for any other widget or an unbound one.
 dbmanage::Field *fieldOfControl(const QWidget *control);
 
-} // namespace twq::core::helpers
+}  // namespace twq::core::helpers

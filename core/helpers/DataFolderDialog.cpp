@@ -36,4 +36,4 @@ std::optional<QString> DataFolderDialog::ask(const QString &prompt, const QStrin
     return prompter().dataFolder(prompt, proposed);
 }
 
-} // namespace twq::core::helpers
+}  // namespace twq::core::helpers

@@ -35,4 +35,4 @@ private:
     std::unique_ptr<Ui::DataFolderDialog> m_ui;
 };
 
-} // namespace twq::core::helpers
+}  // namespace twq::core::helpers

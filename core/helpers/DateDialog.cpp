@@ -73,4 +73,4 @@ std::optional<QDate> DateDialog::getDate(const QString &caption, const QString &
     return dialog.selectedDate();
 }
 
-} // namespace twq::core::helpers
+}  // namespace twq::core::helpers

@@ -45,4 +45,4 @@ private:
     bool m_marksToday;
 };
 
-} // namespace twq::core::helpers
+}  // namespace twq::core::helpers

@@ -25,4 +25,4 @@ std::optional<QString> pickDataFolder(const QString &initialFolder)
     return pickFolder(u"Select the folder containing the %1 data files."_s.arg(applicationTitle()), initialFolder);
 }
 
-} // namespace twq::core::helpers
+}  // namespace twq::core::helpers

@@ -12,4 +12,4 @@ std::optional<QString> pickFolder(const QString &title, const QString &initialFo
 // The same with the title "Select the folder containing the <application title> data files.".
 std::optional<QString> pickDataFolder(const QString &initialFolder = QString());
 
-} // namespace twq::core::helpers
+}  // namespace twq::core::helpers

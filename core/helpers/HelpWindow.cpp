@@ -61,7 +61,8 @@ bool HelpWindow::showPage(const QString &page)
 {
     const QString path = m_folder + page;
     if (!QFileInfo(path).isFile()) {
-        error(u"The help page [%1] is missing. Reinstall %2."_s.arg(QDir::toNativeSeparators(path), applicationTitle()));
+        error(
+            u"The help page [%1] is missing. Reinstall %2."_s.arg(QDir::toNativeSeparators(path), applicationTitle()));
         return false;
     }
     m_browser->setSource(QUrl::fromLocalFile(path));
@@ -84,4 +85,4 @@ void HelpWindow::followLink(const QUrl &url)
         prompter().openUrl(url);
 }
 
-} // namespace twq::core::helpers
+}  // namespace twq::core::helpers

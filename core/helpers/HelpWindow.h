@@ -35,4 +35,4 @@ private:
     QTextBrowser *m_browser = nullptr;
 };
 
-} // namespace twq::core::helpers
+}  // namespace twq::core::helpers

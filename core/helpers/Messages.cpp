@@ -2,7 +2,6 @@
 
 #include "core/helpers/Prompter.h"
 
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace twq::core::helpers {
@@ -19,7 +18,7 @@ bool ok(MessageKind kind, const QString &text)
     return prompter().message(kind, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
-} // namespace
+}  // namespace
 
 bool ask(const QString &text)
 {
@@ -65,9 +64,9 @@ void statementFailure(const QString &operation, const QString &engineMessage)
 bool confirmErase(const QString &what, EraseScope scope, TypedYes typing)
 {
     prompter().beep();
-    bool agreed = yes(MessageKind::Warning,
-                      u"You have chosen to erase %1. There will be no way to restore this record! "
-                      "Are you sure you want to erase it?"_s.arg(what));
+    bool agreed
+        = yes(MessageKind::Warning, u"You have chosen to erase %1. There will be no way to restore this record! "
+                                    "Are you sure you want to erase it?"_s.arg(what));
     if (agreed && typing == TypedYes::Asked)
         agreed = confirmTyped(u"Erase %1."_s.arg(what), QString());
     if (agreed && scope == EraseScope::WithDetails) {
@@ -99,4 +98,4 @@ std::optional<QString> explanationPrompt(const QString &caption, const QString &
     return explanation;
 }
 
-} // namespace twq::core::helpers
+}  // namespace twq::core::helpers

@@ -11,13 +11,13 @@ namespace twq::core::helpers {
 
 // The standard boxes, so the whole program asks and warns with one voice. Where a choice is
 // offered the result is true for the affirmative button (Yes or OK).
-bool ask(const QString &text);        // confirmation, Yes/No
-bool askOk(const QString &text);      // confirmation, OK/Cancel
-bool warnOk(const QString &text);     // warning, OK/Cancel
-void warn(const QString &text);       // beep, then a warning with OK
-void error(const QString &text);      // error, OK
-void inform(const QString &text);     // information, OK
-bool cancelChanges();                 // "Cancel changes?", Yes/No
+bool ask(const QString &text);     // confirmation, Yes/No
+bool askOk(const QString &text);   // confirmation, OK/Cancel
+bool warnOk(const QString &text);  // warning, OK/Cancel
+void warn(const QString &text);    // beep, then a warning with OK
+void error(const QString &text);   // error, OK
+void inform(const QString &text);  // information, OK
+bool cancelChanges();              // "Cancel changes?", Yes/No
 // Runs a user action (a slot, an event handler, a timer tick) so that nothing it throws goes
 // further: an error's message is shown with error(), a quiet abort shows nothing. Returns
 // whether the action ran to its end.
@@ -48,4 +48,4 @@ bool confirmTyped(const QString &caption, const QString &text);
 // (after saying it must be entered); otherwise the trimmed text.
 std::optional<QString> explanationPrompt(const QString &caption, const QString &prompt);
 
-} // namespace twq::core::helpers
+}  // namespace twq::core::helpers

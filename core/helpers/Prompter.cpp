@@ -17,19 +17,15 @@ Prompter *g_current = nullptr;
 QMessageBox::Icon iconOf(MessageKind kind)
 {
     switch (kind) {
-    case MessageKind::Information:
-        return QMessageBox::Information;
-    case MessageKind::Confirmation:
-        return QMessageBox::Question;
-    case MessageKind::Warning:
-        return QMessageBox::Warning;
-    case MessageKind::Error:
-        return QMessageBox::Critical;
+    case MessageKind::Information: return QMessageBox::Information;
+    case MessageKind::Confirmation: return QMessageBox::Question;
+    case MessageKind::Warning: return QMessageBox::Warning;
+    case MessageKind::Error: return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;
 }
 
-} // namespace
+}  // namespace
 
 Prompter::~Prompter() = default;
 
@@ -48,8 +44,8 @@ QMessageBox::StandardButton Prompter::message(MessageKind kind, const QString &t
 std::optional<QString> Prompter::inputLine(const QString &caption, const QString &prompt)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
-                                               QLineEdit::Normal, QString(), &ok);
+    const QString text
+        = QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, QString(), &ok);
     if (!ok)
         return std::nullopt;
     return text;
@@ -85,12 +81,11 @@ QString openUrlFailedMessage(const QUrl &url)
 std::optional<QString> Prompter::existingFolder(const QString &title, const QString &initialFolder)
 {
     // Without a folder to show, start where users keep things rather than in the working folder.
-    const QString start = initialFolder.isEmpty()
-                              ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
-                              : initialFolder;
+    const QString start
+        = initialFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) : initialFolder;
     // The dialog is modal to the application window, so other windows stay disabled meanwhile.
-    const QString folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, start,
-                                                             QFileDialog::ShowDirsOnly);
+    const QString folder
+        = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, start, QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return std::nullopt;
     return folder;
@@ -125,4 +120,4 @@ QString applicationTitle()
     return QGuiApplication::applicationDisplayName();
 }
 
-} // namespace twq::core::helpers
+}  // namespace twq::core::helpers

@@ -61,4 +61,4 @@ QString openUrlFailedMessage(const QUrl &url);
 // The title of the program: caption of boxes and of dialogs without their own caption.
 QString applicationTitle();
 
-} // namespace twq::core::helpers
+}  // namespace twq::core::helpers

@@ -26,7 +26,7 @@ QString lastModifiedText(const dbmanage::Dataset &dataset)
         return {};
     // Stamps are kept in GMT terms already, so the wall-clock text is shown as it is.
     return u"Record last modified by %1 on %2 GMT."_s.arg(by->asString().trimmed(),
-                                                         when->asDateTime().toString(u"yyyy-MM-dd hh:mm"_s));
+                                                          when->asDateTime().toString(u"yyyy-MM-dd hh:mm"_s));
 }
 
 QString commentStamp(const ProgramFormats &formats, const QString &userName, const QDateTime &now)
@@ -50,4 +50,4 @@ QString dateTimeAsText(const ProgramFormats &formats, const QDateTime &moment)
     return moment.toString(formats.qtDateTimeFormat());
 }
 
-} // namespace twq::core::helpers
+}  // namespace twq::core::helpers

@@ -28,4 +28,4 @@ QString dateAsText(const core::options::ProgramFormats &formats, const QDate &da
 // The same for a moment: short date and long time.
 QString dateTimeAsText(const core::options::ProgramFormats &formats, const QDateTime &moment);
 
-} // namespace twq::core::helpers
+}  // namespace twq::core::helpers

@@ -33,4 +33,4 @@ void keepOnScreen(QWidget *window)
         window->move(topLeft);
 }
 
-} // namespace twq::core::helpers
+}  // namespace twq::core::helpers

@@ -11,4 +11,4 @@ namespace twq::core::helpers {
 // a screen smaller than that.
 void keepOnScreen(QWidget *window);
 
-} // namespace twq::core::helpers
+}  // namespace twq::core::helpers

@@ -77,16 +77,11 @@ QPointer<WorkingWidget> &current()
 QStyle::StandardPixmap glyphOf(WorkingWindow::Animation animation)
 {
     switch (animation) {
-    case WorkingWindow::Animation::FindComputer:
-        return QStyle::SP_DriveNetIcon;
-    case WorkingWindow::Animation::FindFile:
-        return QStyle::SP_FileDialogContentsView;
-    case WorkingWindow::Animation::CopyFile:
-        return QStyle::SP_FileIcon;
-    case WorkingWindow::Animation::DeleteFile:
-        return QStyle::SP_TrashIcon;
-    case WorkingWindow::Animation::None:
-        break;
+    case WorkingWindow::Animation::FindComputer: return QStyle::SP_DriveNetIcon;
+    case WorkingWindow::Animation::FindFile: return QStyle::SP_FileDialogContentsView;
+    case WorkingWindow::Animation::CopyFile: return QStyle::SP_FileIcon;
+    case WorkingWindow::Animation::DeleteFile: return QStyle::SP_TrashIcon;
+    case WorkingWindow::Animation::None: break;
     }
     return QStyle::SP_CustomBase;
 }
@@ -97,9 +92,10 @@ void repaintNow(QWidget *widget)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-} // namespace
+}  // namespace
 
-void WorkingWindow::show(const QString &caption, const QString &status, bool withProgress, Animation animation, bool withAbort)
+void WorkingWindow::show(const QString &caption, const QString &status, bool withProgress, Animation animation,
+                         bool withAbort)
 {
     close();
     auto *w = new WorkingWidget;
@@ -179,4 +175,4 @@ QWidget *WorkingWindow::window()
     return current();
 }
 
-} // namespace twq::core::helpers
+}  // namespace twq::core::helpers

@@ -28,4 +28,4 @@ public:
     static QWidget *window();  // the window shown, for tests; nullptr when none
 };
 
-} // namespace twq::core::helpers
+}  // namespace twq::core::helpers

@@ -16,7 +16,7 @@ void reportError(const UserSession &session, const QString &message)
     if (session.ui().error)
         session.ui().error(message);
 }
-} // namespace
+}  // namespace
 
 LoginCheck CheckLogin(UsersFile &users, const SupportLogin &support, const QString &typedName,
                       const QString &typedPassword, UserSession &session)
@@ -46,13 +46,10 @@ LoginCheck CheckLogin(UsersFile &users, const SupportLogin &support, const QStri
 QString loginCheckMessage(LoginCheck check)
 {
     switch (check) {
-    case LoginCheck::UnknownUser:
-        return u"Username not found. Try again."_s;
-    case LoginCheck::WrongPassword:
-        return u"Incorrect password. Try again."_s;
+    case LoginCheck::UnknownUser: return u"Username not found. Try again."_s;
+    case LoginCheck::WrongPassword: return u"Incorrect password. Try again."_s;
     case LoginCheck::Granted:
-    case LoginCheck::Failed:
-        break;
+    case LoginCheck::Failed: break;
     }
     return {};
 }
@@ -61,19 +58,15 @@ QString loginEndedMessage(LoginCheck check, int attempts)
 {
     QString reason;
     switch (check) {
-    case LoginCheck::UnknownUser:
-        reason = u"Username not found."_s;
-        break;
-    case LoginCheck::WrongPassword:
-        reason = u"Incorrect password."_s;
-        break;
+    case LoginCheck::UnknownUser: reason = u"Username not found."_s; break;
+    case LoginCheck::WrongPassword: reason = u"Incorrect password."_s; break;
     case LoginCheck::Granted:
-    case LoginCheck::Failed:
-        break;
+    case LoginCheck::Failed: break;
     }
-    const QString ended = u"The login has ended after %1 failed attempts. Choose \"Login New User...\" from the File menu "
-                          u"to try again, or see your designated System Administrator."_s.arg(attempts);
+    const QString ended
+        = u"The login has ended after %1 failed attempts. Choose \"Login New User...\" from the File menu "
+          u"to try again, or see your designated System Administrator."_s.arg(attempts);
     return reason.isEmpty() ? ended : reason + u' ' + ended;
 }
 
-} // namespace twq::core::login
+}  // namespace twq::core::login

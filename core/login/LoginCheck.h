@@ -17,8 +17,8 @@ enum class LoginCheck {
 
 // One login attempt against an open users file: the user record of that name, letter case
 // ignored, whose stored password hash must verify the typed password; the support login (while
-// enabled) only for a name that no user record holds. On Granted the session holds the user; otherwise it is left as it was. Engine
-// and hashing failures are reported (error box) and give Failed.
+// enabled) only for a name that no user record holds. On Granted the session holds the user; otherwise it is left as it
+// was. Engine and hashing failures are reported (error box) and give Failed.
 LoginCheck CheckLogin(UsersFile &users, const SupportLogin &support, const QString &typedName,
                       const QString &typedPassword, UserSession &session);
 
@@ -29,4 +29,4 @@ QString loginCheckMessage(LoginCheck check);
 // to try again, or see your designated System Administrator."
 QString loginEndedMessage(LoginCheck check, int attempts);
 
-} // namespace twq::core::login
+}  // namespace twq::core::login

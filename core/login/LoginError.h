@@ -18,4 +18,4 @@ public:
     explicit LoginError(const QString &message) : Error(Code, message) {}
 };
 
-} // namespace twq::core::login
+}  // namespace twq::core::login

@@ -31,7 +31,7 @@ private:
     QByteArray m_bytes;
 };
 
-} // namespace
+}  // namespace
 
 static_assert(MaxLength == crypto_pwhash_STRBYTES - 1, "the hash text is at most STRBYTES - 1 characters");
 
@@ -43,7 +43,8 @@ QString hash(const QString &typed)
     if (crypto_pwhash_str(out, bytes.data(), bytes.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE)
         != 0)
-        throw LoginError(QStringLiteral("Not enough memory to protect the password. Close other programs and try again."));
+        throw LoginError(
+            QStringLiteral("Not enough memory to protect the password. Close other programs and try again."));
     return QString::fromLatin1(out);
 }
 
@@ -62,4 +63,4 @@ bool verify(const QString &stored, const QString &typed)
     return crypto_pwhash_str_verify(hashText.constData(), bytes.data(), bytes.size()) == 0;
 }
 
-} // namespace twq::core::login::PasswordHash
+}  // namespace twq::core::login::PasswordHash

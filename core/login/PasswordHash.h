@@ -22,6 +22,6 @@ bool verify(const QString &stored, const QString &typed);
 // Whether the text has the form of a hash this program makes.
 bool isHash(const QString &stored);
 
-} // namespace PasswordHash
+}  // namespace PasswordHash
 
-} // namespace twq::core::login
+}  // namespace twq::core::login

@@ -26,7 +26,7 @@ constexpr int DMRFB = 49, DMMDP = 50, LIOpn = 51, OPOpn = 52, DMOpn = 53, UUOpn 
 constexpr int First = 1;
 constexpr int Last = 54;
 constexpr int End = 55;  // the "END" marker closing the list; no flag, never granted
-} // namespace Permission
+}  // namespace Permission
 
 // The flag names by number: position 0 is empty, 1..54 the flags, 55 "END".
 const QStringList &permissionFlagNames();
@@ -50,4 +50,4 @@ private:
     std::bitset<56> m_bits;
 };
 
-} // namespace twq::core::login
+}  // namespace twq::core::login

@@ -82,4 +82,4 @@ void SetSupportPassword(const QString &iniPath, const QString &password)
     QFile::setPermissions(iniPath, QFile::permissions(iniPath) & ~(QFile::WriteGroup | QFile::WriteOther));
 }
 
-} // namespace twq::core::login
+}  // namespace twq::core::login

@@ -16,8 +16,8 @@ namespace twq::core::login {
 // Only a hash is ever kept, in the settings file as in the program.
 struct SupportLogin
 {
-    static QString section();            // "Support"
-    static QString defaultUserName();    // "BRISKNELL_SUPPORT"
+    static QString section();          // "Support"
+    static QString defaultUserName();  // "BRISKNELL_SUPPORT"
     static QString defaultPasswordHash();
     // "/etc/tarnwickqrv/support.ini". Deliberately not taken from the environment, which each
     // user sets for himself.
@@ -49,4 +49,4 @@ struct SupportLogin
 // for the system-wide file). Throws ini::IniFileError or LoginError.
 void SetSupportPassword(const QString &iniPath, const QString &password);
 
-} // namespace twq::core::login
+}  // namespace twq::core::login

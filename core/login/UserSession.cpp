@@ -19,8 +19,7 @@ QString UserSession::refusalMessage()
 }
 
 UserSession::UserSession(DataModuleUi ui, QObject *parent) : QObject(parent), m_ui(std::move(ui))
-{
-}
+{}
 
 UserSession::~UserSession() = default;
 
@@ -58,8 +57,8 @@ void UserSession::setUser(const UserRecord &user)
     become(true, user.userName, user, user.permissions, true, true);
 }
 
-void UserSession::become(bool loggedIn, const QString &userName, const UserRecord &pilot, const PermissionSet &permissions,
-                         bool fromFile, bool throughRecord)
+void UserSession::become(bool loggedIn, const QString &userName, const UserRecord &pilot,
+                         const PermissionSet &permissions, bool fromFile, bool throughRecord)
 {
     m_loggedIn = loggedIn;
     m_userName = userName;
@@ -108,4 +107,4 @@ bool UserSession::MayModifyPilot(const std::optional<QString> &pilotId, Tell tel
     return mayOnPilot(Permission::PLModS, Permission::PLModO, pilotId, tell);
 }
 
-} // namespace twq::core::login
+}  // namespace twq::core::login

@@ -98,4 +98,4 @@ private:
     bool m_throughRecord = false;
 };
 
-} // namespace twq::core::login
+}  // namespace twq::core::login

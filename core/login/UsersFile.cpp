@@ -14,7 +14,7 @@ QString normalName(const QString &typed)
     return typed.trimmed().toUpper();
 }
 
-} // namespace
+}  // namespace
 
 QString UsersFile::tableName()
 {
@@ -72,7 +72,8 @@ bool UsersFile::isEmpty() const
 void UsersFile::requireOpen() const
 {
     if (!isOpen())
-        throw dbmanage::EngineError(dbmanage::ErrorCode::InvalidOperation, u"Error 5004: The users file is not open."_s);
+        throw dbmanage::EngineError(dbmanage::ErrorCode::InvalidOperation,
+                                    u"Error 5004: The users file is not open."_s);
 }
 
 bool UsersFile::locateUser(const QString &upperName)
@@ -108,7 +109,7 @@ void UsersFile::postPassword(const QString &hash)
         // A hash cut to a narrow field would never verify again: the user would be locked out.
         if (hash.size() > password->size())
             throw LoginError(u"The Password field of the users file is too narrow to hold a protected password. "
-                                 "Run Check Files in the database manager first."_s);
+                             "Run Check Files in the database manager first."_s);
         password->setValue(hash);
         m_table->post();
     } catch (...) {
@@ -162,4 +163,4 @@ void SetUserPassword(const QString &dataFolder, const QString &userName, const Q
     users.setUserPassword(userName, password);
 }
 
-} // namespace twq::core::login
+}  // namespace twq::core::login

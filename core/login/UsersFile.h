@@ -79,4 +79,4 @@ private:
 // password (see UsersFile::setUserPassword). Opens and closes the table itself.
 void SetUserPassword(const QString &dataFolder, const QString &userName, const QString &password);
 
-} // namespace twq::core::login
+}  // namespace twq::core::login

@@ -5,10 +5,10 @@
 #include "core/login/LoginCheck.h"
 #include "core/login/PasswordHash.h"
 #include "core/login/SupportLogin.h"
-#include "core/loginwindow/TdlgChangePassword.h"
-#include "core/loginwindow/TdlgLogin.h"
 #include "core/login/UserSession.h"
 #include "core/login/UsersFile.h"
+#include "core/loginwindow/TdlgChangePassword.h"
+#include "core/loginwindow/TdlgLogin.h"
 #include "dbmanage/engine/EngineError.h"
 
 #include <QApplication>
@@ -29,7 +29,7 @@ QWidget *parentOr(QWidget *parent)
     return parent ? parent : QApplication::activeWindow();
 }
 
-} // namespace
+}  // namespace
 
 QString permissionsFileMessage()
 {
@@ -51,9 +51,11 @@ bool Login(login::UserSession &session, const QString &dataFolder, const login::
         session.setUnrestricted();
         return true;
     }
-    TdlgLogin dialog([&](const QString &name, const QString &password) {
+    TdlgLogin dialog(
+        [&](const QString &name, const QString &password) {
         return login::CheckLogin(users, support, name, password, session);
-    }, parentOr(parent));
+        },
+        parentOr(parent));
     const bool granted = dialog.exec() == QDialog::Accepted;
     users.close();
     if (!granted)
@@ -64,7 +66,8 @@ bool Login(login::UserSession &session, const QString &dataFolder, const login::
 bool ChangePassword(login::UserSession &session, const QString &dataFolder, QWidget *parent)
 {
     if (!session.loggedInThroughUserRecord()) {
-        warning(u"Change User Password is not available: %1 did not log in with a user record."_s.arg(session.userName()));
+        warning(
+            u"Change User Password is not available: %1 did not log in with a user record."_s.arg(session.userName()));
         return false;
     }
     login::UsersFile users;
@@ -95,7 +98,8 @@ bool ChangePassword(login::UserSession &session, const QString &dataFolder, QWid
             warning(u"Old password does not verify."_s);
             return false;
         case login::UsersFile::PasswordChange::UnknownUser:
-            warning(u"User %1 is no longer in the permissions file. See your designated System Administrator."_s.arg(session.userName()));
+            warning(u"User %1 is no longer in the permissions file. See your designated System Administrator."_s.arg(
+                session.userName()));
             return false;
         }
     } catch (const dbmanage::EngineError &e) {
@@ -109,4 +113,4 @@ bool ChangePassword(login::UserSession &session, const QString &dataFolder, QWid
     return false;
 }
 
-} // namespace twq::core::loginwindow
+}  // namespace twq::core::loginwindow

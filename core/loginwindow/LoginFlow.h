@@ -7,7 +7,7 @@ class QWidget;
 namespace twq::core::login {
 struct SupportLogin;
 class UserSession;
-}
+}  // namespace twq::core::login
 
 namespace twq::core::loginwindow {
 
@@ -18,7 +18,8 @@ namespace twq::core::loginwindow {
 //      full access!", the session becomes "(Unknown)" with every permission, true;
 //   3. otherwise the login dialog, up to five attempts (support login, then the user records);
 //   4. the users file is closed again. True when a user is logged in.
-bool Login(login::UserSession &session, const QString &dataFolder, const login::SupportLogin &support, QWidget *parent = nullptr);
+bool Login(login::UserSession &session, const QString &dataFolder, const login::SupportLogin &support,
+           QWidget *parent = nullptr);
 
 // "Change User Password...": only after a login through a user record. Opens the users file
 // (failure or an empty file: the [1009] message as a warning), asks for the old password and
@@ -30,4 +31,4 @@ bool ChangePassword(login::UserSession &session, const QString &dataFolder, QWid
 // "[1009] Unable to open permissions file. See your designated System Administrator."
 QString permissionsFileMessage();
 
-} // namespace twq::core::loginwindow
+}  // namespace twq::core::loginwindow

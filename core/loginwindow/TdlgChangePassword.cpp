@@ -58,8 +58,8 @@ QLineEdit *TdlgChangePassword::newPasswordAgainEdit() const
 void TdlgChangePassword::accept()
 {
     if (m_ui->edtNew->text() != m_ui->edtAgain->text()) {
-        core::helpers::prompter().message(core::helpers::MessageKind::Warning, u"New Password doesn't verify. Please re-enter"_s,
-                                    QMessageBox::Ok);
+        core::helpers::prompter().message(core::helpers::MessageKind::Warning,
+                                          u"New Password doesn't verify. Please re-enter"_s, QMessageBox::Ok);
         m_ui->edtNew->clear();
         m_ui->edtAgain->clear();
         m_ui->edtNew->setFocus();
@@ -68,4 +68,4 @@ void TdlgChangePassword::accept()
     QDialog::accept();
 }
 
-} // namespace twq::core::loginwindow
+}  // namespace twq::core::loginwindow

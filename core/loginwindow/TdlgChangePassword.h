@@ -40,4 +40,4 @@ private:
     std::unique_ptr<Ui::TdlgChangePassword> m_ui;
 };
 
-} // namespace twq::core::loginwindow
+}  // namespace twq::core::loginwindow

@@ -46,7 +46,8 @@ void TdlgLogin::accept()
     }
     if (m_attempts >= maxAttempts) {
         // The dialog goes away: the user is told why rather than asked to try again.
-        core::helpers::prompter().message(core::helpers::MessageKind::Warning, loginEndedMessage(result, m_attempts), QMessageBox::Ok);
+        core::helpers::prompter().message(core::helpers::MessageKind::Warning, loginEndedMessage(result, m_attempts),
+                                          QMessageBox::Ok);
         reject();
         return;
     }
@@ -67,4 +68,4 @@ void TdlgLogin::done(int result)
     QDialog::done(result);
 }
 
-} // namespace twq::core::loginwindow
+}  // namespace twq::core::loginwindow

@@ -45,4 +45,4 @@ private:
     int m_attempts = 0;
 };
 
-} // namespace twq::core::loginwindow
+}  // namespace twq::core::loginwindow

@@ -22,4 +22,4 @@ void forceUpperCase(QLineEdit *edit)
     edit->setValidator(new UpperCaseValidator(edit));
 }
 
-} // namespace twq::core::loginwindow
+}  // namespace twq::core::loginwindow

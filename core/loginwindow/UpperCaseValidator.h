@@ -21,4 +21,4 @@ public:
 // Gives the edit an upper-case validator owned by it.
 void forceUpperCase(QLineEdit *edit);
 
-} // namespace twq::core::loginwindow
+}  // namespace twq::core::loginwindow

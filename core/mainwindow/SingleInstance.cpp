@@ -14,7 +14,7 @@ namespace {
 
 const QByteArray raiseRequest = "raise\n";
 
-} // namespace
+}  // namespace
 
 SingleInstance::SingleInstance(const QString &folder, const QString &name, QObject *parent) : QObject(parent)
 {
@@ -77,4 +77,4 @@ void raiseProgramWindow(QWidget *mainWindow)
     }
 }
 
-} // namespace twq::core::mainwindow
+}  // namespace twq::core::mainwindow

@@ -43,4 +43,4 @@ private:
 // the window is raised and activated, and so is its open modal dialog when there is one.
 void raiseProgramWindow(QWidget *mainWindow);
 
-} // namespace twq::core::mainwindow
+}  // namespace twq::core::mainwindow

@@ -8,7 +8,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace twq::core::mainwindow {
 
-TfrmAbout::TfrmAbout(const AboutFacts &facts, QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::TfrmAbout>())
+TfrmAbout::TfrmAbout(const AboutFacts &facts, QWidget *parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::TfrmAbout>())
 {
     m_ui->setupUi(this);
     setObjectName(u"frmAbout"_s);
@@ -30,4 +31,4 @@ TfrmAbout::TfrmAbout(const AboutFacts &facts, QWidget *parent) : QDialog(parent)
 
 TfrmAbout::~TfrmAbout() = default;
 
-} // namespace twq::core::mainwindow
+}  // namespace twq::core::mainwindow

@@ -36,4 +36,4 @@ private:
     std::unique_ptr<Ui::TfrmAbout> m_ui;
 };
 
-} // namespace twq::core::mainwindow
+}  // namespace twq::core::mainwindow

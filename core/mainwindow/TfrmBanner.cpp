@@ -62,4 +62,4 @@ int TfrmBanner::progress() const
     return m_progress->value();
 }
 
-} // namespace twq::core::mainwindow
+}  // namespace twq::core::mainwindow

@@ -23,4 +23,4 @@ private:
     QProgressBar *m_progress = nullptr;
 };
 
-} // namespace twq::core::mainwindow
+}  // namespace twq::core::mainwindow

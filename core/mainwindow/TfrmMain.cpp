@@ -1,16 +1,17 @@
 #include "core/mainwindow/TfrmMain.h"
 
+#include "base/ini/IniFile.h"
+#include "base/version/Version.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/helpers/HelpWindow.h"
 #include "core/helpers/Messages.h"
 #include "core/helpers/Prompter.h"
 #include "core/helpers/ScreenFit.h"
 #include "core/helpers/WorkingWindow.h"
-#include "base/ini/IniFile.h"
-#include "core/loginwindow/LoginFlow.h"
 #include "core/login/Permissions.h"
 #include "core/login/SupportLogin.h"
 #include "core/login/UserSession.h"
+#include "core/loginwindow/LoginFlow.h"
 #include "core/mainwindow/TfrmAbout.h"
 #include "core/options/OptionsRecord.h"
 #include "core/options/ProgramFormats.h"
@@ -18,7 +19,6 @@
 #include "core/startup/ConnectSequence.h"
 #include "core/startup/DataFolderSearch.h"
 #include "core/timezones/TimeZoneTable.h"
-#include "base/version/Version.h"
 #include "ui_TfrmMain.h"
 
 #include <QAction>
@@ -70,11 +70,15 @@ const QList<Toggle> &toggles()
     return list;
 }
 
-} // namespace
+}  // namespace
 
 TfrmMain::TfrmMain(core::TdmOps &dm, core::options::OptionsRecord &options, const core::startup::CoreFolders &folders,
                    const QString &aliasFile, QWidget *parent)
-    : QMainWindow(parent), m_ui(std::make_unique<Ui::TfrmMain>()), m_dm(dm), m_options(options), m_folders(folders),
+    : QMainWindow(parent),
+      m_ui(std::make_unique<Ui::TfrmMain>()),
+      m_dm(dm),
+      m_options(options),
+      m_folders(folders),
       m_aliasFile(aliasFile)
 {
     m_ui->setupUi(this);
@@ -95,7 +99,8 @@ TfrmMain::TfrmMain(core::TdmOps &dm, core::options::OptionsRecord &options, cons
     m_session = std::make_unique<core::login::UserSession>(m_dm.ui());
     m_session->setDataModule(&m_dm);
     login = [this] {
-        return core::loginwindow::Login(*m_session, m_dataFolder, core::login::SupportLogin::fromSystemSettings(), this);
+        return core::loginwindow::Login(*m_session, m_dataFolder, core::login::SupportLogin::fromSystemSettings(),
+                                        this);
     };
 
     const int widths[3] = {170, 200, 0};
@@ -112,12 +117,18 @@ TfrmMain::TfrmMain(core::TdmOps &dm, core::options::OptionsRecord &options, cons
 
     // Glyphs from the platform's style: every tool button is recognisable without artwork.
     const std::pair<QAction *, QStyle::StandardPixmap> glyphs[] = {
-        {m_ui->tbExit, QStyle::SP_DialogCloseButton},       {m_ui->tbFlightLog, QStyle::SP_FileDialogDetailedView},
-        {m_ui->tbPilots, QStyle::SP_DirHomeIcon},           {m_ui->tbAircraft, QStyle::SP_ComputerIcon},
-        {m_ui->tbParts, QStyle::SP_DriveHDIcon},            {m_ui->tbMechanics, QStyle::SP_FileDialogInfoView},
-        {m_ui->tbVendors, QStyle::SP_DirLinkIcon},          {m_ui->tbPilotStatus, QStyle::SP_MessageBoxInformation},
-        {m_ui->tbAcftStatus, QStyle::SP_MessageBoxQuestion}, {m_ui->tbLaunch, QStyle::SP_MediaPlay},
-        {m_ui->tbClockIn, QStyle::SP_ArrowRight},           {m_ui->tbClockOut, QStyle::SP_ArrowLeft},
+        {m_ui->tbExit, QStyle::SP_DialogCloseButton},
+        {m_ui->tbFlightLog, QStyle::SP_FileDialogDetailedView},
+        {m_ui->tbPilots, QStyle::SP_DirHomeIcon},
+        {m_ui->tbAircraft, QStyle::SP_ComputerIcon},
+        {m_ui->tbParts, QStyle::SP_DriveHDIcon},
+        {m_ui->tbMechanics, QStyle::SP_FileDialogInfoView},
+        {m_ui->tbVendors, QStyle::SP_DirLinkIcon},
+        {m_ui->tbPilotStatus, QStyle::SP_MessageBoxInformation},
+        {m_ui->tbAcftStatus, QStyle::SP_MessageBoxQuestion},
+        {m_ui->tbLaunch, QStyle::SP_MediaPlay},
+        {m_ui->tbClockIn, QStyle::SP_ArrowRight},
+        {m_ui->tbClockOut, QStyle::SP_ArrowLeft},
     };
     for (const auto &[toolAction, glyph] : glyphs)
         toolAction->setIcon(style()->standardIcon(glyph));
@@ -138,10 +149,12 @@ TfrmMain::TfrmMain(core::TdmOps &dm, core::options::OptionsRecord &options, cons
     connect(m_ui->hmContents, &QAction::triggered, this, command(&TfrmMain::ShowHelpContents));
     connect(m_ui->amTZRefresh, &QAction::triggered, this,
             [this] { core::helpers::reportErrors([this] { core::RefreshTimeZoneTable(m_dm, m_dm.ui()); }); });
-    const std::pair<QAction *, QString> links[] = {
-        {m_ui->hmHomePage, u"HomePage"_s}, {m_ui->hmRevisionHistory, u"RevisionHistory"_s}, {m_ui->hmCustomerSupport, u"CustomerSupport"_s}};
+    const std::pair<QAction *, QString> links[] = {{m_ui->hmHomePage, u"HomePage"_s},
+                                                   {m_ui->hmRevisionHistory, u"RevisionHistory"_s},
+                                                   {m_ui->hmCustomerSupport, u"CustomerSupport"_s}};
     for (const auto &[linkAction, key] : links)
-        connect(linkAction, &QAction::triggered, this, [this, key] { core::helpers::prompter().openUrl(QUrl(webLink(key))); });
+        connect(linkAction, &QAction::triggered, this,
+                [this, key] { core::helpers::prompter().openUrl(QUrl(webLink(key))); });
 
     m_timer = new QTimer(this);
     m_timer->setInterval(5000);
@@ -206,7 +219,8 @@ void TfrmMain::applyToggles()
     editing.allowFuelPriceEditing = m_ui->cmAllowFuelPriceEditing->isChecked();
     m_dm.SetEditingToggles(editing);
     if (m_autoAdjustSink)
-        m_autoAdjustSink({m_ui->cmAutoAdjustFlightLegDates->isChecked(), m_ui->cmAutoAdjustFlightLegAirports->isChecked(),
+        m_autoAdjustSink({m_ui->cmAutoAdjustFlightLegDates->isChecked(),
+                          m_ui->cmAutoAdjustFlightLegAirports->isChecked(),
                           m_ui->cmAutoAdjustFlightLegHobbs->isChecked()});
     const bool clocks = m_ui->cmShowClockInOut->isChecked();
     m_ui->tbClockIn->setVisible(clocks);
@@ -272,8 +286,9 @@ bool TfrmMain::LogOnSequence(bool searchDataFolder)
         };
         questions.yesNo = [](const QString &question) { return core::helpers::ask(question); };
         questions.error = [](const QString &message) { core::helpers::error(message); };
-        const core::startup::DataFolderSearch found = core::startup::FindDataFolder(
-            m_folders.programFolder, m_aliasFile, core::helpers::applicationTitle(), m_dm.workstation().forceAdsRemote(), questions);
+        const core::startup::DataFolderSearch found
+            = core::startup::FindDataFolder(m_folders.programFolder, m_aliasFile, core::helpers::applicationTitle(),
+                                            m_dm.workstation().forceAdsRemote(), questions);
         m_dataFolderFound = found.found;
         if (!found.dataFolder.isEmpty())
             m_dataFolder = found.dataFolder;
@@ -284,8 +299,8 @@ bool TfrmMain::LogOnSequence(bool searchDataFolder)
         core::startup::WorkingWindowUi working;
         working.show = [](const QString &caption, const QString &status) {
             core::helpers::WorkingWindow::show(caption, status, false,
-                                         status.isEmpty() ? core::helpers::WorkingWindow::Animation::FindComputer
-                                                          : core::helpers::WorkingWindow::Animation::None);
+                                               status.isEmpty() ? core::helpers::WorkingWindow::Animation::FindComputer
+                                                                : core::helpers::WorkingWindow::Animation::None);
         };
         working.status = [](const QString &status) { core::helpers::WorkingWindow::setStatus(status); };
         working.close = [] { core::helpers::WorkingWindow::close(); };
@@ -334,12 +349,12 @@ void TfrmMain::EnableControls()
         if (tool != m_ui->tbExit)
             tool->setEnabled(connected);
     // Commands whose windows are not part of this program yet stay off.
-    for (QAction *pending : {m_ui->fmDBMaint, m_ui->miUpdate, m_ui->lmFlitLog, m_ui->lmAircraft, m_ui->lmPilot,
-                             m_ui->miMech, m_ui->miVendors, m_ui->miInventory, m_ui->miImportLibrary, m_ui->lmAirports,
-                             m_ui->amLaunch, m_ui->amClockIn, m_ui->amClockOut,
-                             m_ui->tbFlightLog, m_ui->tbPilots, m_ui->tbAircraft, m_ui->tbParts, m_ui->tbMechanics,
-                             m_ui->tbVendors, m_ui->tbPilotStatus, m_ui->tbAcftStatus, m_ui->tbLaunch, m_ui->tbClockIn,
-                             m_ui->tbClockOut})
+    for (QAction *pending :
+         {m_ui->fmDBMaint,    m_ui->miUpdate,  m_ui->lmFlitLog,   m_ui->lmAircraft,      m_ui->lmPilot,
+          m_ui->miMech,       m_ui->miVendors, m_ui->miInventory, m_ui->miImportLibrary, m_ui->lmAirports,
+          m_ui->amLaunch,     m_ui->amClockIn, m_ui->amClockOut,  m_ui->tbFlightLog,     m_ui->tbPilots,
+          m_ui->tbAircraft,   m_ui->tbParts,   m_ui->tbMechanics, m_ui->tbVendors,       m_ui->tbPilotStatus,
+          m_ui->tbAcftStatus, m_ui->tbLaunch,  m_ui->tbClockIn,   m_ui->tbClockOut})
         pending->setEnabled(false);
 }
 
@@ -516,17 +531,14 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
-    case QEvent::MouseMove:
-        m_idleTicks = 0;
-        break;
+    case QEvent::MouseMove: m_idleTicks = 0; break;
     case QEvent::ToolTip:
         if (!m_ui->cmHints->isChecked())
             return true;  // hints are switched off program-wide
         break;
-    default:
-        break;
+    default: break;
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-} // namespace twq::core::mainwindow
+}  // namespace twq::core::mainwindow

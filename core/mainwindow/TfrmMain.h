@@ -19,7 +19,7 @@ class TfrmMain;
 namespace twq::core {
 class TdmOps;
 enum class Tell;
-}
+}  // namespace twq::core
 namespace twq::core::options {
 class OptionsRecord;
 }
@@ -159,4 +159,4 @@ private:
     QPointer<core::helpers::HelpWindow> m_helpWindow;
 };
 
-} // namespace twq::core::mainwindow
+}  // namespace twq::core::mainwindow

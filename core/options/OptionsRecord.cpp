@@ -26,16 +26,17 @@ dbmanage::Subscriptions installRangeRules(dbmanage::Table &table)
     // A format the program cannot write and read back would leave every date or time without
     // a usable text; refused at the field, so the formats in force never become one.
     rules << table[u"DateFmt"_s].onValidate.add([](dbmanage::Field &, QVariant &value) {
-            if (!ProgramFormats::isValidDateFormat(value.toString()))
-                throw dbmanage::EngineError(dbmanage::ErrorCode::InvalidValue,
-                                      u"\"%1\" is not a date format (day, month and year, for example mm/dd/yyyy)."_s.arg(
-                                          value.toString().trimmed()));
+        if (!ProgramFormats::isValidDateFormat(value.toString()))
+            throw dbmanage::EngineError(
+                dbmanage::ErrorCode::InvalidValue,
+                u"\"%1\" is not a date format (day, month and year, for example mm/dd/yyyy)."_s.arg(
+                    value.toString().trimmed()));
     });
     rules << table[u"TimeFmt"_s].onValidate.add([](dbmanage::Field &, QVariant &value) {
-            if (!ProgramFormats::isValidTimeFormat(value.toString()))
-                throw dbmanage::EngineError(dbmanage::ErrorCode::InvalidValue,
-                                      u"\"%1\" is not a time format (hours and minutes, for example hh:mm)."_s.arg(
-                                          value.toString().trimmed()));
+        if (!ProgramFormats::isValidTimeFormat(value.toString()))
+            throw dbmanage::EngineError(dbmanage::ErrorCode::InvalidValue,
+                                        u"\"%1\" is not a time format (hours and minutes, for example hh:mm)."_s.arg(
+                                            value.toString().trimmed()));
     });
 
     struct Range
@@ -56,16 +57,15 @@ dbmanage::Subscriptions installRangeRules(dbmanage::Table &table)
             const qint64 v = value.toLongLong();
             if (v < r.lowest || v > r.highest)
                 throw dbmanage::EngineError(dbmanage::ErrorCode::InvalidValue,
-                                      u"%1 must be from %2 to %3."_s.arg(r.what).arg(r.lowest).arg(r.highest));
+                                            u"%1 must be from %2 to %3."_s.arg(r.what).arg(r.lowest).arg(r.highest));
         });
     }
     return rules;
 }
 
-} // namespace
+}  // namespace
 
-OptionsRecord::OptionsRecord(TdmOps &dm, QObject *parent)
-    : QObject(parent), m_dm(dm), m_table(dm.table(component))
+OptionsRecord::OptionsRecord(TdmOps &dm, QObject *parent) : QObject(parent), m_dm(dm), m_table(dm.table(component))
 {
     if (!m_table)
         throwNotAComponent(component);
@@ -98,7 +98,7 @@ void OptionsRecord::EnsureRecord()
     }
     m_table->first();
     const bool graceEmpty = m_table->fieldByName(u"FARGrace_Cnt"_s)->isNull()
-        || m_table->fieldByName(u"FARGrace_DM"_s)->asString().trimmed().isEmpty();
+                            || m_table->fieldByName(u"FARGrace_DM"_s)->asString().trimmed().isEmpty();
     if (!graceEmpty || m_table->isEditing())
         return;
     // Another workstation editing the options leaves the repair to the next opening.
@@ -136,4 +136,4 @@ void OptionsRecord::apply()
     m_dm.inactivity().setIdleMinutes(m_options.dbIdleMins);
 }
 
-} // namespace twq::core::options
+}  // namespace twq::core::options

@@ -13,7 +13,7 @@
 namespace twq::dbmanage {
 class Dataset;
 class Table;
-}
+}  // namespace twq::dbmanage
 
 namespace twq::core {
 class TdmOps;
@@ -76,4 +76,4 @@ private:
     dbmanage::Subscriptions m_fieldRules;  // on its fields, put on again at each open
 };
 
-} // namespace twq::core::options
+}  // namespace twq::core::options

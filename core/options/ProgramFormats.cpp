@@ -54,7 +54,7 @@ bool onlyFormatCharacters(const QString &format, const QString &letters)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool ProgramFormats::isValidDateFormat(const QString &dateFormat)
 {
@@ -82,4 +82,4 @@ bool ProgramFormats::isValidTimeFormat(const QString &timeFormat)
     return QTime::fromString(probe.toString(qt), qt) == probe;
 }
 
-} // namespace twq::core::options
+}  // namespace twq::core::options

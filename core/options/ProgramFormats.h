@@ -46,4 +46,4 @@ private:
     calc::RoundingScheme m_scheme = calc::RoundingScheme::DecimalB;
 };
 
-} // namespace twq::core::options
+}  // namespace twq::core::options

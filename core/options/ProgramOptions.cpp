@@ -10,7 +10,7 @@ namespace {
 
 // One list of field names and members serves both the defaults of a new record and the copy
 // into memory, so the two cannot drift apart.
-template<typename T>
+template <typename T>
 struct Binding
 {
     QString field;
@@ -122,7 +122,7 @@ const QList<Binding<bool>> &logicalFields()
     return list;
 }
 
-} // namespace
+}  // namespace
 
 int ProgramOptions::medicalMonths(MedicalPrivilege privilege, int medicalClass, MedicalAgeGroup age) const
 {
@@ -173,4 +173,4 @@ void writeDefaults(dbmanage::Dataset &options)
         options.fieldByName(b.field)->setValue(defaults.*b.member);
 }
 
-} // namespace twq::core::options
+}  // namespace twq::core::options

@@ -91,4 +91,4 @@ struct ProgramOptions
 // Writes every default above into the record being inserted (the after-insert rule).
 void writeDefaults(dbmanage::Dataset &options);
 
-} // namespace twq::core::options
+}  // namespace twq::core::options

@@ -69,4 +69,4 @@ void FieldColorBox::showColor(const QColor &color)
     setIconSize(swatch.size());
 }
 
-} // namespace twq::core::optionswindow
+}  // namespace twq::core::optionswindow

@@ -40,4 +40,4 @@ private:
     QColor m_color;
 };
 
-} // namespace twq::core::optionswindow
+}  // namespace twq::core::optionswindow

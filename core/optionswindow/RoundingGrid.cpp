@@ -11,7 +11,7 @@ QString range(int from, int to)
     return u"0:%1 - 0:%2"_s.arg(from, 2, 10, QLatin1Char('0')).arg(to, 2, 10, QLatin1Char('0'));
 }
 
-} // namespace
+}  // namespace
 
 QList<RoundingGridRow> roundingGridRows(calc::RoundingScheme scheme)
 {
@@ -28,4 +28,4 @@ QList<RoundingGridRow> roundingGridRows(calc::RoundingScheme scheme)
     return rows;
 }
 
-} // namespace twq::core::optionswindow
+}  // namespace twq::core::optionswindow

@@ -23,4 +23,4 @@ inline constexpr int RoundingGridRowCount = 11;
 // the last row runs from the last threshold to 60 and reads 1.0.
 QList<RoundingGridRow> roundingGridRows(calc::RoundingScheme scheme);
 
-} // namespace twq::core::optionswindow
+}  // namespace twq::core::optionswindow

@@ -33,11 +33,8 @@ struct PageInfo
 };
 
 constexpr PageInfo Pages[] = {
-    {"Program Options", 500, 290},
-    {"Flight Log Options", 500, 290},
-    {"Pilot Records Options", 675, 364},
-    {"Aircraft Record Options", 500, 290},
-    {"Report Options", 460, 240},
+    {"Program Options", 500, 290},         {"Flight Log Options", 500, 290}, {"Pilot Records Options", 675, 364},
+    {"Aircraft Record Options", 500, 290}, {"Report Options", 460, 240},
 };
 
 const PageInfo &info(OptionsPage page)
@@ -54,7 +51,7 @@ void setChoices(core::dataui::FieldComboBox *combo, const QList<std::pair<QStrin
     combo->setStoresItemData(true);
 }
 
-} // namespace
+}  // namespace
 
 TfrmOptions::TfrmOptions(TdmOps &dm, options::OptionsRecord &optionsRecord, PermissionCheck hasPermission,
                          QWidget *parent)
@@ -112,16 +109,18 @@ TfrmOptions::~TfrmOptions() = default;
 
 void TfrmOptions::fillChoices()
 {
-    setChoices(m_ui->DistUnits, {{tr("Nautical miles"), u"N"_s}, {tr("Statute miles"), u"S"_s}, {tr("Kilometers"), u"K"_s}});
+    setChoices(m_ui->DistUnits,
+               {{tr("Nautical miles"), u"N"_s}, {tr("Statute miles"), u"S"_s}, {tr("Kilometers"), u"K"_s}});
     // A medical's validity is counted in days or months; the other periods may also run in years.
     setChoices(m_ui->Med_DM, {{tr("Days"), u"D"_s}, {tr("Months"), u"M"_s}});
     for (core::dataui::FieldComboBox *combo : {m_ui->F135293_DM, m_ui->F135297_DM, m_ui->F135299_DM, m_ui->FARGrace_DM,
-                                     m_ui->TL_DM, m_ui->ALT_TL_DM, m_ui->ALT_MinBlock_DM, m_ui->VOT_DM})
+                                               m_ui->TL_DM, m_ui->ALT_TL_DM, m_ui->ALT_MinBlock_DM, m_ui->VOT_DM})
         setChoices(combo, {{tr("Days"), u"D"_s}, {tr("Months"), u"M"_s}, {tr("Years"), u"Y"_s}});
     // Each scheme as its name, a tab and its number.
     QList<std::pair<QString, QString>> schemes;
     for (int i = 0; i < calc::RoundingSchemeCount; ++i)
-        schemes.append({calc::roundingSchemeName(calc::RoundingScheme(i)) + u'\t' + QString::number(i), QString::number(i)});
+        schemes.append(
+            {calc::roundingSchemeName(calc::RoundingScheme(i)) + u'\t' + QString::number(i), QString::number(i)});
     setChoices(m_ui->RoundingFactor, schemes);
 }
 
@@ -134,7 +133,8 @@ void TfrmOptions::bindFields()
         if (!field.isEmpty())
             link->bind(m_table, field);
         // A value the options rules refuse is said at once; the control shows the stored one.
-        connect(link, &core::dataui::FieldLink::writeRefused, this, [](const QString &message) { core::helpers::error(message); });
+        connect(link, &core::dataui::FieldLink::writeRefused, this,
+                [](const QString &message) { core::helpers::error(message); });
     }
 }
 
@@ -280,4 +280,4 @@ void TfrmOptions::reject()
     QDialog::reject();
 }
 
-} // namespace twq::core::optionswindow
+}  // namespace twq::core::optionswindow

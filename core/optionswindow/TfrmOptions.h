@@ -86,4 +86,4 @@ private:
     dbmanage::Table *m_table;
 };
 
-} // namespace twq::core::optionswindow
+}  // namespace twq::core::optionswindow

@@ -58,20 +58,23 @@ bool checkAtConnect(const TdmOps &dm, const ConnectRequest &request, const Worki
     ini::IniFile dbIni(request.dataFolder + u"DB.ini"_s);
     const int structureDate = structure::ReadStructureDate(structureFile);
     if (structureDate < dbIni.readInteger(u"Update"_s, u"Structure"_s, 0)) {
-        tell(ui, u"[1010] This workstation is running an outdated version of Tarnwick QRV. Select \"Update Tarnwick QRV...\" "
-                 u"from the File menu to install the latest update."_s);
+        tell(
+            ui,
+            u"[1010] This workstation is running an outdated version of Tarnwick QRV. Select \"Update Tarnwick QRV...\" "
+            u"from the File menu to install the latest update."_s);
         return false;
     }
     // A table a newer release added is made with its code lists, on local and network folders
     // alike, as a new data folder gets it.
     const bool readOnly = dm.adcOps.isReadOnly();
     if (!readOnly)
-        dbmanage::datafolder::CreateMissingTables(request.programFolder + u"CoreData/"_s, request.dataFolder, structureFile);
+        dbmanage::datafolder::CreateMissingTables(request.programFolder + u"CoreData/"_s, request.dataFolder,
+                                                  structureFile);
     structure::VerifyHooks hooks;
     hooks.status = status;
-    if (!structure::VerifyDatabase(request.dataFolder, structureFile,
-                                   request.localData && !readOnly ? structure::VerifyMode::Update : structure::VerifyMode::CheckOnly,
-                                   hooks)) {
+    if (!structure::VerifyDatabase(
+            request.dataFolder, structureFile,
+            request.localData && !readOnly ? structure::VerifyMode::Update : structure::VerifyMode::CheckOnly, hooks)) {
         tell(ui, u"[1003] Database structure needs to be updated. Run the Check Files function in the Database Manager "
                  u"(File>Database Manager)"_s);
         return false;
@@ -92,17 +95,19 @@ bool checkAtConnect(const TdmOps &dm, const ConnectRequest &request, const Worki
         const dbmanage::scripts::ScriptStore scripts(request.programFolder);
         // Without the store the upgrade would run no script and still mark the data current.
         if (!scripts.isAvailable()) {
-            tell(ui, u"The script store in [%1] is missing. Reinstall Tarnwick QRV."_s.arg(QDir::toNativeSeparators(request.programFolder)));
+            tell(ui, u"The script store in [%1] is missing. Reinstall Tarnwick QRV."_s.arg(
+                         QDir::toNativeSeparators(request.programFolder)));
             return false;
         }
         status(u"...Updating database to revision %1"_s.arg(structure::CurrentDataVersion));
-        structure::UpgradeDataVersion(request.dataFolder, revision, scripts.lookup(), [&](const QString &message) { tell(ui, message); });
+        structure::UpgradeDataVersion(request.dataFolder, revision, scripts.lookup(),
+                                      [&](const QString &message) { tell(ui, message); });
         revision = structure::ReadDataVersion(request.dataFolder);
     }
     return true;
 }
 
-} // namespace
+}  // namespace
 
 ConnectOutcome ConnectDatabase(TdmOps &dm, const ConnectRequest &request, const WorkingWindowUi &working, int *revision)
 {
@@ -120,7 +125,8 @@ ConnectOutcome ConnectDatabase(TdmOps &dm, const ConnectRequest &request, const 
             tell(ui, e.message());
             return ConnectOutcome::MarkerFailed;
         } catch (const dbmanage::EngineError &e) {
-            tell(ui, u"[1001] Unable to connect to server at [%1]: %2"_s.arg(QDir::toNativeSeparators(request.dataFolder), e.message()));
+            tell(ui, u"[1001] Unable to connect to server at [%1]: %2"_s.arg(
+                         QDir::toNativeSeparators(request.dataFolder), e.message()));
             return ConnectOutcome::NotConnected;
         }
     }
@@ -154,4 +160,4 @@ ConnectOutcome ConnectDatabase(TdmOps &dm, const ConnectRequest &request, const 
     return ConnectOutcome::Connected;
 }
 
-} // namespace twq::core::startup
+}  // namespace twq::core::startup

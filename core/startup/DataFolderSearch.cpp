@@ -67,8 +67,8 @@ bool sameFolder(const QString &a, const QString &b)
 
 // Makes the folder a working data folder (see FindDataFolder); false after a refusal, which
 // has been shown.
-bool prepareFolder(const QString &program, const QString &folder, bool forceRemote, const DataFolderQuestions &questions,
-                   DataFolderSearch &result)
+bool prepareFolder(const QString &program, const QString &folder, bool forceRemote,
+                   const DataFolderQuestions &questions, DataFolderSearch &result)
 {
     const QString coreData = program + u"CoreData/"_s;
     try {
@@ -77,7 +77,8 @@ bool prepareFolder(const QString &program, const QString &folder, bool forceRemo
             throw SearchFailure{u"Data cannot be stored in the program folder. Choose another path."_s};
         if (!QFileInfo(folder).isDir()) {
             const bool create = questions.yesNo
-                                && questions.yesNo(u"Data folder [%1] does not exist. Create it?"_s.arg(QDir::toNativeSeparators(folder)));
+                                && questions.yesNo(u"Data folder [%1] does not exist. Create it?"_s.arg(
+                                    QDir::toNativeSeparators(folder)));
             if (!create || !QDir().mkpath(folder))
                 throw SearchFailure{u"Unable to access data folder [%1]."_s.arg(QDir::toNativeSeparators(folder))};
         }
@@ -103,7 +104,7 @@ bool prepareFolder(const QString &program, const QString &folder, bool forceRemo
     return result.found;
 }
 
-} // namespace
+}  // namespace
 
 QString FormsPath(const QString &dataFolder)
 {
@@ -157,4 +158,4 @@ DataFolderSearch FindDataFolder(const QString &programFolder, const QString &ali
     return result;
 }
 
-} // namespace twq::core::startup
+}  // namespace twq::core::startup

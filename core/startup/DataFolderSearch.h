@@ -42,4 +42,4 @@ DataFolderSearch FindDataFolder(const QString &programFolder, const QString &ali
 QString FormsPath(const QString &dataFolder);
 QString UpdatePath(const QString &dataFolder);
 
-} // namespace twq::core::startup
+}  // namespace twq::core::startup

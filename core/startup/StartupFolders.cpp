@@ -19,7 +19,7 @@ QString environmentFolder(const char *variable, const QString &fallbackBelowHome
     return files::withTrailingSlash(QDir::homePath() + u'/' + fallbackBelowHome);
 }
 
-} // namespace
+}  // namespace
 
 QString TemporaryFolderFor(const QString &programFolder)
 {
@@ -40,7 +40,8 @@ QString InitCoreFolders(const QString &programFolder, CoreFolders &folders)
     if (!QFileInfo(folders.tempFolder).isDir())
         return u"[1006] Unable to create temporary data folder. See your designated System Administrator."_s;
     if (!QFileInfo(folders.coreDataFolder()).isDir())
-        return u"[1011] Installation Error -- No %1 folder. See your designated System Administrator."_s.arg(u"CoreData"_s);
+        return u"[1011] Installation Error -- No %1 folder. See your designated System Administrator."_s.arg(
+            u"CoreData"_s);
     return {};
 }
 
@@ -64,4 +65,4 @@ bool IsLocalData(const QString &dataFolder, bool forceRemote)
     return !forceRemote && files::isLocal(dataFolder);
 }
 
-} // namespace twq::core::startup
+}  // namespace twq::core::startup

@@ -37,4 +37,4 @@ QString MainAliasFile(const QString &programFolder);
 // True when the data is on this machine: not forced remote and not on a network file system.
 bool IsLocalData(const QString &dataFolder, bool forceRemote);
 
-} // namespace twq::core::startup
+}  // namespace twq::core::startup

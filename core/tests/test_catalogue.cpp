@@ -58,7 +58,7 @@ QStringList upper(const QStringList &list)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 // The data modules open their tables from the catalogue; a tag, field or table it names that
 // the structure file does not create fails only when a user opens that screen, so every name is
@@ -149,8 +149,7 @@ private slots:
             if (!t->tagExpressions.contains(tag))
                 missing.append(tag);
         }
-        QVERIFY2(missing.isEmpty(),
-                 qPrintable(e->tableName() + u" lacks tags: "_s + missing.join(u", "_s)));
+        QVERIFY2(missing.isEmpty(), qPrintable(e->tableName() + u" lacks tags: "_s + missing.join(u", "_s)));
     }
 
     void filterFieldsExist_data() { addDeclaredTableRows(); }
@@ -244,8 +243,7 @@ private slots:
             break;
         case CatalogueEntry::Query:
             QVERIFY(e->tableFile.isEmpty());
-            QVERIFY2(connections.contains(e->connection) && e->connection != u"path"_s,
-                     qPrintable(e->connection));
+            QVERIFY2(connections.contains(e->connection) && e->connection != u"path"_s, qPrintable(e->connection));
             QVERIFY(e->order.isEmpty());
             QVERIFY(e->indexes.isEmpty());
             QVERIFY(e->master.isEmpty());
@@ -266,9 +264,9 @@ private slots:
     // flight archive).
     void everyDeclaredTableIsCatalogued()
     {
-        static const QSet<QString> openedElsewhere{
-            u"RDEF"_s, u"REV"_s, u"DELAY"_s, u"PAYTYPE"_s, u"GAMA"_s, u"FAULTCODE"_s, u"CATEGORY"_s,
-            u"CLASS"_s, u"TYPES"_s, u"ARCFLTLEG"_s, u"ARCPASSENGER"_s, u"ARCFLTSQK"_s};
+        static const QSet<QString> openedElsewhere{u"RDEF"_s,  u"REV"_s,       u"DELAY"_s,        u"PAYTYPE"_s,
+                                                   u"GAMA"_s,  u"FAULTCODE"_s, u"CATEGORY"_s,     u"CLASS"_s,
+                                                   u"TYPES"_s, u"ARCFLTLEG"_s, u"ARCPASSENGER"_s, u"ARCFLTSQK"_s};
         QSet<QString> opened;
         for (const QString &module : {kOps, kCurrency}) {
             for (const CatalogueEntry &e : catalogueOf(module)) {

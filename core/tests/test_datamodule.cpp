@@ -1,9 +1,9 @@
-#include "core/datamodule/TdmOps.h"
 #include "base/ini/IniFile.h"
+#include "core/datamodule/TdmOps.h"
 #include "dbmanage/engine/MemTable.h"
 #include "testsupport/DataFolders.h"
-#include "testsupport/TempFolder.h"
 #include "testsupport/module/ModuleFixture.h"
+#include "testsupport/TempFolder.h"
 
 #include <QFile>
 #include <QtTest>
@@ -45,7 +45,8 @@ qint64 count(db::Connection &c, const QString &table, const QString &keyField, c
     return q.fieldByName(u"N"_s)->asInteger();
 }
 
-QVariant valueOf(db::Connection &c, const QString &table, const QString &field, const QString &keyField, const QString &key)
+QVariant valueOf(db::Connection &c, const QString &table, const QString &field, const QString &keyField,
+                 const QString &key)
 {
     db::Query q(&c);
     q.setSql(u"SELECT %1 AS V FROM %2 WHERE %3=:K"_s.arg(field, table, keyField));
@@ -54,7 +55,7 @@ QVariant valueOf(db::Connection &c, const QString &table, const QString &field, 
     return q.fieldByName(u"V"_s)->value();
 }
 
-} // namespace
+}  // namespace
 
 class TestDataModule : public QObject
 {
@@ -105,8 +106,7 @@ private:
 };
 
 void TestDataModule::initTestCase()
-{
-}
+{}
 
 void TestDataModule::init()
 {
@@ -168,7 +168,8 @@ void TestDataModule::modifiedStamp()
     const QDateTime stamp(QDate(2026, 7, 4), QTime(18, 0), Qt::UTC);
     m_fx->utcClock = [&] { return stamp; };
     db::Table *rt = m_dm->table(u"tblPilots"_s);
-    m_dm->adcOps.execute(u"INSERT INTO PILOTS (Pilot_No, Last_Name, Archived) VALUES (?, ?, 0)"_s, {u"P1"_s, u"ABLE"_s});
+    m_dm->adcOps.execute(u"INSERT INTO PILOTS (Pilot_No, Last_Name, Archived) VALUES (?, ?, 0)"_s,
+                         {u"P1"_s, u"ABLE"_s});
     rt->refresh();
     rt->first();
     for (const QString &user : {QString(), u"JONES"_s}) {
@@ -405,12 +406,14 @@ void TestDataModule::stepField_data()
     QTest::addColumn<int>("step");
     QTest::addColumn<QVariant>("after");
     const auto t = [](db::FieldType ft) { return int(ft); };
-    QTest::newRow("23:59 + 1 min") << t(db::FieldType::Time) << QVariant(QTime(23, 59, 7)) << 1 << QVariant(QTime(0, 0, 7));
+    QTest::newRow("23:59 + 1 min") << t(db::FieldType::Time) << QVariant(QTime(23, 59, 7)) << 1
+                                   << QVariant(QTime(0, 0, 7));
     QTest::newRow("00:00 - 1 min") << t(db::FieldType::Time) << QVariant(QTime(0, 0)) << -1 << QVariant(QTime(23, 59));
     QTest::newRow("10:15 + 1 min") << t(db::FieldType::Time) << QVariant(QTime(10, 15)) << 1 << QVariant(QTime(10, 16));
     QTest::newRow("float + tenth") << t(db::FieldType::Double) << QVariant(1.5) << 1 << QVariant(1.6);
     QTest::newRow("float - tenth") << t(db::FieldType::Double) << QVariant(1.5) << -1 << QVariant(1.4);
-    QTest::newRow("date + day") << t(db::FieldType::Date) << QVariant(QDate(2026, 12, 31)) << 1 << QVariant(QDate(2027, 1, 1));
+    QTest::newRow("date + day") << t(db::FieldType::Date) << QVariant(QDate(2026, 12, 31)) << 1
+                                << QVariant(QDate(2027, 1, 1));
     QTest::newRow("integer - 1") << t(db::FieldType::Integer) << QVariant(0) << -1 << QVariant(-1);
     QTest::newRow("short + 1") << t(db::FieldType::ShortInt) << QVariant(4) << 1 << QVariant(5);
 }
@@ -440,7 +443,8 @@ void TestDataModule::calculatorResult()
     mem.post();
     if (editing)
         mem.edit();
-    m_dm->CalcClick(*mem.fieldByName(u"F"_s), writable, clear ? TdmOps::CalcButton::Clear : TdmOps::CalcButton::Value, 2.5);
+    m_dm->CalcClick(*mem.fieldByName(u"F"_s), writable, clear ? TdmOps::CalcButton::Clear : TdmOps::CalcButton::Value,
+                    2.5);
     QCOMPARE(mem.fieldByName(u"F"_s)->asFloat(), after);
 }
 
@@ -458,10 +462,12 @@ void TestDataModule::stepField()
     mem.fieldByName(u"F"_s)->setValue(before);
     mem.post();
     // Browsing without automatic edit: the key does nothing.
-    QVERIFY(m_dm->StepFieldByKey(*mem.fieldByName(u"F"_s), step > 0 ? u'+' : u'-', Qt::NoModifier, TdmOps::AutoEdit::Off));
+    QVERIFY(
+        m_dm->StepFieldByKey(*mem.fieldByName(u"F"_s), step > 0 ? u'+' : u'-', Qt::NoModifier, TdmOps::AutoEdit::Off));
     QCOMPARE(mem.fieldByName(u"F"_s)->value(), before);
     mem.edit();
-    QVERIFY(m_dm->StepFieldByKey(*mem.fieldByName(u"F"_s), step > 0 ? u'+' : u'-', Qt::NoModifier, TdmOps::AutoEdit::Off));
+    QVERIFY(
+        m_dm->StepFieldByKey(*mem.fieldByName(u"F"_s), step > 0 ? u'+' : u'-', Qt::NoModifier, TdmOps::AutoEdit::Off));
     if (ft == db::FieldType::Double)
         QCOMPARE(mem.fieldByName(u"F"_s)->asFloat(), after.toDouble());
     else
@@ -604,7 +610,8 @@ void TestDataModule::cascadeDelete()
         c.execute(u"INSERT INTO FLIGHT (Log_No, Flight_No, Archived) VALUES (?, ?, 0)"_s, {log, log});
         c.execute(u"INSERT INTO FLTLEG (Leg_No, Log_No, Leg) VALUES (?, ?, 1)"_s, {log + u"A"_s, log});
         c.execute(u"INSERT INTO FLTLEG (Leg_No, Log_No, Leg) VALUES (?, ?, 2)"_s, {log + u"B"_s, log});
-        c.execute(u"INSERT INTO PASSENGER (Passenger_No, Log_No, Name) VALUES (?, ?, ?)"_s, {log + u"P"_s, log, u"DOE"_s});
+        c.execute(u"INSERT INTO PASSENGER (Passenger_No, Log_No, Name) VALUES (?, ?, ?)"_s,
+                  {log + u"P"_s, log, u"DOE"_s});
     }
     QVERIFY(m_dm->OpenOpsTables());
     db::Table *flights = m_dm->table(u"tblFltLog"_s);

@@ -11,8 +11,8 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTableView>
-#include <QVBoxLayout>
 #include <QtTest>
+#include <QVBoxLayout>
 
 #include <functional>
 
@@ -25,23 +25,28 @@ namespace {
 // Pilots with a field of every kind an edit shows, and the aircraft they fly.
 struct Pilots
 {
-    MemTable table{parseFieldList(u"Pilot_No,CHARACTER,15,0;Name,CHARACTER,20,0;Hours,DOUBLE,8,1;Landings,INTEGER,4,0;"
-                                  "Med_Due,DATE,4,0;Duty_On,TIME,4,0;Current,LOGICAL,1,0;Remarks,MEMO,10,0;"
-                                  "Acft_No,CHARACTER,15,0;Seat,CHARACTER,3,0;Seat_Code,INTEGER,4,0;Modified,TIMESTAMP,8,0;"_s)};
+    MemTable table{
+        parseFieldList(u"Pilot_No,CHARACTER,15,0;Name,CHARACTER,20,0;Hours,DOUBLE,8,1;Landings,INTEGER,4,0;"
+                       "Med_Due,DATE,4,0;Duty_On,TIME,4,0;Current,LOGICAL,1,0;Remarks,MEMO,10,0;"
+                       "Acft_No,CHARACTER,15,0;Seat,CHARACTER,3,0;Seat_Code,INTEGER,4,0;Modified,TIMESTAMP,8,0;"_s)};
     MemTable aircraft{parseFieldList(u"Acft_No,CHARACTER,15,0;Tail,CHARACTER,10,0;Model,CHARACTER,20,0;"_s)};
     Subscription initials;
 
     Pilots()
     {
         table.addCalculatedField({u"Initial"_s, FieldType::Character, 1, 0});
-        initials = table.onCalcFields.add([](Dataset &d) { d[u"Initial"_s].setValue(d[u"Name"_s].asString().left(1)); });
+        initials
+            = table.onCalcFields.add([](Dataset &d) { d[u"Initial"_s].setValue(d[u"Name"_s].asString().left(1)); });
         table.open();
         aircraft.open();
         const QDateTime stamp(QDate(2026, 3, 4), QTime(12, 0), Qt::UTC);
-        add(table, {u"P1"_s, u"Adams"_s, 1250.5, 3, QDate(2026, 3, 4), QTime(8, 30), true, u"Checked out\nIFR"_s, u"A1"_s, u"PIC"_s, 0, stamp});
+        add(table, {u"P1"_s, u"Adams"_s, 1250.5, 3, QDate(2026, 3, 4), QTime(8, 30), true, u"Checked out\nIFR"_s,
+                    u"A1"_s, u"PIC"_s, 0, stamp});
         add(table, {u"P2"_s, u"Baker"_s, 310.0, 0, {}, {}, false, {}, u"A2"_s, u"SIC"_s, 1, {}});
-        add(table, {u"P3"_s, u"Clark"_s, {}, 12, QDate(2025, 12, 31), QTime(23, 15), {}, QString(), u"A9"_s, {}, {}, stamp});
-        add(table, {u"P4"_s, u"Dunn"_s, 88.4, 7, QDate(2027, 1, 15), QTime(0, 0), true, u"x"_s, u"A3"_s, u"OTH"_s, 2, {}});
+        add(table,
+            {u"P3"_s, u"Clark"_s, {}, 12, QDate(2025, 12, 31), QTime(23, 15), {}, QString(), u"A9"_s, {}, {}, stamp});
+        add(table,
+            {u"P4"_s, u"Dunn"_s, 88.4, 7, QDate(2027, 1, 15), QTime(0, 0), true, u"x"_s, u"A3"_s, u"OTH"_s, 2, {}});
         add(aircraft, {u"A1"_s, u"N101TQ"_s, u"King Air 200"_s});
         add(aircraft, {u"A2"_s, u"N202TQ"_s, u"Citation CJ3"_s});
         add(aircraft, {u"A3"_s, u"N303TQ"_s, u"Pilatus PC-12"_s});
@@ -115,22 +120,23 @@ public:
 [[noreturn]] void refuse(Refusal how, const QString &message)
 {
     switch (how) {
-    case Refusal::Engine:
-        throw EngineError(ErrorCode::InvalidOperation, message);
-    case Refusal::Rule:
-        throw RuleRefusal(message);
-    case Refusal::Other:
-        throw std::runtime_error(message.toStdString());
-    case Refusal::Abort:
-        break;
+    case Refusal::Engine: throw EngineError(ErrorCode::InvalidOperation, message);
+    case Refusal::Rule: throw RuleRefusal(message);
+    case Refusal::Other: throw std::runtime_error(message.toStdString());
+    case Refusal::Abort: break;
     }
     throw twq::AbortError();
 }
 
-const QList<std::pair<Kind, const char *>> kKinds{
-    {Kind::Line, "line"}, {Kind::Number, "number"}, {Kind::Date, "date"}, {Kind::Time, "time"},
-    {Kind::Check, "check"}, {Kind::Combo, "combo"}, {Kind::ComboData, "combo data"},
-    {Kind::Lookup, "lookup"}, {Kind::Memo, "memo"}};
+const QList<std::pair<Kind, const char *>> kKinds{{Kind::Line, "line"},
+                                                  {Kind::Number, "number"},
+                                                  {Kind::Date, "date"},
+                                                  {Kind::Time, "time"},
+                                                  {Kind::Check, "check"},
+                                                  {Kind::Combo, "combo"},
+                                                  {Kind::ComboData, "combo data"},
+                                                  {Kind::Lookup, "lookup"},
+                                                  {Kind::Memo, "memo"}};
 
 bool isLineKind(Kind k)
 {
@@ -145,16 +151,11 @@ bool isComboKind(Kind k)
 QWidget *makeEditor(Kind kind, Pilots &p)
 {
     switch (kind) {
-    case Kind::Line:
-        return new FieldLineEdit(&p.table, u"Name"_s);
-    case Kind::Number:
-        return new FieldNumberEdit(&p.table, u"Hours"_s);
-    case Kind::Date:
-        return new FieldDateEdit(&p.table, u"Med_Due"_s);
-    case Kind::Time:
-        return new FieldTimeEdit(&p.table, u"Duty_On"_s);
-    case Kind::Check:
-        return new FieldCheckBox(u"Current"_s, &p.table, u"Current"_s);
+    case Kind::Line: return new FieldLineEdit(&p.table, u"Name"_s);
+    case Kind::Number: return new FieldNumberEdit(&p.table, u"Hours"_s);
+    case Kind::Date: return new FieldDateEdit(&p.table, u"Med_Due"_s);
+    case Kind::Time: return new FieldTimeEdit(&p.table, u"Duty_On"_s);
+    case Kind::Check: return new FieldCheckBox(u"Current"_s, &p.table, u"Current"_s);
     case Kind::Combo: {
         // Bound before the items arrive, as a form loader may do it.
         auto *c = new FieldComboBox(&p.table, u"Seat"_s);
@@ -172,8 +173,7 @@ QWidget *makeEditor(Kind kind, Pilots &p)
     }
     case Kind::Lookup:
         return new FieldLookupCombo(&p.table, u"Acft_No"_s, &p.aircraft, u"Acft_No"_s, {u"Model"_s, u"Tail"_s});
-    case Kind::Memo:
-        return new FieldMemo(&p.table, u"Remarks"_s);
+    case Kind::Memo: return new FieldMemo(&p.table, u"Remarks"_s);
     }
     return nullptr;
 }
@@ -268,7 +268,7 @@ const QList<EditCase> &editCases()
 
 enum class Situation { Browsing, Editing, Inserting, FieldReadOnly, ControlReadOnly, Closed, NoRecord };
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(DatasetStep)
 Q_DECLARE_METATYPE(GridAction)
@@ -320,11 +320,12 @@ private slots:
         QTest::addColumn<QStringList>("fieldNames");
         QTest::addColumn<QStringList>("headers");
         QTest::newRow("visible fields") << QStringList()
-                                        << QStringList{u"Pilot_No"_s, u"Pilot name"_s, u"Hours"_s, u"Landings"_s, u"Med_Due"_s,
-                                                       u"Duty_On"_s, u"Current"_s, u"Acft_No"_s, u"Seat"_s, u"Seat_Code"_s,
-                                                       u"Modified"_s, u"Initial"_s};
-        QTest::newRow("chosen fields, unknown left out") << QStringList{u"initial"_s, u"NAME"_s, u"No_Such"_s, u"Remarks"_s}
-                                                         << QStringList{u"Initial"_s, u"Pilot name"_s, u"Remarks"_s};
+                                        << QStringList{u"Pilot_No"_s, u"Pilot name"_s, u"Hours"_s,    u"Landings"_s,
+                                                       u"Med_Due"_s,  u"Duty_On"_s,    u"Current"_s,  u"Acft_No"_s,
+                                                       u"Seat"_s,     u"Seat_Code"_s,  u"Modified"_s, u"Initial"_s};
+        QTest::newRow("chosen fields, unknown left out")
+            << QStringList{u"initial"_s, u"NAME"_s, u"No_Such"_s, u"Remarks"_s}
+            << QStringList{u"Initial"_s, u"Pilot name"_s, u"Remarks"_s};
     }
 
     void modelColumns()
@@ -427,8 +428,10 @@ private slots:
             const char *mode = autoEdit ? "auto edit" : "browse";
             QTest::addRow("%s: down on the last row", mode) << autoEdit << keys({Qt::Key_Down}) << u"Dunn"_s;
             QTest::addRow("%s: page down", mode) << autoEdit << keys({Qt::Key_PageDown, Qt::Key_PageDown}) << u"Dunn"_s;
-            QTest::addRow("%s: end then down", mode) << autoEdit << keys({Qt::ControlModifier | Qt::Key_End, Qt::Key_Down}) << u"Dunn"_s;
-            QTest::addRow("%s: tab past the last cell", mode) << autoEdit << keys({Qt::ControlModifier | Qt::Key_End, Qt::Key_Tab}) << u"Dunn"_s;
+            QTest::addRow("%s: end then down", mode)
+                << autoEdit << keys({Qt::ControlModifier | Qt::Key_End, Qt::Key_Down}) << u"Dunn"_s;
+            QTest::addRow("%s: tab past the last cell", mode)
+                << autoEdit << keys({Qt::ControlModifier | Qt::Key_End, Qt::Key_Tab}) << u"Dunn"_s;
         }
         QTest::newRow("typing into the last row then down") << true << GridAction([](Grid &g) {
             g.view.setCurrentIndex(g.model.index(3, g.model.columnOf(u"Name"_s)));
@@ -468,15 +471,24 @@ private slots:
         QTest::addColumn<bool>("editable");
         QTest::addColumn<bool>("written");
         QTest::addColumn<QVariant>("stored");
-        QTest::newRow("browsing refuses") << false << -1 << 1 << u"Name"_s << QVariant(u"Brown"_s) << false << false << false << QVariant(u"Baker"_s);
-        QTest::newRow("auto edit moves and edits") << true << -1 << 2 << u"Name"_s << QVariant(u"Brown"_s) << false << true << true << QVariant(u"Brown"_s);
-        QTest::newRow("editing moves, posts and edits") << false << 0 << 2 << u"Name"_s << QVariant(u"Brown"_s) << false << true << true << QVariant(u"Brown"_s);
-        QTest::newRow("editing the current row") << false << 1 << 1 << u"Hours"_s << QVariant(u"12.5"_s) << false << true << true << QVariant(12.5);
-        QTest::newRow("date as typed text") << true << -1 << 1 << u"Med_Due"_s << QVariant(u"07/01/2026"_s) << false << true << true << QVariant(QDate(2026, 7, 1));
-        QTest::newRow("check box") << true << -1 << 1 << u"Current"_s << QVariant(Qt::Checked) << false << true << true << QVariant(true);
-        QTest::newRow("unchanged text stays browsing") << true << -1 << 1 << u"Hours"_s << QVariant(u"310.0"_s) << false << true << false << QVariant(310.0);
-        QTest::newRow("read-only field") << true << 1 << 1 << u"Name"_s << QVariant(u"Brown"_s) << true << false << false << QVariant(u"Baker"_s);
-        QTest::newRow("calculated field") << true << 1 << 1 << u"Initial"_s << QVariant(u"Q"_s) << false << false << false << QVariant(u"B"_s);
+        QTest::newRow("browsing refuses")
+            << false << -1 << 1 << u"Name"_s << QVariant(u"Brown"_s) << false << false << false << QVariant(u"Baker"_s);
+        QTest::newRow("auto edit moves and edits")
+            << true << -1 << 2 << u"Name"_s << QVariant(u"Brown"_s) << false << true << true << QVariant(u"Brown"_s);
+        QTest::newRow("editing moves, posts and edits")
+            << false << 0 << 2 << u"Name"_s << QVariant(u"Brown"_s) << false << true << true << QVariant(u"Brown"_s);
+        QTest::newRow("editing the current row")
+            << false << 1 << 1 << u"Hours"_s << QVariant(u"12.5"_s) << false << true << true << QVariant(12.5);
+        QTest::newRow("date as typed text") << true << -1 << 1 << u"Med_Due"_s << QVariant(u"07/01/2026"_s) << false
+                                            << true << true << QVariant(QDate(2026, 7, 1));
+        QTest::newRow("check box") << true << -1 << 1 << u"Current"_s << QVariant(Qt::Checked) << false << true << true
+                                   << QVariant(true);
+        QTest::newRow("unchanged text stays browsing")
+            << true << -1 << 1 << u"Hours"_s << QVariant(u"310.0"_s) << false << true << false << QVariant(310.0);
+        QTest::newRow("read-only field") << true << 1 << 1 << u"Name"_s << QVariant(u"Brown"_s) << true << false
+                                         << false << QVariant(u"Baker"_s);
+        QTest::newRow("calculated field")
+            << true << 1 << 1 << u"Initial"_s << QVariant(u"Q"_s) << false << false << false << QVariant(u"B"_s);
     }
 
     void gridWritesThroughDataset()
@@ -520,9 +532,12 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("message");
         QTest::newRow("refused by the field's rule") << u"Hours"_s << u"-3"_s << u"Hours cannot be negative."_s;
-        QTest::newRow("a date that does not exist") << u"Med_Due"_s << u"02/30/2026"_s << u"\"02/30/2026\" is not a valid value for Med_Due."_s;
-        QTest::newRow("a number with letters") << u"Landings"_s << u"12x"_s << u"\"12x\" is not a valid value for Landings."_s;
-        QTest::newRow("a time out of range") << u"Duty_On"_s << u"25:00"_s << u"\"25:00\" is not a valid value for Duty_On."_s;
+        QTest::newRow("a date that does not exist")
+            << u"Med_Due"_s << u"02/30/2026"_s << u"\"02/30/2026\" is not a valid value for Med_Due."_s;
+        QTest::newRow("a number with letters")
+            << u"Landings"_s << u"12x"_s << u"\"12x\" is not a valid value for Landings."_s;
+        QTest::newRow("a time out of range")
+            << u"Duty_On"_s << u"25:00"_s << u"\"25:00\" is not a valid value for Duty_On."_s;
     }
 
     void gridRefusedWriteIsReported()
@@ -683,7 +698,8 @@ private slots:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<bool>("autoEdit");
         for (const auto &[kind, name] : kKinds) {
-            const auto c = std::find_if(editCases().begin(), editCases().end(), [k = kind](const EditCase &e) { return e.kind == k; });
+            const auto c = std::find_if(editCases().begin(), editCases().end(),
+                                        [k = kind](const EditCase &e) { return e.kind == k; });
             QTest::addRow("%s", name) << kind << c->input << QVariant() << false;
             QTest::addRow("%s with auto edit", name) << kind << c->input << c->stored << true;
         }
@@ -752,14 +768,9 @@ private slots:
         Bench b(kind);
         Dataset &ds = b.pilots.table;
         switch (situation) {
-        case Situation::Browsing:
-            break;
-        case Situation::Editing:
-            ds.edit();
-            break;
-        case Situation::Inserting:
-            ds.append();
-            break;
+        case Situation::Browsing: break;
+        case Situation::Editing: ds.edit(); break;
+        case Situation::Inserting: ds.append(); break;
         case Situation::FieldReadOnly:
             b.field().readOnly = true;
             ds.edit();
@@ -768,14 +779,11 @@ private slots:
             b.link()->setReadOnly(true);
             ds.edit();
             break;
-        case Situation::Closed:
-            ds.close();
-            break;
-        case Situation::NoRecord:
-            b.pilots.table.clearRecords();
-            break;
+        case Situation::Closed: ds.close(); break;
+        case Situation::NoRecord: b.pilots.table.clearRecords(); break;
         }
-        const QColor expected = role < 0 ? QColor(192, 220, 192) : QApplication::palette(b.editor).color(QPalette::ColorRole(role));
+        const QColor expected
+            = role < 0 ? QColor(192, 220, 192) : QApplication::palette(b.editor).color(QPalette::ColorRole(role));
         QCOMPARE(b.background(), expected);
         QCOMPARE(b.link()->isWritable(), writable);
     }
@@ -815,7 +823,8 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QVariant>("stored");
         for (const auto &[kind, name] : kKinds) {
-            const auto c = std::find_if(editCases().begin(), editCases().end(), [k = kind](const EditCase &e) { return e.kind == k; });
+            const auto c = std::find_if(editCases().begin(), editCases().end(),
+                                        [k = kind](const EditCase &e) { return e.kind == k; });
             QTest::addRow("%s", name) << kind << c->input << c->stored;
         }
     }
@@ -910,8 +919,10 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("message");
         QTest::newRow("refused by the field's rule") << Kind::Number << u"-5"_s << u"Hours cannot be negative."_s;
-        QTest::newRow("refused by a rule's own error") << Kind::Number << u"90000"_s << u"More hours than a career holds."_s;
-        QTest::newRow("a date that does not exist") << Kind::Date << u"02/30/2026"_s << u"\"02/30/2026\" is not a valid value for Med_Due."_s;
+        QTest::newRow("refused by a rule's own error")
+            << Kind::Number << u"90000"_s << u"More hours than a career holds."_s;
+        QTest::newRow("a date that does not exist")
+            << Kind::Date << u"02/30/2026"_s << u"\"02/30/2026\" is not a valid value for Med_Due."_s;
         QTest::newRow("an unfinished time") << Kind::Time << u"14:"_s << u"\"14:\" is not a valid value for Duty_On."_s;
     }
 

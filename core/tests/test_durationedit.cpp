@@ -4,9 +4,9 @@
 
 #include <QApplication>
 #include <QSignalSpy>
+#include <QtTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace twq::dbmanage;
@@ -88,9 +88,7 @@ struct Bench
             edit->setFocus();
             QTest::keyClick(edit, direction == SpinDirection::Up ? Qt::Key_Up : Qt::Key_Down);
             break;
-        case Device::Wheel:
-            wheel(sign * 120);
-            break;
+        case Device::Wheel: wheel(sign * 120); break;
         case Device::HalfNotches:
             wheel(sign * 60);
             wheel(sign * 60);
@@ -113,7 +111,7 @@ QVariant minutes(int n)
     return QVariant(qint64(n));
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(ETimeFormat)
 Q_DECLARE_METATYPE(SpinDirection)
@@ -148,8 +146,8 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, shown);
         Bench b;
-        twq::core::fieldtypes::TETField duration(&b.block(),
-                                       form == twq::calc::etfMinutes ? twq::calc::etfTenths : twq::calc::etfMinutes);
+        twq::core::fieldtypes::TETField duration(&b.block(), form == twq::calc::etfMinutes ? twq::calc::etfTenths
+                                                                                           : twq::calc::etfMinutes);
         b.edit->setETimeFormat(form);
         b.legs.setRecNo(row);
         QCOMPARE(b.edit->text(), shown);
@@ -201,7 +199,8 @@ private slots:
         QCOMPARE(writesOf(written, &b.block()), writes);
         QCOMPARE(b.block().value(), stored);
         QCOMPARE(refusals.size(), refused ? 1 : 0);
-        QCOMPARE(b.edit->text(), twq::calc::formatDuration(stored.toInt(), form, twq::calc::RoundingScheme::DecimalB, twq::calc::ZeroDisplay::AsBlank));
+        QCOMPARE(b.edit->text(), twq::calc::formatDuration(stored.toInt(), form, twq::calc::RoundingScheme::DecimalB,
+                                                           twq::calc::ZeroDisplay::AsBlank));
         QCOMPARE(b.legs.state(), DatasetState::Edit);
     }
 
@@ -225,14 +224,20 @@ private slots:
         QTest::newRow("minute up by wheel") << m << Device::Wheel << minutes(90) << QString() << false << up << 91;
         QTest::newRow("tenth up by key") << t << Device::Key << minutes(90) << QString() << false << up << 96;
         QTest::newRow("tenth down by wheel") << t << Device::Wheel << minutes(90) << QString() << false << down << 84;
-        QTest::newRow("two half notches are one step") << m << Device::HalfNotches << minutes(90) << QString() << false << up << 91;
+        QTest::newRow("two half notches are one step")
+            << m << Device::HalfNotches << minutes(90) << QString() << false << up << 91;
         QTest::newRow("from null") << m << Device::Key << QVariant() << QString() << false << up << 1;
         QTest::newRow("from the typed text") << m << Device::Key << minutes(90) << u"2:00"_s << false << up << 121;
-        QTest::newRow("stops at the upper limit") << m << Device::Key << minutes(600) << QString() << false << up << 600;
-        QTest::newRow("wraps past the upper limit") << m << Device::Key << minutes(600) << QString() << true << up << -600;
-        QTest::newRow("stops at the lower limit") << m << Device::Wheel << minutes(-600) << QString() << false << down << -600;
-        QTest::newRow("wraps past the lower limit") << m << Device::Wheel << minutes(-600) << QString() << true << down << 600;
-        QTest::newRow("a tenth too far stops on the limit") << t << Device::Key << minutes(597) << QString() << false << up << 600;
+        QTest::newRow("stops at the upper limit")
+            << m << Device::Key << minutes(600) << QString() << false << up << 600;
+        QTest::newRow("wraps past the upper limit")
+            << m << Device::Key << minutes(600) << QString() << true << up << -600;
+        QTest::newRow("stops at the lower limit")
+            << m << Device::Wheel << minutes(-600) << QString() << false << down << -600;
+        QTest::newRow("wraps past the lower limit")
+            << m << Device::Wheel << minutes(-600) << QString() << true << down << 600;
+        QTest::newRow("a tenth too far stops on the limit")
+            << t << Device::Key << minutes(597) << QString() << false << up << 600;
         QTest::newRow("a tenth too far wraps") << t << Device::Key << minutes(597) << QString() << true << up << -600;
     }
 
@@ -260,7 +265,8 @@ private slots:
         const bool changed = start != minutes(result);
         QCOMPARE(writesOf(written, &b.block()), changed ? 1 : 0);
         QCOMPARE(b.block().value(), changed ? minutes(result) : start);
-        QCOMPARE(b.edit->text(), twq::calc::formatDuration(result, form, twq::calc::RoundingScheme::DecimalB, twq::calc::ZeroDisplay::AsBlank));
+        QCOMPARE(b.edit->text(), twq::calc::formatDuration(result, form, twq::calc::RoundingScheme::DecimalB,
+                                                           twq::calc::ZeroDisplay::AsBlank));
         b.leave();
         QCOMPARE(writesOf(written, &b.block()), changed ? 1 : 0);
     }
@@ -289,11 +295,8 @@ private slots:
         Bench b;
         QVERIFY(QTest::qWaitForWindowActive(&b.window));
         switch (situation) {
-        case Situation::Browsing:
-            break;
-        case Situation::BrowsingWithAutoEdit:
-            b.edit->link()->setAutoEdit(true);
-            break;
+        case Situation::Browsing: break;
+        case Situation::BrowsingWithAutoEdit: b.edit->link()->setAutoEdit(true); break;
         case Situation::FieldReadOnly:
             b.legs.edit();
             b.block().readOnly = true;

@@ -50,7 +50,7 @@ int errorCodeOf(const std::function<void()> &assign)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 class TestFieldTypes : public QObject
 {
@@ -205,8 +205,10 @@ private slots:
         QTest::newRow("short integer, one minute less") << u"Night"_s << text(u"(546:09)"_s) << ErrorCode::InvalidValue;
         QTest::newRow("short integer, hours") << u"Night"_s << hours(600.0) << ErrorCode::InvalidValue;
         QTest::newRow("integer, a thousand hours") << u"Block"_s << hours(1000.0) << 0;
-        QTest::newRow("not a number") << u"Block"_s << hours(std::numeric_limits<double>::quiet_NaN()) << ErrorCode::InvalidValue;
-        QTest::newRow("infinite") << u"Block"_s << hours(-std::numeric_limits<double>::infinity()) << ErrorCode::InvalidValue;
+        QTest::newRow("not a number") << u"Block"_s << hours(std::numeric_limits<double>::quiet_NaN())
+                                      << ErrorCode::InvalidValue;
+        QTest::newRow("infinite") << u"Block"_s << hours(-std::numeric_limits<double>::infinity())
+                                  << ErrorCode::InvalidValue;
         QTest::newRow("beyond any duration") << u"Block"_s << hours(1e12) << ErrorCode::InvalidValue;
     }
 

@@ -1,3 +1,4 @@
+#include "base/files/FileHelpers.h"
 #include "core/dataui/FieldCheckBox.h"
 #include "core/dataui/FieldComboBox.h"
 #include "core/dataui/FieldLineEdit.h"
@@ -5,7 +6,6 @@
 #include "core/dataui/FieldMemo.h"
 #include "core/helpers/ControlHelpers.h"
 #include "core/helpers/DateDialog.h"
-#include "base/files/FileHelpers.h"
 #include "core/helpers/FolderPicker.h"
 #include "core/helpers/Messages.h"
 #include "core/helpers/Prompter.h"
@@ -43,7 +43,8 @@ class ScriptedPrompter : public Prompter
 {
 public:
     QStringList answers;  // "Yes", "No", "OK", "Cancel", or typed text; "<cancel>" cancels an input
-    QStringList asked;    // "beep", "warning|text|Yes,No", "line|caption|prompt", "text|caption|prompt", "folder|title|start"
+    QStringList
+        asked;  // "beep", "warning|text|Yes,No", "line|caption|prompt", "text|caption|prompt", "folder|title|start"
 
     QMessageBox::StandardButton message(MessageKind kind, const QString &text,
                                         QMessageBox::StandardButtons buttons) override
@@ -107,7 +108,7 @@ QString firstQuestion(const QString &what)
            "Are you sure you want to erase it?|Yes,No"_s.arg(what);
 }
 
-} // namespace
+}  // namespace
 
 class TestHelpers : public QObject
 {
@@ -186,21 +187,36 @@ void TestHelpers::boxes_data()
     QTest::addColumn<bool>("result");
 
     const QString t = u"Post the leg?"_s;
-    const auto shown = [](const std::function<void()> &f) -> Box { return [f] { f(); return false; }; };
-    QTest::newRow("ask yes") << Box([t] { return ask(t); }) << u"Yes"_s << QStringList{u"confirmation|"_s + t + u"|Yes,No"_s} << true;
-    QTest::newRow("ask no") << Box([t] { return ask(t); }) << u"No"_s << QStringList{u"confirmation|"_s + t + u"|Yes,No"_s} << false;
-    QTest::newRow("ask OK") << Box([t] { return askOk(t); }) << u"OK"_s << QStringList{u"confirmation|"_s + t + u"|OK,Cancel"_s} << true;
-    QTest::newRow("ask OK cancelled") << Box([t] { return askOk(t); }) << u"Cancel"_s << QStringList{u"confirmation|"_s + t + u"|OK,Cancel"_s} << false;
-    QTest::newRow("warn OK") << Box([t] { return warnOk(t); }) << u"OK"_s << QStringList{u"warning|"_s + t + u"|OK,Cancel"_s} << true;
-    QTest::newRow("warn OK cancelled") << Box([t] { return warnOk(t); }) << u"Cancel"_s << QStringList{u"warning|"_s + t + u"|OK,Cancel"_s} << false;
-    QTest::newRow("warn beeps first") << shown([t] { warn(t); }) << u"OK"_s << QStringList{u"beep"_s, u"warning|"_s + t + u"|OK"_s} << false;
+    const auto shown = [](const std::function<void()> &f) -> Box {
+        return [f] {
+            f();
+            return false;
+        };
+    };
+    QTest::newRow("ask yes") << Box([t] { return ask(t); }) << u"Yes"_s
+                             << QStringList{u"confirmation|"_s + t + u"|Yes,No"_s} << true;
+    QTest::newRow("ask no") << Box([t] { return ask(t); }) << u"No"_s
+                            << QStringList{u"confirmation|"_s + t + u"|Yes,No"_s} << false;
+    QTest::newRow("ask OK") << Box([t] { return askOk(t); }) << u"OK"_s
+                            << QStringList{u"confirmation|"_s + t + u"|OK,Cancel"_s} << true;
+    QTest::newRow("ask OK cancelled") << Box([t] { return askOk(t); }) << u"Cancel"_s
+                                      << QStringList{u"confirmation|"_s + t + u"|OK,Cancel"_s} << false;
+    QTest::newRow("warn OK") << Box([t] { return warnOk(t); }) << u"OK"_s
+                             << QStringList{u"warning|"_s + t + u"|OK,Cancel"_s} << true;
+    QTest::newRow("warn OK cancelled") << Box([t] { return warnOk(t); }) << u"Cancel"_s
+                                       << QStringList{u"warning|"_s + t + u"|OK,Cancel"_s} << false;
+    QTest::newRow("warn beeps first") << shown([t] { warn(t); }) << u"OK"_s
+                                      << QStringList{u"beep"_s, u"warning|"_s + t + u"|OK"_s} << false;
     QTest::newRow("error") << shown([t] { error(t); }) << u"OK"_s << QStringList{u"error|"_s + t + u"|OK"_s} << false;
-    QTest::newRow("cancel changes") << Box([] { return cancelChanges(); }) << u"Yes"_s << QStringList{u"confirmation|Cancel changes?|Yes,No"_s} << true;
-    QTest::newRow("keep changes") << Box([] { return cancelChanges(); }) << u"No"_s << QStringList{u"confirmation|Cancel changes?|Yes,No"_s} << false;
+    QTest::newRow("cancel changes") << Box([] { return cancelChanges(); }) << u"Yes"_s
+                                    << QStringList{u"confirmation|Cancel changes?|Yes,No"_s} << true;
+    QTest::newRow("keep changes") << Box([] { return cancelChanges(); }) << u"No"_s
+                                  << QStringList{u"confirmation|Cancel changes?|Yes,No"_s} << false;
     // An engine message may itself contain "%1"; it must arrive as written.
-    QTest::newRow("statement failure")
-        << shown([] { statementFailure(u"Posting the leg"_s, u"Error 7057: %1 key"_s); }) << u"OK"_s
-        << QStringList{u"error|Posting the leg failed! ADS/SQL ERROR: Error 7057: %1 key|OK"_s} << false;
+    QTest::newRow("statement failure") << shown([] {
+        statementFailure(u"Posting the leg"_s, u"Error 7057: %1 key"_s);
+    }) << u"OK"_s << QStringList{u"error|Posting the leg failed! ADS/SQL ERROR: Error 7057: %1 key|OK"_s}
+                                       << false;
 }
 
 void TestHelpers::boxes()
@@ -225,8 +241,8 @@ void TestHelpers::confirmErase_data()
 
     const QString what = u"pilot ADAMS"_s;
     const QString typeBox = u"line|Erase pilot ADAMS.|"_s + kTypePrompt;
-    const QString detailsQuestion =
-        u"warning|ALL information associated with this pilot ADAMS will also be erased! Proceed?|Yes,No"_s;
+    const QString detailsQuestion
+        = u"warning|ALL information associated with this pilot ADAMS will also be erased! Proceed?|Yes,No"_s;
 
     QTest::newRow("typed yes") << true << false << false << QStringList{u"Yes"_s, u"yes"_s}
                                << QStringList{u"beep"_s, firstQuestion(what), u"beep"_s, typeBox} << true;
@@ -234,23 +250,24 @@ void TestHelpers::confirmErase_data()
                                           << QStringList{u"beep"_s, firstQuestion(what), u"beep"_s, typeBox} << false;
     QTest::newRow("typing cancelled") << true << true << false << QStringList{u"Yes"_s, u"<cancel>"_s}
                                       << QStringList{u"beep"_s, firstQuestion(what), u"beep"_s, typeBox} << false;
-    QTest::newRow("first question declined") << true << true << false << QStringList{u"No"_s}
-                                             << QStringList{u"beep"_s, firstQuestion(what)} << false;
-    QTest::newRow("typed, details agreed") << true << true << false << QStringList{u"Yes"_s, u"YES"_s, u"Yes"_s}
-                                           << QStringList{u"beep"_s, firstQuestion(what), u"beep"_s, typeBox, u"beep"_s, detailsQuestion}
-                                           << true;
-    QTest::newRow("typed, details declined") << true << true << false << QStringList{u"Yes"_s, u"yes"_s, u"No"_s}
-                                             << QStringList{u"beep"_s, firstQuestion(what), u"beep"_s, typeBox, u"beep"_s, detailsQuestion}
-                                             << false;
+    QTest::newRow("first question declined")
+        << true << true << false << QStringList{u"No"_s} << QStringList{u"beep"_s, firstQuestion(what)} << false;
+    QTest::newRow("typed, details agreed")
+        << true << true << false << QStringList{u"Yes"_s, u"YES"_s, u"Yes"_s}
+        << QStringList{u"beep"_s, firstQuestion(what), u"beep"_s, typeBox, u"beep"_s, detailsQuestion} << true;
+    QTest::newRow("typed, details declined")
+        << true << true << false << QStringList{u"Yes"_s, u"yes"_s, u"No"_s}
+        << QStringList{u"beep"_s, firstQuestion(what), u"beep"_s, typeBox, u"beep"_s, detailsQuestion} << false;
     QTest::newRow("verify off") << false << false << false << QStringList{u"Yes"_s}
                                 << QStringList{u"beep"_s, firstQuestion(what)} << true;
     QTest::newRow("verify off, details") << false << true << false << QStringList{u"Yes"_s, u"Yes"_s}
-                                         << QStringList{u"beep"_s, firstQuestion(what), u"beep"_s, detailsQuestion} << true;
+                                         << QStringList{u"beep"_s, firstQuestion(what), u"beep"_s, detailsQuestion}
+                                         << true;
     QTest::newRow("typing skipped") << true << false << true << QStringList{u"Yes"_s}
                                     << QStringList{u"beep"_s, firstQuestion(what)} << true;
-    QTest::newRow("typing skipped, details declined") << true << true << true << QStringList{u"Yes"_s, u"No"_s}
-                                                      << QStringList{u"beep"_s, firstQuestion(what), u"beep"_s, detailsQuestion}
-                                                      << false;
+    QTest::newRow("typing skipped, details declined")
+        << true << true << true << QStringList{u"Yes"_s, u"No"_s}
+        << QStringList{u"beep"_s, firstQuestion(what), u"beep"_s, detailsQuestion} << false;
 }
 
 void TestHelpers::confirmErase()
@@ -264,8 +281,9 @@ void TestHelpers::confirmErase()
     using twq::core::helpers::EraseScope;
     using twq::core::helpers::TypedYes;
     m_prompter.answers = answers;
-    QCOMPARE(twq::core::helpers::confirmErase(u"pilot ADAMS"_s, details ? EraseScope::WithDetails : EraseScope::RecordOnly,
-                                        verify && !skipTyping ? TypedYes::Asked : TypedYes::Skipped),
+    QCOMPARE(twq::core::helpers::confirmErase(u"pilot ADAMS"_s,
+                                              details ? EraseScope::WithDetails : EraseScope::RecordOnly,
+                                              verify && !skipTyping ? TypedYes::Asked : TypedYes::Skipped),
              result);
     QCOMPARE(m_prompter.asked, asked);
 }
@@ -290,7 +308,8 @@ void TestHelpers::confirmTyped()
     QFETCH(bool, result);
     m_prompter.answers = {typed};
     QCOMPARE(twq::core::helpers::confirmTyped(u"Void Flight"_s, u"The flight will be voided."_s), result);
-    QCOMPARE(m_prompter.asked, (QStringList{u"beep"_s, u"line|Void Flight|The flight will be voided."_s + kTypePrompt}));
+    QCOMPARE(m_prompter.asked,
+             (QStringList{u"beep"_s, u"line|Void Flight|The flight will be voided."_s + kTypePrompt}));
 }
 
 void TestHelpers::explanationPrompt_data()
@@ -301,7 +320,8 @@ void TestHelpers::explanationPrompt_data()
     QTest::newRow("cancelled") << u"<cancel>"_s << std::optional<QString>() << false;
     QTest::newRow("nothing") << QString() << std::optional<QString>() << true;
     QTest::newRow("only blanks") << u"   \n\t  "_s << std::optional<QString>() << true;
-    QTest::newRow("trimmed") << u"  Fuel truck late\nat KBED \n"_s << std::optional<QString>(u"Fuel truck late\nat KBED"_s) << false;
+    QTest::newRow("trimmed") << u"  Fuel truck late\nat KBED \n"_s
+                             << std::optional<QString>(u"Fuel truck late\nat KBED"_s) << false;
 }
 
 void TestHelpers::explanationPrompt()
@@ -415,7 +435,8 @@ void TestHelpers::commentStamp_data()
     QTest::addColumn<QString>("stamp");
     QTest::newRow("user") << u"JSMITH"_s << u"mm/dd/yyyy"_s << u"hh:mm"_s << u"[03/04/2011 09:07 by JSMITH]"_s;
     QTest::newRow("nobody") << QString() << u"mm/dd/yyyy"_s << u"hh:mm"_s << u"[03/04/2011 09:07 by ?]"_s;
-    QTest::newRow("the options' formats") << u"JSMITH"_s << u"dd.mm.yyyy"_s << u"h:nn"_s << u"[04.03.2011 9:07 by JSMITH]"_s;
+    QTest::newRow("the options' formats")
+        << u"JSMITH"_s << u"dd.mm.yyyy"_s << u"h:nn"_s << u"[04.03.2011 9:07 by JSMITH]"_s;
 }
 
 void TestHelpers::commentStamp()
@@ -500,7 +521,8 @@ void TestHelpers::pathTexts_data()
     QTest::addColumn<QString>("base");
     QTest::newRow("file") << u"/data/tq/Pilots.adt"_s << u"/data/tq/Pilots.adt/"_s << u"/data/tq"_s << u"Pilots"_s;
     QTest::newRow("folder with slash") << u"/data/tq/"_s << u"/data/tq/"_s << u"/data/tq"_s << QString();
-    QTest::newRow("two extensions") << u"/bk/Flights.adt.bak"_s << u"/bk/Flights.adt.bak/"_s << u"/bk"_s << u"Flights.adt"_s;
+    QTest::newRow("two extensions") << u"/bk/Flights.adt.bak"_s << u"/bk/Flights.adt.bak/"_s << u"/bk"_s
+                                    << u"Flights.adt"_s;
     QTest::newRow("no extension") << u"/bk/README"_s << u"/bk/README/"_s << u"/bk"_s << u"README"_s;
     QTest::newRow("dotted folder") << u"/v5.0/log"_s << u"/v5.0/log/"_s << u"/v5.0"_s << u"log"_s;
     QTest::newRow("bare name") << u"Pilots.adt"_s << u"Pilots.adt/"_s << QString() << u"Pilots"_s;
@@ -538,7 +560,7 @@ QStringList filesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-} // namespace
+}  // namespace
 
 void TestHelpers::copyByMask_data()
 {
@@ -548,11 +570,15 @@ void TestHelpers::copyByMask_data()
     QTest::addColumn<QByteArray>("pilots");
     QTest::addColumn<int>("copied");
     // The target already holds an older Pilots.csv.
-    QTest::newRow("keep existing") << u"*.csv"_s << false << QStringList{u"Aircraft.CSV"_s, u"Pilots.csv"_s} << QByteArray("old") << 1;
-    QTest::newRow("overwrite") << u"*.csv"_s << true << QStringList{u"Aircraft.CSV"_s, u"Pilots.csv"_s} << QByteArray("new") << 2;
+    QTest::newRow("keep existing") << u"*.csv"_s << false << QStringList{u"Aircraft.CSV"_s, u"Pilots.csv"_s}
+                                   << QByteArray("old") << 1;
+    QTest::newRow("overwrite") << u"*.csv"_s << true << QStringList{u"Aircraft.CSV"_s, u"Pilots.csv"_s}
+                               << QByteArray("new") << 2;
     QTest::newRow("every file") << u"*.*"_s << false
-                                << QStringList{u"Aircraft.CSV"_s, u"DB.ini"_s, u"Pilots.csv"_s, u"README"_s} << QByteArray("old") << 3;
-    QTest::newRow("one file") << u"DB.ini"_s << false << QStringList{u"DB.ini"_s, u"Pilots.csv"_s} << QByteArray("old") << 1;
+                                << QStringList{u"Aircraft.CSV"_s, u"DB.ini"_s, u"Pilots.csv"_s, u"README"_s}
+                                << QByteArray("old") << 3;
+    QTest::newRow("one file") << u"DB.ini"_s << false << QStringList{u"DB.ini"_s, u"Pilots.csv"_s} << QByteArray("old")
+                              << 1;
 }
 
 void TestHelpers::copyByMask()
@@ -650,7 +676,8 @@ void TestHelpers::reportMenuHandlerFollowsOwner()
     QMenu menu;
     int runs = 0;
     auto owner = std::make_unique<QObject>();
-    QAction *item = addReportMenuEntry(&menu, QString(), u"Pilot Roster"_s, [&runs](int) { ++runs; }, owner.get(), 3);
+    QAction *item = addReportMenuEntry(
+        &menu, QString(), u"Pilot Roster"_s, [&runs](int) { ++runs; }, owner.get(), 3);
     owner.reset();
     item->trigger();
     QCOMPARE(runs, 0);
@@ -671,7 +698,7 @@ ControlMaker bound(const QString &field)
     };
 }
 
-} // namespace
+}  // namespace
 
 void TestHelpers::fieldOfControl_data()
 {
@@ -684,8 +711,10 @@ void TestHelpers::fieldOfControl_data()
     QTest::newRow("check box") << bound<FieldCheckBox>(u"Current"_s) << u"Current"_s;
     QTest::newRow("lookup combo") << bound<FieldLookupCombo>(u"Acft_No"_s) << u"Acft_No"_s;
     QTest::newRow("memo") << bound<FieldMemo>(u"Remarks"_s) << u"Remarks"_s;
-    QTest::newRow("unbound edit") << ControlMaker([](twq::dbmanage::Dataset *) { return new FieldLineEdit; }) << QString();
-    QTest::newRow("plain line edit") << ControlMaker([](twq::dbmanage::Dataset *) { return new QLineEdit; }) << QString();
+    QTest::newRow("unbound edit") << ControlMaker([](twq::dbmanage::Dataset *) { return new FieldLineEdit; })
+                                  << QString();
+    QTest::newRow("plain line edit") << ControlMaker([](twq::dbmanage::Dataset *) { return new QLineEdit; })
+                                     << QString();
     QTest::newRow("label") << ControlMaker([](twq::dbmanage::Dataset *) { return new QLabel; }) << QString();
 }
 

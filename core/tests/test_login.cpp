@@ -1,15 +1,15 @@
+#include "base/ini/IniFile.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/helpers/Prompter.h"
-#include "base/ini/IniFile.h"
 #include "core/login/LoginCheck.h"
-#include "core/loginwindow/LoginFlow.h"
 #include "core/login/PasswordHash.h"
 #include "core/login/Permissions.h"
 #include "core/login/SupportLogin.h"
-#include "core/loginwindow/TdlgChangePassword.h"
-#include "core/loginwindow/TdlgLogin.h"
 #include "core/login/UserSession.h"
 #include "core/login/UsersFile.h"
+#include "core/loginwindow/LoginFlow.h"
+#include "core/loginwindow/TdlgChangePassword.h"
+#include "core/loginwindow/TdlgLogin.h"
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/engine/Query.h"
@@ -73,8 +73,8 @@ public:
 
 // A hash of the lower-case "secret", made without the upper-casing every password gets: what a
 // record written by some other means could hold.
-const QString kLowerCaseSecretHash =
-    u"$argon2id$v=19$m=65536,t=2,p=1$IUZ2dU3vFOIe5cSvlyisbQ$F/BlTu3Grv4eEBr0+T5gTddKfDW2PepvjIicPzmO91o"_s;
+const QString kLowerCaseSecretHash
+    = u"$argon2id$v=19$m=65536,t=2,p=1$IUZ2dU3vFOIe5cSvlyisbQ$F/BlTu3Grv4eEBr0+T5gTddKfDW2PepvjIicPzmO91o"_s;
 
 const QString kSupportName = u"BRISKNELL_SUPPORT"_s;
 const QString kSupportPassword = u"MARPLEWIX"_s;
@@ -114,7 +114,7 @@ void clickButton(QDialog *dialog, QDialogButtonBox::StandardButton which)
     dialog->findChild<QDialogButtonBox *>()->button(which)->click();
 }
 
-} // namespace
+}  // namespace
 
 class TestLogin : public QObject
 {
@@ -371,14 +371,22 @@ void TestLogin::supportLogin_data()
     QTest::addColumn<QString>("typedName");
     QTest::addColumn<QString>("typedPassword");
     QTest::addColumn<LoginCheck>("expected");
-    QTest::newRow("default, users file has records") << true << QString() << kSupportName << kSupportPassword << LoginCheck::Granted;
-    QTest::newRow("default, no user records") << false << QString() << kSupportName << kSupportPassword << LoginCheck::Granted;
-    QTest::newRow("typed in lower case") << true << QString() << kSupportName.toLower() << kSupportPassword.toLower() << LoginCheck::Granted;
-    QTest::newRow("wrong password: no such user") << true << QString() << kSupportName << u"MARPLE"_s << LoginCheck::UnknownUser;
-    QTest::newRow("switched on by its key") << true << u"Enabled=1"_s << kSupportName << kSupportPassword << LoginCheck::Granted;
-    QTest::newRow("switched off by its key") << true << u"Enabled=0"_s << kSupportName << kSupportPassword << LoginCheck::UnknownUser;
-    QTest::newRow("password changed: old refused") << true << u"<new password>"_s << kSupportName << kSupportPassword << LoginCheck::UnknownUser;
-    QTest::newRow("password changed: new taken") << true << u"<new password>"_s << kSupportName << u"HELPDESK"_s << LoginCheck::Granted;
+    QTest::newRow("default, users file has records")
+        << true << QString() << kSupportName << kSupportPassword << LoginCheck::Granted;
+    QTest::newRow("default, no user records")
+        << false << QString() << kSupportName << kSupportPassword << LoginCheck::Granted;
+    QTest::newRow("typed in lower case") << true << QString() << kSupportName.toLower() << kSupportPassword.toLower()
+                                         << LoginCheck::Granted;
+    QTest::newRow("wrong password: no such user")
+        << true << QString() << kSupportName << u"MARPLE"_s << LoginCheck::UnknownUser;
+    QTest::newRow("switched on by its key")
+        << true << u"Enabled=1"_s << kSupportName << kSupportPassword << LoginCheck::Granted;
+    QTest::newRow("switched off by its key")
+        << true << u"Enabled=0"_s << kSupportName << kSupportPassword << LoginCheck::UnknownUser;
+    QTest::newRow("password changed: old refused")
+        << true << u"<new password>"_s << kSupportName << kSupportPassword << LoginCheck::UnknownUser;
+    QTest::newRow("password changed: new taken")
+        << true << u"<new password>"_s << kSupportName << u"HELPDESK"_s << LoginCheck::Granted;
 }
 
 void TestLogin::supportLogin()
@@ -424,12 +432,15 @@ void TestLogin::supportSettingsFile_data()
     QTest::newRow("no section") << QStringList{u"[Other]"_s, u"Enabled=0"_s} << 0644 << true;
     QTest::newRow("Enabled empty: the default") << QStringList{u"[Support]"_s, u"Enabled="_s} << 0644 << true;
     for (const char *on : {"1", "true", "TRUE", "yes", "Yes", "on", "ON", " on "})
-        QTest::addRow("Enabled=%s", on) << QStringList{u"[Support]"_s, u"Enabled="_s + QString::fromLatin1(on)} << 0644 << true;
+        QTest::addRow("Enabled=%s", on) << QStringList{u"[Support]"_s, u"Enabled="_s + QString::fromLatin1(on)} << 0644
+                                        << true;
     for (const char *off : {"0", "false", "False", "FALSE", "no", "NO", "off", "Off", "OFF"})
-        QTest::addRow("Enabled=%s", off) << QStringList{u"[Support]"_s, u"Enabled="_s + QString::fromLatin1(off)} << 0644 << false;
+        QTest::addRow("Enabled=%s", off) << QStringList{u"[Support]"_s, u"Enabled="_s + QString::fromLatin1(off)}
+                                         << 0644 << false;
     // A value that is not clearly on keeps the door shut.
     for (const char *typo : {"2", "ja", "enabled", "-1", "yes please"})
-        QTest::addRow("Enabled=%s", typo) << QStringList{u"[Support]"_s, u"Enabled="_s + QString::fromLatin1(typo)} << 0644 << false;
+        QTest::addRow("Enabled=%s", typo)
+            << QStringList{u"[Support]"_s, u"Enabled="_s + QString::fromLatin1(typo)} << 0644 << false;
     QTest::newRow("empty Username") << QStringList{u"[Support]"_s, u"Username="_s} << 0644 << false;
     // Settings that others may change cannot be trusted.
     QTest::newRow("writable by the group") << QStringList{u"[Support]"_s, u"Enabled=1"_s} << 0664 << false;
@@ -578,8 +589,10 @@ void TestLogin::pilotRules_data()
         row("self, pilot ID differs in case") << rule << true << false << u"JS"_s << std::optional(u"js"_s) << false;
         row("self, no pilot given, user has ID") << rule << true << false << u"JS"_s << none << true;
         row("self, no pilot given, user has no ID") << rule << true << false << QString() << none << false;
-        row("self, user without ID, pilot without ID") << rule << true << false << QString() << std::optional(QString()) << false;
-        row("self, pilot given with an empty ID") << rule << true << false << u"JS"_s << std::optional(QString()) << false;
+        row("self, user without ID, pilot without ID")
+            << rule << true << false << QString() << std::optional(QString()) << false;
+        row("self, pilot given with an empty ID")
+            << rule << true << false << u"JS"_s << std::optional(QString()) << false;
         row("neither, own pilot") << rule << false << false << u"JS"_s << std::optional(u"JS"_s) << false;
         row("neither, no pilot given") << rule << false << false << u"JS"_s << none << false;
     }
@@ -609,12 +622,9 @@ void TestLogin::pilotRules()
     m_session->setUser(user);
     auto ask = [&](bool quiet) {
         switch (rule) {
-        case 0:
-            return m_session->MayReportOnPilot(pilotId, quiet ? Tell::Quiet : Tell::User);
-        case 1:
-            return m_session->MayOpenPilot(pilotId, quiet ? Tell::Quiet : Tell::User);
-        default:
-            return m_session->MayModifyPilot(pilotId, quiet ? Tell::Quiet : Tell::User);
+        case 0: return m_session->MayReportOnPilot(pilotId, quiet ? Tell::Quiet : Tell::User);
+        case 1: return m_session->MayOpenPilot(pilotId, quiet ? Tell::Quiet : Tell::User);
+        default: return m_session->MayModifyPilot(pilotId, quiet ? Tell::Quiet : Tell::User);
         }
     };
     QCOMPARE(ask(true), granted);
@@ -635,20 +645,24 @@ void TestLogin::loginDialog_data()
     const QString notFound = u"warning|Username not found. Try again."_s;
     const QString incorrect = u"warning|Incorrect password. Try again."_s;
     // The fifth refusal closes the dialog and says so.
-    const QString ended = u"The login has ended after 5 failed attempts. Choose \"Login New User...\" from the File menu to try "
-                          u"again, or see your designated System Administrator."_s;
+    const QString ended
+        = u"The login has ended after 5 failed attempts. Choose \"Login New User...\" from the File menu to try "
+          u"again, or see your designated System Administrator."_s;
     const QString endedIncorrect = u"warning|Incorrect password. "_s + ended;
     const QString endedNotFound = u"warning|Username not found. "_s + ended;
     QTest::newRow("first attempt") << QStringList{u"jsmith/secret"_s} << false << true << QStringList();
-    QTest::newRow("third attempt") << QStringList{u"jsmyth/secret"_s, u"jsmith/secrets"_s, u"jsmith/secret"_s} << false << true
-                                   << QStringList{notFound, incorrect};
+    QTest::newRow("third attempt") << QStringList{u"jsmyth/secret"_s, u"jsmith/secrets"_s, u"jsmith/secret"_s} << false
+                                   << true << QStringList{notFound, incorrect};
     QTest::newRow("support login") << QStringList{u"brisknell_support/marplewix"_s} << false << true << QStringList();
     QTest::newRow("cancel") << QStringList{u"jsmith/wrong"_s} << true << false << QStringList{incorrect};
-    QTest::newRow("five refusals") << QStringList{u"jsmith/a"_s, u"nobody/a"_s, u"jsmith/b"_s, u"jsmith/c"_s, u"jsmith/d"_s}
-                                   << false << false << QStringList{incorrect, notFound, incorrect, incorrect, endedIncorrect};
+    QTest::newRow("five refusals") << QStringList{u"jsmith/a"_s, u"nobody/a"_s, u"jsmith/b"_s, u"jsmith/c"_s,
+                                                  u"jsmith/d"_s}
+                                   << false << false
+                                   << QStringList{incorrect, notFound, incorrect, incorrect, endedIncorrect};
     // A sixth try would have been right, but the dialog is gone by then.
-    QTest::newRow("right only at the sixth") << QStringList{u"x/a"_s, u"x/a"_s, u"x/a"_s, u"x/a"_s, u"x/a"_s, u"jsmith/secret"_s}
-                                             << false << false << QStringList(4, notFound) + QStringList{endedNotFound};
+    QTest::newRow("right only at the sixth")
+        << QStringList{u"x/a"_s, u"x/a"_s, u"x/a"_s, u"x/a"_s, u"x/a"_s, u"jsmith/secret"_s} << false << false
+        << QStringList(4, notFound) + QStringList{endedNotFound};
 }
 
 void TestLogin::loginDialog()
@@ -698,11 +712,13 @@ void TestLogin::changePassword_data()
     const QString mismatch = u"warning|New Password doesn't verify. Please re-enter"_s;
     QTest::newRow("changed") << QStringList{u"secret/newpass/newpass"_s} << true
                              << QStringList{u"information|Password successfully changed."_s};
-    QTest::newRow("new entries differ, then agree") << QStringList{u"secret/newpass/newpas"_s, u"secret/newpass/newpass"_s} << true
-                                                    << QStringList{mismatch, u"information|Password successfully changed."_s};
+    QTest::newRow("new entries differ, then agree")
+        << QStringList{u"secret/newpass/newpas"_s, u"secret/newpass/newpass"_s} << true
+        << QStringList{mismatch, u"information|Password successfully changed."_s};
     QTest::newRow("old password wrong") << QStringList{u"secrets/newpass/newpass"_s} << false
                                         << QStringList{u"warning|Old password does not verify."_s};
-    QTest::newRow("new entries differ, then cancel") << QStringList{u"secret/newpass/other"_s} << false << QStringList{mismatch};
+    QTest::newRow("new entries differ, then cancel")
+        << QStringList{u"secret/newpass/other"_s} << false << QStringList{mismatch};
 }
 
 void TestLogin::changePassword()

@@ -43,7 +43,7 @@ QVariant optionsValue(db::Connection &c, const QString &field)
     return q.fieldByName(u"V"_s)->value();
 }
 
-} // namespace
+}  // namespace
 
 class TestOptions : public QObject
 {
@@ -86,8 +86,7 @@ private:
 };
 
 void TestOptions::initTestCase()
-{
-}
+{}
 
 void TestOptions::init()
 {
@@ -239,8 +238,8 @@ void TestOptions::formatNotation_data()
     QTest::newRow("plain") << u"mm/dd/yyyy"_s << u"hh:mm"_s << u"mm/dd/ccyy"_s << u"MM/dd/yyyy hh:mm"_s;
     QTest::newRow("only the first yyyy") << u"yyyy yyyy"_s << u"hh:nn"_s << u"ccyy yyyy"_s << u"yyyy yyyy hh:mm"_s;
     QTest::newRow("two-digit year") << u"d.m.yy"_s << u"h:mm"_s << u"d.m.yy"_s << u"d.M.yy h:mm"_s;
-    QTest::newRow("cut to the stored lengths") << u"dd/mm/yyyy-extra-long"_s << u"hh:mm:ss"_s
-                                               << u"dd/mm/ccyy-extra-long"_s << u"dd/MM/yyyy-extr hh:mm"_s;
+    QTest::newRow("cut to the stored lengths")
+        << u"dd/mm/yyyy-extra-long"_s << u"hh:mm:ss"_s << u"dd/mm/ccyy-extra-long"_s << u"dd/MM/yyyy-extr hh:mm"_s;
 }
 
 void TestOptions::formatNotation()
@@ -459,7 +458,7 @@ void TestOptions::medicalValidity()
     QFETCH(int, months);
     openOptions();
     m_dm->table(u"tblOptions"_s)->close();
-    const QList<QPair<QString, int>> values{{u"Med_P_1"_s, 61}, {u"Med_C_1"_s, 13}, {u"Med_A_1"_s, 11},
+    const QList<QPair<QString, int>> values{{u"Med_P_1"_s, 61},   {u"Med_C_1"_s, 13},  {u"Med_A_1"_s, 11},
                                             {u"Med40_P_1"_s, 23}, {u"Med40_C_1"_s, 9}, {u"Med40_A_1"_s, 5}};
     for (const auto &[field, value] : values)
         setOption(field, value);

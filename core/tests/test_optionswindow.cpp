@@ -38,7 +38,8 @@ namespace {
 class ScriptedPrompter : public helpers::Prompter
 {
 public:
-    QMessageBox::StandardButton message(helpers::MessageKind, const QString &text, QMessageBox::StandardButtons) override
+    QMessageBox::StandardButton message(helpers::MessageKind, const QString &text,
+                                        QMessageBox::StandardButtons) override
     {
         asked.append(text);
         return answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
@@ -64,7 +65,7 @@ QWidget *controlOf(const QWidget &form, const QString &field)
     return nullptr;
 }
 
-template<typename W>
+template <typename W>
 W *control(const QWidget &form, const QString &field)
 {
     return qobject_cast<W *>(controlOf(form, field));
@@ -105,7 +106,7 @@ QColor background(QWidget *w)
     return w->palette().color(QPalette::Base);
 }
 
-} // namespace
+}  // namespace
 
 class TestOptionsWindow : public QObject
 {
@@ -159,8 +160,7 @@ private:
 };
 
 void TestOptionsWindow::initTestCase()
-{
-}
+{}
 
 void TestOptionsWindow::init()
 {
@@ -245,7 +245,8 @@ void TestOptionsWindow::opensOnPage_data()
     QTest::newRow("program") << OptionsPage::Program << u"Program Options"_s << QSize(500, 290);
     QTest::newRow("flight log") << OptionsPage::FlightLog << u"Flight Log Options"_s << QSize(500, 290);
     QTest::newRow("pilot records") << OptionsPage::PilotRecords << u"Pilot Records Options"_s << QSize(675, 364);
-    QTest::newRow("aircraft records") << OptionsPage::AircraftRecords << u"Aircraft Record Options"_s << QSize(500, 290);
+    QTest::newRow("aircraft records") << OptionsPage::AircraftRecords << u"Aircraft Record Options"_s
+                                      << QSize(500, 290);
     QTest::newRow("report") << OptionsPage::Report << u"Report Options"_s << QSize(460, 240);
 }
 
@@ -262,8 +263,9 @@ void TestOptionsWindow::opensOnPage()
     QCOMPARE(w->page(), page);
     QCOMPARE(w->windowTitle(), caption);
     QCOMPARE(w->size(), size);
-    QVERIFY2(w->minimumSizeHint().width() <= size.width() && w->minimumSizeHint().height() <= size.height(),
-             qPrintable(u"the page needs %1 x %2"_s.arg(w->minimumSizeHint().width()).arg(w->minimumSizeHint().height())));
+    QVERIFY2(
+        w->minimumSizeHint().width() <= size.width() && w->minimumSizeHint().height() <= size.height(),
+        qPrintable(u"the page needs %1 x %2"_s.arg(w->minimumSizeHint().width()).arg(w->minimumSizeHint().height())));
 }
 
 void TestOptionsWindow::browseMode()
@@ -351,7 +353,8 @@ void TestOptionsWindow::editRefused()
 {
     QFETCH(bool, withCheck);
     m_allow = false;
-    auto w = withCheck ? makeWindow() : std::make_unique<TfrmOptions>(*m_dm, *m_options, TfrmOptions::PermissionCheck());
+    auto w
+        = withCheck ? makeWindow() : std::make_unique<TfrmOptions>(*m_dm, *m_options, TfrmOptions::PermissionCheck());
     w->show();
     button(*w, "firstButton")->click();
     QCOMPARE(m_permissionsAsked, withCheck ? QStringList{u"OPOpn"_s} : QStringList());
@@ -396,7 +399,8 @@ void TestOptionsWindow::editWithoutDataFolder()
     QCOMPARE(button(*w, "firstButton")->text(), u"Edit"_s);
     // The grid still shows the scheme the calculations use.
     auto *grid = w->findChild<QTableWidget *>(u"roundingGrid"_s);
-    QCOMPARE(grid->item(0, 0)->text(), twq::core::optionswindow::roundingGridRows(m_options->formats().roundingScheme()).first().minutes);
+    QCOMPARE(grid->item(0, 0)->text(),
+             twq::core::optionswindow::roundingGridRows(m_options->formats().roundingScheme()).first().minutes);
 }
 
 void TestOptionsWindow::valuesOutsideTheirRange_data()

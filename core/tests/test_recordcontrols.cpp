@@ -12,8 +12,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPlainTextEdit>
-#include <QVBoxLayout>
 #include <QtTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -74,8 +74,8 @@ struct Form
     QWidget *byName(const QString &which) const
     {
         const QHash<QString, QWidget *> all{{u"line"_s, name},   {u"number"_s, hours}, {u"integer"_s, landings},
-                                             {u"date"_s, medDue}, {u"time"_s, dutyOn}, {u"combo"_s, seat},
-                                             {u"memo"_s, remarks}};
+                                            {u"date"_s, medDue}, {u"time"_s, dutyOn},  {u"combo"_s, seat},
+                                            {u"memo"_s, remarks}};
         return all.value(which);
     }
 };
@@ -121,7 +121,7 @@ struct UiLog
     }
 };
 
-} // namespace
+}  // namespace
 
 class TestRecordControls : public QObject
 {
@@ -153,8 +153,7 @@ private:
 };
 
 void TestRecordControls::initTestCase()
-{
-}
+{}
 
 void TestRecordControls::init()
 {
@@ -253,9 +252,10 @@ void TestRecordControls::stepKeys_data()
     QTest::newRow("float -") << u"Hours"_s << hours << QVariant(0.0) << '-' << QVariant(-0.1);
     QTest::newRow("integer +") << u"Landings"_s << landings << QVariant(3) << '+' << QVariant(4);
     QTest::newRow("integer -") << u"Landings"_s << landings << QVariant(0) << '-' << QVariant(-1);
-    QTest::newRow("date + over the year") << u"Med_Due"_s << medDue << QVariant(QDate(2026, 12, 31)) << '+'
-                                          << QVariant(QDate(2027, 1, 1));
-    QTest::newRow("date -") << u"Med_Due"_s << medDue << QVariant(QDate(2026, 3, 1)) << '-' << QVariant(QDate(2026, 2, 28));
+    QTest::newRow("date + over the year")
+        << u"Med_Due"_s << medDue << QVariant(QDate(2026, 12, 31)) << '+' << QVariant(QDate(2027, 1, 1));
+    QTest::newRow("date -") << u"Med_Due"_s << medDue << QVariant(QDate(2026, 3, 1)) << '-'
+                            << QVariant(QDate(2026, 2, 28));
     QTest::newRow("time 23:59 + wraps") << u"Duty_On"_s << dutyOn << QVariant(QTime(23, 59, 30)) << '+'
                                         << QVariant(QTime(0, 0, 30));
     QTest::newRow("time 00:00 - wraps") << u"Duty_On"_s << dutyOn << QVariant(QTime(0, 0)) << '-'

@@ -1,6 +1,6 @@
-#include "core/datamodule/TdmOps.h"
 #include "base/files/FileHelpers.h"
 #include "base/ini/IniFile.h"
+#include "core/datamodule/TdmOps.h"
 #include "core/startup/ConnectSequence.h"
 #include "core/startup/DataFolderSearch.h"
 #include "core/startup/StartupFolders.h"
@@ -107,7 +107,7 @@ struct ScriptedUser
     }
 };
 
-} // namespace
+}  // namespace
 
 class TestStartup : public QObject
 {
@@ -195,8 +195,8 @@ void TestStartup::defaultDataFolder()
     ScriptedUser user;
     user.folderAnswers = {startup::DefaultDataFolder()};
     const QString alias = scratch.filePath(u"ads.ini"_s);
-    const startup::DataFolderSearch found =
-        startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, false, user.questions());
+    const startup::DataFolderSearch found
+        = startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, false, user.questions());
     QVERIFY2(found.found, qPrintable(user.errors.join(u'\n')));
     QCOMPARE(found.dataFolder, scratch.path() + u"nowhere/TarnwickData/"_s);
     QVERIFY(QFileInfo::exists(found.dataFolder + u"tarnwickq.db"_s));
@@ -228,22 +228,23 @@ void TestStartup::newDataFolderAskedForAndCreated()
     EnvironmentScope data("XDG_DATA_HOME", scratch.path() + u"share"_s);
     QVERIFY(QDir().mkpath(scratch.path() + u"share"_s));
 
-    const startup::DataFolderSearch found =
-        startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, false, user.questions());
+    const startup::DataFolderSearch found
+        = startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, false, user.questions());
     QVERIFY2(found.found, qPrintable(user.errors.join(u'\n')));
     QCOMPARE(found.dataFolder, wanted + u'/');
     QVERIFY(found.localData);
     QCOMPARE(user.asked.value(0), u"Enter or select the Data Folder path for Tarnwick QRV."_s);
     QCOMPARE(user.asked.value(1), scratch.path() + u"share/TarnwickData/"_s);
-    QCOMPARE(user.asked.value(2), u"Data folder [%1] does not exist. Create it?"_s.arg(QDir::toNativeSeparators(wanted + u'/')));
+    QCOMPARE(user.asked.value(2),
+             u"Data folder [%1] does not exist. Create it?"_s.arg(QDir::toNativeSeparators(wanted + u'/')));
     QCOMPARE(twq::ini::IniFile(alias).readString(u"Databases"_s, u"TARNWICKQ"_s), wanted + u"/;A"_s);
     for (const QString &made : {u"tarnwickq.db"_s, u"DB.ini"_s, u"Forms"_s, u"Updates"_s})
         QVERIFY2(QFileInfo::exists(found.dataFolder + made), qPrintable(made));
 
     // The alias answers from now on: nothing is asked.
     ScriptedUser again;
-    const startup::DataFolderSearch second =
-        startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, true, again.questions());
+    const startup::DataFolderSearch second
+        = startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, true, again.questions());
     QVERIFY(second.found);
     QVERIFY(again.asked.isEmpty());
     QCOMPARE(second.dataFolder, found.dataFolder);
@@ -255,33 +256,37 @@ void TestStartup::dataFolderChoice_data()
     // Folders by name: "good" can be made, "blocked" lies below a plain file, "program" is the
     // program folder, "default" the proposal (its base does not exist yet), "cancel" closes
     // the dialog with Cancel.
-    QTest::addColumn<QString>("aliasBefore");     // what "ads.ini" names at start ("" none)
-    QTest::addColumn<QStringList>("answers");     // one per showing of the dialog
-    QTest::addColumn<QStringList>("proposals");   // what each showing proposed
+    QTest::addColumn<QString>("aliasBefore");    // what "ads.ini" names at start ("" none)
+    QTest::addColumn<QStringList>("answers");    // one per showing of the dialog
+    QTest::addColumn<QStringList>("proposals");  // what each showing proposed
     QTest::addColumn<int>("errors");
     QTest::addColumn<bool>("found");
-    QTest::addColumn<QString>("aliasAfter");      // what "ads.ini" names afterwards ("" none)
+    QTest::addColumn<QString>("aliasAfter");  // what "ads.ini" names afterwards ("" none)
 
-    QTest::newRow("no alias, usable folder typed") << QString() << QStringList{u"good"_s} << QStringList{u"default"_s} << 0
-                                                   << true << u"good"_s;
-    QTest::newRow("no alias, proposal taken") << QString() << QStringList{u"default"_s} << QStringList{u"default"_s} << 0
-                                              << true << u"default"_s;
-    QTest::newRow("no alias, cancel") << QString() << QStringList{u"cancel"_s} << QStringList{u"default"_s} << 0 << false
-                                      << QString();
+    QTest::newRow("no alias, usable folder typed")
+        << QString() << QStringList{u"good"_s} << QStringList{u"default"_s} << 0 << true << u"good"_s;
+    QTest::newRow("no alias, proposal taken")
+        << QString() << QStringList{u"default"_s} << QStringList{u"default"_s} << 0 << true << u"default"_s;
+    QTest::newRow("no alias, cancel") << QString() << QStringList{u"cancel"_s} << QStringList{u"default"_s} << 0
+                                      << false << QString();
     QTest::newRow("no alias, unusable folder typed, then cancel")
-        << QString() << QStringList{u"blocked"_s, u"cancel"_s} << QStringList{u"default"_s, u"blocked"_s} << 1 << false << QString();
+        << QString() << QStringList{u"blocked"_s, u"cancel"_s} << QStringList{u"default"_s, u"blocked"_s} << 1 << false
+        << QString();
     QTest::newRow("no alias, unusable folder, then a usable one")
-        << QString() << QStringList{u"blocked"_s, u"good"_s} << QStringList{u"default"_s, u"blocked"_s} << 1 << true << u"good"_s;
+        << QString() << QStringList{u"blocked"_s, u"good"_s} << QStringList{u"default"_s, u"blocked"_s} << 1 << true
+        << u"good"_s;
     QTest::newRow("no alias, program folder typed, then cancel")
-        << QString() << QStringList{u"program"_s, u"cancel"_s} << QStringList{u"default"_s, u"program"_s} << 1 << false << QString();
-    QTest::newRow("alias usable: nothing asked") << u"good"_s << QStringList() << QStringList() << 0 << true << u"good"_s;
-    QTest::newRow("alias unusable, cancel") << u"blocked"_s << QStringList{u"cancel"_s} << QStringList{u"blocked"_s} << 1
-                                            << false << u"blocked"_s;
+        << QString() << QStringList{u"program"_s, u"cancel"_s} << QStringList{u"default"_s, u"program"_s} << 1 << false
+        << QString();
+    QTest::newRow("alias usable: nothing asked")
+        << u"good"_s << QStringList() << QStringList() << 0 << true << u"good"_s;
+    QTest::newRow("alias unusable, cancel")
+        << u"blocked"_s << QStringList{u"cancel"_s} << QStringList{u"blocked"_s} << 1 << false << u"blocked"_s;
     QTest::newRow("alias unusable, usable folder typed")
         << u"blocked"_s << QStringList{u"good"_s} << QStringList{u"blocked"_s} << 1 << true << u"good"_s;
     QTest::newRow("alias unusable, unusable again, then cancel")
-        << u"blocked"_s << QStringList{u"blocked"_s, u"cancel"_s} << QStringList{u"blocked"_s, u"blocked"_s} << 2 << false
-        << u"blocked"_s;
+        << u"blocked"_s << QStringList{u"blocked"_s, u"cancel"_s} << QStringList{u"blocked"_s, u"blocked"_s} << 2
+        << false << u"blocked"_s;
 }
 
 void TestStartup::dataFolderChoice()
@@ -311,8 +316,8 @@ void TestStartup::dataFolderChoice()
     ScriptedUser user;
     for (const QString &answer : answers)
         user.folderAnswers << (answer == u"cancel"_s ? std::nullopt : std::optional<QString>(folders.value(answer)));
-    const startup::DataFolderSearch search =
-        startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, false, user.questions());
+    const startup::DataFolderSearch search
+        = startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, false, user.questions());
 
     QStringList expectedProposals;
     for (const QString &p : proposals)
@@ -338,10 +343,11 @@ void TestStartup::declinedDataFolderLeavesNothingFound()
     twq::ini::IniFile(alias).writeString(u"Databases"_s, u"TARNWICKQ"_s, scratch.path() + u"missing/;A"_s);
     ScriptedUser user;
     user.createAnswer = false;
-    const startup::DataFolderSearch found =
-        startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, false, user.questions());
+    const startup::DataFolderSearch found
+        = startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, false, user.questions());
     QVERIFY(!found.found);
-    QCOMPARE(user.errors, QStringList{u"Unable to access data folder [%1]."_s.arg(QDir::toNativeSeparators(scratch.path() + u"missing/"_s))});
+    QCOMPARE(user.errors, QStringList{u"Unable to access data folder [%1]."_s.arg(
+                              QDir::toNativeSeparators(scratch.path() + u"missing/"_s))});
     QVERIFY(!QFileInfo::exists(scratch.path() + u"missing"_s));
 }
 
@@ -352,8 +358,8 @@ void TestStartup::uncreatableDataFolderIsAClearMessage()
     const QString alias = scratch.filePath(u"ads.ini"_s);
     twq::ini::IniFile(alias).writeString(u"Databases"_s, u"TARNWICKQ"_s, scratch.path() + u"plainfile/data/;A"_s);
     ScriptedUser user;
-    const startup::DataFolderSearch found =
-        startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, false, user.questions());
+    const startup::DataFolderSearch found
+        = startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, false, user.questions());
     QVERIFY(!found.found);
     QCOMPARE(user.errors.size(), 1);
     QVERIFY(user.errors.first().startsWith(u"Unable to access data folder ["_s));
@@ -366,12 +372,13 @@ void TestStartup::uncreatableDataFolderIsAClearMessage()
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
     twq::ini::IniFile(alias).writeString(u"Databases"_s, u"TARNWICKQ"_s, locked + u";A"_s);
     ScriptedUser second;
-    const startup::DataFolderSearch refused =
-        startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, false, second.questions());
+    const startup::DataFolderSearch refused
+        = startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, false, second.questions());
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!refused.found);
     QCOMPARE(second.errors.size(), 1);
-    QVERIFY2(second.errors.first().contains(QDir::toNativeSeparators(locked).chopped(1)), qPrintable(second.errors.first()));
+    QVERIFY2(second.errors.first().contains(QDir::toNativeSeparators(locked).chopped(1)),
+             qPrintable(second.errors.first()));
 }
 
 void TestStartup::existingFilesAreNeverOverwritten()
@@ -424,7 +431,7 @@ struct ConnectFixture
     QString marker() const { return data + QString::number(TdmOps::WorkstationNumber()) + u".~~~"_s; }
 };
 
-} // namespace
+}  // namespace
 
 void TestStartup::connectsAndChecks()
 {
@@ -435,7 +442,8 @@ void TestStartup::connectsAndChecks()
     QCOMPARE(revision, twq::dbmanage::structure::CurrentDataVersion);
     QVERIFY(f.dm->adcOps.isConnected());
     QVERIFY(QFileInfo::exists(f.marker()));
-    QCOMPARE(f.working, (QStringList{u"Connecting to database..."_s, u"(closed)"_s, u"Checking Table Structure..."_s, u"(closed)"_s}));
+    QCOMPARE(f.working, (QStringList{u"Connecting to database..."_s, u"(closed)"_s, u"Checking Table Structure..."_s,
+                                     u"(closed)"_s}));
     QCOMPARE(twq::ini::IniFile(f.data + u"DB.ini"_s).readInteger(u"Update"_s, u"Structure"_s),
              twq::dbmanage::structure::ReadStructureDate(programDir() + u"tarnwickq.ads"_s));
     QCOMPARE(f.dm->GetFormsPath(), f.data + u"Forms/"_s);
@@ -451,11 +459,12 @@ void TestStartup::refusals_data()
     QTest::addColumn<QString>("message");  // %1: the data folder, %2: the program folder
     QTest::addColumn<startup::ConnectOutcome>("outcome");
     const auto refused = startup::ConnectOutcome::NotConnected;
-    QTest::newRow("maintenance marker") << u"dmtxt"_s << true << u"[1008] Server data maintenence is in progress. Try later."_s
-                                        << refused;
+    QTest::newRow("maintenance marker") << u"dmtxt"_s << true
+                                        << u"[1008] Server data maintenence is in progress. Try later."_s << refused;
     // The log-on sequence ends at this one.
     QTest::newRow("presence marker cannot be written")
-        << u"marker"_s << true << u"[1000] Unable to create semaphore file at [%1]. Check data older read/write permissions."_s
+        << u"marker"_s << true
+        << u"[1000] Unable to create semaphore file at [%1]. Check data older read/write permissions."_s
         << startup::ConnectOutcome::MarkerFailed;
     // Without the store the upgrade would run nothing and still mark the data current.
     QTest::newRow("local upgrade without the script store")
@@ -463,16 +472,16 @@ void TestStartup::refusals_data()
     QTest::newRow("newer structure in use")
         << u"newer"_s << true
         << u"[1010] This workstation is running an outdated version of Tarnwick QRV. Select \"Update Tarnwick QRV...\" from "
-            u"the File menu to install the latest update."_s
+           u"the File menu to install the latest update."_s
         << refused;
     QTest::newRow("remote table differs")
         << u"altertable"_s << false
         << u"[1003] Database structure needs to be updated. Run the Check Files function in the Database Manager "
            u"(File>Database Manager)"_s
         << refused;
-    QTest::newRow("remote old revision") << u"oldrev"_s << false
-                                         << u"[1005] Database needs to be updated. See your designated System Administrator."_s
-                                         << refused;
+    QTest::newRow("remote old revision")
+        << u"oldrev"_s << false << u"[1005] Database needs to be updated. See your designated System Administrator."_s
+        << refused;
 }
 
 void TestStartup::refusals()
@@ -486,7 +495,8 @@ void TestStartup::refusals()
         touch(f.data + u"DM.TXT"_s);
     if (prepare == u"newer")
         twq::ini::IniFile(f.data + u"DB.ini"_s)
-            .writeInteger(u"Update"_s, u"Structure"_s, twq::dbmanage::structure::ReadStructureDate(programDir() + u"tarnwickq.ads"_s) + 1);
+            .writeInteger(u"Update"_s, u"Structure"_s,
+                          twq::dbmanage::structure::ReadStructureDate(programDir() + u"tarnwickq.ads"_s) + 1);
     if (prepare == u"altertable") {
         twq::dbmanage::Connection c;
         c.open(f.data);
@@ -539,7 +549,10 @@ void TestStartup::readOnlyDatabaseIsBrowseOnly()
         const auto outcome = startup::ConnectDatabase(dm, {data, programDir(), true}, {});
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
         QCOMPARE(outcome, startup::ConnectOutcome::Connected);
-        QCOMPARE(infos, QStringList{u"The data folder [%1] is read-only for this user: records can be browsed but not changed."_s.arg(data)});
+        QCOMPARE(infos,
+                 QStringList{
+                     u"The data folder [%1] is read-only for this user: records can be browsed but not changed."_s.arg(
+                         data)});
         QVERIFY(dm.adcOps.isReadOnly());
         dm.DisconnectOps();
         return;

@@ -53,7 +53,7 @@ const TimeZoneRow *findRow(const QList<TimeZoneRow> &rows, const QString &name)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 class TestTimeZones : public QObject
 {
@@ -78,8 +78,7 @@ private:
 };
 
 void TestTimeZones::initTestCase()
-{
-}
+{}
 
 void TestTimeZones::init()
 {

@@ -21,7 +21,7 @@ int adjustmentFor(int offsetSeconds)
     return -offsetSeconds / 60;
 }
 
-} // namespace
+}  // namespace
 
 QList<TimeZoneRow> SystemTimeZoneRows(int referenceYear)
 {
@@ -123,4 +123,4 @@ bool RefreshTimeZoneTable(TdmOps &dm, const DataModuleUi &ui, int referenceYear)
     return refreshed;
 }
 
-} // namespace twq::core
+}  // namespace twq::core

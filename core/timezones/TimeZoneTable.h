@@ -10,9 +10,9 @@ namespace twq::core {
 // One row of the time-zone reference table (TimeZone.ADT).
 struct TimeZoneRow
 {
-    QString shortName;  // zone id; the daylight row adds " Daylight"
-    QString longName;   // the system's display name of the zone
-    int adjustment = 0; // minutes to add to local time to obtain GMT
+    QString shortName;   // zone id; the daylight row adds " Daylight"
+    QString longName;    // the system's display name of the zone
+    int adjustment = 0;  // minutes to add to local time to obtain GMT
 
     friend bool operator==(const TimeZoneRow &, const TimeZoneRow &) = default;
 };
@@ -31,4 +31,4 @@ QList<TimeZoneRow> SystemTimeZoneRows(int referenceYear);
 // afterwards (and opened again, shared, when it was open before). True when refreshed.
 bool RefreshTimeZoneTable(TdmOps &dm, const DataModuleUi &ui, int referenceYear = 0);
 
-} // namespace twq::core
+}  // namespace twq::core

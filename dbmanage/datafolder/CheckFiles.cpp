@@ -57,7 +57,7 @@ private:
     bool m_held = false;
 };
 
-} // namespace
+}  // namespace
 
 bool HasPresenceMarkers(const QString &folder)
 {
@@ -92,7 +92,8 @@ CheckFilesResult CheckFiles(const QString &dataFolder, const QString &programFol
         return failed(QStringLiteral("The structure file [%1] is missing. Reinstall Tarnwick QRV.").arg(structureFile));
     const QString coreData = program + QStringLiteral("CoreData/");
     if (!QFileInfo(coreData).isDir())
-        return failed(QStringLiteral("[1011] Installation Error -- No CoreData folder. See your designated System Administrator."));
+        return failed(QStringLiteral(
+            "[1011] Installation Error -- No CoreData folder. See your designated System Administrator."));
     const twq::dbmanage::scripts::ScriptStore scripts(program);
     // Without the store an upgrade would skip every script and still mark the data current.
     if (!scripts.isAvailable())
@@ -102,17 +103,21 @@ CheckFilesResult CheckFiles(const QString &dataFolder, const QString &programFol
     if (!existed && QFileInfo::exists(QDir::cleanPath(data)))
         return failed(QStringLiteral("[%1] is not a folder.").arg(data));
     if (!existed && !options.createFolder)
-        return failed(QStringLiteral("The data folder [%1] does not exist. Check the path; a new data folder is made only "
-                                     "when asked for.").arg(data));
+        return failed(
+            QStringLiteral("The data folder [%1] does not exist. Check the path; a new data folder is made only "
+                           "when asked for.")
+                .arg(data));
     if (!QDir().mkpath(data))
         return failed(QStringLiteral("Unable to create data folder [%1].").arg(data));
     if (!files::isWritableFolder(data))
         return failed(QStringLiteral("The data folder [%1] is read-only for this user. Check Files needs to write "
-                                     "to it: check its read/write permissions.").arg(data));
+                                     "to it: check its read/write permissions.")
+                          .arg(data));
     const QString database = data + twq::dbmanage::Connection::databaseFileName();
     if (QFileInfo::exists(database) && ::access(QFile::encodeName(database).constData(), W_OK) != 0)
         return failed(QStringLiteral("The database in [%1] is read-only for this user. Check Files needs to write "
-                                     "to it: check its read/write permissions.").arg(data));
+                                     "to it: check its read/write permissions.")
+                          .arg(data));
 
     // Another workstation that starts at the same moment makes its marker and looks again
     // too: whichever looks last sees the other's marker, so the two never both go on.
@@ -136,16 +141,20 @@ CheckFilesResult CheckFiles(const QString &dataFolder, const QString &programFol
             say(QStringLiteral("Checking data revision number..."));
             const int version = twq::dbmanage::structure::ReadDataVersion(data);
             if (version < 0) {
-                result = failed(QStringLiteral("[1004] Unable to read database revision number. See your designated System Administrator."));
+                result = failed(QStringLiteral(
+                    "[1004] Unable to read database revision number. See your designated System Administrator."));
             } else if (version > twq::dbmanage::structure::CurrentDataVersion) {
-                result = failed(QStringLiteral("The data is at revision %1, newer than this program (%2). Install the latest update.")
-                                    .arg(version)
-                                    .arg(twq::dbmanage::structure::CurrentDataVersion));
+                result
+                    = failed(QStringLiteral(
+                                 "The data is at revision %1, newer than this program (%2). Install the latest update.")
+                                 .arg(version)
+                                 .arg(twq::dbmanage::structure::CurrentDataVersion));
             } else if (version < twq::dbmanage::structure::CurrentDataVersion) {
-                say(QStringLiteral("...Updating database to revision %1").arg(twq::dbmanage::structure::CurrentDataVersion));
+                say(QStringLiteral("...Updating database to revision %1")
+                        .arg(twq::dbmanage::structure::CurrentDataVersion));
                 QStringList failures;
                 if (!twq::dbmanage::structure::UpgradeDataVersion(data, version, scripts.lookup(),
-                                                            [&](const QString &message) { failures << message; }))
+                                                                  [&](const QString &message) { failures << message; }))
                     result = failed(failures.join(QLatin1Char('\n')));
             }
         }
@@ -160,4 +169,4 @@ CheckFilesResult CheckFiles(const QString &dataFolder, const QString &programFol
     return result;
 }
 
-} // namespace twq::dbmanage::datafolder
+}  // namespace twq::dbmanage::datafolder

@@ -48,10 +48,10 @@ struct CheckFilesOptions
 // Status lines (the verification's among them) go to `status`. Script failures are part of
 // the error text. `applicationTitle` fills the busy message.
 CheckFilesResult CheckFiles(const QString &dataFolder, const QString &programFolder, const QString &applicationTitle,
-                            const std::function<void(const QString &line)> &status, const CheckFilesOptions &options = {});
-
+                            const std::function<void(const QString &line)> &status,
+                            const CheckFilesOptions &options = {});
 
 // The presence markers of connected workstations in the folder: files ending in ".~~~".
 bool HasPresenceMarkers(const QString &folder);
 
-} // namespace twq::dbmanage::datafolder
+}  // namespace twq::dbmanage::datafolder

@@ -19,7 +19,6 @@ namespace {
 using twq::dbmanage::FieldDef;
 using twq::dbmanage::FieldType;
 
-
 // One cell's text as the field's value; throws with the place of the cell when it is not one.
 QVariant seedValue(const FieldDef &def, const QString &text, const QString &where)
 {
@@ -63,12 +62,14 @@ QVariant seedValue(const FieldDef &def, const QString &text, const QString &wher
 
 bool tableIsEmpty(twq::dbmanage::Connection &connection, const QString &table)
 {
-    twq::dbmanage::Statement st = connection.prepare(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(twq::dbmanage::quoteIdentifier(table)));
+    twq::dbmanage::Statement st
+        = connection.prepare(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(twq::dbmanage::quoteIdentifier(table)));
     return !st.step();
 }
 
 // Loads one seed file into its table when the table is empty; every row or none.
-void seedTable(twq::dbmanage::Connection &connection, const twq::dbmanage::structure::TableBlock &block, const QString &path)
+void seedTable(twq::dbmanage::Connection &connection, const twq::dbmanage::structure::TableBlock &block,
+               const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -79,10 +80,12 @@ void seedTable(twq::dbmanage::Connection &connection, const twq::dbmanage::struc
     const QList<FieldDef> defs = block.fieldDefs();
     QList<FieldDef> columns;
     for (const QString &name : seed.header) {
-        const auto it = std::find_if(defs.begin(), defs.end(),
-                                     [&](const FieldDef &d) { return d.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0; });
+        const auto it = std::find_if(defs.begin(), defs.end(), [&](const FieldDef &d) {
+            return d.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0;
+        });
         if (it == defs.end())
-            throw DataFolderError(QStringLiteral("%1: table %2 has no field \"%3\".").arg(fileName, block.tableName(), name));
+            throw DataFolderError(
+                QStringLiteral("%1: table %2 has no field \"%3\".").arg(fileName, block.tableName(), name));
         columns << *it;
     }
     // Counters the rows leave out are numbered here, as a table numbers a record it appends.
@@ -102,14 +105,16 @@ void seedTable(twq::dbmanage::Connection &connection, const twq::dbmanage::struc
         names << twq::dbmanage::quoteIdentifier(d.name);
         marks << QStringLiteral("?");
     }
-    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(twq::dbmanage::quoteIdentifier(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    const QString insert
+        = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+              .arg(twq::dbmanage::quoteIdentifier(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     qint64 counter = 0;
     for (qsizetype r = 0; r < seed.rows.size(); ++r) {
         const QString where = QStringLiteral("%1 row %2").arg(fileName).arg(r + 1);
         QVariantList binds;
         for (qsizetype c = 0; c < columns.size(); ++c)
-            binds << twq::dbmanage::toStorage(columns.at(c).type, seedValue(columns.at(c), seed.rows.at(r).at(c), where));
+            binds << twq::dbmanage::toStorage(columns.at(c).type,
+                                              seedValue(columns.at(c), seed.rows.at(r).at(c), where));
         ++counter;
         for (qsizetype c = 0; c < counters.size(); ++c)
             binds << counter;
@@ -119,7 +124,7 @@ void seedTable(twq::dbmanage::Connection &connection, const twq::dbmanage::struc
     work.commit();
 }
 
-} // namespace
+}  // namespace
 
 SeedFile parseSeedFile(const QString &text, const QString &fileName)
 {
@@ -183,14 +188,17 @@ SeedFile parseSeedFile(const QString &text, const QString &fileName)
     for (qsizetype r = 0; r < records.size(); ++r) {
         if (records.at(r).size() != out.header.size())
             throw DataFolderError(QStringLiteral("%1 line %2: %3 cells where the header has %4.")
-                                      .arg(fileName).arg(lineOf.at(r)).arg(records.at(r).size()).arg(out.header.size()));
+                                      .arg(fileName)
+                                      .arg(lineOf.at(r))
+                                      .arg(records.at(r).size())
+                                      .arg(out.header.size()));
     }
     out.rows = records;
     return out;
 }
 
-bool CreateDataFolderFromCoreData(const QString &coreDataFolder, const QString &dataFolder, const QString &structureFile,
-                                  const twq::dbmanage::structure::VerifyHooks &hooks)
+bool CreateDataFolderFromCoreData(const QString &coreDataFolder, const QString &dataFolder,
+                                  const QString &structureFile, const twq::dbmanage::structure::VerifyHooks &hooks)
 {
     const QString core = files::withTrailingSlash(coreDataFolder);
     const QString data = files::withTrailingSlash(dataFolder);
@@ -202,11 +210,14 @@ bool CreateDataFolderFromCoreData(const QString &coreDataFolder, const QString &
         if (!QFile::copy(core + QStringLiteral("DB.ini"), settings))
             throw DataFolderError(QStringLiteral("Unable to copy DB.ini into [%1].").arg(data));
         // The template may ship read-only; the data folder's copy is written by every workstation.
-        QFile(settings).setPermissions(QFile(settings).permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+        QFile(settings).setPermissions(QFile(settings).permissions() | QFileDevice::WriteOwner
+                                       | QFileDevice::WriteUser);
     }
 
-    const twq::dbmanage::structure::StructureFile structure = twq::dbmanage::structure::StructureFile::read(structureFile);
-    if (!twq::dbmanage::structure::VerifyDatabase(data, structureFile, twq::dbmanage::structure::VerifyMode::Update, hooks))
+    const twq::dbmanage::structure::StructureFile structure
+        = twq::dbmanage::structure::StructureFile::read(structureFile);
+    if (!twq::dbmanage::structure::VerifyDatabase(data, structureFile, twq::dbmanage::structure::VerifyMode::Update,
+                                                  hooks))
         return false;
 
     const QStringList seeds = QDir(core).entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name);
@@ -231,7 +242,8 @@ bool CreateDataFolderFromCoreData(const QString &coreDataFolder, const QString &
 QStringList CreateMissingTables(const QString &coreDataFolder, const QString &dataFolder, const QString &structureFile)
 {
     const QString core = files::withTrailingSlash(coreDataFolder);
-    const twq::dbmanage::structure::StructureFile structure = twq::dbmanage::structure::StructureFile::read(structureFile);
+    const twq::dbmanage::structure::StructureFile structure
+        = twq::dbmanage::structure::StructureFile::read(structureFile);
     twq::dbmanage::Connection connection;
     twq::dbmanage::ConnectOptions options;
     options.createIfMissing = false;
@@ -262,4 +274,4 @@ QStringList CreateMissingTables(const QString &coreDataFolder, const QString &da
     return made;
 }
 
-} // namespace twq::dbmanage::datafolder
+}  // namespace twq::dbmanage::datafolder

@@ -44,7 +44,8 @@ SeedFile parseSeedFile(const QString &text, const QString &fileName);
 // seeding when it is false). Throws DataFolderError (folder or file not writable, a seed file
 // that names an unknown table or field, or a value that does not fit its field), StructureError
 // and EngineError.
-bool CreateDataFolderFromCoreData(const QString &coreDataFolder, const QString &dataFolder, const QString &structureFile,
+bool CreateDataFolderFromCoreData(const QString &coreDataFolder, const QString &dataFolder,
+                                  const QString &structureFile,
                                   const twq::dbmanage::structure::VerifyHooks &hooks = {});
 
 // Creates the tables of the structure file that an existing data folder lacks (a newer
@@ -53,4 +54,4 @@ bool CreateDataFolderFromCoreData(const QString &coreDataFolder, const QString &
 // nothing. Returns the names of the tables made. Throws as CreateDataFolderFromCoreData does.
 QStringList CreateMissingTables(const QString &coreDataFolder, const QString &dataFolder, const QString &structureFile);
 
-} // namespace twq::dbmanage::datafolder
+}  // namespace twq::dbmanage::datafolder

@@ -26,19 +26,15 @@ QString affinityFor(FieldType t)
     switch (t) {
     case FieldType::Character:
     case FieldType::Varchar:
-    case FieldType::Memo:
-        return QStringLiteral("TEXT");
+    case FieldType::Memo: return QStringLiteral("TEXT");
     case FieldType::Binary:
-    case FieldType::Raw:
-        return QStringLiteral("BLOB");
+    case FieldType::Raw: return QStringLiteral("BLOB");
     case FieldType::Numeric:
     case FieldType::Double:
     case FieldType::CurDouble:
     case FieldType::Money:
-    case FieldType::Timestamp:
-        return QStringLiteral("REAL");
-    default:
-        return QStringLiteral("INT");
+    case FieldType::Timestamp: return QStringLiteral("REAL");
+    default: return QStringLiteral("INT");
     }
 }
 
@@ -49,11 +45,12 @@ QString declaredType(const FieldDef &f)
     return QStringLiteral("%1 %2(%3,%4)").arg(typeWord(f.type), affinityFor(f.type)).arg(f.length).arg(f.decimals);
 }
 
-} // namespace
+}  // namespace
 
 FieldDef fieldDefFromDeclaredType(const QString &name, const QString &declared)
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*([A-Za-z]+)\\s+[A-Za-z]+\\s*\\(\\s*(-?\\d+)\\s*,\\s*(-?\\d+)\\s*\\)\\s*$"));
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*([A-Za-z]+)\\s+[A-Za-z]+\\s*\\(\\s*(-?\\d+)\\s*,\\s*(-?\\d+)\\s*\\)\\s*$"));
     FieldDef f;
     f.name = name;
     const auto m = re.match(declared);
@@ -69,7 +66,8 @@ FieldDef fieldDefFromDeclaredType(const QString &name, const QString &declared)
     const QString d = declared.toUpper();
     if (d.contains(QLatin1String("INT")))
         f = {name, FieldType::Integer, 4, 0};
-    else if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("TEXT")) || d.contains(QLatin1String("CLOB")))
+    else if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("TEXT"))
+             || d.contains(QLatin1String("CLOB")))
         f = {name, FieldType::Memo, 9, 0};
     else if (d.contains(QLatin1String("BLOB")) || d.isEmpty())
         f = {name, FieldType::Binary, 9, 0};
@@ -85,8 +83,7 @@ QString indexName(const QString &table, const QString &tag)
     return table.toLower() + QStringLiteral("__") + tag.toLower();
 }
 
-
-} // namespace
+}  // namespace
 
 QString quoteIdentifier(const QString &name)
 {
@@ -105,8 +102,8 @@ QString Connection::lockFileName()
     return QStringLiteral("tarnwickq.lck");
 }
 
-
-Connection::Connection(QObject *parent) : QObject(parent) {}
+Connection::Connection(QObject *parent) : QObject(parent)
+{}
 
 Connection::~Connection()
 {
@@ -120,7 +117,8 @@ void Connection::open(const QString &folder, const ConnectOptions &options)
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     if (!QFileInfo(dir).isDir())
-        throw EngineError(ErrorCode::ConnectFailed, QStringLiteral("Error 6420: The data folder %1 does not exist.").arg(dir));
+        throw EngineError(ErrorCode::ConnectFailed,
+                          QStringLiteral("Error 6420: The data folder %1 does not exist.").arg(dir));
     const QString path = dir + databaseFileName();
     const QByteArray nativePath = QFile::encodeName(path);
     // A database this user may not write (or whose folder, which SQLite writes its journal
@@ -128,7 +126,8 @@ void Connection::open(const QString &folder, const ConnectOptions &options)
     // instead of failing at the first post.
     bool readOnly = options.readOnly;
     if (!readOnly && ::access(nativePath.constData(), F_OK) == 0
-        && (::access(nativePath.constData(), W_OK) != 0 || ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) != 0))
+        && (::access(nativePath.constData(), W_OK) != 0
+            || ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) != 0))
         readOnly = true;
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (options.createIfMissing && !readOnly)
@@ -140,7 +139,8 @@ void Connection::open(const QString &folder, const ConnectOptions &options)
     if (rc != SQLITE_OK) {
         const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
-        throw EngineError(ErrorCode::ConnectFailed, QStringLiteral("Error 6420: Unable to open the database in %1: %2").arg(dir, text));
+        throw EngineError(ErrorCode::ConnectFailed,
+                          QStringLiteral("Error 6420: Unable to open the database in %1: %2").arg(dir, text));
     }
     m_db = db;
     m_folder = dir;
@@ -180,7 +180,8 @@ void Connection::openInMemory()
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
-        throw EngineError(ErrorCode::ConnectFailed, QStringLiteral("Error 6420: Unable to create an in-memory database."));
+        throw EngineError(ErrorCode::ConnectFailed,
+                          QStringLiteral("Error 6420: Unable to create an in-memory database."));
     }
     m_db = db;
     m_local = true;
@@ -224,14 +225,17 @@ void Connection::checkName(const QString &name) const
 {
     if (name.trimmed().isEmpty() || name.startsWith(QLatin1String("_twq_"), Qt::CaseInsensitive)
         || name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
-        throw EngineError(ErrorCode::InvalidOperation, QStringLiteral("Error 5004: Invalid table name \"%1\".").arg(name));
+        throw EngineError(ErrorCode::InvalidOperation,
+                          QStringLiteral("Error 5004: Invalid table name \"%1\".").arg(name));
 }
 
 void Connection::ensureMetaTables()
 {
-    execute(QStringLiteral("CREATE TABLE IF NOT EXISTS _twq_tags (tbl TEXT NOT NULL COLLATE NOCASE, tag TEXT NOT NULL COLLATE NOCASE, "
-                           "expr TEXT, cond TEXT, options INTEGER, PRIMARY KEY (tbl, tag))"));
-    execute(QStringLiteral("CREATE TABLE IF NOT EXISTS _twq_tables (tbl TEXT PRIMARY KEY COLLATE NOCASE, encrypted INTEGER)"));
+    execute(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS _twq_tags (tbl TEXT NOT NULL COLLATE NOCASE, tag TEXT NOT NULL COLLATE NOCASE, "
+        "expr TEXT, cond TEXT, options INTEGER, PRIMARY KEY (tbl, tag))"));
+    execute(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS _twq_tables (tbl TEXT PRIMARY KEY COLLATE NOCASE, encrypted INTEGER)"));
 }
 
 void Connection::beginTransaction()
@@ -274,8 +278,10 @@ QStringList Connection::tableNames() const
 {
     requireConnected();
     QStringList names;
-    Statement st(m_db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                                      "AND name NOT LIKE '\\_twq\\_%' ESCAPE '\\' ORDER BY name"));
+    Statement st(
+        m_db,
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                       "AND name NOT LIKE '\\_twq\\_%' ESCAPE '\\' ORDER BY name"));
     while (st.step())
         names << st.column(0).toString();
     return names;
@@ -294,7 +300,8 @@ void Connection::createTable(const QString &table, const QList<FieldDef> &fields
     requireConnected();
     checkName(table);
     if (fields.isEmpty())
-        throw EngineError(ErrorCode::InvalidOperation, QStringLiteral("Error 5004: Table %1 has no fields.").arg(table));
+        throw EngineError(ErrorCode::InvalidOperation,
+                          QStringLiteral("Error 5004: Table %1 has no fields.").arg(table));
     QStringList columns;
     for (const FieldDef &f : fields) {
         checkName(f.name);
@@ -344,14 +351,16 @@ void Connection::createTag(const QString &table, const IndexTag &tag)
         return std::nullopt;
     };
     if (tag.name.trimmed().isEmpty())
-        throw EngineError(ErrorCode::InvalidExpression, QStringLiteral("Error 5022: An index tag of %1 has no name.").arg(table));
+        throw EngineError(ErrorCode::InvalidExpression,
+                          QStringLiteral("Error 5022: An index tag of %1 has no name.").arg(table));
     QStringList terms = compileKeyExpression(tag.expression, ctx);
     if (tag.options & TagDescending)
         for (QString &t : terms)
             t += QStringLiteral(" DESC");
     QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                       .arg((tag.options & TagUnique) ? QStringLiteral("UNIQUE ") : QString(),
-                           quoteIdentifier(indexName(table, tag.name)), quoteIdentifier(table), terms.join(QStringLiteral(", ")));
+                           quoteIdentifier(indexName(table, tag.name)), quoteIdentifier(table),
+                           terms.join(QStringLiteral(", ")));
     if (!tag.condition.trimmed().isEmpty())
         sql += QStringLiteral(" WHERE ") + compileFilter(tag.condition, ctx).sql;
     UnitOfWork uow(*this);
@@ -376,12 +385,14 @@ QList<IndexTag> Connection::tags(const QString &table) const
     requireConnected();
     QList<IndexTag> result;
     // A tag counts only while its index exists, so a tag lost with its table is never listed.
-    Statement st(m_db, QStringLiteral("SELECT t.tag, t.expr, t.cond, t.options FROM _twq_tags t "
-                                      "JOIN sqlite_master m ON m.type='index' AND m.name = lower(t.tbl) || '__' || lower(t.tag) "
-                                      "WHERE t.tbl=? ORDER BY t.rowid"));
+    Statement st(
+        m_db, QStringLiteral("SELECT t.tag, t.expr, t.cond, t.options FROM _twq_tags t "
+                             "JOIN sqlite_master m ON m.type='index' AND m.name = lower(t.tbl) || '__' || lower(t.tag) "
+                             "WHERE t.tbl=? ORDER BY t.rowid"));
     st.bind(1, table);
     while (st.step())
-        result << IndexTag{st.column(0).toString(), st.column(1).toString(), st.column(2).toString(), int(st.column(3).toLongLong())};
+        result << IndexTag{st.column(0).toString(), st.column(1).toString(), st.column(2).toString(),
+                           int(st.column(3).toLongLong())};
     return result;
 }
 
@@ -397,7 +408,8 @@ namespace {
 
 // Column pairs for copying records between two field lists, matched by name; text columns
 // that got shorter are cut to their new length.
-QPair<QStringList, QStringList> matchColumns(const QList<FieldDef> &from, const QList<FieldDef> &to, const QString &prefix)
+QPair<QStringList, QStringList> matchColumns(const QList<FieldDef> &from, const QList<FieldDef> &to,
+                                             const QString &prefix)
 {
     QStringList target, source;
     for (const FieldDef &t : to) {
@@ -415,7 +427,7 @@ QPair<QStringList, QStringList> matchColumns(const QList<FieldDef> &from, const 
     return {target, source};
 }
 
-} // namespace
+}  // namespace
 
 void Connection::copyRecords(const QString &fromTable, const QString &toTable)
 {
@@ -423,7 +435,8 @@ void Connection::copyRecords(const QString &fromTable, const QString &toTable)
     if (cols.first.isEmpty())
         return;
     execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
-                .arg(quoteIdentifier(toTable), cols.first.join(QLatin1Char(',')), cols.second.join(QLatin1Char(',')), quoteIdentifier(fromTable)));
+                .arg(quoteIdentifier(toTable), cols.first.join(QLatin1Char(',')), cols.second.join(QLatin1Char(',')),
+                     quoteIdentifier(fromTable)));
     noteLocalWrite(toTable);
 }
 
@@ -444,9 +457,11 @@ void Connection::copyRecordsFrom(const Connection &source, const QString &source
             sourceColumns << QString(c).replace(QLatin1String("s.\""), QLatin1String("\""));
             marks << QStringLiteral("?");
         }
-        Statement read = source.prepare(QStringLiteral("SELECT %1 FROM %2").arg(sourceColumns.join(QLatin1Char(',')), quoteIdentifier(sourceTable)));
-        Statement write = prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(quoteIdentifier(toTable), cols.first.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        Statement read = source.prepare(QStringLiteral("SELECT %1 FROM %2")
+                                            .arg(sourceColumns.join(QLatin1Char(',')), quoteIdentifier(sourceTable)));
+        Statement write = prepare(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(quoteIdentifier(toTable), cols.first.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
         const int n = int(cols.first.size());
         while (read.step()) {
             for (int i = 0; i < n; ++i)
@@ -460,7 +475,8 @@ void Connection::copyRecordsFrom(const Connection &source, const QString &source
     execute(QStringLiteral("ATTACH DATABASE ? AS src"), {source.databasePath()});
     try {
         execute(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM src.%4 AS s")
-                    .arg(quoteIdentifier(toTable), cols.first.join(QLatin1Char(',')), cols.second.join(QLatin1Char(',')), quoteIdentifier(sourceTable)));
+                    .arg(quoteIdentifier(toTable), cols.first.join(QLatin1Char(',')),
+                         cols.second.join(QLatin1Char(',')), quoteIdentifier(sourceTable)));
     } catch (...) {
         sqlite3_exec(m_db, "DETACH DATABASE src", nullptr, nullptr, nullptr);
         throw;
@@ -496,7 +512,8 @@ void Connection::emptyTable(const QString &table)
 void Connection::setTablePassword(const QString &table, const QString &password)
 {
     requireConnected();
-    execute(QStringLiteral("INSERT OR REPLACE INTO _twq_tables (tbl, encrypted) VALUES (?, ?)"), {table, qint64(password.isEmpty() ? 0 : 1)});
+    execute(QStringLiteral("INSERT OR REPLACE INTO _twq_tables (tbl, encrypted) VALUES (?, ?)"),
+            {table, qint64(password.isEmpty() ? 0 : 1)});
 }
 
 bool Connection::isTableEncrypted(const QString &table) const
@@ -535,7 +552,8 @@ Statement Connection::cached(const QString &sql)
     if (it == m_cache.end()) {
         sqlite3_stmt *stmt = nullptr;
         const QByteArray utf8 = sql.toUtf8();
-        const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        const int rc
+            = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
         if (rc != SQLITE_OK)
             throwSqliteError(m_db, rc);
         it = m_cache.insert(sql, stmt);
@@ -571,4 +589,4 @@ quint64 Connection::changeToken()
     return (version << 32) ^ m_localWrites;
 }
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

@@ -66,7 +66,7 @@ public:
     bool tableExists(const QString &table) const;
     void createTable(const QString &table, const QList<FieldDef> &fields);
     void dropTable(const QString &table);
-    QList<FieldDef> fieldDefs(const QString &table) const;  // physical order, as declared
+    QList<FieldDef> fieldDefs(const QString &table) const;      // physical order, as declared
     void createTag(const QString &table, const IndexTag &tag);  // replaces a tag of that name
     void dropTag(const QString &table, const QString &tagName);
     QList<IndexTag> tags(const QString &table) const;
@@ -166,4 +166,4 @@ private:
     bool m_done = false;
 };
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

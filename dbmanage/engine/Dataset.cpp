@@ -4,7 +4,8 @@
 
 namespace twq::dbmanage {
 
-Dataset::Dataset(QObject *parent) : QObject(parent) {}
+Dataset::Dataset(QObject *parent) : QObject(parent)
+{}
 
 Dataset::~Dataset() = default;
 
@@ -57,7 +58,8 @@ Field *Dataset::fieldByName(const QString &name) const
 {
     Field *f = findField(name);
     if (!f)
-        throw EngineError(ErrorCode::InvalidOperation, QStringLiteral("Error 5004: %1: field \"%2\" not found.").arg(objectName(), name));
+        throw EngineError(ErrorCode::InvalidOperation,
+                          QStringLiteral("Error 5004: %1: field \"%2\" not found.").arg(objectName(), name));
     return f;
 }
 
@@ -127,7 +129,9 @@ void Dataset::setFieldValue(Field *f, const QVariant &value)
     if (f->kind() == FieldKind::Lookup)
         invalidOperation(QStringLiteral("Field %1 is a look-up field.").arg(f->name()));
     if (!isEditing())
-        throw EngineError(ErrorCode::NotInEditMode, QStringLiteral("Error 5026: %1 is not in edit or insert mode.").arg(objectName().isEmpty() ? QStringLiteral("Dataset") : objectName()));
+        throw EngineError(ErrorCode::NotInEditMode,
+                          QStringLiteral("Error 5026: %1 is not in edit or insert mode.")
+                              .arg(objectName().isEmpty() ? QStringLiteral("Dataset") : objectName()));
     QVariant v = normalizeValue(f->type(), value);
     if ((f->type() == FieldType::Character || f->type() == FieldType::Varchar) && f->size() > 0 && v.isValid()
         && v.toString().size() > f->size())
@@ -201,7 +205,8 @@ void Dataset::setState(DatasetState s)
 void Dataset::requireActive() const
 {
     if (!isActive())
-        invalidOperation(QStringLiteral("%1 is not open.").arg(objectName().isEmpty() ? QStringLiteral("Dataset") : objectName()));
+        invalidOperation(
+            QStringLiteral("%1 is not open.").arg(objectName().isEmpty() ? QStringLiteral("Dataset") : objectName()));
 }
 
 void Dataset::invalidOperation(const QString &message) const
@@ -414,7 +419,8 @@ void Dataset::append()
     if (m_master) {
         const QVariantList keys = masterValues();
         for (int i = 0; i < m_detailFields.size() && i < keys.size(); ++i)
-            m_buffer[fieldByName(m_detailFields.at(i))->index()] = normalizeValue(fieldByName(m_detailFields.at(i))->type(), keys.at(i));
+            m_buffer[fieldByName(m_detailFields.at(i))->index()]
+                = normalizeValue(fieldByName(m_detailFields.at(i))->type(), keys.at(i));
     }
     m_recNo = backendRowCount();  // the new record shows after the last row
     m_bof = m_eof = false;
@@ -457,7 +463,8 @@ void Dataset::edit()
         const int row = m_recNo;
         backendRefresh();
         rowsReloaded(row);
-        throw EngineError(ErrorCode::RecordDeleted, QStringLiteral("Error 5072: The record was deleted by another user."));
+        throw EngineError(ErrorCode::RecordDeleted,
+                          QStringLiteral("Error 5072: The record was deleted by another user."));
     }
     loadBufferFromRow(m_recNo);
     setState(DatasetState::Edit);
@@ -587,7 +594,8 @@ void Dataset::refresh()
 
 // ---- searching ------------------------------------------------------------------------------
 
-bool Dataset::matchRow(int row, const QList<const Field *> &fields, const QVariantList &values, LocateOptions options) const
+bool Dataset::matchRow(int row, const QList<const Field *> &fields, const QVariantList &values,
+                       LocateOptions options) const
 {
     for (int i = 0; i < fields.size(); ++i) {
         const QVariant have = valueAt(row, fields.at(i));
@@ -652,10 +660,8 @@ QVariant Dataset::valueAt(int row, const Field *field) const
     if (!backendHasRow(row))
         return {};
     switch (field->kind()) {
-    case FieldKind::Data:
-        return backendValue(row, field->index());
-    case FieldKind::Lookup:
-        return lookupValue(field, row);
+    case FieldKind::Data: return backendValue(row, field->index());
+    case FieldKind::Lookup: return lookupValue(field, row);
     case FieldKind::Calculated: {
         // Evaluate the calc handler against that row, then come back to the current record.
         const int savedView = m_viewRow;
@@ -751,4 +757,4 @@ void Dataset::enableControls()
     }
 }
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

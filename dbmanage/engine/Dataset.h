@@ -113,7 +113,6 @@ public:
     int rowCount() const;  // includes a record being inserted
     QVariant valueAt(int row, const Field *field) const;
 
-
     // Event handlers: lists that rules add to (`Subscription s = ds.beforePost.add(fn);`), run in
     // the order added; a handler stays until its subscription is destroyed. An error handler
     // answers Fail when it has nothing to say; the first other answer wins.
@@ -153,7 +152,11 @@ protected:
     virtual void backendDelete(int row) = 0;
     virtual void backendLock(int row) { Q_UNUSED(row) }
     virtual void backendUnlock(int row) { Q_UNUSED(row) }
-    virtual bool backendResync(int row) { Q_UNUSED(row) return true; }
+    virtual bool backendResync(int row)
+    {
+        Q_UNUSED(row)
+        return true;
+    }
     // Called before a navigation or search reads the rows; reloads them when they are stale.
     virtual bool backendCheckFresh() { return false; }
     virtual bool backendReadOnly() const { return false; }
@@ -213,4 +216,4 @@ private:
     bool m_pendingState = false;
 };
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

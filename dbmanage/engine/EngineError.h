@@ -22,7 +22,7 @@ constexpr int SqlError = 7200;           // any other statement failure
 constexpr int DiskFull = 7201;           // the disk holding the database is full
 constexpr int ReadOnly = 7202;           // the data folder or database is read-only for this user
 constexpr int InvalidOperation = 5004;   // the call does not fit the dataset's state
-} // namespace ErrorCode
+}  // namespace ErrorCode
 
 // The errors of the engine: a code of the list above and a message for the user.
 class EngineError : public Error
@@ -31,4 +31,4 @@ public:
     EngineError(int code, const QString &message) : Error(code, message) {}
 };
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

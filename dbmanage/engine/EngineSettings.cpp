@@ -25,4 +25,4 @@ void EngineSettings::setQtTimeFormat(const QString &format)
         m_qtTimeFormat = format;
 }
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

@@ -40,4 +40,4 @@ private:
     int m_freshnessMs = 0;
 };
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

@@ -14,8 +14,7 @@ namespace twq::dbmanage {
 
 Field::Field(Dataset *dataset, const FieldDef &def, FieldKind kind, int index)
     : displayLabel(def.name), m_dataset(dataset), m_def(def), m_kind(kind), m_index(index)
-{
-}
+{}
 
 QVariant Field::value() const
 {
@@ -39,18 +38,12 @@ QString Field::asString() const
     if (!v.isValid())
         return {};
     switch (v.typeId()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(settings().qtDateFormat());
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(settings().qtDateTimeFormat());
-    case QMetaType::QTime:
-        return v.toTime().toString(settings().qtTimeFormat());
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Double:
-        return QString::number(v.toDouble(), 'f', m_def.decimals > 0 ? m_def.decimals : -1);
-    default:
-        return v.toString();
+    case QMetaType::QDate: return v.toDate().toString(settings().qtDateFormat());
+    case QMetaType::QDateTime: return v.toDateTime().toString(settings().qtDateTimeFormat());
+    case QMetaType::QTime: return v.toTime().toString(settings().qtTimeFormat());
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double: return QString::number(v.toDouble(), 'f', m_def.decimals > 0 ? m_def.decimals : -1);
+    default: return v.toString();
     }
 }
 
@@ -126,7 +119,8 @@ void Field::setText(const QString &text)
         return;
     }
     auto refuse = [&] {
-        throw EngineError(ErrorCode::InvalidValue, QStringLiteral("Error 5027: '%1' is not a valid value for %2.").arg(text, displayLabel));
+        throw EngineError(ErrorCode::InvalidValue,
+                          QStringLiteral("Error 5027: '%1' is not a valid value for %2.").arg(text, displayLabel));
     };
     const QString t = text.trimmed();
     switch (m_def.type) {
@@ -191,8 +185,7 @@ void Field::setText(const QString &text)
         setValue(*b);
         break;
     }
-    default:
-        setValue(text);
+    default: setValue(text);
     }
 }
 
@@ -203,4 +196,4 @@ int Field::maxLength() const
     return 32767;
 }
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

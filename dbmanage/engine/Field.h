@@ -91,4 +91,4 @@ private:
     int m_index;
 };
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

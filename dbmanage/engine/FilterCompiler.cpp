@@ -131,8 +131,7 @@ std::optional<QDate> readDate(const QString &text, const QString &format)
 // "hh:mm[:ss[.zzz]]" with an optional AM/PM; returns milliseconds since midnight.
 std::optional<qint64> readTime(const QString &text)
 {
-    static const QRegularExpression time(
-        u"^(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?\\s*([AaPp][Mm]?)?$"_s);
+    static const QRegularExpression time(u"^(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?\\s*([AaPp][Mm]?)?$"_s);
     const QRegularExpressionMatch m = time.match(text.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
@@ -280,11 +279,17 @@ std::vector<Token> tokenize(const QString &s)
         case u')': kind = Tok::RParen; break;
         case u',': kind = Tok::Comma; break;
         case u';': kind = Tok::Semicolon; break;
-        case u'=': case u'<': case u'>': case u'#': case u'!': case u'$':
-        case u'+': case u'-': case u'*': case u'/':
-            break;
-        default:
-            fail(u"unexpected character \"%1\" at position %2"_s.arg(QString(c), position(start)));
+        case u'=':
+        case u'<':
+        case u'>':
+        case u'#':
+        case u'!':
+        case u'$':
+        case u'+':
+        case u'-':
+        case u'*':
+        case u'/': break;
+        default: fail(u"unexpected character \"%1\" at position %2"_s.arg(QString(c), position(start)));
         }
         out.push_back({kind, QString(c), start});
         ++i;
@@ -336,12 +341,11 @@ struct FunctionInfo
 const FunctionInfo *findFunction(const QString &name)
 {
     static const std::vector<FunctionInfo> functions{
-        {u"EMPTY"_s, 1, 1},  {u"AT"_s, 2, 2},    {u"LEN"_s, 1, 1},    {u"RTRIM"_s, 1, 1},
-        {u"TRIM"_s, 1, 1},   {u"LTRIM"_s, 1, 1}, {u"ALLTRIM"_s, 1, 1}, {u"UPPER"_s, 1, 1},
-        {u"LOWER"_s, 1, 1},  {u"SUBSTR"_s, 2, 3}, {u"LEFT"_s, 2, 2},   {u"RIGHT"_s, 2, 2},
-        {u"STOD"_s, 1, 1},   {u"DTOS"_s, 1, 1},  {u"CTOD"_s, 1, 1},   {u"CTOTS"_s, 1, 1},
-        {u"IIF"_s, 3, 3},    {u"YEAR"_s, 1, 1},  {u"MONTH"_s, 1, 1},  {u"DAY"_s, 1, 1},
-        {u"VAL"_s, 1, 1},    {u"STR"_s, 1, 3},   {u"IFNULL"_s, 2, 2}, {u"ISNULL"_s, 1, 1},
+        {u"EMPTY"_s, 1, 1}, {u"AT"_s, 2, 2},      {u"LEN"_s, 1, 1},    {u"RTRIM"_s, 1, 1},  {u"TRIM"_s, 1, 1},
+        {u"LTRIM"_s, 1, 1}, {u"ALLTRIM"_s, 1, 1}, {u"UPPER"_s, 1, 1},  {u"LOWER"_s, 1, 1},  {u"SUBSTR"_s, 2, 3},
+        {u"LEFT"_s, 2, 2},  {u"RIGHT"_s, 2, 2},   {u"STOD"_s, 1, 1},   {u"DTOS"_s, 1, 1},   {u"CTOD"_s, 1, 1},
+        {u"CTOTS"_s, 1, 1}, {u"IIF"_s, 3, 3},     {u"YEAR"_s, 1, 1},   {u"MONTH"_s, 1, 1},  {u"DAY"_s, 1, 1},
+        {u"VAL"_s, 1, 1},   {u"STR"_s, 1, 3},     {u"IFNULL"_s, 2, 2}, {u"ISNULL"_s, 1, 1},
     };
     const QString upper = name.toUpper();
     for (const FunctionInfo &f : functions) {
@@ -356,8 +360,7 @@ class Parser
 public:
     Parser(const QString &text, const FieldLookup &lookup, QStringList &fieldsUsed)
         : m_tokens(tokenize(text)), m_lookup(lookup), m_fieldsUsed(fieldsUsed)
-    {
-    }
+    {}
 
     NodePtr parseExpression()
     {
@@ -415,8 +418,7 @@ private:
     bool atKeyword(const QString &word) const
     {
         const Token &t = peek();
-        return (t.kind == Tok::DotWord || t.kind == Tok::Word)
-            && t.text.compare(word, Qt::CaseInsensitive) == 0;
+        return (t.kind == Tok::DotWord || t.kind == Tok::Word) && t.text.compare(word, Qt::CaseInsensitive) == 0;
     }
     bool atOp(const QString &op) const { return peek().kind == Tok::Op && peek().text == op; }
 
@@ -478,8 +480,8 @@ private:
 
     static bool isComparison(const Token &t)
     {
-        static const QStringList ops{u"="_s, u"=="_s, u"<>"_s, u"!="_s, u"#"_s, u"<"_s,
-                                     u"<="_s, u">"_s, u">="_s, u"$"_s};
+        static const QStringList ops{u"="_s, u"=="_s, u"<>"_s, u"!="_s, u"#"_s,
+                                     u"<"_s, u"<="_s, u">"_s,  u">="_s, u"$"_s};
         return t.kind == Tok::Op && ops.contains(t.text);
     }
 
@@ -560,10 +562,8 @@ private:
             next();
             return inner;
         }
-        case Tok::Word:
-            return word();
-        default:
-            unexpected();
+        case Tok::Word: return word();
+        default: unexpected();
         }
     }
 
@@ -613,9 +613,8 @@ private:
         next();
         const int count = int(args.size());
         if (count < info->minArgs || count > info->maxArgs) {
-            const QString wanted = info->minArgs == info->maxArgs
-                ? QString::number(info->minArgs)
-                : u"%1 to %2"_s.arg(info->minArgs).arg(info->maxArgs);
+            const QString wanted = info->minArgs == info->maxArgs ? QString::number(info->minArgs)
+                                                                  : u"%1 to %2"_s.arg(info->minArgs).arg(info->maxArgs);
             fail(u"%1 takes %2 argument(s), not %3"_s.arg(info->name, wanted).arg(count));
         }
         NodePtr node = makeNode(Node::Kind::Call, name.pos, std::move(args));
@@ -702,8 +701,7 @@ class Compiler
 public:
     Compiler(const ExpressionContext &context, bool inlineLiterals)
         : m_dateFormat(context.dateFormat), m_inline(inlineLiterals)
-    {
-    }
+    {}
 
     Value value(const Node &n)
     {
@@ -783,7 +781,7 @@ private:
             return {u'\'' + text.replace(u'\'', u"''"_s) + u'\'', {}};
         }
         QString number = v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17)
-                                                          : QString::number(v.toLongLong());
+                                                         : QString::number(v.toLongLong());
         if (v.typeId() == QMetaType::Double && !number.contains(u'.') && !number.contains(u'e'))
             number += u".0"_s;
         // Parenthesised so that "a - -1" can never become the comment "a --1".
@@ -840,10 +838,7 @@ private:
         return make(u"(NOT "_s + c.f + u")"_s, VType::Logical);
     }
 
-    static Frag orEmptyText(const Value &v)
-    {
-        return v.nullable ? u"coalesce("_s + v.f + u", '')"_s : v.f;
-    }
+    static Frag orEmptyText(const Value &v) { return v.nullable ? u"coalesce("_s + v.f + u", '')"_s : v.f; }
     static Frag orFalse(const Value &v) { return v.nullable ? u"coalesce("_s + v.f + u", 0)"_s : v.f; }
 
     // Reads a text literal standing next to a date, timestamp or time operand as that type.
@@ -888,8 +883,7 @@ private:
             b.type = a.type;
         const auto dayCount = [](VType t) { return t == VType::Date || t == VType::Timestamp; };
         if (a.type != b.type && !(dayCount(a.type) && dayCount(b.type))) {
-            fail(u"cannot combine %1 with %2 at position %3"_s.arg(typeName(a.type), typeName(b.type))
-                     .arg(pos + 1));
+            fail(u"cannot combine %1 with %2 at position %3"_s.arg(typeName(a.type), typeName(b.type)).arg(pos + 1));
         }
     }
 
@@ -920,8 +914,7 @@ private:
 
         const QString sqlOp = equal ? u"="_s : notEqual ? u"<>"_s : op;
         if (a.type == VType::Logical) {
-            return make(u"("_s + orFalse(a) + u' ' + sqlOp + u' ' + orFalse(b) + u")"_s,
-                        VType::Logical);
+            return make(u"("_s + orFalse(a) + u' ' + sqlOp + u' ' + orFalse(b) + u")"_s, VType::Logical);
         }
         return relation(a.f, sqlOp, b.f, a.nullable || b.nullable);
     }
@@ -938,24 +931,20 @@ private:
     {
         const bool equal = op == u"="_s || op == u"=="_s;
         const bool notEqual = op == u"<>"_s || op == u"!="_s || op == u"#"_s;
-        const auto wildcard = [](const Value &v) {
-            return v.literal && v.literal->text.endsWith(u'*');
-        };
+        const auto wildcard = [](const Value &v) { return v.literal && v.literal->text.endsWith(u'*'); };
         // "c*" means "begins with c"; "==" keeps the star literal.
         if (op != u"=="_s && (equal || notEqual) && (wildcard(b) || wildcard(a))) {
             const Value &subjectValue = wildcard(b) ? a : b;
             const QString prefix = (wildcard(b) ? b : a).literal->text.chopped(1);
             const Frag subject = prefix.isEmpty() ? orEmptyText(subjectValue) : subjectValue.f;
-            Value starts = make(u"(instr("_s + subject + u", "_s + literal(prefix) + u") = 1)"_s,
-                                VType::Logical, !prefix.isEmpty() && subjectValue.nullable);
+            Value starts = make(u"(instr("_s + subject + u", "_s + literal(prefix) + u") = 1)"_s, VType::Logical,
+                                !prefix.isEmpty() && subjectValue.nullable);
             return equal ? starts : negation(starts);
         }
 
         // Stored text has no trailing blanks, so both sides are compared right-trimmed. A NULL
         // reads as empty text, which only matters when the other side may be empty too.
-        const auto nonEmptyLiteral = [](const Value &v) {
-            return v.literal && !v.literal->text.trimmed().isEmpty();
-        };
+        const auto nonEmptyLiteral = [](const Value &v) { return v.literal && !v.literal->text.trimmed().isEmpty(); };
         const auto side = [&](const Value &v, bool keepNull) {
             if (v.literal) {
                 QString text = v.literal->text;
@@ -979,8 +968,7 @@ private:
     {
         if (needle.type != VType::Text || haystack.type != VType::Text)
             fail(u"$ needs two texts (position %1)"_s.arg(pos + 1));
-        return make(u"(instr("_s + orEmptyText(haystack) + u", "_s + orEmptyText(needle) + u") > 0)"_s,
-                    VType::Logical);
+        return make(u"(instr("_s + orEmptyText(haystack) + u", "_s + orEmptyText(needle) + u") > 0)"_s, VType::Logical);
     }
 
     Value arithmetic(const Node &n)
@@ -990,12 +978,9 @@ private:
         const Value b = value(*n.kids[1]);
         const bool nullable = a.nullable || b.nullable;
         const auto is = [](const Value &v, VType t) { return v.type == t; };
-        const auto dayCount = [](const Value &v) {
-            return v.type == VType::Date || v.type == VType::Timestamp;
-        };
-        const auto plain = [&](VType result) {
-            return make(u"("_s + a.f + u' ' + op + u' ' + b.f + u")"_s, result, nullable);
-        };
+        const auto dayCount = [](const Value &v) { return v.type == VType::Date || v.type == VType::Timestamp; };
+        const auto plain
+            = [&](VType result) { return make(u"("_s + a.f + u' ' + op + u' ' + b.f + u")"_s, result, nullable); };
 
         if (op == u"+"_s) {
             if (is(a, VType::Text) && is(b, VType::Text)) {
@@ -1022,9 +1007,8 @@ private:
                 return make(u"(CAST("_s + a.f + u" AS REAL) / "_s + b.f + u")"_s, VType::Number, nullable);
             return plain(VType::Number);
         }
-        fail(u"cannot apply %1 to %2 and %3 (position %4)"_s
-                 .arg(op, typeName(a.type), typeName(b.type))
-                 .arg(n.pos + 1));
+        fail(
+            u"cannot apply %1 to %2 and %3 (position %4)"_s.arg(op, typeName(a.type), typeName(b.type)).arg(n.pos + 1));
     }
 
     Value argument(const Node &call, int index, VType wanted)
@@ -1033,8 +1017,8 @@ private:
         if (v.type == VType::Null && v.nullLiteral)
             v.type = wanted;
         if (v.type != wanted && !(wanted == VType::Date && v.type == VType::Timestamp)) {
-            fail(u"argument %1 of %2 must be a %3, not a %4"_s.arg(index + 1)
-                     .arg(call.op, typeName(wanted), typeName(v.type)));
+            fail(u"argument %1 of %2 must be a %3, not a %4"_s.arg(index + 1).arg(call.op, typeName(wanted),
+                                                                                  typeName(v.type)));
         }
         return v;
     }
@@ -1066,17 +1050,13 @@ private:
         if (name == u"EMPTY"_s) {
             const Value v = value(*n.kids[0]);
             switch (v.type) {
-            case VType::Null:
-                return make({u"1"_s, {}}, VType::Logical);
+            case VType::Null: return make({u"1"_s, {}}, VType::Logical);
             case VType::Text:
-                return make(u"(coalesce(trim("_s + v.f + u", char(32, 9, 10, 13)), '') = '')"_s,
-                            VType::Logical);
+                return make(u"(coalesce(trim("_s + v.f + u", char(32, 9, 10, 13)), '') = '')"_s, VType::Logical);
             case VType::Time:  // midnight is a time like any other
                 return make(u"("_s + v.f + u" IS NULL)"_s, VType::Logical);
-            case VType::Blob:
-                return make(u"(coalesce(length("_s + v.f + u"), 0) = 0)"_s, VType::Logical);
-            default:
-                return make(u"(coalesce("_s + v.f + u", 0) = 0)"_s, VType::Logical);
+            case VType::Blob: return make(u"(coalesce(length("_s + v.f + u"), 0) = 0)"_s, VType::Logical);
+            default: return make(u"(coalesce("_s + v.f + u", 0) = 0)"_s, VType::Logical);
             }
         }
         if (name == u"ISNULL"_s) {
@@ -1090,13 +1070,12 @@ private:
             Value b = value(*n.kids[iif ? 2 : 1]);
             unify(a, b, n.pos);
             const bool aNullText = a.nullable && a.type == VType::Text;
-            Value v = iif ? make(u"(CASE WHEN "_s + c.f + u" THEN "_s + a.f + u" ELSE "_s + b.f + u" END)"_s,
-                                 a.type, a.nullable || b.nullable)
+            Value v = iif ? make(u"(CASE WHEN "_s + c.f + u" THEN "_s + a.f + u" ELSE "_s + b.f + u" END)"_s, a.type,
+                                 a.nullable || b.nullable)
                           : make(u"ifnull("_s + a.f + u", "_s + b.f + u")"_s, a.type, b.nullable);
             // For text, NULL already reads as empty, so IFNULL must also replace an empty text.
             if (!iif && aNullText) {
-                v.f = u"(CASE WHEN coalesce("_s + a.f + u", '') = '' THEN "_s + b.f + u" ELSE "_s + a.f
-                      + u" END)"_s;
+                v.f = u"(CASE WHEN coalesce("_s + a.f + u", '') = '' THEN "_s + b.f + u" ELSE "_s + a.f + u" END)"_s;
             }
             if (a.type != b.type)  // a date beside a timestamp
                 v.type = VType::Timestamp;
@@ -1133,15 +1112,14 @@ private:
         }
         if (name == u"LEFT"_s) {
             const Value s = argument(n, 0, VType::Text);
-            return makeText(u"substr("_s + s.f + u", 1, "_s + argument(n, 1, VType::Number).f + u")"_s, true,
-                        false);
+            return makeText(u"substr("_s + s.f + u", 1, "_s + argument(n, 1, VType::Number).f + u")"_s, true, false);
         }
         if (name == u"RIGHT"_s) {
             const Value s = argument(n, 0, VType::Text);
             const Value len = argument(n, 1, VType::Number);
             // substr(s, -0) would be the whole text; counting from the front avoids that.
-            return makeText(u"substr("_s + s.f + u", max(length("_s + s.f + u") - "_s + len.f + u" + 1, 1))"_s,
-                        true, s.trimmed);
+            return makeText(u"substr("_s + s.f + u", max(length("_s + s.f + u") - "_s + len.f + u" + 1, 1))"_s, true,
+                            s.trimmed);
         }
         if (name == u"STOD"_s) {
             const Node &arg = *n.kids[0];
@@ -1155,10 +1133,10 @@ private:
                 return asTemporal(value(arg), VType::Date);
             }
             const Value s = argument(n, 0, VType::Text);
-            const Frag iso = u"substr("_s + s.f + u", 1, 4) || '-' || substr("_s + s.f
-                + u", 5, 2) || '-' || substr("_s + s.f + u", 7, 2)"_s;
-            return make(u"CAST(julianday("_s + iso + u") - "_s + julianOfDayZero + u" AS INTEGER)"_s,
-                        VType::Date, true);
+            const Frag iso = u"substr("_s + s.f + u", 1, 4) || '-' || substr("_s + s.f + u", 5, 2) || '-' || substr("_s
+                             + s.f + u", 7, 2)"_s;
+            return make(u"CAST(julianday("_s + iso + u") - "_s + julianOfDayZero + u" AS INTEGER)"_s, VType::Date,
+                        true);
         }
         if (name == u"CTOD"_s) {
             requireTextLiteral(n, 0);
@@ -1172,8 +1150,8 @@ private:
             return makeText(datePart(u"%Y%m%d"_s, argument(n, 0, VType::Date)), true, true);
         if (name == u"YEAR"_s || name == u"MONTH"_s || name == u"DAY"_s) {
             const QString part = name == u"YEAR"_s ? u"%Y"_s : name == u"MONTH"_s ? u"%m"_s : u"%d"_s;
-            return make(u"CAST("_s + datePart(part, argument(n, 0, VType::Date)) + u" AS INTEGER)"_s,
-                        VType::Number, true);
+            return make(u"CAST("_s + datePart(part, argument(n, 0, VType::Date)) + u" AS INTEGER)"_s, VType::Number,
+                        true);
         }
         if (name == u"VAL"_s) {
             const Value s = argument(n, 0, VType::Text);
@@ -1183,8 +1161,7 @@ private:
             const Value num = argument(n, 0, VType::Number);
             const Frag width = count > 1 ? argument(n, 1, VType::Number).f : Frag{u"10"_s, {}};
             const Frag decimals = count > 2 ? argument(n, 2, VType::Number).f : Frag{u"0"_s, {}};
-            return makeText(u"printf('%*.*f', "_s + width + u", "_s + decimals + u", "_s + num.f + u")"_s,
-                        false, true);
+            return makeText(u"printf('%*.*f', "_s + width + u", "_s + decimals + u", "_s + num.f + u")"_s, false, true);
         }
         fail(u"unknown function \"%1\""_s.arg(name));
     }
@@ -1198,7 +1175,7 @@ QString faultMessage(const QString &kind, const QString &expression, const QStri
     return u"Invalid %1 expression \"%2\": %3"_s.arg(kind, expression, reason);
 }
 
-} // namespace
+}  // namespace
 
 CompiledExpression compileFilter(const QString &expression, const ExpressionContext &context)
 {
@@ -1237,4 +1214,4 @@ QStringList compileKeyExpression(const QString &expression, const ExpressionCont
     }
 }
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

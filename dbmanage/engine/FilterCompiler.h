@@ -41,4 +41,4 @@ CompiledExpression compileFilter(const QString &expression, const ExpressionCont
 // terms, "UPPER(Name)" one. Literals are always inlined (see ExpressionContext).
 QStringList compileKeyExpression(const QString &expression, const ExpressionContext &context);
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

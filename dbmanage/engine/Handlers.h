@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QVarLengthArray>
 #include <QtGlobal>
+#include <QVarLengthArray>
 
 #include <functional>
 #include <memory>
@@ -19,8 +19,7 @@ public:
     Subscription() = default;
     Subscription(std::weak_ptr<void> list, void (*detach)(void *, quint64), quint64 id)
         : m_list(std::move(list)), m_detach(detach), m_id(id)
-    {
-    }
+    {}
     Subscription(Subscription &&other) noexcept
         : m_list(std::move(other.m_list)), m_detach(other.m_detach), m_id(other.m_id)
     {
@@ -157,4 +156,4 @@ private:
     std::shared_ptr<Core> m_core = std::make_shared<Core>();
 };
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

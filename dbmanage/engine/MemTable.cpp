@@ -19,4 +19,4 @@ void MemTable::clearRecords()
     emptyTable();
 }
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

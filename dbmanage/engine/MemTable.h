@@ -22,4 +22,4 @@ private:
     Connection m_memory;
 };
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

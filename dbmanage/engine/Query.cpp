@@ -30,9 +30,10 @@ QStringList splitStatements(const QString &sql)
     return parts;
 }
 
-} // namespace
+}  // namespace
 
-Query::Query(Connection *connection, QObject *parent) : Dataset(parent), m_connection(connection) {}
+Query::Query(Connection *connection, QObject *parent) : Dataset(parent), m_connection(connection)
+{}
 
 Query::~Query()
 {
@@ -50,7 +51,8 @@ void Query::readOnlyError() const
 void Query::requireConnection() const
 {
     if (!m_connection || !m_connection->isConnected())
-        throw EngineError(ErrorCode::InvalidOperation, QStringLiteral("Error 5004: %1 has no open connection.").arg(objectName()));
+        throw EngineError(ErrorCode::InvalidOperation,
+                          QStringLiteral("Error 5004: %1 has no open connection.").arg(objectName()));
 }
 
 void Query::setSql(const QString &sql)
@@ -114,14 +116,10 @@ QVariant Query::storageOf(const Param &p) const
     if (!p.value.isValid() || p.value.isNull())
         return {};
     switch (p.type) {
-    case ParamType::Date:
-        return toStorage(FieldType::Date, p.value);
-    case ParamType::Integer:
-        return toStorage(FieldType::Integer, p.value);
-    case ParamType::Float:
-        return toStorage(FieldType::Double, p.value);
-    case ParamType::String:
-        return p.value.toString();
+    case ParamType::Date: return toStorage(FieldType::Date, p.value);
+    case ParamType::Integer: return toStorage(FieldType::Integer, p.value);
+    case ParamType::Float: return toStorage(FieldType::Double, p.value);
+    case ParamType::String: return p.value.toString();
     }
     return {};
 }
@@ -140,7 +138,8 @@ void Query::bindParams(Statement &st) const
             if (p.name.compare(name, Qt::CaseInsensitive) == 0)
                 found = &p;
         if (!found || !found->assigned)
-            throw EngineError(ErrorCode::SqlError, QStringLiteral("Error 7200: Parameter %1 has no value.").arg(name.isEmpty() ? QString::number(i) : name));
+            throw EngineError(ErrorCode::SqlError, QStringLiteral("Error 7200: Parameter %1 has no value.")
+                                                       .arg(name.isEmpty() ? QString::number(i) : name));
         st.bind(i, storageOf(*found));
     }
 }
@@ -184,18 +183,11 @@ QList<FieldDef> Query::backendFieldDefs()
             continue;
         }
         switch (hasRow ? sqlite3_column_type(s, c) : SQLITE_TEXT) {
-        case SQLITE_INTEGER:
-            m_defs << FieldDef{name, FieldType::Integer, 4, 0};
-            break;
+        case SQLITE_INTEGER: m_defs << FieldDef{name, FieldType::Integer, 4, 0}; break;
         case SQLITE_FLOAT:
-        case SQLITE_NULL:
-            m_defs << FieldDef{name, FieldType::Double, 8, 0};
-            break;
-        case SQLITE_BLOB:
-            m_defs << FieldDef{name, FieldType::Binary, 9, 0};
-            break;
-        default:
-            m_defs << FieldDef{name, FieldType::Memo, 9, 0};
+        case SQLITE_NULL: m_defs << FieldDef{name, FieldType::Double, 8, 0}; break;
+        case SQLITE_BLOB: m_defs << FieldDef{name, FieldType::Binary, 9, 0}; break;
+        default: m_defs << FieldDef{name, FieldType::Memo, 9, 0};
         }
     }
     return m_defs;
@@ -241,4 +233,4 @@ void Query::backendRefresh()
     backendOpen();
 }
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

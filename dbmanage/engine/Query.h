@@ -73,4 +73,4 @@ private:
     RowStore m_rows;
 };
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

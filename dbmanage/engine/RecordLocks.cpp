@@ -34,10 +34,11 @@ qint64 tableOffset(const QString &table)
 
 qint64 recordOffset(const QString &table, qint64 rowId)
 {
-    return kRecordBase + qint64(hash64(table.toLower() + QLatin1Char(':') + QString::number(rowId)) % quint64(kRecordSpan));
+    return kRecordBase
+           + qint64(hash64(table.toLower() + QLatin1Char(':') + QString::number(rowId)) % quint64(kRecordSpan));
 }
 
-} // namespace
+}  // namespace
 
 RecordLocks::~RecordLocks()
 {
@@ -77,7 +78,7 @@ bool locksWork(int fd)
 #endif
 }
 
-} // namespace
+}  // namespace
 
 void RecordLocks::open(const QString &lockFilePath, unsigned mode, bool readOnly)
 {
@@ -95,11 +96,12 @@ void RecordLocks::open(const QString &lockFilePath, unsigned mode, bool readOnly
         fd = -1;
     }
     if (fd < 0 && !readOnly) {
-        throw EngineError(ErrorCode::ConnectFailed,
-                          QStringLiteral("Error 6420: The record lock file %1 cannot be opened for reading and writing (%2). "
-                                         "Without it two users could change the same record at once, so the data folder "
-                                         "cannot be used. Every user of the data folder needs read and write access to this file.")
-                              .arg(lockFilePath, QString::fromLocal8Bit(std::strerror(error ? error : EACCES))));
+        throw EngineError(
+            ErrorCode::ConnectFailed,
+            QStringLiteral("Error 6420: The record lock file %1 cannot be opened for reading and writing (%2). "
+                           "Without it two users could change the same record at once, so the data folder "
+                           "cannot be used. Every user of the data folder needs read and write access to this file.")
+                .arg(lockFilePath, QString::fromLocal8Bit(std::strerror(error ? error : EACCES))));
     }
     m_fd = fd;
 }
@@ -193,4 +195,4 @@ void RecordLocks::unlockTable(const QString &table, bool exclusive)
     release(tableOffset(table), exclusive);
 }
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

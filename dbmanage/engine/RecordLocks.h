@@ -56,4 +56,4 @@ private:
     QHash<qint64, Held> m_held;
 };
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

@@ -40,8 +40,7 @@ const std::array<std::pair<int, QLatin1String>, 4> tagOptionWords{{
 
 [[noreturn]] void badEntry(const QString &entry, const QString &reason)
 {
-    throw EngineError(ErrorCode::InvalidExpression,
-                      u"Invalid field list entry \"%1\": %2"_s.arg(entry, reason));
+    throw EngineError(ErrorCode::InvalidExpression, u"Invalid field list entry \"%1\": %2"_s.arg(entry, reason));
 }
 
 int readCount(const QString &entry, const QString &text, const QString &what)
@@ -53,7 +52,7 @@ int readCount(const QString &entry, const QString &text, const QString &what)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 QString typeWord(FieldType type)
 {
@@ -90,8 +89,7 @@ bool isIntegerType(FieldType t)
 
 bool isFloatType(FieldType t)
 {
-    return t == FieldType::Numeric || t == FieldType::Double || t == FieldType::CurDouble
-        || t == FieldType::Money;
+    return t == FieldType::Numeric || t == FieldType::Double || t == FieldType::CurDouble || t == FieldType::Money;
 }
 
 QList<FieldDef> parseFieldList(const QString &text)
@@ -127,8 +125,8 @@ QString formatFieldList(const QList<FieldDef> &fields)
 {
     QString out;
     for (const FieldDef &f : fields)
-        out += f.name + u',' + typeWord(f.type) + u',' + QString::number(f.length) + u','
-            + QString::number(f.decimals) + u';';
+        out += f.name + u',' + typeWord(f.type) + u',' + QString::number(f.length) + u',' + QString::number(f.decimals)
+               + u';';
     return out;
 }
 
@@ -174,4 +172,4 @@ QString formatTag(const IndexTag &tag)
     return tag.name + u'|' + tag.expression + u'|' + tag.condition + u'|' + formatTagOptions(tag.options);
 }
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

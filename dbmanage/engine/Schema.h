@@ -18,8 +18,23 @@ namespace twq::dbmanage {
 //   CHARACTER, VARCHAR, MEMO        TEXT (CHARACTER/VARCHAR kept without trailing blanks)
 //   BINARY, RAW                     BLOB
 enum class FieldType {
-    Logical, Numeric, Date, Character, Memo, Binary, Varchar, CompactDate, Double,
-    Integer, ShortInt, Time, Timestamp, AutoInc, Raw, CurDouble, Money
+    Logical,
+    Numeric,
+    Date,
+    Character,
+    Memo,
+    Binary,
+    Varchar,
+    CompactDate,
+    Double,
+    Integer,
+    ShortInt,
+    Time,
+    Timestamp,
+    AutoInc,
+    Raw,
+    CurDouble,
+    Money
 };
 
 QString typeWord(FieldType type);
@@ -45,12 +60,7 @@ struct FieldDef
 QList<FieldDef> parseFieldList(const QString &text);
 QString formatFieldList(const QList<FieldDef> &fields);
 
-enum TagOption {
-    TagCompound = 0x1,
-    TagCustom = 0x2,
-    TagDescending = 0x4,
-    TagUnique = 0x8
-};
+enum TagOption { TagCompound = 0x1, TagCustom = 0x2, TagDescending = 0x4, TagUnique = 0x8 };
 
 struct IndexTag
 {
@@ -68,4 +78,4 @@ int parseTagOptions(const QString &text);  // accepts with or without brackets, 
 // "tag|expression|condition|[options]" as the structure file writes a tag.
 QString formatTag(const IndexTag &tag);
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

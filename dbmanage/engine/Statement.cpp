@@ -62,8 +62,7 @@ Statement::~Statement()
     }
 }
 
-Statement::Statement(Statement &&other) noexcept
-    : m_db(other.m_db), m_stmt(other.m_stmt), m_owned(other.m_owned)
+Statement::Statement(Statement &&other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt), m_owned(other.m_owned)
 {
     other.m_stmt = nullptr;
 }
@@ -130,4 +129,4 @@ int Statement::columnCount() const
     return m_stmt ? sqlite3_column_count(m_stmt) : 0;
 }
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

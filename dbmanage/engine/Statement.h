@@ -42,4 +42,4 @@ private:
     bool m_owned = true;
 };
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

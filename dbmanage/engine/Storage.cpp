@@ -49,7 +49,7 @@ QString rightTrimmed(const QString &s)
     return n == s.size() ? s : s.left(n);
 }
 
-} // namespace
+}  // namespace
 
 QVariant normalizeValue(FieldType type, const QVariant &value)
 {
@@ -100,16 +100,12 @@ QVariant normalizeValue(FieldType type, const QVariant &value)
     case FieldType::Numeric:
     case FieldType::Double:
     case FieldType::CurDouble:
-    case FieldType::Money:
-        return value.toDouble();
+    case FieldType::Money: return value.toDouble();
     case FieldType::Character:
-    case FieldType::Varchar:
-        return rightTrimmed(value.toString());
-    case FieldType::Memo:
-        return value.toString();
+    case FieldType::Varchar: return rightTrimmed(value.toString());
+    case FieldType::Memo: return value.toString();
     case FieldType::Binary:
-    case FieldType::Raw:
-        return value.toByteArray();
+    case FieldType::Raw: return value.toByteArray();
     }
     return value;
 }
@@ -120,17 +116,12 @@ QVariant toStorage(FieldType type, const QVariant &value)
     if (!v.isValid())
         return {};
     switch (type) {
-    case FieldType::Logical:
-        return qint64(v.toBool() ? 1 : 0);
+    case FieldType::Logical: return qint64(v.toBool() ? 1 : 0);
     case FieldType::Date:
-    case FieldType::CompactDate:
-        return dateToDays(v.toDate());
-    case FieldType::Timestamp:
-        return dateTimeToDays(v.toDateTime());
-    case FieldType::Time:
-        return qint64(v.toTime().msecsSinceStartOfDay());
-    default:
-        return v;
+    case FieldType::CompactDate: return dateToDays(v.toDate());
+    case FieldType::Timestamp: return dateTimeToDays(v.toDateTime());
+    case FieldType::Time: return qint64(v.toTime().msecsSinceStartOfDay());
+    default: return v;
     }
 }
 
@@ -140,14 +131,10 @@ QVariant fromStorage(FieldType type, const QVariant &stored)
         return {};
     switch (type) {
     case FieldType::Date:
-    case FieldType::CompactDate:
-        return daysToDate(qint64(std::floor(stored.toDouble())));
-    case FieldType::Timestamp:
-        return daysToDateTime(stored.toDouble());
-    case FieldType::Time:
-        return QTime::fromMSecsSinceStartOfDay(int(stored.toLongLong() % 86400000));
-    default:
-        return normalizeValue(type, stored);
+    case FieldType::CompactDate: return daysToDate(qint64(std::floor(stored.toDouble())));
+    case FieldType::Timestamp: return daysToDateTime(stored.toDouble());
+    case FieldType::Time: return QTime::fromMSecsSinceStartOfDay(int(stored.toLongLong() % 86400000));
+    default: return normalizeValue(type, stored);
     }
 }
 
@@ -186,8 +173,7 @@ QVariant columnValue(FieldType type, sqlite3_stmt *stmt, int column)
         if (kind == SQLITE_INTEGER)
             return sqlite3_column_int64(stmt, column) != 0;
         break;
-    default:
-        break;
+    default: break;
     }
     return fromStorage(type, columnStorage(stmt, column));
 }
@@ -205,27 +191,17 @@ void bindStorage(sqlite3_stmt *stmt, int index, const QVariant &stored)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Long:
-    case QMetaType::Short:
-        sqlite3_bind_int64(stmt, index, stored.toLongLong());
-        break;
+    case QMetaType::Short: sqlite3_bind_int64(stmt, index, stored.toLongLong()); break;
     case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(stmt, index, stored.toDouble());
-        break;
+    case QMetaType::Float: sqlite3_bind_double(stmt, index, stored.toDouble()); break;
     case QMetaType::QByteArray: {
         const QByteArray b = stored.toByteArray();
         sqlite3_bind_blob64(stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
         break;
     }
-    case QMetaType::QDate:
-        sqlite3_bind_int64(stmt, index, dateToDays(stored.toDate()));
-        break;
-    case QMetaType::QDateTime:
-        sqlite3_bind_double(stmt, index, dateTimeToDays(stored.toDateTime()));
-        break;
-    case QMetaType::QTime:
-        sqlite3_bind_int64(stmt, index, stored.toTime().msecsSinceStartOfDay());
-        break;
+    case QMetaType::QDate: sqlite3_bind_int64(stmt, index, dateToDays(stored.toDate())); break;
+    case QMetaType::QDateTime: sqlite3_bind_double(stmt, index, dateTimeToDays(stored.toDateTime())); break;
+    case QMetaType::QTime: sqlite3_bind_int64(stmt, index, stored.toTime().msecsSinceStartOfDay()); break;
     default: {
         const QByteArray u = stored.toString().toUtf8();
         sqlite3_bind_text64(stmt, index, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
@@ -237,16 +213,15 @@ void bindStorage(sqlite3_stmt *stmt, int index, const QVariant &stored)
 QVariant columnStorage(sqlite3_stmt *stmt, int column)
 {
     switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        return qint64(sqlite3_column_int64(stmt, column));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(stmt, column);
+    case SQLITE_INTEGER: return qint64(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt, column);
     case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)), sqlite3_column_bytes(stmt, column));
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                                 sqlite3_column_bytes(stmt, column));
     case SQLITE_BLOB:
-        return QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, column)), sqlite3_column_bytes(stmt, column));
-    default:
-        return {};
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, column)),
+                          sqlite3_column_bytes(stmt, column));
+    default: return {};
     }
 }
 
@@ -321,7 +296,8 @@ void RowStore::readCells(sqlite3_stmt *stmt, Cell *out, int firstColumn)
         case SQLITE_TEXT:
         case SQLITE_BLOB: {
             const bool text = sqlite3_column_type(stmt, col) == SQLITE_TEXT;
-            const void *data = text ? static_cast<const void *>(sqlite3_column_text(stmt, col)) : sqlite3_column_blob(stmt, col);
+            const void *data
+                = text ? static_cast<const void *>(sqlite3_column_text(stmt, col)) : sqlite3_column_blob(stmt, col);
             const int n = sqlite3_column_bytes(stmt, col);
             cell.kind = text ? 3 : 4;
             cell.size = quint32(n);
@@ -374,16 +350,11 @@ QVariant RowStore::stored(int row, int column) const
 {
     const Cell &cell = cellAt(row, column);
     switch (cell.kind) {
-    case 1:
-        return cell.integer;
-    case 2:
-        return cell.real;
-    case 3:
-        return QString::fromUtf8(cell.size ? bytes(cell.offset) : "", qsizetype(cell.size));
-    case 4:
-        return QByteArray(cell.size ? bytes(cell.offset) : "", qsizetype(cell.size));
-    default:
-        return {};
+    case 1: return cell.integer;
+    case 2: return cell.real;
+    case 3: return QString::fromUtf8(cell.size ? bytes(cell.offset) : "", qsizetype(cell.size));
+    case 4: return QByteArray(cell.size ? bytes(cell.offset) : "", qsizetype(cell.size));
+    default: return {};
     }
 }
 
@@ -423,8 +394,7 @@ int RowStore::compareStored(int row, int column, const Key &key) const
     if (left != key.kind)
         return left < key.kind ? -1 : 1;
     switch (left) {
-    case 0:
-        return 0;
+    case 0: return 0;
     case 1: {
         if (cell.kind == 1 && key.isInteger)
             return cell.integer < key.integer ? -1 : (cell.integer > key.integer ? 1 : 0);
@@ -441,4 +411,4 @@ int RowStore::compareStored(int row, int column, const Key &key) const
     }
 }
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

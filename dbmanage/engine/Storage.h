@@ -74,7 +74,8 @@ private:
     {
         quint8 kind;  // 0 null, 1 integer, 2 real, 3 text, 4 blob
         quint32 size;
-        union {
+        union
+        {
             qint64 integer;
             double real;
             quint64 offset;  // chunk index << 32 | position in the chunk
@@ -99,4 +100,4 @@ private:
     qsizetype m_chunkUsed = 0;
 };
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

@@ -40,7 +40,8 @@ void Table::setTableName(const QString &name)
 void Table::requireConnection() const
 {
     if (!m_connection || !m_connection->isConnected())
-        throw EngineError(ErrorCode::InvalidOperation, QStringLiteral("Error 5004: %1 has no open connection.").arg(m_tableName));
+        throw EngineError(ErrorCode::InvalidOperation,
+                          QStringLiteral("Error 5004: %1 has no open connection.").arg(m_tableName));
 }
 
 namespace {
@@ -50,12 +51,13 @@ namespace {
 void requireWritable(const Connection &connection)
 {
     if (connection.isReadOnly())
-        throw EngineError(ErrorCode::ReadOnly, QStringLiteral("Error 7202: The data folder %1 is read-only for this user: records "
-                                                              "can be browsed but not changed.")
-                                                   .arg(connection.folder()));
+        throw EngineError(ErrorCode::ReadOnly,
+                          QStringLiteral("Error 7202: The data folder %1 is read-only for this user: records "
+                                         "can be browsed but not changed.")
+                              .arg(connection.folder()));
 }
 
-} // namespace
+}  // namespace
 
 QList<FieldDef> Table::backendFieldDefs()
 {
@@ -89,7 +91,8 @@ void Table::buildSelect()
     if (!m_indexName.isEmpty()) {
         const auto order = m_connection->tag(m_tableName, m_indexName);
         if (!order)
-            throw EngineError(ErrorCode::InvalidOperation, QStringLiteral("Error 5004: %1 has no index tag %2.").arg(m_tableName, m_indexName));
+            throw EngineError(ErrorCode::InvalidOperation,
+                              QStringLiteral("Error 5004: %1 has no index tag %2.").arg(m_tableName, m_indexName));
         ExpressionContext keyCtx = ctx;
         keyCtx.inlineLiterals = true;
         m_keyTerms = compileKeyExpression(order->expression, keyCtx);
@@ -146,10 +149,12 @@ void Table::buildSelect()
     // Reading statements are put together from these when they start (see startReading).
     m_keysSelect = keysSelect;
     m_fromWhere = from + (m_whereSql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_whereSql);
-    m_fromContinue = from + QStringLiteral(" WHERE ") + (m_whereSql.isEmpty() ? QString() : QLatin1Char('(') + m_whereSql + QStringLiteral(") AND "))
+    m_fromContinue = from + QStringLiteral(" WHERE ")
+                     + (m_whereSql.isEmpty() ? QString() : QLatin1Char('(') + m_whereSql + QStringLiteral(") AND "))
                      + QStringLiteral("(%1) > (%2)").arg(after.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     m_orderBy = QStringLiteral(" ORDER BY ") + order.join(QLatin1Char(','));
-    m_rowInViewSql = keysSelect + from + QStringLiteral(" WHERE rowid=?") + (m_whereSql.isEmpty() ? QString() : QStringLiteral(" AND ") + m_whereSql);
+    m_rowInViewSql = keysSelect + from + QStringLiteral(" WHERE rowid=?")
+                     + (m_whereSql.isEmpty() ? QString() : QStringLiteral(" AND ") + m_whereSql);
     m_rowSql = QStringLiteral("SELECT ") + m_columnList + from + QStringLiteral(" WHERE rowid=?");
     m_fieldSql.clear();
     for (const FieldDef &f : std::as_const(m_defs))
@@ -195,7 +200,8 @@ std::unique_ptr<Statement> Table::startReading(bool keysOnly) const
             m_streamColumns[i] = column++;
         }
     }
-    const QString sql = select + (keyset ? m_fromContinue : m_fromWhere) + m_orderBy + (keyset ? QString() : QStringLiteral(" LIMIT -1 OFFSET ?"));
+    const QString sql = select + (keyset ? m_fromContinue : m_fromWhere) + m_orderBy
+                        + (keyset ? QString() : QStringLiteral(" LIMIT -1 OFFSET ?"));
     auto st = std::make_unique<Statement>(m_connection->prepare(sql));
     int n = 0;
     for (const QVariant &b : std::as_const(m_whereBinds))
@@ -214,8 +220,10 @@ bool Table::advanceStream() const
 {
     // A write to this table through the connection makes it unclear what the statement still
     // sees; go on with a fresh one from the row reached.
-    if (m_stream && (m_readChanged
-                     || (m_connection->writeGeneration() != m_streamGeneration && m_connection->writeCount(m_tableKey) != m_streamWrites)))
+    if (m_stream
+        && (m_readChanged
+            || (m_connection->writeGeneration() != m_streamGeneration
+                && m_connection->writeCount(m_tableKey) != m_streamWrites)))
         releaseStream();
     if (!m_stream) {
         m_streamWrites = m_connection->writeCount(m_tableKey);
@@ -226,10 +234,13 @@ bool Table::advanceStream() const
         if (!m_releaseQueued) {
             // Let the reading statement go once the program waits for input again.
             m_releaseQueued = true;
-            QMetaObject::invokeMethod(const_cast<Table *>(this), [this] {
+            QMetaObject::invokeMethod(
+                const_cast<Table *>(this),
+                [this] {
                 m_releaseQueued = false;
                 releaseStream();
-            }, Qt::QueuedConnection);
+                },
+                Qt::QueuedConnection);
         }
     }
     sqlite3_stmt *s = m_stream->handle();
@@ -324,11 +335,16 @@ void Table::backendOpen()
 {
     requireConnection();
     if (!m_connection->tableExists(m_tableName))
-        throw EngineError(ErrorCode::TableNotFound, QStringLiteral("Error 7041: Table %1 not found in %2.").arg(m_tableName, m_connection->folder()));
+        throw EngineError(
+            ErrorCode::TableNotFound,
+            QStringLiteral("Error 7041: Table %1 not found in %2.").arg(m_tableName, m_connection->folder()));
     if (!m_connection->locks().lockTable(m_tableName, exclusive))
-        throw EngineError(ErrorCode::TableInUse,
-                          exclusive ? QStringLiteral("Error 7008: Table %1 is in use by another user and cannot be opened exclusively.").arg(m_tableName)
-                                    : QStringLiteral("Error 7008: Table %1 is opened exclusively by another user.").arg(m_tableName));
+        throw EngineError(
+            ErrorCode::TableInUse,
+            exclusive
+                ? QStringLiteral("Error 7008: Table %1 is in use by another user and cannot be opened exclusively.")
+                      .arg(m_tableName)
+                : QStringLiteral("Error 7008: Table %1 is opened exclusively by another user.").arg(m_tableName));
     m_tableLocked = true;
     m_lockedExclusive = exclusive;
     try {
@@ -435,7 +451,8 @@ QVariantList Table::storageKeys(const QVariantList &values) const
     QVariantList keys;
     for (int i = 0; i < values.size() && i < m_keyTypes.size(); ++i) {
         if (m_keyTypes.at(i) == FieldType::Memo && values.at(i).typeId() != QMetaType::QString)
-            keys << toStorage(values.at(i).typeId() == QMetaType::QDate ? FieldType::Date : FieldType::Double, values.at(i));
+            keys << toStorage(values.at(i).typeId() == QMetaType::QDate ? FieldType::Date : FieldType::Double,
+                              values.at(i));
         else
             keys << toStorage(m_keyTypes.at(i), values.at(i));
     }
@@ -538,7 +555,9 @@ void Table::backendLock(int row)
     ensureComplete();
     const qint64 id = m_index.rowId(row);
     if (!m_connection->locks().lockRecord(m_tableName, id))
-        throw EngineError(ErrorCode::RecordLocked, QStringLiteral("Error 5035: The record is locked by another user (table %1).").arg(m_tableName));
+        throw EngineError(
+            ErrorCode::RecordLocked,
+            QStringLiteral("Error 5035: The record is locked by another user (table %1).").arg(m_tableName));
     m_heldRowId = id;
 }
 
@@ -555,7 +574,8 @@ bool Table::backendResync(int row)
 {
     // Fields are read by id from here on, as committed now; only whether the record still
     // exists is asked here.
-    Statement st = m_connection->cached(QStringLiteral("SELECT 1 FROM %1 WHERE rowid=?").arg(quoteIdentifier(m_tableName)));
+    Statement st
+        = m_connection->cached(QStringLiteral("SELECT 1 FROM %1 WHERE rowid=?").arg(quoteIdentifier(m_tableName)));
     st.bind(1, m_index.rowId(row));
     if (!st.step())
         return false;
@@ -631,8 +651,9 @@ int Table::backendInsert(const QVariantList &values)
         binds << v;
     }
     {
-        Statement ins = m_connection->cached(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                 .arg(quoteIdentifier(m_tableName), m_columnList, marks.join(QLatin1Char(','))));
+        Statement ins
+            = m_connection->cached(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(quoteIdentifier(m_tableName), m_columnList, marks.join(QLatin1Char(','))));
         ins.bindAll(binds);
         ins.exec();
     }
@@ -669,10 +690,12 @@ int Table::backendUpdate(int row, const QVariantList &values, const QList<bool> 
     const qint64 id = m_index.rowId(row);
     binds << id;
     {
-        Statement upd = m_connection->cached(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(quoteIdentifier(m_tableName), sets.join(QLatin1Char(','))));
+        Statement upd = m_connection->cached(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
+                                                 .arg(quoteIdentifier(m_tableName), sets.join(QLatin1Char(','))));
         upd.bindAll(binds);
         if (upd.exec() == 0)
-            throw EngineError(ErrorCode::RecordDeleted, QStringLiteral("Error 5072: The record was deleted by another user."));
+            throw EngineError(ErrorCode::RecordDeleted,
+                              QStringLiteral("Error 5072: The record was deleted by another user."));
     }
     m_connection->noteLocalWrite(m_tableKey);
     int pos = row;
@@ -702,7 +725,8 @@ void Table::backendDelete(int row)
     const bool wasFresh = isFresh();
     ensureComplete();
     {
-        Statement del = m_connection->cached(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoteIdentifier(m_tableName)));
+        Statement del
+            = m_connection->cached(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoteIdentifier(m_tableName)));
         del.bind(1, m_index.rowId(row));
         del.exec();
     }
@@ -721,4 +745,4 @@ void Table::emptyTable()
         refresh();
 }
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

@@ -19,8 +19,8 @@ namespace twq::dbmanage {
 // the master range) are read as the cursor reaches them: the table keeps only each row's id and
 // key values, reads the fields of the row the reading statement stands on straight from it
 // (the statement brings the fields this table has been asked for), and reads a field of any
-// other row by its id when it is wanted, as it is committed then. The reading statement is let go when the program next waits for input, so no
-// read transaction outlives a routine. Before a move or search the table asks the database
+// other row by its id when it is wanted, as it is committed then. The reading statement is let go when the program next
+// waits for input, so no read transaction outlives a routine. Before a move or search the table asks the database
 // whether anyone committed since it read (see EngineSettings::freshnessIntervalMs) and reads
 // the view again when so; putting a record into edit re-reads it under its lock. Edit and
 // delete take the record lock; a record locked elsewhere throws
@@ -113,15 +113,15 @@ private:
     qint64 m_heldRowId = 0;  // the one record this table holds locked (edit or delete)
 
     QList<FieldDef> m_defs;
-    QString m_columnList;      // "f1","f2",...
-    QString m_keysSelect;      // "SELECT rowid, <key terms>"
-    QString m_fromWhere;       // the view's FROM and WHERE
-    QString m_fromContinue;    // the same, after a given row (by key)
+    QString m_columnList;    // "f1","f2",...
+    QString m_keysSelect;    // "SELECT rowid, <key terms>"
+    QString m_fromWhere;     // the view's FROM and WHERE
+    QString m_fromContinue;  // the same, after a given row (by key)
     QString m_orderBy;
-    QStringList m_fieldSql;    // one field of one row, by row id
-    QString m_rowSql;          // every field of one row, by row id
-    QString m_whereSql;        // filter and master range
-    QString m_rowInViewSql;    // one row's id and keys, only when it is in the view
+    QStringList m_fieldSql;  // one field of one row, by row id
+    QString m_rowSql;        // every field of one row, by row id
+    QString m_whereSql;      // filter and master range
+    QString m_rowInViewSql;  // one row's id and keys, only when it is in the view
     QVariantList m_whereBinds;
     QStringList m_keyTerms;
     QList<FieldType> m_keyTypes;
@@ -146,4 +146,4 @@ private:
     QElapsedTimer m_sinceCheck;
 };
 
-} // namespace twq::dbmanage
+}  // namespace twq::dbmanage

@@ -22,21 +22,15 @@ std::optional<ParamType> paramTypeOf(const QString &typeText)
     if (typeText.isEmpty())
         return std::nullopt;
     switch (typeText.at(0).unicode()) {
-    case 'D':
-        return ParamType::Date;
-    case 'S':
-        return ParamType::String;
-    case 'I':
-        return ParamType::Integer;
-    case 'N':
-        return ParamType::Float;
-    default:
-        return std::nullopt;
+    case 'D': return ParamType::Date;
+    case 'S': return ParamType::String;
+    case 'I': return ParamType::Integer;
+    case 'N': return ParamType::Float;
+    default: return std::nullopt;
     }
 }
 
-
-} // namespace
+}  // namespace
 
 ScriptSource parseScriptSource(const QString &text, const QString &fileName)
 {
@@ -115,7 +109,8 @@ void buildScriptStore(const QString &folder, const QList<ScriptSource> &scripts)
         if (connection.tableExists(kTable))
             connection.dropTable(kTable);
         connection.createTable(kTable, scriptTableFields());
-        connection.createTag(kTable, IndexTag{QStringLiteral("BYID"), QStringLiteral("SCRIPTID"), QString(), TagUnique});
+        connection.createTag(kTable,
+                             IndexTag{QStringLiteral("BYID"), QStringLiteral("SCRIPTID"), QString(), TagUnique});
         const QString insert = QStringLiteral("INSERT INTO %1 (ScriptID, Name, SQL, ParamList) VALUES (?, ?, ?, ?)")
                                    .arg(quoteIdentifier(kTable));
         for (const ScriptSource &s : scripts)
@@ -127,7 +122,8 @@ void buildScriptStore(const QString &folder, const QList<ScriptSource> &scripts)
     connection.close();
 }
 
-ScriptStore::ScriptStore(const QString &programFolder) : m_folder(files::withTrailingSlash(programFolder)) {}
+ScriptStore::ScriptStore(const QString &programFolder) : m_folder(files::withTrailingSlash(programFolder))
+{}
 
 ScriptStore::~ScriptStore() = default;
 
@@ -161,8 +157,9 @@ std::optional<ScriptSource> ScriptStore::find(const QString &scriptId) const
 {
     if (!isAvailable())
         return std::nullopt;
-    Statement st = connection()->prepare(
-        QStringLiteral("SELECT ScriptID, Name, SQL, ParamList FROM %1 WHERE ScriptID = ?").arg(quoteIdentifier(kTable)));
+    Statement st
+        = connection()->prepare(QStringLiteral("SELECT ScriptID, Name, SQL, ParamList FROM %1 WHERE ScriptID = ?")
+                                    .arg(quoteIdentifier(kTable)));
     st.bind(1, scriptId);
     if (!st.step())
         return std::nullopt;
@@ -170,7 +167,8 @@ std::optional<ScriptSource> ScriptStore::find(const QString &scriptId) const
     s.scriptId = st.column(0).toString();
     s.name = st.column(1).toString();
     s.sql = st.column(2).toString();
-    const QStringList lines = st.column(3).toString().split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts);
+    const QStringList lines
+        = st.column(3).toString().split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts);
     for (const QString &line : lines) {
         if (!line.trimmed().isEmpty())
             s.paramList << line.trimmed();
@@ -207,4 +205,4 @@ structure::ScriptLookup ScriptStore::lookup() const
     };
 }
 
-} // namespace twq::dbmanage::scripts
+}  // namespace twq::dbmanage::scripts

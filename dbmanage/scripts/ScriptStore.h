@@ -28,8 +28,8 @@ public:
 // One named script as it is kept in the store.
 struct ScriptSource
 {
-    QString scriptId;       // at most 40 characters, unique in the store
-    QString name;           // at most 40 characters
+    QString scriptId;  // at most 40 characters, unique in the store
+    QString name;      // at most 40 characters
     QString sql;
     QStringList paramList;  // "Name=T" lines; T's first letter gives the parameter's type
 
@@ -89,4 +89,4 @@ private:
     mutable std::unique_ptr<Connection> m_connection;
 };
 
-} // namespace twq::dbmanage::scripts
+}  // namespace twq::dbmanage::scripts

@@ -16,14 +16,10 @@ const QString kNotFound = QStringLiteral("~");
 QChar letterOf(TableType type)
 {
     switch (type) {
-    case TableType::Adt:
-        return QLatin1Char('A');
-    case TableType::Cdx:
-        return QLatin1Char('C');
-    case TableType::Ntx:
-        return QLatin1Char('N');
-    case TableType::Dictionary:
-        break;
+    case TableType::Adt: return QLatin1Char('A');
+    case TableType::Cdx: return QLatin1Char('C');
+    case TableType::Ntx: return QLatin1Char('N');
+    case TableType::Dictionary: break;
     }
     return QLatin1Char('D');
 }
@@ -35,7 +31,7 @@ QString withAddExtension(const QString &name)
     return (dot > slash + 1 ? name.left(dot) : name) + QStringLiteral(".add");
 }
 
-} // namespace
+}  // namespace
 
 bool ReadAliasFolder(const QString &aliasFile, const QString &alias, QString &folder, TableType &type)
 {
@@ -93,4 +89,4 @@ QStringList ListAliasTables(const QString &aliasFile, const QString &aliasOrFold
     return names;
 }
 
-} // namespace twq::dbmanage::structure
+}  // namespace twq::dbmanage::structure

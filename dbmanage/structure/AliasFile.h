@@ -30,4 +30,4 @@ void WriteAlias(const QString &aliasFile, const QString &alias, const QString &f
 // has no tables. Throws EngineError when the database cannot be read.
 QStringList ListAliasTables(const QString &aliasFile, const QString &aliasOrFolder, bool keepExtensions);
 
-} // namespace twq::dbmanage::structure
+}  // namespace twq::dbmanage::structure

@@ -14,7 +14,6 @@ namespace {
 const QString kRevTable = QStringLiteral("REV");
 const QString kVersionField = QStringLiteral("DBVersion");
 
-
 // An existing data folder only: reading or upgrading must never create an empty database.
 void openExisting(Connection &connection, const QString &dataFolder)
 {
@@ -37,7 +36,7 @@ void writeVersion(Connection &connection, int version)
     rev.post();
 }
 
-} // namespace
+}  // namespace
 
 int ReadDataVersion(const QString &dataFolder)
 {
@@ -106,4 +105,4 @@ bool UpgradeDataVersion(const QString &dataFolder, int from, const ScriptLookup 
     return allApplied;
 }
 
-} // namespace twq::dbmanage::structure
+}  // namespace twq::dbmanage::structure

@@ -39,4 +39,4 @@ using ScriptFailureReport = std::function<void(const QString &message)>;
 bool UpgradeDataVersion(const QString &dataFolder, int from, const ScriptLookup &scripts,
                         const ScriptFailureReport &reportFailure);
 
-} // namespace twq::dbmanage::structure
+}  // namespace twq::dbmanage::structure

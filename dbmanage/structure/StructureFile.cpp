@@ -61,7 +61,7 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
-} // namespace
+}  // namespace
 
 StructureLine splitStructureLine(const QString &line)
 {
@@ -182,4 +182,4 @@ int ReadStructureDate(const QString &structureFile)
     return todayDayNumber();
 }
 
-} // namespace twq::dbmanage::structure
+}  // namespace twq::dbmanage::structure

@@ -84,4 +84,4 @@ int todayDayNumber();
 // be read.
 int ReadStructureDate(const QString &structureFile);
 
-} // namespace twq::dbmanage::structure
+}  // namespace twq::dbmanage::structure

@@ -89,7 +89,8 @@ QString asText(const FieldDef &from, const QVariant &v)
     case Kind::Number:
         if (isIntegerType(from.type))
             return QString::number(v.toLongLong());
-        return from.decimals > 0 ? QString::number(v.toDouble(), 'f', from.decimals) : QString::number(v.toDouble(), 'g', 15);
+        return from.decimals > 0 ? QString::number(v.toDouble(), 'f', from.decimals)
+                                 : QString::number(v.toDouble(), 'g', 15);
     case Kind::Logical: return v.toBool() ? QStringLiteral("T") : QStringLiteral("F");
     case Kind::Date: return v.toDate().toString(Qt::ISODate);
     case Kind::Time: return v.toTime().toString(QStringLiteral("hh:mm:ss"));
@@ -127,9 +128,11 @@ Converted convertValue(const FieldDef &from, const FieldDef &to, const QVariant 
         }
         case Kind::Logical: {
             const QString u = t.toUpper();
-            if (u == QLatin1String("T") || u == QLatin1String("Y") || u == QLatin1String("TRUE") || u == QLatin1String("1"))
+            if (u == QLatin1String("T") || u == QLatin1String("Y") || u == QLatin1String("TRUE")
+                || u == QLatin1String("1"))
                 return {true, Effect::Kept};
-            if (u == QLatin1String("F") || u == QLatin1String("N") || u == QLatin1String("FALSE") || u == QLatin1String("0"))
+            if (u == QLatin1String("F") || u == QLatin1String("N") || u == QLatin1String("FALSE")
+                || u == QLatin1String("0"))
                 return {false, Effect::Kept};
             return {{}, Effect::Changed};
         }
@@ -197,12 +200,14 @@ QList<QPair<FieldDef, FieldDef>> convertedFields(const QList<FieldDef> &from, co
     return out;
 }
 
-QList<ValueLoss> assessTable(const Connection &data, const QString &table, const QList<FieldDef> &from, const QList<FieldDef> &to)
+QList<ValueLoss> assessTable(const Connection &data, const QString &table, const QList<FieldDef> &from,
+                             const QList<FieldDef> &to)
 {
     QList<ValueLoss> losses;
     for (const auto &[f, t] : convertedFields(from, to)) {
         ValueLoss loss{table, f.name, declared(f), declared(t)};
-        Statement st = data.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL").arg(quoteIdentifier(f.name), quoteIdentifier(table)));
+        Statement st = data.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL")
+                                        .arg(quoteIdentifier(f.name), quoteIdentifier(table)));
         while (st.step()) {
             const QVariant v = columnValue(f.type, st.handle(), 0);
             if (!v.isValid())
@@ -243,9 +248,11 @@ void copyConverted(const Connection &source, const QString &sourceTable, Connect
         targetColumns << quoteIdentifier(t.name);
         marks << QStringLiteral("?");
     }
-    Statement read = source.prepare(QStringLiteral("SELECT %1 FROM %2").arg(sourceColumns.join(QLatin1Char(',')), quoteIdentifier(sourceTable)));
-    Statement write = target.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                         .arg(quoteIdentifier(targetTable), targetColumns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    Statement read = source.prepare(
+        QStringLiteral("SELECT %1 FROM %2").arg(sourceColumns.join(QLatin1Char(',')), quoteIdentifier(sourceTable)));
+    Statement write = target.prepare(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(quoteIdentifier(targetTable), targetColumns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
     UnitOfWork uow(target);
     while (read.step()) {
         for (int i = 0; i < pairs.size(); ++i) {
@@ -254,8 +261,9 @@ void copyConverted(const Connection &source, const QString &sourceTable, Connect
             if (v.isValid() && !keepsEveryValue(f, t)) {
                 const Converted c = convertValue(f, t, v);
                 if (c.effect == Effect::Impossible)
-                    throw EngineError(ErrorCode::InvalidValue, QStringLiteral("Error 5027: A value of %1.%2 cannot be converted from %3 to %4.")
-                                                                   .arg(sourceTable, f.name, declared(f), declared(t)));
+                    throw EngineError(ErrorCode::InvalidValue,
+                                      QStringLiteral("Error 5027: A value of %1.%2 cannot be converted from %3 to %4.")
+                                          .arg(sourceTable, f.name, declared(f), declared(t)));
                 v = c.value;
             }
             write.bind(i + 1, toStorage(t.type, v));
@@ -300,14 +308,12 @@ QString megabytes(qint64 bytes)
     return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1);
 }
 
-
 // A rebuild reads the backup copy into a table of this name beside the old one, so the swap
 // itself is one transaction of the data folder's database.
 QString stagingName(const QString &table)
 {
     return QStringLiteral("TWQREBUILD_") + table;
 }
-
 
 // Keeps the table open (exclusively in update mode) for as long as one table is verified, so
 // no other workstation opens it half rebuilt. Opening it through a Table gives the engine's own
@@ -392,7 +398,8 @@ void backUpTable(Connection &data, Connection &backup, const TableBlock &block)
         const qint64 copied = recordCount(backup, table);
         const qint64 original = recordCount(data, table);
         if (copied != original)
-            throw EngineError(ErrorCode::SqlError, QStringLiteral("the copy holds %1 of %2 records").arg(copied).arg(original));
+            throw EngineError(ErrorCode::SqlError,
+                              QStringLiteral("the copy holds %1 of %2 records").arg(copied).arg(original));
     } catch (const EngineError &e) {
         // A partial copy would only fill the disk further: it goes (the backup database keeps a
         // rollback journal, so the space is given back to the file system).
@@ -402,8 +409,10 @@ void backUpTable(Connection &data, Connection &backup, const TableBlock &block)
         } catch (...) {
         }
         if (e.code() == ErrorCode::DiskFull)
-            throw StructureError(QStringLiteral("Error copying %1: the disk is full. Free some space on the disk of the data "
-                                                "folder and try again. (%2)").arg(table, e.message()));
+            throw StructureError(
+                QStringLiteral("Error copying %1: the disk is full. Free some space on the disk of the data "
+                               "folder and try again. (%2)")
+                    .arg(table, e.message()));
         throw StructureError(QStringLiteral("Error copying %1: %2").arg(table, e.message()));
     }
 }
@@ -461,8 +470,10 @@ void rebuildTable(Connection &data, Connection &backup, const TableBlock &block,
             // The next rebuild of this table drops it.
         }
         if (e.code() == ErrorCode::DiskFull)
-            throw StructureError(QStringLiteral("Error rebuilding %1: the disk is full. The table is unchanged; free some space "
-                                                "on the disk of the data folder and try again. (%2)").arg(table, e.message()));
+            throw StructureError(
+                QStringLiteral("Error rebuilding %1: the disk is full. The table is unchanged; free some space "
+                               "on the disk of the data folder and try again. (%2)")
+                    .arg(table, e.message()));
         throw;
     } catch (...) {
         try {
@@ -516,7 +527,8 @@ bool verifyTable(Connection &data, Connection &backup, const TableBlock &block, 
 
 // The checks update mode makes before it changes anything: the values the rebuilds would not
 // keep, and the room the backup copies and the rebuilt tables need.
-void checkBeforeChanges(Connection &data, const StructureFile &structure, const QString &folder, const VerifyHooks &hooks)
+void checkBeforeChanges(Connection &data, const StructureFile &structure, const QString &folder,
+                        const VerifyHooks &hooks)
 {
     QList<ValueLoss> losses;
     qint64 needed = 0;
@@ -535,25 +547,30 @@ void checkBeforeChanges(Connection &data, const StructureFile &structure, const 
             losses += assessTable(data, table, data.fieldDefs(table), block.fieldDefs());
     }
     if (!losses.isEmpty()) {
-        const bool impossible = std::any_of(losses.begin(), losses.end(), [](const ValueLoss &l) { return l.unconvertible > 0; });
+        const bool impossible
+            = std::any_of(losses.begin(), losses.end(), [](const ValueLoss &l) { return l.unconvertible > 0; });
         if (impossible)
-            throw StructureError(QStringLiteral("The table structure cannot be updated: stored values cannot be converted to "
-                                                "their new field types.\n%1\nNothing was changed.").arg(describeLosses(losses)));
+            throw StructureError(
+                QStringLiteral("The table structure cannot be updated: stored values cannot be converted to "
+                               "their new field types.\n%1\nNothing was changed.")
+                    .arg(describeLosses(losses)));
         if (!hooks.consentToLoss || !hooks.consentToLoss(losses))
             throw StructureError(QStringLiteral("The table structure update would cut or change stored values:\n%1\n"
-                                                "Nothing was changed.").arg(describeLosses(losses)));
+                                                "Nothing was changed.")
+                                     .arg(describeLosses(losses)));
     }
     if (needed > 0) {
         needed += 4 * 1024 * 1024;  // journals and the working room of the database
         const qint64 free = freeSpace(folder, hooks.freeSpace);
         if (free >= 0 && free < needed)
-            throw StructureError(QStringLiteral("Not enough free disk space to update the table structure in [%1]: %2 MB are "
-                                                "needed, %3 MB are free. Nothing was changed.")
-                                     .arg(folder, megabytes(needed), megabytes(free)));
+            throw StructureError(
+                QStringLiteral("Not enough free disk space to update the table structure in [%1]: %2 MB are "
+                               "needed, %3 MB are free. Nothing was changed.")
+                    .arg(folder, megabytes(needed), megabytes(free)));
     }
 }
 
-} // namespace
+}  // namespace
 
 QString describeLosses(const QList<ValueLoss> &losses)
 {
@@ -566,7 +583,8 @@ QString describeLosses(const QList<ValueLoss> &losses)
             what << QStringLiteral("%1 values would be changed").arg(l.changed);
         if (l.unconvertible)
             what << QStringLiteral("%1 values cannot be converted").arg(l.unconvertible);
-        lines << QStringLiteral("%1.%2 (%3 to %4): %5").arg(l.table, l.field, l.from, l.to, what.join(QStringLiteral(", ")));
+        lines << QStringLiteral("%1.%2 (%3 to %4): %5")
+                     .arg(l.table, l.field, l.from, l.to, what.join(QStringLiteral(", ")));
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -611,4 +629,4 @@ bool VerifyDatabase(const QString &dataFolder, const QString &structureFile, Ver
     return true;
 }
 
-} // namespace twq::dbmanage::structure
+}  // namespace twq::dbmanage::structure

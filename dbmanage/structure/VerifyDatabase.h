@@ -19,13 +19,13 @@ struct ValueLoss
 {
     QString table;
     QString field;
-    QString from;               // the declared type now, "CHARACTER 40"
-    QString to;                 // the declared type after the rebuild
-    qint64 cut = 0;             // text values longer than the new length
-    qint64 changed = 0;         // values the new type holds otherwise: a fraction, a date or a
-                                // time of day dropped, text that is no value of the new type
-    qint64 unconvertible = 0;   // values the new type cannot hold at all (a time of day as a
-                                // date-time, a blob as text …): such a rebuild is refused
+    QString from;              // the declared type now, "CHARACTER 40"
+    QString to;                // the declared type after the rebuild
+    qint64 cut = 0;            // text values longer than the new length
+    qint64 changed = 0;        // values the new type holds otherwise: a fraction, a date or a
+                               // time of day dropped, text that is no value of the new type
+    qint64 unconvertible = 0;  // values the new type cannot hold at all (a time of day as a
+                               // date-time, a blob as text …): such a rebuild is refused
 };
 
 // The losses as lines for the user, one per field: "FltLeg.Remarks (CHARACTER 40 to
@@ -64,10 +64,10 @@ QString backupFolderOf(const QString &dataFolder);
 // that fails leaves the table as it was.
 //
 // Before update mode backs up or rebuilds anything it checks, for all tables at once, that
-// the rebuilds keep every value (see LossConsent; no consent in `hooks` refuses) and that the disk has room for the backup
-// copies and rebuilt tables (about three times the size of each such table); either refusal
-// throws StructureError and changes nothing. A backup copy that fails (a full disk) is removed
-// again, and a full disk is reported as such.
+// the rebuilds keep every value (see LossConsent; no consent in `hooks` refuses) and that the disk has room for the
+// backup copies and rebuilt tables (about three times the size of each such table); either refusal throws
+// StructureError and changes nothing. A backup copy that fails (a full disk) is removed again, and a full disk is
+// reported as such.
 //
 // Returns true when every table matches or was brought up to date, false when a table failed
 // (check-only) or the folders cannot be connected ("ERROR - Unable to connect to database!").
@@ -80,4 +80,4 @@ QString backupFolderOf(const QString &dataFolder);
 bool VerifyDatabase(const QString &dataFolder, const QString &structureFile, VerifyMode mode,
                     const VerifyHooks &hooks = {}, int serverTypes = 0);
 
-} // namespace twq::dbmanage::structure
+}  // namespace twq::dbmanage::structure

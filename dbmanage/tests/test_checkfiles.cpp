@@ -66,7 +66,7 @@ bool copyTree(const QString &from, const QString &to)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // The database manager's Check Files, run as the real program with "--check-files".
 class TestCheckFiles : public QObject
@@ -168,7 +168,8 @@ private slots:
         const QString data = tmp.filePath(u"locked/"_s);
         QVERIFY(QDir().mkpath(data));
         QVERIFY(QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                               | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+                                                | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                | QFileDevice::ExeOther));
         QFile probe(data + u"probe"_s);
         const bool writable = probe.open(QIODevice::WriteOnly);
         if (writable) {
@@ -265,10 +266,10 @@ private slots:
         const auto result = twq::dbmanage::datafolder::CheckFiles(
             tmp.path(), twq::testsupport::binDir() + u'/', u"test"_s,
             [&](const QString &line) {
-                ++lines;
-                linesWithMarker += QFileInfo::exists(marker) ? 1 : 0;
-                if (line == u"Checking data revision number..."_s)
-                    second = checkFiles(tmp.path());
+            ++lines;
+            linesWithMarker += QFileInfo::exists(marker) ? 1 : 0;
+            if (line == u"Checking data revision number..."_s)
+                second = checkFiles(tmp.path());
             },
             options);
         QCOMPARE(result.outcome, twq::dbmanage::datafolder::CheckFilesOutcome::Passed);
@@ -300,8 +301,11 @@ private slots:
         QCOMPARE(checkFiles(data, twq::testsupport::binDir() + u"/twqrvdata"_s, {u"--create"_s}).exitCode, 0);
         twq::testsupport::openFolderToOthers(tmp.path());
         QCOMPARE(::chmod(QFile::encodeName(data + Connection::databaseFileName()).constData(),
-                         mode_t(twq::testsupport::runningAsRoot() ? databaseMode : databaseMode & 0444)), 0);
-        QCOMPARE(::chmod(QFile::encodeName(data).constData(), mode_t(twq::testsupport::runningAsRoot() ? folderMode : folderMode & 0555)), 0);
+                         mode_t(twq::testsupport::runningAsRoot() ? databaseMode : databaseMode & 0444)),
+                 0);
+        QCOMPARE(::chmod(QFile::encodeName(data).constData(),
+                         mode_t(twq::testsupport::runningAsRoot() ? folderMode : folderMode & 0555)),
+                 0);
         const Run r = checkFiles(data, twq::testsupport::binDir() + u"/twqrvdata"_s, {}, true);
         ::chmod(QFile::encodeName(data).constData(), 0755);
         QCOMPARE(r.exitCode, 1);
@@ -341,7 +345,8 @@ private slots:
 
         const Run refused = checkFiles(data, program + u"/twqrvdata"_s);
         QCOMPARE(refused.exitCode, 1);
-        QVERIFY2(refused.err.contains(u"CLASS.Description (CHARACTER 20 to CHARACTER 10): %1 values would be cut"_s.arg(cut)),
+        QVERIFY2(refused.err.contains(
+                     u"CLASS.Description (CHARACTER 20 to CHARACTER 10): %1 values would be cut"_s.arg(cut)),
                  qPrintable(refused.err));
         QVERIFY2(refused.err.contains(u"--allow-truncate"_s), qPrintable(refused.err));
         QCOMPARE(longDescriptions(), cut);

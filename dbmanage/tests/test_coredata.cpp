@@ -60,7 +60,7 @@ qsizetype seedRowCount(const QString &csv)
     return parseSeedFile(readText(csv), csv).rows.size();
 }
 
-} // namespace
+}  // namespace
 
 // A new data folder made from the CoreData templates, and the rule that seed lists never
 // touch data that is there already.
@@ -158,7 +158,8 @@ private slots:
         {
             Connection c;
             c.open(data);
-            c.createTable(u"CATEGORY"_s, parseFieldList(u"Category,CHARACTER,3,0;Description,CHARACTER,25,0;Locked,LOGICAL,1,0;"_s));
+            c.createTable(u"CATEGORY"_s,
+                          parseFieldList(u"Category,CHARACTER,3,0;Description,CHARACTER,25,0;Locked,LOGICAL,1,0;"_s));
             c.execute(u"INSERT INTO CATEGORY (Category, Description) VALUES (?, ?)"_s, {u"XYZ"_s, u"Our own"_s});
         }
         QVERIFY(CreateDataFolderFromCoreData(shippedCoreData(), data, shippedStructure()));
@@ -225,10 +226,13 @@ private slots:
         QTest::addColumn<QString>("csv");
         QTest::addColumn<QString>("error");
         QTest::newRow("unknown field") << u"CODES.csv"_s << u"Code,Colour\nA,red\n"_s << u"has no field \"Colour\""_s;
-        QTest::newRow("text too long") << u"CODES.csv"_s << u"Code,Qty\nA,1\nABCD,2\n"_s << u"CODES.csv row 2: \"ABCD\" is longer than 3"_s;
+        QTest::newRow("text too long") << u"CODES.csv"_s << u"Code,Qty\nA,1\nABCD,2\n"_s
+                                       << u"CODES.csv row 2: \"ABCD\" is longer than 3"_s;
         QTest::newRow("not a number") << u"CODES.csv"_s << u"Code,Qty\nA,1\nB,two\n"_s << u"is not a whole number"_s;
-        QTest::newRow("not a logical") << u"CODES.csv"_s << u"Code,Locked\nA,1\nB,maybe\n"_s << u"is not true or false"_s;
-        QTest::newRow("not a date") << u"CODES.csv"_s << u"Code,Since\nA,2024-01-31\nB,31/01/2024\n"_s << u"is not a date"_s;
+        QTest::newRow("not a logical") << u"CODES.csv"_s << u"Code,Locked\nA,1\nB,maybe\n"_s
+                                       << u"is not true or false"_s;
+        QTest::newRow("not a date") << u"CODES.csv"_s << u"Code,Since\nA,2024-01-31\nB,31/01/2024\n"_s
+                                    << u"is not a date"_s;
         QTest::newRow("duplicate key") << u"CODES.csv"_s << u"Code\nA\nA\n"_s << u"7057"_s;
         QTest::newRow("unknown table") << u"NOPE.csv"_s << u"Code\nA\n"_s << u"no table NOPE"_s;
     }

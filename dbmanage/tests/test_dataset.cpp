@@ -20,20 +20,39 @@ struct Fixture
     Fixture()
     {
         c.open(dir.path());
-        c.createTable(QStringLiteral("FltLog"), parseFieldList(QStringLiteral("Log_No,CHARACTER,15,0;Flight_No,CHARACTER,10,0;Dep_Date,DATE,4,0;Archived,LOGICAL,1,0;")));
-        c.createTag(QStringLiteral("FltLog"), {QStringLiteral("BYLOGNO"), QStringLiteral("Log_No"), QString(), TagUnique});
-        c.createTag(QStringLiteral("FltLog"), {QStringLiteral("BYDATE"), QStringLiteral("Dep_Date;Flight_No"), QString(), TagCompound});
-        c.createTag(QStringLiteral("FltLog"), {QStringLiteral("BYDATEDESC"), QStringLiteral("Dep_Date"), QString(), TagDescending});
-        c.createTable(QStringLiteral("FltLeg"), parseFieldList(QStringLiteral("Entry_No,CHARACTER,15,0;Log_No,CHARACTER,15,0;Leg_No,INTEGER,4,0;Dep_Arpt,CHARACTER,5,0;Block_Time,DOUBLE,8,1;")));
-        c.createTag(QStringLiteral("FltLeg"), {QStringLiteral("BYLEG"), QStringLiteral("Log_No;Leg_No"), QString(), TagCompound});
-        const struct { const char *log, *flt; QDate d; bool archived; } flights[] = {
-            {"L1", "F100", QDate(2026, 3, 2), false}, {"L2", "F200", QDate(2026, 3, 1), false},
-            {"L3", "F300", QDate(2026, 3, 3), true}, {"L4", "F050", QDate(2026, 3, 2), false}};
+        c.createTable(QStringLiteral("FltLog"),
+                      parseFieldList(QStringLiteral(
+                          "Log_No,CHARACTER,15,0;Flight_No,CHARACTER,10,0;Dep_Date,DATE,4,0;Archived,LOGICAL,1,0;")));
+        c.createTag(QStringLiteral("FltLog"),
+                    {QStringLiteral("BYLOGNO"), QStringLiteral("Log_No"), QString(), TagUnique});
+        c.createTag(QStringLiteral("FltLog"),
+                    {QStringLiteral("BYDATE"), QStringLiteral("Dep_Date;Flight_No"), QString(), TagCompound});
+        c.createTag(QStringLiteral("FltLog"),
+                    {QStringLiteral("BYDATEDESC"), QStringLiteral("Dep_Date"), QString(), TagDescending});
+        c.createTable(
+            QStringLiteral("FltLeg"),
+            parseFieldList(QStringLiteral(
+                "Entry_No,CHARACTER,15,0;Log_No,CHARACTER,15,0;Leg_No,INTEGER,4,0;Dep_Arpt,CHARACTER,5,0;Block_Time,DOUBLE,8,1;")));
+        c.createTag(QStringLiteral("FltLeg"),
+                    {QStringLiteral("BYLEG"), QStringLiteral("Log_No;Leg_No"), QString(), TagCompound});
+        const struct
+        {
+            const char *log, *flt;
+            QDate d;
+            bool archived;
+        } flights[] = {{"L1", "F100", QDate(2026, 3, 2), false},
+                       {"L2", "F200", QDate(2026, 3, 1), false},
+                       {"L3", "F300", QDate(2026, 3, 3), true},
+                       {"L4", "F050", QDate(2026, 3, 2), false}};
         for (const auto &f : flights)
             c.execute(QStringLiteral("INSERT INTO FltLog VALUES (?, ?, ?, ?)"),
                       {QString::fromLatin1(f.log), QString::fromLatin1(f.flt), dateToDays(f.d), qint64(f.archived)});
-        const struct { const char *entry, *log; int leg; const char *arpt; } legs[] = {
-            {"E1", "L1", 2, "KBOS"}, {"E2", "L1", 1, "KJFK"}, {"E3", "L2", 1, "KLAX"}, {"E4", "L1", 3, "KORD"}};
+        const struct
+        {
+            const char *entry, *log;
+            int leg;
+            const char *arpt;
+        } legs[] = {{"E1", "L1", 2, "KBOS"}, {"E2", "L1", 1, "KJFK"}, {"E3", "L2", 1, "KLAX"}, {"E4", "L1", 3, "KORD"}};
         for (const auto &l : legs)
             c.execute(QStringLiteral("INSERT INTO FltLeg (Entry_No, Log_No, Leg_No, Dep_Arpt) VALUES (?, ?, ?, ?)"),
                       {QString::fromLatin1(l.entry), QString::fromLatin1(l.log), l.leg, QString::fromLatin1(l.arpt)});
@@ -48,7 +67,7 @@ QStringList column(Dataset &d, const QString &field)
     return values;
 }
 
-} // namespace
+}  // namespace
 
 class TestDataset : public QObject
 {
@@ -62,11 +81,20 @@ private slots:
         QTest::addColumn<QString>("index");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("flights");
-        QTest::newRow("natural") << QString() << QString() << QStringList{QStringLiteral("F100"), QStringLiteral("F200"), QStringLiteral("F300"), QStringLiteral("F050")};
-        QTest::newRow("compound") << QStringLiteral("BYDATE") << QString() << QStringList{QStringLiteral("F200"), QStringLiteral("F050"), QStringLiteral("F100"), QStringLiteral("F300")};
-        QTest::newRow("descending") << QStringLiteral("BYDATEDESC") << QString() << QStringList{QStringLiteral("F300"), QStringLiteral("F050"), QStringLiteral("F100"), QStringLiteral("F200")};
-        QTest::newRow("filtered") << QStringLiteral("BYDATE") << QStringLiteral("Archived=false") << QStringList{QStringLiteral("F200"), QStringLiteral("F050"), QStringLiteral("F100")};
-        QTest::newRow("filter on date") << QString() << QStringLiteral("Dep_Date>=STOD(\"20260302\") .and. !Archived") << QStringList{QStringLiteral("F100"), QStringLiteral("F050")};
+        QTest::newRow("natural") << QString() << QString()
+                                 << QStringList{QStringLiteral("F100"), QStringLiteral("F200"), QStringLiteral("F300"),
+                                                QStringLiteral("F050")};
+        QTest::newRow("compound") << QStringLiteral("BYDATE") << QString()
+                                  << QStringList{QStringLiteral("F200"), QStringLiteral("F050"), QStringLiteral("F100"),
+                                                 QStringLiteral("F300")};
+        QTest::newRow("descending") << QStringLiteral("BYDATEDESC") << QString()
+                                    << QStringList{QStringLiteral("F300"), QStringLiteral("F050"),
+                                                   QStringLiteral("F100"), QStringLiteral("F200")};
+        QTest::newRow("filtered") << QStringLiteral("BYDATE") << QStringLiteral("Archived=false")
+                                  << QStringList{QStringLiteral("F200"), QStringLiteral("F050"),
+                                                 QStringLiteral("F100")};
+        QTest::newRow("filter on date") << QString() << QStringLiteral("Dep_Date>=STOD(\"20260302\") .and. !Archived")
+                                        << QStringList{QStringLiteral("F100"), QStringLiteral("F050")};
     }
 
     void indexOrderAndFilter()
@@ -128,7 +156,8 @@ private slots:
         legs.setMaster(&flights, {QStringLiteral("Log_No")}, {QStringLiteral("Log_No")});
         flights.open();
         legs.open();
-        QCOMPARE(column(legs, QStringLiteral("Dep_Arpt")), QStringList({QStringLiteral("KJFK"), QStringLiteral("KBOS"), QStringLiteral("KORD")}));
+        QCOMPARE(column(legs, QStringLiteral("Dep_Arpt")),
+                 QStringList({QStringLiteral("KJFK"), QStringLiteral("KBOS"), QStringLiteral("KORD")}));
         QSignalSpy scrolled(&legs, &Dataset::scrolled);
         flights.next();
         QVERIFY(scrolled.count() > 0);
@@ -178,8 +207,9 @@ private slots:
         t.post();
         QCOMPARE(t.state(), DatasetState::Browse);
         QCOMPARE(t[QStringLiteral("Log_No")].asString(), QStringLiteral("NEW"));
-        QCOMPARE(log, QStringList({QStringLiteral("afterOpen"), QStringLiteral("beforeInsert"), QStringLiteral("afterInsert"),
-                                   QStringLiteral("beforePost"), QStringLiteral("beforePost"), QStringLiteral("afterPost")}));
+        QCOMPARE(log, QStringList({QStringLiteral("afterOpen"), QStringLiteral("beforeInsert"),
+                                   QStringLiteral("afterInsert"), QStringLiteral("beforePost"),
+                                   QStringLiteral("beforePost"), QStringLiteral("afterPost")}));
         QCOMPARE(states.count(), 2);
 
         // An insert the rules refuse quietly leaves no trace.
@@ -284,7 +314,8 @@ private slots:
         QTest::newRow("all fail") << QList<ErrorAction>{ErrorAction::Fail, ErrorAction::Fail} << ErrorAction::Fail << 2;
         QTest::newRow("second aborts") << QList<ErrorAction>{ErrorAction::Fail, ErrorAction::Abort, ErrorAction::Retry}
                                        << ErrorAction::Abort << 2;
-        QTest::newRow("first retries") << QList<ErrorAction>{ErrorAction::Retry, ErrorAction::Abort} << ErrorAction::Retry << 1;
+        QTest::newRow("first retries") << QList<ErrorAction>{ErrorAction::Retry, ErrorAction::Abort}
+                                       << ErrorAction::Retry << 1;
     }
 
     void errorHandlersFirstAnswerWins()
@@ -316,7 +347,8 @@ private slots:
             const Subscription s = t[u"No_Such_Field"_s].onChange.add([](Field &) {});
             QFAIL("installed on a missing field");
         } catch (const twq::Error &e) {
-            QVERIFY2(e.message().contains(u"FltLog"_s) && e.message().contains(u"No_Such_Field"_s), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(u"FltLog"_s) && e.message().contains(u"No_Such_Field"_s),
+                     qPrintable(e.message()));
         }
     }
 
@@ -326,13 +358,14 @@ private slots:
         Table flights(&fx.c, QStringLiteral("FltLog"));
         Table legs(&fx.c, QStringLiteral("FltLeg"));
         legs.setIndexName(QStringLiteral("BYLEG"));
-        legs.addLookupField({QStringLiteral("FlightNo"), FieldType::Character, 10, 0}, {QStringLiteral("Log_No")}, &flights,
-                            {QStringLiteral("Log_No")}, QStringLiteral("Flight_No"));
+        legs.addLookupField({QStringLiteral("FlightNo"), FieldType::Character, 10, 0}, {QStringLiteral("Log_No")},
+                            &flights, {QStringLiteral("Log_No")}, QStringLiteral("Flight_No"));
         Field *label = legs.addCalculatedField({QStringLiteral("Label"), FieldType::Character, 30, 0});
         int calcRuns = 0;
         const Subscription calc = legs.onCalcFields.add([&](Dataset &d) {
             ++calcRuns;
-            d[QStringLiteral("Label")].setValue(d[QStringLiteral("Log_No")].asString() + QLatin1Char('/') + d[QStringLiteral("Leg_No")].asString());
+            d[QStringLiteral("Label")].setValue(d[QStringLiteral("Log_No")].asString() + QLatin1Char('/')
+                                                + d[QStringLiteral("Leg_No")].asString());
         });
         flights.open();
         legs.open();
@@ -460,7 +493,8 @@ private slots:
         t.post();
         QCOMPARE(t[QStringLiteral("Flight_No")].asString(), QStringLiteral("F200"));
         QCOMPARE(t.recNo(), 2);
-        QCOMPARE(column(t, QStringLiteral("Flight_No")), QStringList({QStringLiteral("F050"), QStringLiteral("F100"), QStringLiteral("F200")}));
+        QCOMPARE(column(t, QStringLiteral("Flight_No")),
+                 QStringList({QStringLiteral("F050"), QStringLiteral("F100"), QStringLiteral("F200")}));
         t.last();
         t.edit();
         t[QStringLiteral("Archived")].setValue(true);  // leaves the filtered view
@@ -499,13 +533,17 @@ private slots:
         c.open(dir.path());
         c.createTable(QStringLiteral("Items"), parseFieldList(QStringLiteral("Code,CHARACTER,10,0;Qty,INTEGER,4,0;")));
         c.createTag(QStringLiteral("Items"), {QStringLiteral("BYCODE"), QStringLiteral("Code"), QString(), 0});
-        c.createTag(QStringLiteral("Items"), {QStringLiteral("BYCODEDESC"), QStringLiteral("Code"), QString(), TagDescending});
+        c.createTag(QStringLiteral("Items"),
+                    {QStringLiteral("BYCODEDESC"), QStringLiteral("Code"), QString(), TagDescending});
         constexpr int kRows = 500;
         {
             UnitOfWork uow(c);
             for (int i = 0; i < kRows; ++i)
                 c.execute(QStringLiteral("INSERT INTO Items VALUES (?, ?)"),
-                          {emptyKeys && i % 3 == 0 ? QVariant() : QVariant(QStringLiteral("C%1").arg(i % 50, 3, 10, QLatin1Char('0'))), qint64(i)});
+                          {emptyKeys && i % 3 == 0
+                               ? QVariant()
+                               : QVariant(QStringLiteral("C%1").arg(i % 50, 3, 10, QLatin1Char('0'))),
+                           qint64(i)});
             uow.commit();
         }
         Table walker(&c, QStringLiteral("Items"));
@@ -559,7 +597,8 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, text);
         QFETCH(QVariant, expected);
-        MemTable m(parseFieldList(QStringLiteral("Qty,INTEGER,4,0;Hours,DOUBLE,8,1;Day,DATE,4,0;At,TIME,4,0;Flag,LOGICAL,1,0;")));
+        MemTable m(parseFieldList(
+            QStringLiteral("Qty,INTEGER,4,0;Hours,DOUBLE,8,1;Day,DATE,4,0;At,TIME,4,0;Flag,LOGICAL,1,0;")));
         m.open();
         m.append();
         Field &f = m[field];
@@ -590,7 +629,8 @@ private slots:
             m[QStringLiteral("Name")].setValue(QString::fromLatin1(n));
             m.post();
         }
-        QCOMPARE(column(m, QStringLiteral("Name")), QStringList({QStringLiteral("Alpha"), QStringLiteral("Bravo"), QStringLiteral("charlie"), QStringLiteral("delta")}));
+        QCOMPARE(column(m, QStringLiteral("Name")), QStringList({QStringLiteral("Alpha"), QStringLiteral("Bravo"),
+                                                                 QStringLiteral("charlie"), QStringLiteral("delta")}));
         QVERIFY(m.findKey({QStringLiteral("CHARLIE")}));
         m.setFilter(QStringLiteral("AT(\"r\",Name)>0"));
         m.setFiltered(true);

@@ -40,7 +40,7 @@ void writeText(const QString &path, const QByteArray &text)
     f.write(text);
 }
 
-} // namespace
+}  // namespace
 
 // The data version in the table Rev and the numbered upgrade scripts.
 class TestDataVersion : public QObject
@@ -50,7 +50,7 @@ class TestDataVersion : public QObject
 private slots:
     void readDataVersion_data()
     {
-        QTest::addColumn<QString>("rev");  // "none": no table; else the records, comma separated
+        QTest::addColumn<QString>("rev");       // "none": no table; else the records, comma separated
         QTest::addColumn<QByteArray>("dbIni");  // empty: no DB.ini
         QTest::addColumn<int>("expected");
         QTest::addColumn<QList<qint64>>("stored");
@@ -58,7 +58,8 @@ private slots:
         QTest::newRow("first record counts") << u"12,3"_s << QByteArray() << 12 << QList<qint64>{12, 3};
         QTest::newRow("empty, seeded from DB.ini")
             << QString() << QByteArray("[system]\ndbversion = 12\n") << 12 << QList<qint64>{12};
-        QTest::newRow("empty, DB.ini without the key") << QString() << QByteArray("[Update]\nStructure=1\n") << 0 << QList<qint64>{0};
+        QTest::newRow("empty, DB.ini without the key")
+            << QString() << QByteArray("[Update]\nStructure=1\n") << 0 << QList<qint64>{0};
         QTest::newRow("empty, no DB.ini") << QString() << QByteArray() << -1 << QList<qint64>{};
         QTest::newRow("no Rev table") << u"none"_s << QByteArray("[System]\nDBVersion=5\n") << -1 << QList<qint64>{};
     }
@@ -143,7 +144,8 @@ private slots:
         QVERIFY(!clean);
         QCOMPARE(asked, (QStringList{u"dbUpdate10"_s, u"dbUpdate11"_s, u"dbUpdate12"_s, u"dbUpdate13"_s}));
         QCOMPARE(reports.size(), 1);
-        QVERIFY2(reports.at(0).startsWith(u"dbUpdate12 failed! ADS/SQL ERROR: Error 7057"_s), qPrintable(reports.at(0)));
+        QVERIFY2(reports.at(0).startsWith(u"dbUpdate12 failed! ADS/SQL ERROR: Error 7057"_s),
+                 qPrintable(reports.at(0)));
         Connection c;
         c.open(dir.path());
         Statement st = c.prepare(u"SELECT Msg FROM Log ORDER BY rowid"_s);
@@ -167,7 +169,11 @@ private slots:
         makeRev(dir.path(), {from});
         int asked = 0;
         QVERIFY(UpgradeDataVersion(
-            dir.path(), from, [&](const QString &) -> std::optional<QString> { ++asked; return std::nullopt; },
+            dir.path(), from,
+            [&](const QString &) -> std::optional<QString> {
+                ++asked;
+                return std::nullopt;
+            },
             [](const QString &) {}));
         QCOMPARE(asked, 0);
         QCOMPARE(ReadDataVersion(dir.path()), from);

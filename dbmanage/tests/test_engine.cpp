@@ -12,8 +12,9 @@ namespace {
 
 QList<FieldDef> sampleFields()
 {
-    return parseFieldList(QStringLiteral("Key_No,CHARACTER,15,0;Name,CHARACTER,30,0;Amount,NUMERIC,10,2;Qty,INTEGER,4,0;"
-                                         "Flag,LOGICAL,1,0;Day,DATE,4,0;Stamp,TIMESTAMP,8,0;Notes,MEMO,9,0;"));
+    return parseFieldList(
+        QStringLiteral("Key_No,CHARACTER,15,0;Name,CHARACTER,30,0;Amount,NUMERIC,10,2;Qty,INTEGER,4,0;"
+                       "Flag,LOGICAL,1,0;Day,DATE,4,0;Stamp,TIMESTAMP,8,0;Notes,MEMO,9,0;"));
 }
 
 // A data folder with the table "Sample", optionally with a unique tag on its key.
@@ -27,11 +28,12 @@ struct SampleFolder
         c.open(dir.path());
         c.createTable(QStringLiteral("Sample"), sampleFields());
         if (uniqueKey)
-            c.createTag(QStringLiteral("Sample"), {QStringLiteral("BYKEY"), QStringLiteral("Key_No"), QString(), TagUnique});
+            c.createTag(QStringLiteral("Sample"),
+                        {QStringLiteral("BYKEY"), QStringLiteral("Key_No"), QString(), TagUnique});
     }
 };
 
-} // namespace
+}  // namespace
 
 // The engine's schema, statement and transaction behaviour on a real data folder.
 class TestEngine : public QObject
@@ -48,9 +50,10 @@ private slots:
     void fieldListRoundTrip_data()
     {
         QTest::addColumn<QString>("declared");
-        const char *words[] = {"LOGICAL,1,0", "NUMERIC,10,2", "DATE,4,0", "CHARACTER,40,0", "MEMO,9,0", "BINARY,9,0",
-                               "VARCHAR,250,0", "COMPACTDATE,4,0", "DOUBLE,8,3", "INTEGER,4,0", "SHORTINT,2,0", "TIME,4,0",
-                               "TIMESTAMP,8,0", "AUTOINC,4,0", "RAW,16,0", "CURDOUBLE,8,2", "MONEY,8,4"};
+        const char *words[]
+            = {"LOGICAL,1,0",   "NUMERIC,10,2",    "DATE,4,0",   "CHARACTER,40,0", "MEMO,9,0",     "BINARY,9,0",
+               "VARCHAR,250,0", "COMPACTDATE,4,0", "DOUBLE,8,3", "INTEGER,4,0",    "SHORTINT,2,0", "TIME,4,0",
+               "TIMESTAMP,8,0", "AUTOINC,4,0",     "RAW,16,0",   "CURDOUBLE,8,2",  "MONEY,8,4"};
         for (const char *w : words)
             QTest::newRow(w) << QStringLiteral("Some_Field,%1;").arg(QLatin1String(w));
         QTest::newRow("several, mixed case")
@@ -79,12 +82,15 @@ private slots:
         QTest::addColumn<int>("options");
         QTest::addColumn<QString>("optionText");
         QTest::newRow("plain") << QStringLiteral("Key_No") << QString() << 0 << QStringLiteral("[]");
-        QTest::newRow("unique") << QStringLiteral("KEY_NO") << QString() << int(TagUnique) << QStringLiteral("[UNIQUE]");
-        QTest::newRow("compound") << QStringLiteral("Name;Day") << QString() << int(TagCompound) << QStringLiteral("[COMPOUND]");
-        QTest::newRow("all options") << QStringLiteral("Name;Qty") << QString() << int(TagCompound | TagCustom | TagDescending | TagUnique)
+        QTest::newRow("unique") << QStringLiteral("KEY_NO") << QString() << int(TagUnique)
+                                << QStringLiteral("[UNIQUE]");
+        QTest::newRow("compound") << QStringLiteral("Name;Day") << QString() << int(TagCompound)
+                                  << QStringLiteral("[COMPOUND]");
+        QTest::newRow("all options") << QStringLiteral("Name;Qty") << QString()
+                                     << int(TagCompound | TagCustom | TagDescending | TagUnique)
                                      << QStringLiteral("[COMPOUND,CUSTOM,DESCENDING,UNIQUE]");
-        QTest::newRow("condition") << QStringLiteral("UPPER(Name)") << QStringLiteral("Flag=false") << int(TagDescending)
-                                   << QStringLiteral("[DESCENDING]");
+        QTest::newRow("condition") << QStringLiteral("UPPER(Name)") << QStringLiteral("Flag=false")
+                                   << int(TagDescending) << QStringLiteral("[DESCENDING]");
     }
 
     void tagRoundTrip()
@@ -182,8 +188,14 @@ private slots:
         Connection &c = fx.c;
         Table t(&c, QStringLiteral("Sample"));
         t.open();
-        const struct { const char *key; int qty; double amount; QDate day; } rows[] = {
-            {"A", 1, 1.5, QDate(2024, 1, 1)}, {"B", 2, 2.5, QDate(2024, 2, 1)}, {"C", 3, 3.5, QDate(2024, 3, 1)}};
+        const struct
+        {
+            const char *key;
+            int qty;
+            double amount;
+            QDate day;
+        } rows[]
+            = {{"A", 1, 1.5, QDate(2024, 1, 1)}, {"B", 2, 2.5, QDate(2024, 2, 1)}, {"C", 3, 3.5, QDate(2024, 3, 1)}};
         for (const auto &r : rows) {
             t.append();
             t[QStringLiteral("Key_No")].setValue(QString::fromLatin1(r.key));
@@ -193,7 +205,8 @@ private slots:
             t.post();
         }
         Query q(&c);
-        q.setSql(QStringLiteral("SELECT Key_No, Day FROM Sample WHERE Day >= :From AND Qty < :MaxQty AND Amount > :Min AND Key_No <> :Skip ORDER BY Key_No"));
+        q.setSql(QStringLiteral(
+            "SELECT Key_No, Day FROM Sample WHERE Day >= :From AND Qty < :MaxQty AND Amount > :Min AND Key_No <> :Skip ORDER BY Key_No"));
         q.setParam(QStringLiteral("From"), QDate(2024, 2, 1), ParamType::Date);
         q.setParam(QStringLiteral("maxqty"), 10, ParamType::Integer);
         q.setParam(QStringLiteral("Min"), 0.0, ParamType::Float);
@@ -205,7 +218,8 @@ private slots:
 
         // A statement with parameters, executed; every statement of the text runs.
         Query u(&c);
-        u.setSql(QStringLiteral("UPDATE Sample SET Qty = Qty + :Step WHERE Key_No = :Key; DELETE FROM Sample WHERE Key_No = 'C'"));
+        u.setSql(QStringLiteral(
+            "UPDATE Sample SET Qty = Qty + :Step WHERE Key_No = :Key; DELETE FROM Sample WHERE Key_No = 'C'"));
         u.setParam(QStringLiteral("Step"), 10, ParamType::Integer);
         u.setParam(QStringLiteral("Key"), QStringLiteral("A"), ParamType::String);
         u.execSql();
@@ -236,7 +250,8 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::newRow("table exists") << QStringLiteral("CREATE TABLE Sample (X INT)") << ErrorCode::ObjectExists;
         QTest::newRow("drop missing table") << QStringLiteral("DROP TABLE Missing") << ErrorCode::ObjectExists;
-        QTest::newRow("duplicate column") << QStringLiteral("ALTER TABLE Sample ADD COLUMN Name TEXT") << ErrorCode::ObjectExists;
+        QTest::newRow("duplicate column")
+            << QStringLiteral("ALTER TABLE Sample ADD COLUMN Name TEXT") << ErrorCode::ObjectExists;
         QTest::newRow("syntax") << QStringLiteral("SELEC nonsense") << ErrorCode::SqlError;
     }
 
@@ -268,7 +283,8 @@ private slots:
         QCOMPARE(c.tags(QStringLiteral("Copy")), c.tags(QStringLiteral("Sample")));
 
         // Copying matches fields by name; a field that got shorter is cut to its length.
-        c.createTable(QStringLiteral("Narrow"), parseFieldList(QStringLiteral("Extra,INTEGER,4,0;NAME,CHARACTER,6,0;key_no,CHARACTER,15,0;")));
+        c.createTable(QStringLiteral("Narrow"),
+                      parseFieldList(QStringLiteral("Extra,INTEGER,4,0;NAME,CHARACTER,6,0;key_no,CHARACTER,15,0;")));
         c.copyRecords(QStringLiteral("Sample"), QStringLiteral("Narrow"));
         Query q(&c);
         q.setSql(QStringLiteral("SELECT key_no, NAME, Extra FROM Narrow ORDER BY key_no"));
@@ -302,7 +318,8 @@ private slots:
         t.open();
         QCOMPARE(t.recordCount(), 0);
         QVERIFY(c.tableExists(QStringLiteral("SAMPLE")));
-        QCOMPARE(c.tableNames(), QStringList({QStringLiteral("Copy"), QStringLiteral("Narrow"), QStringLiteral("Sample")}));
+        QCOMPARE(c.tableNames(),
+                 QStringList({QStringLiteral("Copy"), QStringLiteral("Narrow"), QStringLiteral("Sample")}));
     }
 
     void typedValuesSurviveStorage()

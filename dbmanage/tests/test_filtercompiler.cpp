@@ -32,12 +32,12 @@ QVariant clock(int h, int mi)
 const QVariant null;
 
 const QList<FieldDef> fixtureFields{
-    {u"Id"_s, FieldType::Integer, 4, 0},         {u"Name"_s, FieldType::Character, 30, 0},
-    {u"Code"_s, FieldType::Varchar, 10, 0},      {u"Notes"_s, FieldType::Memo, 9, 0},
-    {u"Archived"_s, FieldType::Logical, 1, 0},   {u"Closed"_s, FieldType::Logical, 1, 0},
-    {u"Dep_Date"_s, FieldType::Date, 4, 0},      {u"Due_Date"_s, FieldType::CompactDate, 4, 0},
-    {u"On_Duty"_s, FieldType::Timestamp, 8, 0},  {u"Start_Time"_s, FieldType::Time, 4, 0},
-    {u"Hrs"_s, FieldType::Double, 8, 2},         {u"Cycles"_s, FieldType::Integer, 4, 0},
+    {u"Id"_s, FieldType::Integer, 4, 0},        {u"Name"_s, FieldType::Character, 30, 0},
+    {u"Code"_s, FieldType::Varchar, 10, 0},     {u"Notes"_s, FieldType::Memo, 9, 0},
+    {u"Archived"_s, FieldType::Logical, 1, 0},  {u"Closed"_s, FieldType::Logical, 1, 0},
+    {u"Dep_Date"_s, FieldType::Date, 4, 0},     {u"Due_Date"_s, FieldType::CompactDate, 4, 0},
+    {u"On_Duty"_s, FieldType::Timestamp, 8, 0}, {u"Start_Time"_s, FieldType::Time, 4, 0},
+    {u"Hrs"_s, FieldType::Double, 8, 2},        {u"Cycles"_s, FieldType::Integer, 4, 0},
     {u"Photo"_s, FieldType::Binary, 9, 0},
 };
 
@@ -46,27 +46,24 @@ QList<QVariantList> fixtureRows()
 {
     const QByteArray twoBytes("\x01\x02", 2);
     return {
-        {1, u"Alpha"_s, u"A1"_s, u"first note"_s, 0, 1, day(2024, 3, 5), day(2024, 6, 30),
-         stamp(2024, 3, 5, 8, 30), clock(8, 30), 10.5, 100, twoBytes},
-        {2, u"alpha"_s, u"a1"_s, null, null, 0, day(2024, 3, 6), null, stamp(2024, 3, 6, 22, 15),
-         clock(22, 15), 0.0, 0, QByteArray("")},
+        {1, u"Alpha"_s, u"A1"_s, u"first note"_s, 0, 1, day(2024, 3, 5), day(2024, 6, 30), stamp(2024, 3, 5, 8, 30),
+         clock(8, 30), 10.5, 100, twoBytes},
+        {2, u"alpha"_s, u"a1"_s, null, null, 0, day(2024, 3, 6), null, stamp(2024, 3, 6, 22, 15), clock(22, 15), 0.0, 0,
+         QByteArray("")},
         {3, u"O'Brien"_s, u"B2"_s, u"   "_s, 1, null, day(2024, 2, 29), day(2024, 3, 31),
          stamp(2024, 2, 29, 23, 59, 30), clock(23, 59), 3.25, 7, null},
-        {4, u"say \"hi\""_s, u"C3"_s, u""_s, 0, 1, day(2023, 12, 31), day(2025, 1, 1),
-         stamp(2023, 12, 31, 12, 0), clock(12, 0), 12.0, 50, null},
+        {4, u"say \"hi\""_s, u"C3"_s, u""_s, 0, 1, day(2023, 12, 31), day(2025, 1, 1), stamp(2023, 12, 31, 12, 0),
+         clock(12, 0), 12.0, 50, null},
         {5, u"50% off"_s, u"50%"_s, u"50% off"_s, 0, 0, null, null, null, null, null, null, null},
-        {6, u"a_b"_s, u"a_b"_s, null, 0, 0, day(2024, 3, 5), null, stamp(2024, 3, 5, 0, 0),
-         clock(0, 0), 1.0, 1, null},
+        {6, u"a_b"_s, u"a_b"_s, null, 0, 0, day(2024, 3, 5), null, stamp(2024, 3, 5, 0, 0), clock(0, 0), 1.0, 1, null},
         {7, u"c*d"_s, u"c*"_s, null, 0, null, day(2024, 1, 15), null, null, null, 7.5, 7, null},
         {8, u"charlie"_s, u"CH"_s, u"call charlie  "_s, 0, 0, day(2024, 3, 10), day(2024, 3, 10),
          stamp(2024, 3, 10, 13, 5), clock(13, 5), 100.0, 1000, null},
         {9, null, null, null, null, null, null, null, null, null, null, null, null},
-        {10, u""_s, u""_s, null, 1, 1, day(2024, 3, 5), null, stamp(2024, 3, 5, 23, 0), null, -2.5,
-         -3, null},
-        {11, u"aXb"_s, u"aXb"_s, null, 0, 0, day(2024, 4, 1), null, stamp(2024, 4, 1, 6, 0), null, 0.5,
-         5, null},
-        {12, u"50 and off"_s, u"5000"_s, null, 0, 0, day(2024, 3, 4), null, stamp(2024, 3, 4, 18, 0),
-         null, 2.0, 2, null},
+        {10, u""_s, u""_s, null, 1, 1, day(2024, 3, 5), null, stamp(2024, 3, 5, 23, 0), null, -2.5, -3, null},
+        {11, u"aXb"_s, u"aXb"_s, null, 0, 0, day(2024, 4, 1), null, stamp(2024, 4, 1, 6, 0), null, 0.5, 5, null},
+        {12, u"50 and off"_s, u"5000"_s, null, 0, 0, day(2024, 3, 4), null, stamp(2024, 3, 4, 18, 0), null, 2.0, 2,
+         null},
     };
 }
 
@@ -98,7 +95,7 @@ ExpressionContext fixtureContext()
     return context;
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(twq::dbmanage::FieldDef)
 
@@ -192,21 +189,19 @@ QVariant column(sqlite3_stmt *stmt, int i)
     switch (sqlite3_column_type(stmt, i)) {
     case SQLITE_INTEGER: return qint64(sqlite3_column_int64(stmt, i));
     case SQLITE_FLOAT: return sqlite3_column_double(stmt, i);
-    case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)));
+    case SQLITE_TEXT: return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)));
     default: return {};
     }
 }
 
-} // namespace
+}  // namespace
 
 QList<int> TestFilterCompiler::select(const QString &where, const QVariantList &binds, QString *error)
 {
     const QString sql = u"SELECT \"Id\" FROM t WHERE "_s + where + u" ORDER BY \"Id\""_s;
     sqlite3_stmt *stmt = nullptr;
     QList<int> ids;
-    if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK
-        || !bindAll(stmt, binds)) {
+    if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK || !bindAll(stmt, binds)) {
         *error = QString::fromUtf8(sqlite3_errmsg(m_db)) + u" in: "_s + sql;
     } else {
         int rc;
@@ -248,17 +243,16 @@ void TestFilterCompiler::initTestCase()
     QCOMPARE(sqlite3_open(":memory:", &m_db), SQLITE_OK);
     QStringList columns;
     for (const FieldDef &f : fixtureFields) {
-        const QString type = isTextType(f.type) ? u"TEXT"_s
-            : f.type == FieldType::Binary       ? u"BLOB"_s
-            : isFloatType(f.type) || f.type == FieldType::Timestamp ? u"REAL"_s
-                                                                     : u"INTEGER"_s;
+        const QString type = isTextType(f.type)                                      ? u"TEXT"_s
+                             : f.type == FieldType::Binary                           ? u"BLOB"_s
+                             : isFloatType(f.type) || f.type == FieldType::Timestamp ? u"REAL"_s
+                                                                                     : u"INTEGER"_s;
         columns.append(u'"' + f.name + u"\" "_s + type);
     }
     QString error;
     QVERIFY2(exec(u"CREATE TABLE t ("_s + columns.join(u", "_s) + u')', &error), qPrintable(error));
 
-    const QString insert = u"INSERT INTO t VALUES ("_s
-        + QStringList(fixtureFields.size(), u"?"_s).join(u", "_s) + u')';
+    const QString insert = u"INSERT INTO t VALUES ("_s + QStringList(fixtureFields.size(), u"?"_s).join(u", "_s) + u')';
     for (const QVariantList &values : fixtureRows()) {
         QCOMPARE(values.size(), fixtureFields.size());
         sqlite3_stmt *stmt = nullptr;
@@ -289,11 +283,10 @@ void TestFilterCompiler::selectsRows_data()
     QTest::newRow(".N. is false") << u"Closed = .n."_s << QList<int>{2, 3, 5, 6, 7, 8, 9, 11, 12};
     QTest::newRow("bare field") << u"Closed"_s << QList<int>{1, 4, 10};
     QTest::newRow("! bare field") << u"!Closed"_s << QList<int>{2, 3, 5, 6, 7, 8, 9, 11, 12};
-    QTest::newRow(".not. twice") << u".not. Closed .and. .NOT. Archived"_s
-                                 << QList<int>{2, 5, 6, 7, 8, 9, 11, 12};
+    QTest::newRow(".not. twice") << u".not. Closed .and. .NOT. Archived"_s << QList<int>{2, 5, 6, 7, 8, 9, 11, 12};
     QTest::newRow("field against its negation") << u"Archived= (not Archived)"_s << QList<int>{};
-    QTest::newRow("logical field against logical field") << u"Closed = Archived"_s
-                                                        << QList<int>{2, 5, 6, 7, 8, 9, 10, 11, 12};
+    QTest::newRow("logical field against logical field")
+        << u"Closed = Archived"_s << QList<int>{2, 5, 6, 7, 8, 9, 10, 11, 12};
     QTest::newRow("= Null") << u"Archived = Null"_s << QList<int>{2, 9};
     QTest::newRow("NOT (= Null)") << u"NOT (Archived = Null)"_s << allBut({2, 9});
     QTest::newRow("constant true") << u".T."_s << allRows();
@@ -336,8 +329,7 @@ void TestFilterCompiler::selectsRows_data()
     QTest::newRow("RIGHT") << u"RIGHT(Name, 3) = \"off\""_s << QList<int>{5, 12};
     QTest::newRow("RIGHT of 0 is empty") << u"RIGHT(Name, 0) = \"\""_s << allRows();
     QTest::newRow("TRIM of memo") << u"TRIM(Notes) = \"\""_s << QList<int>{2, 3, 4, 6, 7, 9, 10, 11, 12};
-    QTest::newRow("LTRIM and ALLTRIM") << u"LTRIM(\"  x\") + ALLTRIM(\" y \") = \"xy\" .and. Id = 1"_s
-                                       << QList<int>{1};
+    QTest::newRow("LTRIM and ALLTRIM") << u"LTRIM(\"  x\") + ALLTRIM(\" y \") = \"xy\" .and. Id = 1"_s << QList<int>{1};
     QTest::newRow("concatenation") << u"Name + Code = \"AlphaA1\""_s << QList<int>{1};
     QTest::newRow("concatenation with literal") << u"Name+\"!\" = \"a_b!\""_s << QList<int>{6};
     QTest::newRow("concatenation with NULL") << u"Name + \"-\" = \"-\""_s << QList<int>{9, 10};
@@ -352,8 +344,7 @@ void TestFilterCompiler::selectsRows_data()
     QTest::newRow("empty compact date") << u"empty(Due_Date)"_s << allBut({1, 3, 4, 8});
     QTest::newRow("empty timestamp") << u"empty(On_Duty)"_s << QList<int>{5, 7, 9};
     QTest::newRow("empty logical") << u"empty(Closed)"_s << QList<int>{2, 3, 5, 6, 7, 8, 9, 11, 12};
-    QTest::newRow("empty time: midnight is a time") << u"empty(Start_Time)"_s
-                                                   << QList<int>{5, 7, 9, 10, 11, 12};
+    QTest::newRow("empty time: midnight is a time") << u"empty(Start_Time)"_s << QList<int>{5, 7, 9, 10, 11, 12};
     QTest::newRow("empty binary") << u"empty(Photo)"_s << allBut({1});
     QTest::newRow("empty Null") << u"empty(Null)"_s << allRows();
 
@@ -384,9 +375,8 @@ void TestFilterCompiler::selectsRows_data()
     QTest::newRow("STOD") << u"Dep_Date = STOD(\"20240305\")"_s << QList<int>{1, 6, 10};
     QTest::newRow("STOD range") << u"((Dep_Date>=STOD(\"20240301\"))AND(Dep_Date<=STOD(\"20240305\")))"_s
                                 << QList<int>{1, 6, 10, 12};
-    QTest::newRow("STOD range negated")
-        << u"(NOT ((Dep_Date>=STOD(\"20240301\"))AND(Dep_Date<=STOD(\"20240305\"))))"_s
-        << QList<int>{2, 3, 4, 5, 7, 8, 9, 11};
+    QTest::newRow("STOD range negated") << u"(NOT ((Dep_Date>=STOD(\"20240301\"))AND(Dep_Date<=STOD(\"20240305\"))))"_s
+                                        << QList<int>{2, 3, 4, 5, 7, 8, 9, 11};
     QTest::newRow("date <= MM/DD/YYYY text") << u"(Dep_Date<=\"03/04/2024\")"_s << QList<int>{3, 4, 7, 12};
     QTest::newRow("date > ISO text") << u"Dep_Date > \"2024-03-05\""_s << QList<int>{2, 8, 11};
     QTest::newRow("compact date, short month") << u"Due_Date <= \"3/31/2024\""_s << QList<int>{3, 8};
@@ -400,43 +390,36 @@ void TestFilterCompiler::selectsRows_data()
     QTest::newRow("date - date") << u"Due_Date - Dep_Date > 100"_s << QList<int>{1, 4};
     QTest::newRow("IIF(EMPTY()) over dates")
         << u"(IIF(EMPTY(Due_Date),Dep_Date,Due_Date) > CTOD(\"03/31/2024\"))"_s << QList<int>{1, 4, 11};
-    QTest::newRow("date against timestamp") << u"Dep_Date < CTOTS(\"03/05/2024 12:00\")"_s
-                                            << QList<int>{1, 3, 4, 6, 7, 10, 12};
-    QTest::newRow("CTOTS with AM") << u"On_Duty > CTOTS(\"03/05/2024 8:30:00 AM\")"_s
-                                   << QList<int>{2, 8, 10, 11};
+    QTest::newRow("date against timestamp")
+        << u"Dep_Date < CTOTS(\"03/05/2024 12:00\")"_s << QList<int>{1, 3, 4, 6, 7, 10, 12};
+    QTest::newRow("CTOTS with AM") << u"On_Duty > CTOTS(\"03/05/2024 8:30:00 AM\")"_s << QList<int>{2, 8, 10, 11};
     QTest::newRow("CTOTS window")
         << u"(On_Duty > CTOTS(\"03/05/2024 12:00:00 AM\")) and (On_Duty < CTOTS(\"03/06/2024 10:15:00 PM\"))"_s
         << QList<int>{1, 10};
-    QTest::newRow("timestamp against date text") << u"On_Duty >= \"2024-03-05\""_s
-                                                 << QList<int>{1, 2, 6, 8, 10, 11};
-    QTest::newRow("timestamp against date-time text") << u"On_Duty < \"03/05/2024 08:30 AM\""_s
-                                                      << QList<int>{3, 4, 6, 12};
-    QTest::newRow("DTOS of a timestamp just before midnight") << u"DTOS(On_Duty) = \"20240229\""_s
-                                                              << QList<int>{3};
+    QTest::newRow("timestamp against date text") << u"On_Duty >= \"2024-03-05\""_s << QList<int>{1, 2, 6, 8, 10, 11};
+    QTest::newRow("timestamp against date-time text")
+        << u"On_Duty < \"03/05/2024 08:30 AM\""_s << QList<int>{3, 4, 6, 12};
+    QTest::newRow("DTOS of a timestamp just before midnight") << u"DTOS(On_Duty) = \"20240229\""_s << QList<int>{3};
     QTest::newRow("empty date text is Null") << u"Due_Date = \"\""_s << allBut({1, 3, 4, 8});
     QTest::newRow("time against text") << u"Start_Time >= \"22:00\""_s << QList<int>{2, 3};
     QTest::newRow("time against 12 PM") << u"Start_Time < \"12:00 PM\""_s << QList<int>{1, 6};
 
     // Nesting and precedence.
-    QTest::newRow(".and. binds tighter than .or.") << u"Code = \"A1\" .or. Code = \"B2\" .and. Hrs > 5"_s
-                                                   << QList<int>{1};
-    QTest::newRow("parentheses") << u"(Code = \"A1\" .or. Code = \"B2\") .and. Hrs > 3"_s
-                                 << QList<int>{1, 3};
+    QTest::newRow(".and. binds tighter than .or.")
+        << u"Code = \"A1\" .or. Code = \"B2\" .and. Hrs > 5"_s << QList<int>{1};
+    QTest::newRow("parentheses") << u"(Code = \"A1\" .or. Code = \"B2\") .and. Hrs > 3"_s << QList<int>{1, 3};
     QTest::newRow("negated group") << u".not. (Hrs > 1 .or. Cycles > 1)"_s << QList<int>{2, 5, 6, 9, 10};
-    QTest::newRow("logical with nested or") << u"Archived=false .and. (Closed=true .or. empty(Name))"_s
-                                            << QList<int>{1, 4, 9};
-    QTest::newRow("plain words, any case") << u"archived = false AND NOT closed Or Code = \"B2\""_s
-                                           << QList<int>{2, 3, 5, 6, 7, 8, 9, 11, 12};
+    QTest::newRow("logical with nested or")
+        << u"Archived=false .and. (Closed=true .or. empty(Name))"_s << QList<int>{1, 4, 9};
+    QTest::newRow("plain words, any case")
+        << u"archived = false AND NOT closed Or Code = \"B2\""_s << QList<int>{2, 3, 5, 6, 7, 8, 9, 11, 12};
     QTest::newRow("coming-due view")
-        << u"((Hrs<=(Cycles+     0.5)) .or. (Cycles<=(Hrs+-4)) .or. (Due_Date<=\"03/31/2024\"))"_s
-        << allBut({5, 9});
+        << u"((Hrs<=(Cycles+     0.5)) .or. (Cycles<=(Hrs+-4)) .or. (Due_Date<=\"03/31/2024\"))"_s << allBut({5, 9});
     QTest::newRow("coming-due negated")
-        << u"!((Hrs<=(Cycles+     0.5)) .or. (Cycles<=(Hrs+-4)) .or. (Due_Date<=\"03/31/2024\"))"_s
-        << QList<int>{5, 9};
+        << u"!((Hrs<=(Cycles+     0.5)) .or. (Cycles<=(Hrs+-4)) .or. (Due_Date<=\"03/31/2024\"))"_s << QList<int>{5, 9};
     QTest::newRow("type filter with view") << u"(Code=\"A1\") .and. (! empty(Notes))"_s << QList<int>{1};
     QTest::newRow("IIF over numbers") << u"IIF(Closed, Hrs, Cycles) > 50"_s << QList<int>{8};
-    QTest::newRow("IIF over texts") << u"IIF(Hrs > 5, \"big\", \"small\") = \"big\""_s
-                                    << QList<int>{1, 4, 7, 8};
+    QTest::newRow("IIF over texts") << u"IIF(Hrs > 5, \"big\", \"small\") = \"big\""_s << QList<int>{1, 4, 7, 8};
 }
 
 void TestFilterCompiler::selectsRows()
@@ -476,16 +459,12 @@ void TestFilterCompiler::dateFormatFollowsContext_data()
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QList<int>>("ids");
 
-    QTest::newRow("day first") << u"DD.MM.CCYY"_s << u"Dep_Date = CTOD(\"05.03.2024\")"_s
-                               << QList<int>{1, 6, 10};
-    QTest::newRow("day first, comparison") << u"DD.MM.CCYY"_s << u"Dep_Date < \"01.03.2024\""_s
-                                           << QList<int>{3, 4, 7};
-    QTest::newRow("day first reads 03/05 as 3 May") << u"DD/MM/CCYY"_s
-                                                    << u"Dep_Date = CTOD(\"03/05/2024\")"_s << QList<int>{};
-    QTest::newRow("ISO whatever the format") << u"DD/MM/CCYY"_s << u"Dep_Date = \"2024-02-29\""_s
-                                             << QList<int>{3};
-    QTest::newRow("two-digit year") << u"MM/DD/YY"_s << u"Dep_Date = CTOD(\"03/05/24\")"_s
-                                    << QList<int>{1, 6, 10};
+    QTest::newRow("day first") << u"DD.MM.CCYY"_s << u"Dep_Date = CTOD(\"05.03.2024\")"_s << QList<int>{1, 6, 10};
+    QTest::newRow("day first, comparison") << u"DD.MM.CCYY"_s << u"Dep_Date < \"01.03.2024\""_s << QList<int>{3, 4, 7};
+    QTest::newRow("day first reads 03/05 as 3 May")
+        << u"DD/MM/CCYY"_s << u"Dep_Date = CTOD(\"03/05/2024\")"_s << QList<int>{};
+    QTest::newRow("ISO whatever the format") << u"DD/MM/CCYY"_s << u"Dep_Date = \"2024-02-29\""_s << QList<int>{3};
+    QTest::newRow("two-digit year") << u"MM/DD/YY"_s << u"Dep_Date = CTOD(\"03/05/24\")"_s << QList<int>{1, 6, 10};
 }
 
 void TestFilterCompiler::dateFormatFollowsContext()
@@ -542,8 +521,7 @@ void TestFilterCompiler::rejects_data()
     QTest::newRow("bad date text") << u"Dep_Date <= \"13/45/2024\""_s << u"not a date"_s;
     QTest::newRow("date text not a date") << u"Dep_Date = \"soon\""_s << u"not a date"_s;
     QTest::newRow("no 30 February") << u"Dep_Date = CTOD(\"02/30/2024\")"_s << u"not a date"_s;
-    QTest::newRow("two-digit year where century wanted") << u"Dep_Date = CTOD(\"03/05/24\")"_s
-                                                         << u"not a date"_s;
+    QTest::newRow("two-digit year where century wanted") << u"Dep_Date = CTOD(\"03/05/24\")"_s << u"not a date"_s;
     QTest::newRow("STOD not yyyymmdd") << u"STOD(\"2024-03-05\") = Dep_Date"_s << u"yyyymmdd"_s;
     QTest::newRow("STOD bad month") << u"STOD(\"20241301\") = Dep_Date"_s << u"yyyymmdd"_s;
     QTest::newRow("CTOTS bad hour") << u"On_Duty < CTOTS(\"03/05/2024 25:00\")"_s << u"not a date"_s;
@@ -652,13 +630,11 @@ void TestFilterCompiler::literalsNeverBecomeSql_data()
     QTest::newRow("statement") << u"Name = \"'); DROP TABLE t; --\""_s << u"DROP TABLE"_s << QList<int>{};
     QTest::newRow("AT") << u"AT(\"' OR ''='\", Name) > 0"_s << u"' OR ''='"_s << QList<int>{};
     QTest::newRow("$") << u"\"\\\" OR 1=1 --\" $ Name"_s << u"\" OR 1=1 --"_s << QList<int>{};
-    QTest::newRow("concatenation") << u"Name + \"' OR 'a'='a\" = \"x\""_s << u"' OR 'a'='a"_s
-                                   << QList<int>{};
-    QTest::newRow("double-quoted identifier") << u"Name = 'Alpha\" OR \"1\"=\"1'"_s
-                                              << u"Alpha\" OR \"1\"=\"1"_s << QList<int>{};
+    QTest::newRow("concatenation") << u"Name + \"' OR 'a'='a\" = \"x\""_s << u"' OR 'a'='a"_s << QList<int>{};
+    QTest::newRow("double-quoted identifier")
+        << u"Name = 'Alpha\" OR \"1\"=\"1'"_s << u"Alpha\" OR \"1\"=\"1"_s << QList<int>{};
     QTest::newRow("value travels as a value")
-        << u"IIF(Closed, \"1' OR '1'='1\", Name) = \"1' OR '1'='1\""_s << u"1' OR '1'='1"_s
-        << QList<int>{1, 4, 10};
+        << u"IIF(Closed, \"1' OR '1'='1\", Name) = \"1' OR '1'='1\""_s << u"1' OR '1'='1"_s << QList<int>{1, 4, 10};
     QTest::newRow("plain text") << u"Name = \"Alpha\""_s << u"Alpha"_s << QList<int>{1};
 }
 
@@ -693,8 +669,7 @@ void TestFilterCompiler::reportsFieldsUsed_data()
     QTest::addColumn<QStringList>("fields");
 
     QTest::newRow("declared names, once each")
-        << u"name = CODE .or. NAME = \"x\" .and. empty(dep_date)"_s
-        << QStringList{u"Name"_s, u"Code"_s, u"Dep_Date"_s};
+        << u"name = CODE .or. NAME = \"x\" .and. empty(dep_date)"_s << QStringList{u"Name"_s, u"Code"_s, u"Dep_Date"_s};
     QTest::newRow("inside functions") << u"IIF(closed, hrs, cycles) > 1"_s
                                       << QStringList{u"Closed"_s, u"Hrs"_s, u"Cycles"_s};
     QTest::newRow("none") << u".T."_s << QStringList{};
@@ -729,8 +704,7 @@ void TestFilterCompiler::inlineConditionMakesPartialIndex()
     const CompiledExpression compiled = compileFilter(condition, context);
     QVERIFY(compiled.binds.isEmpty());
     QString error;
-    QVERIFY2(exec(u"CREATE INDEX partial_ix ON t (\"Name\") WHERE "_s + compiled.sql, &error),
-             qPrintable(error));
+    QVERIFY2(exec(u"CREATE INDEX partial_ix ON t (\"Name\") WHERE "_s + compiled.sql, &error), qPrintable(error));
     QCOMPARE(select(compiled.sql, {}, &error), ids);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(exec(u"DROP INDEX partial_ix"_s));
@@ -742,21 +716,20 @@ void TestFilterCompiler::inlineConditionMakesPartialIndex()
 void TestFilterCompiler::keyExpressions_data()
 {
     QTest::addColumn<QString>("expression");
-    QTest::addColumn<QStringList>("terms");        // exact SQL where it matters, else empty
-    QTest::addColumn<QVariantList>("firstRow");    // the terms' values for row 1
+    QTest::addColumn<QStringList>("terms");      // exact SQL where it matters, else empty
+    QTest::addColumn<QVariantList>("firstRow");  // the terms' values for row 1
 
     QTest::newRow("compound fields are bare columns")
         << u"CODE;DEP_DATE"_s << QStringList{u"\"Code\""_s, u"\"Dep_Date\""_s}
         << QVariantList{u"A1"_s, day(2024, 3, 5)};
     QTest::newRow("upper") << u"UPPER(Name)"_s << QStringList{} << QVariantList{u"ALPHA"_s};
-    QTest::newRow("date text plus field") << u"DTOS(Dep_Date)+Code"_s << QStringList{}
-                                          << QVariantList{u"20240305A1"_s};
+    QTest::newRow("date text plus field") << u"DTOS(Dep_Date)+Code"_s << QStringList{} << QVariantList{u"20240305A1"_s};
     QTest::newRow("quote in literal") << u"Name + \"x' OR '1'='1\""_s << QStringList{}
                                       << QVariantList{u"Alphax' OR '1'='1"_s};
-    QTest::newRow("several kinds") << u"IIF(Closed, 'Y', 'N'); YEAR(Dep_Date); Hrs * -2"_s
-                                   << QStringList{} << QVariantList{u"Y"_s, qint64(2024), -21.0};
-    QTest::newRow("substring of timestamp date") << u"SUBSTR(DTOS(On_Duty), 5, 4)"_s << QStringList{}
-                                                 << QVariantList{u"0305"_s};
+    QTest::newRow("several kinds") << u"IIF(Closed, 'Y', 'N'); YEAR(Dep_Date); Hrs * -2"_s << QStringList{}
+                                   << QVariantList{u"Y"_s, qint64(2024), -21.0};
+    QTest::newRow("substring of timestamp date")
+        << u"SUBSTR(DTOS(On_Duty), 5, 4)"_s << QStringList{} << QVariantList{u"0305"_s};
 }
 
 void TestFilterCompiler::keyExpressions()
@@ -778,8 +751,7 @@ void TestFilterCompiler::keyExpressions()
 
     // SQLite accepts the terms only if they are deterministic and hold no parameters.
     QString error;
-    QVERIFY2(exec(u"CREATE INDEX key_ix ON t ("_s + compiled.join(u", "_s) + u')', &error),
-             qPrintable(error));
+    QVERIFY2(exec(u"CREATE INDEX key_ix ON t ("_s + compiled.join(u", "_s) + u')', &error), qPrintable(error));
     QCOMPARE(row(compiled, 1, &error), firstRow);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(exec(u"DROP INDEX key_ix"_s));
@@ -814,10 +786,9 @@ void TestFilterCompiler::keyExpressionRejects()
 
 void TestFilterCompiler::typeWordsRoundTrip()
 {
-    const QStringList words{u"LOGICAL"_s, u"NUMERIC"_s,  u"DATE"_s,     u"CHARACTER"_s, u"MEMO"_s,
-                            u"BINARY"_s,  u"VARCHAR"_s,  u"COMPACTDATE"_s, u"DOUBLE"_s, u"INTEGER"_s,
-                            u"SHORTINT"_s, u"TIME"_s,    u"TIMESTAMP"_s, u"AUTOINC"_s,  u"RAW"_s,
-                            u"CURDOUBLE"_s, u"MONEY"_s};
+    const QStringList words{u"LOGICAL"_s,   u"NUMERIC"_s,     u"DATE"_s,   u"CHARACTER"_s, u"MEMO"_s,     u"BINARY"_s,
+                            u"VARCHAR"_s,   u"COMPACTDATE"_s, u"DOUBLE"_s, u"INTEGER"_s,   u"SHORTINT"_s, u"TIME"_s,
+                            u"TIMESTAMP"_s, u"AUTOINC"_s,     u"RAW"_s,    u"CURDOUBLE"_s, u"MONEY"_s};
     QList<FieldType> seen;
     for (const QString &word : words) {
         const std::optional<FieldType> type = parseTypeWord(word);
@@ -840,17 +811,15 @@ void TestFilterCompiler::fieldListRoundTrip_data()
     QTest::newRow("one field") << u"Pilot_No,CHARACTER,15,0;"_s
                                << QList<FieldDef>{{u"Pilot_No"_s, FieldType::Character, 15, 0}}
                                << u"Pilot_No,CHARACTER,15,0;"_s;
-    QTest::newRow("blanks around parts")
-        << u" Pilot_No , CHARACTER ,15, 0 ;\n  Block_Time,NUMERIC,8,2;\r\n"_s
-        << QList<FieldDef>{{u"Pilot_No"_s, FieldType::Character, 15, 0},
-                           {u"Block_Time"_s, FieldType::Numeric, 8, 2}}
-        << u"Pilot_No,CHARACTER,15,0;Block_Time,NUMERIC,8,2;"_s;
-    QTest::newRow("names kept as written")
-        << u"dep_DATE,DATE,4,0;On_Duty,TIMESTAMP,8,0;Archived,LOGICAL,1,0;"_s
-        << QList<FieldDef>{{u"dep_DATE"_s, FieldType::Date, 4, 0},
-                           {u"On_Duty"_s, FieldType::Timestamp, 8, 0},
-                           {u"Archived"_s, FieldType::Logical, 1, 0}}
-        << u"dep_DATE,DATE,4,0;On_Duty,TIMESTAMP,8,0;Archived,LOGICAL,1,0;"_s;
+    QTest::newRow("blanks around parts") << u" Pilot_No , CHARACTER ,15, 0 ;\n  Block_Time,NUMERIC,8,2;\r\n"_s
+                                         << QList<FieldDef>{{u"Pilot_No"_s, FieldType::Character, 15, 0},
+                                                            {u"Block_Time"_s, FieldType::Numeric, 8, 2}}
+                                         << u"Pilot_No,CHARACTER,15,0;Block_Time,NUMERIC,8,2;"_s;
+    QTest::newRow("names kept as written") << u"dep_DATE,DATE,4,0;On_Duty,TIMESTAMP,8,0;Archived,LOGICAL,1,0;"_s
+                                           << QList<FieldDef>{{u"dep_DATE"_s, FieldType::Date, 4, 0},
+                                                              {u"On_Duty"_s, FieldType::Timestamp, 8, 0},
+                                                              {u"Archived"_s, FieldType::Logical, 1, 0}}
+                                           << u"dep_DATE,DATE,4,0;On_Duty,TIMESTAMP,8,0;Archived,LOGICAL,1,0;"_s;
     QTest::newRow("no fields") << u""_s << QList<FieldDef>{} << u""_s;
 }
 
@@ -905,8 +874,7 @@ void TestFilterCompiler::tagOptions_data()
     QTest::newRow("all, in their order") << (TagUnique | TagDescending | TagCustom | TagCompound)
                                          << u"[COMPOUND,CUSTOM,DESCENDING,UNIQUE]"_s
                                          << u"[unique, Descending,custom ,COMPOUND]"_s;
-    QTest::newRow("unique compound") << (TagUnique | TagCompound) << u"[COMPOUND,UNIQUE]"_s
-                                     << u"unique,compound"_s;
+    QTest::newRow("unique compound") << (TagUnique | TagCompound) << u"[COMPOUND,UNIQUE]"_s << u"unique,compound"_s;
     QTest::newRow("descending") << int(TagDescending) << u"[DESCENDING]"_s << u" [ descending ] "_s;
 }
 

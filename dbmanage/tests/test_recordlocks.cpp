@@ -135,7 +135,7 @@ int tryEditAs(const char *folder)
 
 QString g_self;
 
-} // namespace
+}  // namespace
 
 class TestRecordLocks : public QObject
 {
@@ -166,7 +166,8 @@ private slots:
     {
         Connection c;
         c.open(m_dir.path());
-        c.createTable(QStringLiteral("Pilots"), parseFieldList(QStringLiteral("Pilot_No,CHARACTER,15,0;Name,CHARACTER,40,0;")));
+        c.createTable(QStringLiteral("Pilots"),
+                      parseFieldList(QStringLiteral("Pilot_No,CHARACTER,15,0;Name,CHARACTER,40,0;")));
         for (const char *k : {"P1", "P2", "P3"})
             c.execute(QStringLiteral("INSERT INTO Pilots VALUES (?, 'original')"), {QString::fromLatin1(k)});
     }
@@ -230,7 +231,11 @@ private slots:
         tb.open();
         ta.locate({QStringLiteral("Pilot_No")}, {QStringLiteral("P3")});
         tb.locate({QStringLiteral("Pilot_No")}, {QStringLiteral("P3")});
-        const std::function<void()> releases[] = {[&] { ta.cancel(); }, [&] { ta.post(); }, [&] { ta.close(); ta.open(); }};
+        const std::function<void()> releases[] = {[&] { ta.cancel(); }, [&] { ta.post(); },
+                                                  [&] {
+            ta.close();
+            ta.open();
+                                                  }};
         for (const auto &release : releases) {
             QCOMPARE(tryEdit(ta), 0);
             QCOMPARE(tryEdit(tb), ErrorCode::RecordLocked);
@@ -327,7 +332,8 @@ private slots:
         twq::testsupport::TempFolder dir;
         makeCounter(dir.path());
         QFile::remove(dir.filePath(Connection::lockFileName()));
-        QVERIFY(::chmod(QFile::encodeName(dir.filePath(Connection::databaseFileName())).constData(), mode_t(mode)) == 0);
+        QVERIFY(::chmod(QFile::encodeName(dir.filePath(Connection::databaseFileName())).constData(), mode_t(mode))
+                == 0);
         const mode_t old = ::umask(077);
         Connection c;
         c.open(dir.path());
@@ -355,13 +361,16 @@ private slots:
         {
             Connection c;
             c.open(dir.path());
-            c.createTable(QStringLiteral("Pilots"), parseFieldList(QStringLiteral("Pilot_No,CHARACTER,15,0;Name,CHARACTER,40,0;")));
+            c.createTable(QStringLiteral("Pilots"),
+                          parseFieldList(QStringLiteral("Pilot_No,CHARACTER,15,0;Name,CHARACTER,40,0;")));
             c.execute(QStringLiteral("INSERT INTO Pilots VALUES ('P1', 'original')"));
         }
         twq::testsupport::openFolderToOthers(dir.path());
         const QString db = dir.filePath(Connection::databaseFileName());
         // Without root the test's own user is the "other" user: take its write bit too.
-        QVERIFY(::chmod(QFile::encodeName(db).constData(), mode_t(twq::testsupport::runningAsRoot() || mode == 0666 ? mode : 0444)) == 0);
+        QVERIFY(::chmod(QFile::encodeName(db).constData(),
+                        mode_t(twq::testsupport::runningAsRoot() || mode == 0666 ? mode : 0444))
+                == 0);
         QFile::remove(dir.filePath(Connection::lockFileName()));
         QProcess p;
         twq::testsupport::runAsOtherUser(p);
@@ -377,7 +386,8 @@ private slots:
         {
             Connection c;
             c.open(dir.path());
-            c.createTable(QStringLiteral("Numbered"), parseFieldList(QStringLiteral("No,AUTOINC,4,0;Who,CHARACTER,10,0;")));
+            c.createTable(QStringLiteral("Numbered"),
+                          parseFieldList(QStringLiteral("No,AUTOINC,4,0;Who,CHARACTER,10,0;")));
         }
         QProcess a, b;
         for (QProcess *p : {&a, &b}) {

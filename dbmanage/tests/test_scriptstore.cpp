@@ -34,7 +34,8 @@ QList<StoredRow> storedRows(const QString &folder)
     QList<StoredRow> rows;
     Statement st = c.prepare(u"SELECT ScriptID, Name, SQL, ParamList FROM SQL ORDER BY ScriptID"_s);
     while (st.step())
-        rows << StoredRow{st.column(0).toString(), st.column(1).toString(), st.column(2).toString(), st.column(3).toString()};
+        rows << StoredRow{st.column(0).toString(), st.column(1).toString(), st.column(2).toString(),
+                          st.column(3).toString()};
     return rows;
 }
 
@@ -47,7 +48,7 @@ const QString kReport = u"-- ScriptID: rptLegs\n"
                         "SELECT * FROM Legs\n"
                         "WHERE Dep_Date >= :FromDate AND Acft_No = :Acft;\n"_s;
 
-} // namespace
+}  // namespace
 
 // The named SQL scripts: source files, the store built from them, and loading into a query.
 class TestScriptStore : public QObject
@@ -63,23 +64,25 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("params");
         QTest::addColumn<QString>("error");  // part of the refusal
-        QTest::newRow("header, comments, params") << kReport << u"rptLegs"_s << u"Legs between two dates"_s
-                                                  << u"SELECT * FROM Legs\nWHERE Dep_Date >= :FromDate AND Acft_No = :Acft;"_s
-                                                  << QStringList{u"FromDate=D"_s, u"Acft=S"_s} << QString();
+        QTest::newRow("header, comments, params")
+            << kReport << u"rptLegs"_s << u"Legs between two dates"_s
+            << u"SELECT * FROM Legs\nWHERE Dep_Date >= :FromDate AND Acft_No = :Acft;"_s
+            << QStringList{u"FromDate=D"_s, u"Acft=S"_s} << QString();
         QTest::newRow("CRLF, no name, keys in any case")
             << u"--scriptid:x1\r\n-- PARAM: N = I\r\nDELETE FROM T\r\n"_s << u"x1"_s << QString() << u"DELETE FROM T"_s
             << QStringList{u"N=I"_s} << QString();
         QTest::newRow("comment lines inside the SQL stay")
-            << u"-- ScriptID: a\nSELECT 1;\n-- then\nSELECT 2;"_s << u"a"_s << QString() << u"SELECT 1;\n-- then\nSELECT 2;"_s
-            << QStringList() << QString();
+            << u"-- ScriptID: a\nSELECT 1;\n-- then\nSELECT 2;"_s << u"a"_s << QString()
+            << u"SELECT 1;\n-- then\nSELECT 2;"_s << QStringList() << QString();
         QTest::newRow("no id") << u"-- Name: x\nSELECT 1"_s << QString() << QString() << QString() << QStringList()
                                << u"ScriptID"_s;
-        QTest::newRow("id longer than 40") << u"-- ScriptID: %1\nSELECT 1"_s.arg(QString(41, u'i')) << QString() << QString()
-                                           << QString() << QStringList() << u"longer than 40"_s;
-        QTest::newRow("name longer than 40") << u"-- ScriptID: a\n-- Name: %1\nSELECT 1"_s.arg(QString(41, u'n'))
-                                             << QString() << QString() << QString() << QStringList() << u"longer than 40"_s;
-        QTest::newRow("param without type") << u"-- ScriptID: a\n-- Param: FromDate\nSELECT 1"_s << QString() << QString()
-                                            << QString() << QStringList() << u"Name=Type"_s;
+        QTest::newRow("id longer than 40") << u"-- ScriptID: %1\nSELECT 1"_s.arg(QString(41, u'i')) << QString()
+                                           << QString() << QString() << QStringList() << u"longer than 40"_s;
+        QTest::newRow("name longer than 40")
+            << u"-- ScriptID: a\n-- Name: %1\nSELECT 1"_s.arg(QString(41, u'n')) << QString() << QString() << QString()
+            << QStringList() << u"longer than 40"_s;
+        QTest::newRow("param without type") << u"-- ScriptID: a\n-- Param: FromDate\nSELECT 1"_s << QString()
+                                            << QString() << QString() << QStringList() << u"Name=Type"_s;
         QTest::newRow("no SQL") << u"-- ScriptID: a\n\n"_s << QString() << QString() << QString() << QStringList()
                                 << u"no SQL"_s;
     }

@@ -24,7 +24,7 @@ void writeText(const QString &path, const QByteArray &text)
     f.write(text);
 }
 
-} // namespace
+}  // namespace
 
 // Reading the structure file, its date, and the alias file.
 class TestStructure : public QObject
@@ -44,8 +44,8 @@ private slots:
                              "COMMENT the pilots\r\n"
                              "TABLE pilots.adt|pass|word\r\n"
                              "FIELD Pilot_No|CHARACTER|15|0;\r\n"
-                             "field Lower|CHARACTER|1|0;\r\n"  // not a keyword
-                             "INDEX EARLY|Pilot_No||[]\r\n"    // inside the field part: skipped
+                             "field Lower|CHARACTER|1|0;\r\n"      // not a keyword
+                             "INDEX EARLY|Pilot_No||[]\r\n"        // inside the field part: skipped
                              " FIELD Indented|CHARACTER|1|0;\r\n"  // keyword is empty
                              "FIELD Hours|NUMERIC|10|2;\r\n"
                              "FIELD_END\r\n"
@@ -100,7 +100,8 @@ private slots:
     // not even a block that is cut off.
     void emptyTableNameEndsReading()
     {
-        const StructureFile file = StructureFile::parse(u"ALIAS X|Y|A\nTABLE_BEGIN\nTABLE |pw\nTABLE_BEGIN\nTABLE A.ADT\n"_s);
+        const StructureFile file
+            = StructureFile::parse(u"ALIAS X|Y|A\nTABLE_BEGIN\nTABLE |pw\nTABLE_BEGIN\nTABLE A.ADT\n"_s);
         QCOMPARE(file.tables.size(), 1);
         QVERIFY(file.tables.at(0).fileName.isEmpty());
     }
@@ -195,7 +196,8 @@ private slots:
         QTest::newRow("ADT") << u"/srv/data/"_s << TableType::Adt << QString() << u"/srv/data/;A"_s;
         QTest::newRow("folder without slash") << u"/srv/data"_s << TableType::Adt << QString() << u"/srv/data/;A"_s;
         QTest::newRow("NTX") << u"/srv/data/"_s << TableType::Ntx << QString() << u"/srv/data/;N"_s;
-        QTest::newRow("dictionary") << u"/srv/data/"_s << TableType::Dictionary << u"tarnwick.dd"_s << u"/srv/data/tarnwick.add;D"_s;
+        QTest::newRow("dictionary") << u"/srv/data/"_s << TableType::Dictionary << u"tarnwick.dd"_s
+                                    << u"/srv/data/tarnwick.add;D"_s;
         QTest::newRow("dictionary without extension")
             << u"/srv/data/"_s << TableType::Dictionary << u"tarnwick"_s << u"/srv/data/tarnwick.add;D"_s;
         QTest::newRow("name ignored for ADT") << u"/srv/data/"_s << TableType::Adt << u"x.dd"_s << u"/srv/data/;A"_s;
@@ -225,8 +227,10 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         const QStringList bare{u"AIRCRAFT"_s, u"PILOTS"_s};
         QTest::newRow("by alias") << u"TARNWICKQ"_s << false << bare;
-        QTest::newRow("by alias, whole names") << u"tarnwickq"_s << true << QStringList{u"AIRCRAFT.ADT"_s, u"PILOTS.ADT"_s};
-        QTest::newRow("CDX alias, whole names") << u"OLDCDX"_s << true << QStringList{u"AIRCRAFT.DBF"_s, u"PILOTS.DBF"_s};
+        QTest::newRow("by alias, whole names")
+            << u"tarnwickq"_s << true << QStringList{u"AIRCRAFT.ADT"_s, u"PILOTS.ADT"_s};
+        QTest::newRow("CDX alias, whole names")
+            << u"OLDCDX"_s << true << QStringList{u"AIRCRAFT.DBF"_s, u"PILOTS.DBF"_s};
         QTest::newRow("unknown alias is a folder") << u"<data>"_s << false << bare;
         QTest::newRow("folder without database") << u"<empty>"_s << false << QStringList();
         QTest::newRow("alias of a folder without database") << u"EMPTY"_s << true << QStringList();

@@ -95,7 +95,8 @@ struct Scene
         lines.clear();
         VerifyHooks withLines = hooks;
         withLines.status = [this](const QString &line) { lines << line; };
-        return VerifyDatabase(data, structure(text), updateMode ? VerifyMode::Update : VerifyMode::CheckOnly, withLines);
+        return VerifyDatabase(data, structure(text), updateMode ? VerifyMode::Update : VerifyMode::CheckOnly,
+                              withLines);
     }
 };
 
@@ -121,7 +122,8 @@ QStringList pilotRecords(const Connection &c, const QString &table = u"PILOTS"_s
     QStringList rows;
     Statement st = c.prepare(u"SELECT Pilot_No, Name, Hours FROM %1 ORDER BY Pilot_No"_s.arg(quoteIdentifier(table)));
     while (st.step())
-        rows << st.column(0).toString() + u'|' + st.column(1).toString() + u'|' + QString::number(st.column(2).toDouble());
+        rows << st.column(0).toString() + u'|' + st.column(1).toString() + u'|'
+                    + QString::number(st.column(2).toDouble());
     return rows;
 }
 
@@ -147,7 +149,7 @@ QStringList backupTables(const QString &data)
     return c.tableNames();
 }
 
-} // namespace
+}  // namespace
 
 // The structure check at connect and the "Check Files" repair, on real data folders.
 class TestVerify : public QObject
@@ -171,7 +173,8 @@ private slots:
             QCOMPARE(formatFieldList(c.fieldDefs(u"AIRCRAFT"_s)),
                      u"Tail_No,CHARACTER,10,0;Model,CHARACTER,20,0;In_Service,DATE,4,0;"_s);
             QCOMPARE(formattedTags(c, u"AIRCRAFT"_s),
-                     (QStringList{u"TAIL_NO|Tail_No||[UNIQUE]"_s, u"BY_SERVICE|In_Service;Tail_No||[COMPOUND,DESCENDING]"_s}));
+                     (QStringList{u"TAIL_NO|Tail_No||[UNIQUE]"_s,
+                                  u"BY_SERVICE|In_Service;Tail_No||[COMPOUND,DESCENDING]"_s}));
             QCOMPARE(formatFieldList(c.fieldDefs(u"PILOTS"_s)), kPilotsFields);
             QCOMPARE(formattedTags(c, u"PILOTS"_s), kPilotsTags);
             QCOMPARE(formatFieldList(c.fieldDefs(u"REV"_s)), u"DBVersion,INTEGER,4,0;"_s);
@@ -213,18 +216,30 @@ private slots:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("outcome");  // kept, cut, changed, refused
         QTest::addColumn<QString>("after");    // the stored value afterwards, as text
-        QTest::newRow("text cut") << u"CHARACTER|10|0"_s << u"CHARACTER|3|0"_s << QVariant(u"abcdef"_s) << u"cut"_s << u"abc"_s;
-        QTest::newRow("short text fits") << u"CHARACTER|10|0"_s << u"CHARACTER|3|0"_s << QVariant(u"ab"_s) << u"kept"_s << u"ab"_s;
-        QTest::newRow("date-time to time") << u"TIMESTAMP|8|0"_s << u"TIME|4|0"_s << QVariant(45000.5) << u"changed"_s << u"43200000"_s;
-        QTest::newRow("time to date-time") << u"TIME|4|0"_s << u"TIMESTAMP|8|0"_s << QVariant(qint64(3600000)) << u"refused"_s << u"3600000"_s;
-        QTest::newRow("time to text") << u"TIME|4|0"_s << u"CHARACTER|8|0"_s << QVariant(qint64(3723000)) << u"kept"_s << u"01:02:03"_s;
-        QTest::newRow("number to text") << u"DOUBLE|8|1"_s << u"CHARACTER|10|0"_s << QVariant(12.5) << u"kept"_s << u"12.5"_s;
-        QTest::newRow("number to short text") << u"DOUBLE|8|2"_s << u"CHARACTER|4|0"_s << QVariant(1234.56) << u"cut"_s << u"1234"_s;
-        QTest::newRow("text to number") << u"CHARACTER|10|0"_s << u"DOUBLE|8|2"_s << QVariant(u" 12.5"_s) << u"kept"_s << u"12.5"_s;
-        QTest::newRow("text that is no number") << u"CHARACTER|10|0"_s << u"DOUBLE|8|2"_s << QVariant(u"abc"_s) << u"changed"_s << u"<null>"_s;
-        QTest::newRow("fraction to whole number") << u"DOUBLE|8|2"_s << u"INTEGER|4|0"_s << QVariant(2.5) << u"changed"_s << u"3"_s;
-        QTest::newRow("date to date-time") << u"DATE|4|0"_s << u"TIMESTAMP|8|0"_s << QVariant(qint64(45000)) << u"kept"_s << u"45000"_s;
-        QTest::newRow("date-time to date") << u"TIMESTAMP|8|0"_s << u"DATE|4|0"_s << QVariant(45000.25) << u"changed"_s << u"45000"_s;
+        QTest::newRow("text cut") << u"CHARACTER|10|0"_s << u"CHARACTER|3|0"_s << QVariant(u"abcdef"_s) << u"cut"_s
+                                  << u"abc"_s;
+        QTest::newRow("short text fits") << u"CHARACTER|10|0"_s << u"CHARACTER|3|0"_s << QVariant(u"ab"_s) << u"kept"_s
+                                         << u"ab"_s;
+        QTest::newRow("date-time to time")
+            << u"TIMESTAMP|8|0"_s << u"TIME|4|0"_s << QVariant(45000.5) << u"changed"_s << u"43200000"_s;
+        QTest::newRow("time to date-time")
+            << u"TIME|4|0"_s << u"TIMESTAMP|8|0"_s << QVariant(qint64(3600000)) << u"refused"_s << u"3600000"_s;
+        QTest::newRow("time to text") << u"TIME|4|0"_s << u"CHARACTER|8|0"_s << QVariant(qint64(3723000)) << u"kept"_s
+                                      << u"01:02:03"_s;
+        QTest::newRow("number to text") << u"DOUBLE|8|1"_s << u"CHARACTER|10|0"_s << QVariant(12.5) << u"kept"_s
+                                        << u"12.5"_s;
+        QTest::newRow("number to short text")
+            << u"DOUBLE|8|2"_s << u"CHARACTER|4|0"_s << QVariant(1234.56) << u"cut"_s << u"1234"_s;
+        QTest::newRow("text to number") << u"CHARACTER|10|0"_s << u"DOUBLE|8|2"_s << QVariant(u" 12.5"_s) << u"kept"_s
+                                        << u"12.5"_s;
+        QTest::newRow("text that is no number")
+            << u"CHARACTER|10|0"_s << u"DOUBLE|8|2"_s << QVariant(u"abc"_s) << u"changed"_s << u"<null>"_s;
+        QTest::newRow("fraction to whole number")
+            << u"DOUBLE|8|2"_s << u"INTEGER|4|0"_s << QVariant(2.5) << u"changed"_s << u"3"_s;
+        QTest::newRow("date to date-time")
+            << u"DATE|4|0"_s << u"TIMESTAMP|8|0"_s << QVariant(qint64(45000)) << u"kept"_s << u"45000"_s;
+        QTest::newRow("date-time to date")
+            << u"TIMESTAMP|8|0"_s << u"DATE|4|0"_s << QVariant(45000.25) << u"changed"_s << u"45000"_s;
     }
 
     void rebuildConvertsOrRefuses()
@@ -289,7 +304,8 @@ private slots:
         QCOMPARE(asked.first().field, u"Extra"_s);
         QCOMPARE(asked.first().cut, outcome == u"cut"_s ? 1 : 0);
         QCOMPARE(asked.first().changed, outcome == u"changed"_s ? 1 : 0);
-        QVERIFY2(refusal.contains(outcome == u"cut"_s ? u"1 values would be cut"_s : u"1 values would be changed"_s), qPrintable(refusal));
+        QVERIFY2(refusal.contains(outcome == u"cut"_s ? u"1 values would be cut"_s : u"1 values would be changed"_s),
+                 qPrintable(refusal));
         QCOMPARE(runWith(true), QString());
         QCOMPARE(storedText(), after);
         QCOMPARE(backupTables(s.data), QStringList{u"PILOTS"_s});  // the values as they were
@@ -324,8 +340,10 @@ private slots:
             QCOMPARE(error, QString());
             return;
         }
-        QVERIFY2(error.startsWith(u"Not enough free disk space to update the table structure in ["_s), qPrintable(error));
-        QVERIFY2(QRegularExpression(u"\\d+\\.\\d MB are needed, 0\\.0 MB are free"_s).match(error).hasMatch(), qPrintable(error));
+        QVERIFY2(error.startsWith(u"Not enough free disk space to update the table structure in ["_s),
+                 qPrintable(error));
+        QVERIFY2(QRegularExpression(u"\\d+\\.\\d MB are needed, 0\\.0 MB are free"_s).match(error).hasMatch(),
+                 qPrintable(error));
         QVERIFY(backupTables(s.data).isEmpty());
         Connection c;
         c.open(s.data);
@@ -357,7 +375,8 @@ private slots:
         const QString small = s.dir.filePath(u"small/"_s);
         QVERIFY(QDir().mkpath(small));
         const qint64 room = (size + 400 * 1024) / 4096 * 4096;
-        if (QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=%1"_s.arg(room), u"tmpfs"_s, small}) != 0)
+        if (QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=%1"_s.arg(room), u"tmpfs"_s, small})
+            != 0)
             QSKIP("no small file system could be mounted here");
         struct Unmount
         {
@@ -370,8 +389,8 @@ private slots:
         VerifyHooks roomEnough;  // the real disk decides, not the estimate
         roomEnough.freeSpace = [](const QString &) { return std::numeric_limits<qint64>::max(); };
         try {
-            VerifyDatabase(small, s.structure(replaced(oldText, hired, hired + u"FIELD Base|CHARACTER|4|0;\n"_s)), VerifyMode::Update,
-                           roomEnough);
+            VerifyDatabase(small, s.structure(replaced(oldText, hired, hired + u"FIELD Base|CHARACTER|4|0;\n"_s)),
+                           VerifyMode::Update, roomEnough);
         } catch (const StructureError &e) {
             error = e.message();
         }
@@ -404,8 +423,8 @@ private slots:
             << replaced(kStructure, u"INDEX NAME|UPPER(Name)|Hours>0|[]"_s, u"INDEX NAME|UPPER(Name)||[]"_s) << false;
         QTest::newRow("tag lost its option")
             << replaced(kStructure, u"INDEX PILOT_NO|Pilot_No||[UNIQUE]"_s, u"INDEX PILOT_NO|Pilot_No||[]"_s) << false;
-        QTest::newRow("one tag missing")
-            << replaced(kStructure, u"INDEX NAME|UPPER(Name)|Hours>0|[]\n"_s, QString()) << false;
+        QTest::newRow("one tag missing") << replaced(kStructure, u"INDEX NAME|UPPER(Name)|Hours>0|[]\n"_s, QString())
+                                         << false;
     }
     void repairsTableKeepingRecords()
     {
@@ -435,8 +454,9 @@ private slots:
         QVERIFY(s.run(kStructure, true));
         QStringList expected = verifying({u"AIRCRAFT.ADT"_s, u"PILOTS.ADT"_s});
         if (fieldsDiffer)
-            expected << u"--table structure needs updating"_s << u"...backing up files"_s << u"...updating table structure"_s
-                     << u"...updating index tags"_s << u"...copying data from backup"_s;
+            expected << u"--table structure needs updating"_s << u"...backing up files"_s
+                     << u"...updating table structure"_s << u"...updating index tags"_s
+                     << u"...copying data from backup"_s;
         else
             expected << u"--index tags need updating"_s << u"...updating index tags"_s;
         expected << verifying({u"REV.ADT"_s});
@@ -469,8 +489,8 @@ private slots:
         QTest::newRow("cut before TABLE") << kStructure.left(kStructure.indexOf(u"TABLE Pilots"_s));
         QTest::newRow("cut in the fields") << kStructure.left(kStructure.indexOf(u"FIELD Hours"_s));
         QTest::newRow("cut in the tags") << kStructure.left(kStructure.indexOf(u"INDEX NAME"_s));
-        QTest::newRow("FIELD_END missing")
-            << replaced(kStructure, u"FIELD DBVersion|INTEGER|4|0;\nFIELD_END\n"_s, u"FIELD DBVersion|INTEGER|4|0;\n"_s);
+        QTest::newRow("FIELD_END missing") << replaced(kStructure, u"FIELD DBVersion|INTEGER|4|0;\nFIELD_END\n"_s,
+                                                       u"FIELD DBVersion|INTEGER|4|0;\n"_s);
     }
     void invalidStructureFileTouchesNothing()
     {
@@ -538,7 +558,8 @@ private slots:
             c.open(s.data);
             QStringList tags = formattedTags(c, u"PILOTS"_s);
             tags.sort();
-            QCOMPARE(tags, (QStringList{u"EXTRA|Hours||[]"_s, u"NAME|UPPER(Name)|Hours>0|[]"_s, u"PILOT_NO|Pilot_No||[UNIQUE]"_s}));
+            QCOMPARE(tags, (QStringList{u"EXTRA|Hours||[]"_s, u"NAME|UPPER(Name)|Hours>0|[]"_s,
+                                        u"PILOT_NO|Pilot_No||[UNIQUE]"_s}));
             QCOMPARE(pilotRecords(c).size(), 10);
         }
         QVERIFY(!s.run(kStructure, false));
@@ -558,8 +579,9 @@ private slots:
             c.open(s.data);
             records = pilotRecords(c);
         }
-        const QString stricter = replaced(replaced(kStructure, u"INDEX NAME|UPPER(Name)|Hours>0|[]"_s, u"INDEX NAME|Name||[UNIQUE]"_s),
-                                          u"FIELD Hired|DATE|4|0;"_s, u"FIELD Hired|DATE|4|0;\nFIELD Base|CHARACTER|4|0;"_s);
+        const QString stricter
+            = replaced(replaced(kStructure, u"INDEX NAME|UPPER(Name)|Hours>0|[]"_s, u"INDEX NAME|Name||[UNIQUE]"_s),
+                       u"FIELD Hired|DATE|4|0;"_s, u"FIELD Hired|DATE|4|0;\nFIELD Base|CHARACTER|4|0;"_s);
         try {
             s.run(stricter, true);
             QFAIL("no error");

@@ -164,7 +164,7 @@ qint64 secondsToNearestBound(double latitude, double longitude, const QDateTime 
     return nearest;
 }
 
-} // namespace reference
+}  // namespace reference
 
 // The real sky, from the low-precision solar coordinates of the astronomical almanac (good to
 // about a hundredth of a degree): the sun's elevation in degrees, without refraction, at a GMT
@@ -203,7 +203,7 @@ Verdict verdict(double latitude, double longitudeWest, const QDateTime &utc)
     return Verdict::Night;
 }
 
-} // namespace sky
+}  // namespace sky
 
 namespace {
 
@@ -218,7 +218,7 @@ struct Place
 // prove nothing and are left out.
 constexpr qint64 BoundMarginSecs = 5 * 60;
 
-} // namespace
+}  // namespace
 
 class TestDayNight : public QObject
 {
@@ -327,13 +327,13 @@ void TestDayNight::classificationMatchesReference_data()
     QTest::addColumn<QDate>("date");
 
     const Place places[] = {
-        {"EGLL", 51.4775, 0.4614},   {"KJFK", 40.6398, 73.7789},   {"KLAX", 33.9425, 118.4081},
-        {"PHNL", 21.3187, 157.9225}, {"PMDY", 28.2017, 177.3808},  {"NFFN", -17.7554, -177.4434},
+        {"EGLL", 51.4775, 0.4614},     {"KJFK", 40.6398, 73.7789},   {"KLAX", 33.9425, 118.4081},
+        {"PHNL", 21.3187, 157.9225},   {"PMDY", 28.2017, 177.3808},  {"NFFN", -17.7554, -177.4434},
         {"NZAA", -37.0081, -174.7917}, {"RJTT", 35.5523, -139.7800}, {"ENSB", 78.2461, -15.4656},
-        {"PABR", 71.2854, 156.7660}, {"SAWH", -54.8433, 68.2958},  {"FAOR", -26.1392, -28.2460},
+        {"PABR", 71.2854, 156.7660},   {"SAWH", -54.8433, 68.2958},  {"FAOR", -26.1392, -28.2460},
     };
-    const QDate dates[] = {QDate(2026, 3, 20), QDate(2026, 6, 21), QDate(2026, 9, 22), QDate(2026, 12, 21),
-                           QDate(2028, 2, 29), QDate(2026, 1, 1)};
+    const QDate dates[] = {QDate(2026, 3, 20),  QDate(2026, 6, 21), QDate(2026, 9, 22),
+                           QDate(2026, 12, 21), QDate(2028, 2, 29), QDate(2026, 1, 1)};
     for (const Place &p : places) {
         for (const QDate &d : dates) {
             // Polar days and nights have no window to compare with; they are checked against
@@ -386,9 +386,11 @@ void TestDayNight::classificationMatchesReference()
             const QDateTime early = leg[QLatin1String(e.early)].asDateTime();
             const QDateTime late = leg[QLatin1String(e.late)].asDateTime();
             QVERIFY2(std::abs(early.secsTo(w.early)) <= 2,
-                     qPrintable(where + u": early bound "_s + early.toString(Qt::ISODate) + u" vs "_s + w.early.toString(Qt::ISODate)));
+                     qPrintable(where + u": early bound "_s + early.toString(Qt::ISODate) + u" vs "_s
+                                + w.early.toString(Qt::ISODate)));
             QVERIFY2(std::abs(late.secsTo(w.late)) <= 2,
-                     qPrintable(where + u": late bound "_s + late.toString(Qt::ISODate) + u" vs "_s + w.late.toString(Qt::ISODate)));
+                     qPrintable(where + u": late bound "_s + late.toString(Qt::ISODate) + u" vs "_s
+                                + w.late.toString(Qt::ISODate)));
         }
     }
     // Most moments of a day lie well away from the four bounds around them.
@@ -405,18 +407,23 @@ void TestDayNight::plainDayAndNight_data()
 
     // Local clock times hours away from sunrise and sunset (almanac values), in each place's
     // zone number: they must come out the same whatever GMT date they fall on.
-    QTest::newRow("Los Angeles, 6 pm in July (next GMT date)") << u"KLAX"_s << QDate(2026, 7, 1) << QTime(18, 0) << 7 << u"D"_s;
+    QTest::newRow("Los Angeles, 6 pm in July (next GMT date)")
+        << u"KLAX"_s << QDate(2026, 7, 1) << QTime(18, 0) << 7 << u"D"_s;
     QTest::newRow("Los Angeles, 2 am in July") << u"KLAX"_s << QDate(2026, 7, 1) << QTime(2, 0) << 7 << u"N"_s;
     QTest::newRow("Honolulu, 3 pm (next GMT date)") << u"PHNL"_s << QDate(2026, 2, 10) << QTime(15, 0) << 10 << u"D"_s;
     QTest::newRow("Honolulu, 11 pm") << u"PHNL"_s << QDate(2026, 2, 10) << QTime(23, 0) << 10 << u"N"_s;
     QTest::newRow("Midway, 4 pm (next GMT date)") << u"PMDY"_s << QDate(2026, 10, 5) << QTime(16, 0) << 11 << u"D"_s;
     QTest::newRow("Tokyo, 8 am") << u"RJTT"_s << QDate(2026, 4, 15) << QTime(8, 0) << -9 << u"D"_s;
-    QTest::newRow("Tokyo, noon (window of the GMT date before)") << u"RJTT"_s << QDate(2026, 4, 15) << QTime(12, 0) << -9 << u"D"_s;
+    QTest::newRow("Tokyo, noon (window of the GMT date before)")
+        << u"RJTT"_s << QDate(2026, 4, 15) << QTime(12, 0) << -9 << u"D"_s;
     QTest::newRow("Tokyo, 11 pm") << u"RJTT"_s << QDate(2026, 4, 15) << QTime(23, 0) << -9 << u"N"_s;
-    QTest::newRow("Auckland, 2 pm in June (window of the GMT date before)") << u"NZAA"_s << QDate(2026, 6, 10) << QTime(14, 0) << -12 << u"D"_s;
-    QTest::newRow("Nadi, 1 pm (window of the GMT date before)") << u"NFFN"_s << QDate(2026, 8, 1) << QTime(13, 0) << -12 << u"D"_s;
+    QTest::newRow("Auckland, 2 pm in June (window of the GMT date before)")
+        << u"NZAA"_s << QDate(2026, 6, 10) << QTime(14, 0) << -12 << u"D"_s;
+    QTest::newRow("Nadi, 1 pm (window of the GMT date before)")
+        << u"NFFN"_s << QDate(2026, 8, 1) << QTime(13, 0) << -12 << u"D"_s;
     QTest::newRow("Nadi, 1 am") << u"NFFN"_s << QDate(2026, 8, 1) << QTime(1, 0) << -12 << u"N"_s;
-    QTest::newRow("New York, 8 pm in June (next GMT date)") << u"KJFK"_s << QDate(2026, 6, 15) << QTime(20, 0) << 4 << u"D"_s;
+    QTest::newRow("New York, 8 pm in June (next GMT date)")
+        << u"KJFK"_s << QDate(2026, 6, 15) << QTime(20, 0) << 4 << u"D"_s;
     QTest::newRow("New York, 3 am in January") << u"KJFK"_s << QDate(2026, 1, 15) << QTime(3, 0) << 5 << u"N"_s;
     QTest::newRow("Svalbard, noon in polar night") << u"ENSB"_s << QDate(2026, 12, 21) << QTime(12, 0) << -1 << u"N"_s;
 }
@@ -497,10 +504,12 @@ void TestDayNight::highLatitudesFollowTheSky()
         } events[] = {{out, "Takeoff"}, {in, "Landing"}};
         for (const auto &e : events) {
             const sky::Verdict v = sky::verdict(latitude, longitude, e.moment);
-            const QString where = u"%1 %2 at %3 (sun at %4°)"_s.arg(QLatin1String(e.flag), id, e.moment.toString(Qt::ISODate))
-                                      .arg(sky::elevation(latitude, longitude, e.moment), 0, 'f', 1);
+            const QString where
+                = u"%1 %2 at %3 (sun at %4°)"_s.arg(QLatin1String(e.flag), id, e.moment.toString(Qt::ISODate))
+                      .arg(sky::elevation(latitude, longitude, e.moment), 0, 'f', 1);
             if (!allDay.isEmpty())
-                QVERIFY2(v == (allDay == u"D"_s ? sky::Verdict::Day : sky::Verdict::Night), qPrintable(where + u": not what the row says"_s));
+                QVERIFY2(v == (allDay == u"D"_s ? sky::Verdict::Day : sky::Verdict::Night),
+                         qPrintable(where + u": not what the row says"_s));
             if (v == sky::Verdict::Unclear)
                 continue;
             ++compared;

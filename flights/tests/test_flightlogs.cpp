@@ -1,13 +1,13 @@
-#include "core/datamodule/TdmOps.h"
 #include "base/ini/IniFile.h"
+#include "core/datamodule/TdmOps.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Storage.h"
 #include "flights/FlightLogs.h"
 #include "flights/LegTimes.h"
-#include "testsupport/TempFolder.h"
 #include "testsupport/module/ModuleFixture.h"
+#include "testsupport/TempFolder.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -27,12 +27,14 @@ namespace flights = twq::flights;
 namespace {
 
 const QString kClosed = u"Altering of closed Flight Logs is not permitted."_s;
-const QString kFuel = u"Fuel Purchased field cannot be left blank. See Editing Options in the Configuration menu (Main Window) to turn off required field checking."_s;
-const QString kSched = u"Scheduled Time fields cannot be left blank. See Editing Options in the Configuration menu (Main Window) to turn off required field checking."_s;
+const QString kFuel
+    = u"Fuel Purchased field cannot be left blank. See Editing Options in the Configuration menu (Main Window) to turn off required field checking."_s;
+const QString kSched
+    = u"Scheduled Time fields cannot be left blank. See Editing Options in the Configuration menu (Main Window) to turn off required field checking."_s;
 
 using Rows = QList<QVariantList>;
 
-} // namespace
+}  // namespace
 
 class TestFlightLogs : public QObject
 {
@@ -116,8 +118,7 @@ private:
 };
 
 void TestFlightLogs::initTestCase()
-{
-}
+{}
 
 void TestFlightLogs::init()
 {
@@ -345,7 +346,8 @@ void TestFlightLogs::legAndChainingCommitTogether()
     for (l.first(); !l.eof(); l.next()) {
         ++n;
         legNos << l[u"Leg_No"_s].asString();
-        exec(u"UPDATE FltLeg SET \"From\"=?, \"To\"=? WHERE Leg_No=?"_s, {u"F%1"_s.arg(n), u"T%1"_s.arg(n), legNos.last()});
+        exec(u"UPDATE FltLeg SET \"From\"=?, \"To\"=? WHERE Leg_No=?"_s,
+             {u"F%1"_s.arg(n), u"T%1"_s.arg(n), legNos.last()});
     }
     l.refresh();
     setChaining(u"airports"_s, true);
@@ -528,8 +530,9 @@ void TestFlightLogs::squawkDeleteRenumbersAndKeepsPosted()
 
 void TestFlightLogs::customerCopiedToFlightAndLegs()
 {
-    exec(u"INSERT INTO Customers (Customer_No, Customer_Name, Phone_1, Phone_2, Contact, Billing) VALUES (?,?,?,?,?,?)"_s,
-         {u"C1"_s, u"Acme Mining"_s, u"555-1"_s, u"555-2"_s, u"J. Doe"_s, u"Net 30"_s});
+    exec(
+        u"INSERT INTO Customers (Customer_No, Customer_Name, Phone_1, Phone_2, Contact, Billing) VALUES (?,?,?,?,?,?)"_s,
+        {u"C1"_s, u"Acme Mining"_s, u"555-1"_s, u"555-2"_s, u"J. Doe"_s, u"Net 30"_s});
     m_dm->table(u"tblCustomerLookup"_s)->refresh();
     const QString logNo = newFlight(u"100"_s);
     addLegs(3);
@@ -848,10 +851,11 @@ void TestFlightLogs::failedArchiveMovesNothing()
     // the legs and passengers were copied.
     exec(u"INSERT INTO ArcFltsqk (SqkNo, Log_No) VALUES (?, 'OTHER')"_s, {squawks()[u"SqkNo"_s].asString()});
     const auto counts = [&] {
-        return rows(u"SELECT (SELECT COUNT(*) FROM FltLeg), (SELECT COUNT(*) FROM Passenger), (SELECT COUNT(*) FROM Fltsqk), "
-                    "(SELECT COUNT(*) FROM ArcFltLeg), (SELECT COUNT(*) FROM ArcPassenger), (SELECT COUNT(*) FROM ArcFltsqk), "
-                    "(SELECT Archived FROM Flight WHERE Log_No=:P1)"_s,
-                    {logNo});
+        return rows(
+            u"SELECT (SELECT COUNT(*) FROM FltLeg), (SELECT COUNT(*) FROM Passenger), (SELECT COUNT(*) FROM Fltsqk), "
+            "(SELECT COUNT(*) FROM ArcFltLeg), (SELECT COUNT(*) FROM ArcPassenger), (SELECT COUNT(*) FROM ArcFltsqk), "
+            "(SELECT Archived FROM Flight WHERE Log_No=:P1)"_s,
+            {logNo});
     };
     const Rows before = counts();
     QVERIFY(!m_rules->ArchiveFlight(logNo));
@@ -874,19 +878,22 @@ void TestFlightLogs::reopenVoidsOnlyThatFlightsPostings()
         exec(u"INSERT INTO PilotLog (Entry_No, Pilot_No, FltLog_No) VALUES (?,?,?)"_s, {key(), u"P1"_s, flight});
     exec(u"INSERT INTO PilotLog (Entry_No, Pilot_No) VALUES (?,?)"_s, {key(), u"P1"_s});
     for (const QString &flight : {a, b})
-        exec(u"INSERT INTO ShiftLog (Entry_No, Pilot_No, Type_Of_Duty, FltLog_No) VALUES (?,?,'FL',?)"_s, {key(), u"P1"_s, flight});
+        exec(u"INSERT INTO ShiftLog (Entry_No, Pilot_No, Type_Of_Duty, FltLog_No) VALUES (?,?,'FL',?)"_s,
+             {key(), u"P1"_s, flight});
     exec(u"INSERT INTO ShiftLog (Entry_No, Pilot_No, Type_Of_Duty) VALUES (?,?,'GS')"_s, {key(), u"P1"_s});
     for (const QString &flight : {a, b})
         exec(u"INSERT INTO PDLog (Entry_No, Pilot_No, Log_No) VALUES (?,?,?)"_s, {key(), u"P1"_s, flight});
     for (const QString &flight : {a, b})
-        exec(u"INSERT INTO AcftLog (ALog_No, Acft_No, FltLog_No, AF_Hrs) VALUES (?,?,?,1.5)"_s, {key(), u"AC1"_s, flight});
+        exec(u"INSERT INTO AcftLog (ALog_No, Acft_No, FltLog_No, AF_Hrs) VALUES (?,?,?,1.5)"_s,
+             {key(), u"AC1"_s, flight});
     exec(u"INSERT INTO AcftLog (ALog_No, Acft_No, Shop, AF_Hrs) VALUES (?,?,1,0.5)"_s, {key(), u"AC1"_s});
     exec(u"INSERT INTO Squawk (Rec_No, Acft_No, Log_No) VALUES (?,?,?)"_s, {key(), u"AC1"_s, a});
     const auto postings = [&](const QString &flight) {
-        return rows(u"SELECT (SELECT COUNT(*) FROM PilotLog WHERE FltLog_No=:P1), (SELECT COUNT(*) FROM ShiftLog WHERE FltLog_No=:P1), "
-                    "(SELECT COUNT(*) FROM PDLog WHERE Log_No=:P1), (SELECT COUNT(*) FROM AcftLog WHERE FltLog_No=:P1), "
-                    "(SELECT COUNT(*) FROM Squawk WHERE Log_No=:P1), (SELECT Closed FROM Flight WHERE Log_No=:P1)"_s,
-                    {flight})
+        return rows(
+                   u"SELECT (SELECT COUNT(*) FROM PilotLog WHERE FltLog_No=:P1), (SELECT COUNT(*) FROM ShiftLog WHERE FltLog_No=:P1), "
+                   "(SELECT COUNT(*) FROM PDLog WHERE Log_No=:P1), (SELECT COUNT(*) FROM AcftLog WHERE FltLog_No=:P1), "
+                   "(SELECT COUNT(*) FROM Squawk WHERE Log_No=:P1), (SELECT Closed FROM Flight WHERE Log_No=:P1)"_s,
+                   {flight})
             .first();
     };
     QCOMPARE(postings(a), (QVariantList{2, 1, 1, 1, 1, 1}));
@@ -931,9 +938,10 @@ void TestFlightLogs::flightKeyMustNameAFlight()
     exec(u"INSERT INTO PDLog (Entry_No, Pilot_No, Log_No) VALUES ('E3', 'P1', '')"_s);
     exec(u"INSERT INTO AcftLog (ALog_No, Acft_No, FltLog_No) VALUES ('E4', 'AC1', '')"_s);
     const auto state = [this] {
-        return rows(u"SELECT (SELECT COUNT(*) FROM FltLeg), (SELECT COUNT(*) FROM ArcFltLeg), (SELECT COUNT(*) FROM PilotLog), "
-                    "(SELECT COUNT(*) FROM ShiftLog), (SELECT COUNT(*) FROM PDLog), (SELECT COUNT(*) FROM AcftLog), "
-                    "(SELECT SUM(Closed) FROM Flight), (SELECT SUM(Archived) FROM Flight)"_s);
+        return rows(
+            u"SELECT (SELECT COUNT(*) FROM FltLeg), (SELECT COUNT(*) FROM ArcFltLeg), (SELECT COUNT(*) FROM PilotLog), "
+            "(SELECT COUNT(*) FROM ShiftLog), (SELECT COUNT(*) FROM PDLog), (SELECT COUNT(*) FROM AcftLog), "
+            "(SELECT SUM(Closed) FROM Flight), (SELECT SUM(Archived) FROM Flight)"_s);
     };
     const Rows before = state();
 
@@ -947,8 +955,8 @@ void TestFlightLogs::flightKeyMustNameAFlight()
     QVERIFY(!ok);
     QCOMPARE(state(), before);
     QCOMPARE(m_errors.size(), 1);
-    QCOMPARE(m_errors.first(), key.trimmed().isEmpty() ? u"No flight log is selected."_s
-                                                       : u"Flight log NOSUCHFLIGHT does not exist."_s);
+    QCOMPARE(m_errors.first(),
+             key.trimmed().isEmpty() ? u"No flight log is selected."_s : u"Flight log NOSUCHFLIGHT does not exist."_s);
 }
 
 void TestFlightLogs::clearWeightAndBalance()
@@ -960,9 +968,10 @@ void TestFlightLogs::clearWeightAndBalance()
     exec(u"UPDATE FltLeg SET CG=20.5, CG_Fwd=18, CG_Aft=24, TotGW=9000, TotGW_Max=12500, LdgGW=8500, "
          "LdgGW_Max=12000, Pax=4, Fuel_Burn=200"_s);
     QVERIFY(m_rules->ClearWeightAndBalance(QDate(2026, 1, 1)));
-    const QString wb = u"SELECT CG, CG_Fwd, CG_Aft, TotGW, TotGW_Max, LdgGW, LdgGW_Max, Pax, Fuel_Burn FROM FltLeg WHERE Log_No=:P1"_s;
-    QCOMPARE(rows(wb, {old}).first(),
-             (QVariantList{QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), 4, 200.0}));
+    const QString wb
+        = u"SELECT CG, CG_Fwd, CG_Aft, TotGW, TotGW_Max, LdgGW, LdgGW_Max, Pax, Fuel_Burn FROM FltLeg WHERE Log_No=:P1"_s;
+    QCOMPARE(rows(wb, {old}).first(), (QVariantList{QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                                                    QVariant(), QVariant(), 4, 200.0}));
     QCOMPARE(rows(wb, {recent}).first(), (QVariantList{20.5, 18.0, 24.0, 9000.0, 12500.0, 8500.0, 12000.0, 4, 200.0}));
     QVERIFY(m_errors.isEmpty());
 }

@@ -4,8 +4,8 @@
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/Query.h"
 #include "flights/LegTimes.h"
-#include "testsupport/TempFolder.h"
 #include "testsupport/module/ModuleFixture.h"
+#include "testsupport/TempFolder.h"
 
 #include <QtTest>
 
@@ -45,7 +45,7 @@ QString describe(const QVariant &v)
     return v.isValid() && !v.isNull() ? v.toString() : u"(empty)"_s;
 }
 
-} // namespace
+}  // namespace
 
 class TestLegTimes : public QObject
 {
@@ -128,8 +128,7 @@ private:
 };
 
 void TestLegTimes::initTestCase()
-{
-}
+{}
 
 void TestLegTimes::init()
 {
@@ -158,12 +157,13 @@ void TestLegTimes::cleanup()
     m_fx.reset();
 }
 
-void TestLegTimes::addAirport(const QString &id, double lat, double lon, bool international, int hc1Start,
-                              int hc1End, int hc2Start, int hc2End)
+void TestLegTimes::addAirport(const QString &id, double lat, double lon, bool international, int hc1Start, int hc1End,
+                              int hc2Start, int hc2End)
 {
-    m_dm->adcOps.execute(u"INSERT INTO AIRPORTS (Arpt_No, ID, Lat, Long, PD_International, PD_HC1_Start, "
-                         u"PD_HC1_End, PD_HC2_Start, PD_HC2_End) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                         {m_dm->NewRecordKey(), id, lat, lon, international ? 1 : 0, hc1Start, hc1End, hc2Start, hc2End});
+    m_dm->adcOps.execute(
+        u"INSERT INTO AIRPORTS (Arpt_No, ID, Lat, Long, PD_International, PD_HC1_Start, "
+        u"PD_HC1_End, PD_HC2_Start, PD_HC2_End) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+        {m_dm->NewRecordKey(), id, lat, lon, international ? 1 : 0, hc1Start, hc1End, hc2Start, hc2End});
 }
 
 void TestLegTimes::addAircraft(const QString &acftNo, int engines)
@@ -280,8 +280,8 @@ void TestLegTimes::eventDatesBlockFlightZulu_data()
         << 0 << QTime(21, 0) << QTime(22, 0) << QTime(22, 10) << QTime(23, 40) << QTime(23, 50) << QTime(0, 20)
         << QList<int>{0, 0, 0, 0, 1} << hours(1.8) << hours(1.5) << utc(10, 22, 0) << utc(10, 23, 50);
     QTest::newRow("only out and in: flight equals block")
-        << 0 << none << QTime(8, 0) << none << none << QTime(9, 20) << none
-        << QList<int>{0, 0, 0, 0, 0} << hours(1.3) << hours(1.3) << utc(10, 8, 0) << utc(10, 9, 20);
+        << 0 << none << QTime(8, 0) << none << none << QTime(9, 20) << none << QList<int>{0, 0, 0, 0, 0} << hours(1.3)
+        << hours(1.3) << utc(10, 8, 0) << utc(10, 9, 20);
     QTest::newRow("zone 5: evening local is next day zulu")
         << 5 << none << QTime(22, 30) << QTime(22, 40) << QTime(23, 30) << QTime(23, 40) << none
         << QList<int>{0, 0, 0, 0, 0} << hours(1.2) << hours(0.8) << utc(11, 3, 30) << utc(11, 4, 40);
@@ -390,15 +390,21 @@ void TestLegTimes::meters_data()
 
     for (const QString &meter : {u"Hobbs"_s, u"APU"_s, u"AC"_s}) {
         const QByteArray m = meter.toLatin1();
-        QTest::newRow(m + " moved forward") << u"tblFltLeg"_s << meter << QVariant(1200.4) << QVariant(1202.0) << QVariant(1202.0 - 1200.4);
-        QTest::newRow(m + " in equal to out clears") << u"tblFltLeg"_s << meter << QVariant(1200.4) << QVariant(1200.4) << QVariant();
-        QTest::newRow(m + " in below out clears") << u"tblFltLeg"_s << meter << QVariant(1200.4) << QVariant(1199.0) << QVariant();
-        QTest::newRow(m + " no in reading clears") << u"tblFltLeg"_s << meter << QVariant(1200.4) << QVariant() << QVariant();
+        QTest::newRow(m + " moved forward")
+            << u"tblFltLeg"_s << meter << QVariant(1200.4) << QVariant(1202.0) << QVariant(1202.0 - 1200.4);
+        QTest::newRow(m + " in equal to out clears")
+            << u"tblFltLeg"_s << meter << QVariant(1200.4) << QVariant(1200.4) << QVariant();
+        QTest::newRow(m + " in below out clears")
+            << u"tblFltLeg"_s << meter << QVariant(1200.4) << QVariant(1199.0) << QVariant();
+        QTest::newRow(m + " no in reading clears")
+            << u"tblFltLeg"_s << meter << QVariant(1200.4) << QVariant() << QVariant();
     }
     for (const QString &meter : {u"APU"_s, u"AC"_s}) {
         const QByteArray m = meter.toLatin1();
-        QTest::newRow("aircraft log " + m) << u"tblAcftLog"_s << meter << QVariant(10.0) << QVariant(12.5) << QVariant(2.5);
-        QTest::newRow("aircraft log " + m + " equal") << u"tblAcftLog"_s << meter << QVariant(10.0) << QVariant(10.0) << QVariant();
+        QTest::newRow("aircraft log " + m)
+            << u"tblAcftLog"_s << meter << QVariant(10.0) << QVariant(12.5) << QVariant(2.5);
+        QTest::newRow("aircraft log " + m + " equal")
+            << u"tblAcftLog"_s << meter << QVariant(10.0) << QVariant(10.0) << QVariant();
     }
 }
 
@@ -543,10 +549,14 @@ void TestLegTimes::nightTimeFollowsARetiming_data()
 
     // First flown 02:00-03:00 GMT at 75°W in May (night, 1.0 night time), then re-timed.
     QTest::newRow("to day: cleared") << u"KBBB"_s << QTime(12, 0) << QTime(13, 0) << u"D"_s << u"D"_s << QVariant();
-    QTest::newRow("to afternoon: cleared") << u"KBBB"_s << QTime(17, 0) << QTime(18, 30) << u"D"_s << u"D"_s << QVariant();
-    QTest::newRow("to another night: follows") << u"KBBB"_s << QTime(3, 0) << QTime(5, 0) << u"N"_s << u"N"_s << hours(2.0);
-    QTest::newRow("to day out, night in: kept") << u"KBBB"_s << QTime(23, 0) << QTime(3, 0) << u"D"_s << u"N"_s << hours(1.0);
-    QTest::newRow("to an unknown arrival: kept") << u"XXXX"_s << QTime(12, 0) << QTime(13, 0) << u"D"_s << u"N"_s << hours(1.0);
+    QTest::newRow("to afternoon: cleared")
+        << u"KBBB"_s << QTime(17, 0) << QTime(18, 30) << u"D"_s << u"D"_s << QVariant();
+    QTest::newRow("to another night: follows")
+        << u"KBBB"_s << QTime(3, 0) << QTime(5, 0) << u"N"_s << u"N"_s << hours(2.0);
+    QTest::newRow("to day out, night in: kept")
+        << u"KBBB"_s << QTime(23, 0) << QTime(3, 0) << u"D"_s << u"N"_s << hours(1.0);
+    QTest::newRow("to an unknown arrival: kept")
+        << u"XXXX"_s << QTime(12, 0) << QTime(13, 0) << u"D"_s << u"N"_s << hours(1.0);
 }
 
 void TestLegTimes::nightTimeFollowsARetiming()
@@ -662,8 +672,10 @@ void TestLegTimes::logbookDayNightCounts_data()
     QTest::addColumn<QVariant>("dayHrs");
     QTest::addColumn<QVariant>("nitHrs");
 
-    QTest::newRow("day leg") << u"KBBB"_s << QTime(17, 0) << QTime(18, 30) << QList<int>{1, 0, 1, 0} << hours(1.5) << QVariant();
-    QTest::newRow("night leg") << u"KBBB"_s << QTime(3, 0) << QTime(4, 30) << QList<int>{0, 1, 0, 1} << QVariant() << hours(1.5);
+    QTest::newRow("day leg") << u"KBBB"_s << QTime(17, 0) << QTime(18, 30) << QList<int>{1, 0, 1, 0} << hours(1.5)
+                             << QVariant();
+    QTest::newRow("night leg") << u"KBBB"_s << QTime(3, 0) << QTime(4, 30) << QList<int>{0, 1, 0, 1} << QVariant()
+                               << hours(1.5);
     // A mixed or undetermined movement is all night until the pilot types the split: day +
     // night is always the block time.
     QTest::newRow("day takeoff, night landing: all night")
@@ -899,11 +911,14 @@ void TestLegTimes::dayNitAdjust_data()
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QVariant>("day");
     QTest::addColumn<QVariant>("night");
-    QTest::newRow("day hours set the night hours") << hours(2.5) << u"Day_Hrs"_s << hours(2.0) << hours(2.0) << hours(0.5);
-    QTest::newRow("night hours set the day hours") << hours(2.5) << u"Nit_Hrs"_s << hours(0.3) << hours(2.2) << hours(0.3);
+    QTest::newRow("day hours set the night hours")
+        << hours(2.5) << u"Day_Hrs"_s << hours(2.0) << hours(2.0) << hours(0.5);
+    QTest::newRow("night hours set the day hours")
+        << hours(2.5) << u"Nit_Hrs"_s << hours(0.3) << hours(2.2) << hours(0.3);
     QTest::newRow("all day clears the night") << hours(2.5) << u"Day_Hrs"_s << hours(2.5) << hours(2.5) << QVariant();
     QTest::newRow("empty day hours: all night") << hours(2.5) << u"Day_Hrs"_s << QVariant() << QVariant() << hours(2.5);
-    QTest::newRow("zero night hours are cleared") << hours(2.5) << u"Nit_Hrs"_s << hours(0.0) << hours(2.5) << QVariant();
+    QTest::newRow("zero night hours are cleared")
+        << hours(2.5) << u"Nit_Hrs"_s << hours(0.0) << hours(2.5) << QVariant();
     QTest::newRow("tenths stay tenths") << hours(1.5) << u"Day_Hrs"_s << hours(0.3) << hours(0.3) << hours(1.2);
 }
 
@@ -1034,15 +1049,22 @@ void TestLegTimes::chainingKeepsOutAfterThePreviousIn_data()
     QTest::addColumn<QDate>("expected");
 
     const QDate may9 = May10.addDays(-1), may11 = May10.addDays(1), may12 = May10.addDays(2);
-    QTest::newRow("out after midnight after a late arrival") << 0 << QTime(22, 0) << QTime(23, 53) << 0 << May10 << QTime(0, 27) << may11;
-    QTest::newRow("out later the same evening stays") << 0 << QTime(22, 0) << QTime(23, 53) << 0 << May10 << QTime(23, 58) << May10;
-    QTest::newRow("out at the very moment of the in stays") << 0 << QTime(22, 0) << QTime(23, 53) << 0 << May10 << QTime(23, 53) << May10;
+    QTest::newRow("out after midnight after a late arrival")
+        << 0 << QTime(22, 0) << QTime(23, 53) << 0 << May10 << QTime(0, 27) << may11;
+    QTest::newRow("out later the same evening stays")
+        << 0 << QTime(22, 0) << QTime(23, 53) << 0 << May10 << QTime(23, 58) << May10;
+    QTest::newRow("out at the very moment of the in stays")
+        << 0 << QTime(22, 0) << QTime(23, 53) << 0 << May10 << QTime(23, 53) << May10;
     // Arrival 01:00 GMT on 11 May; 21:00 on 10 May in zone 5 is 02:00 GMT on 11 May.
-    QTest::newRow("western zone keeps its own earlier date") << 0 << QTime(23, 0) << QTime(1, 0) << 5 << May10 << QTime(21, 0) << May10;
+    QTest::newRow("western zone keeps its own earlier date")
+        << 0 << QTime(23, 0) << QTime(1, 0) << 5 << May10 << QTime(21, 0) << May10;
     // Arrival 23:00 GMT on 10 May; 01:00 on 11 May in zone -3 is 22:00 GMT on 10 May.
-    QTest::newRow("eastern zone: a later date but an earlier moment") << 0 << QTime(21, 0) << QTime(23, 0) << -3 << may11 << QTime(1, 0) << may12;
-    QTest::newRow("several days behind move on by whole days") << 0 << QTime(8, 0) << QTime(9, 0) << 0 << may9.addDays(-3) << QTime(8, 30) << may11;
-    QTest::newRow("no out time: not before the in date") << 0 << QTime(23, 0) << QTime(1, 0) << 0 << may9 << QTime() << may11;
+    QTest::newRow("eastern zone: a later date but an earlier moment")
+        << 0 << QTime(21, 0) << QTime(23, 0) << -3 << may11 << QTime(1, 0) << may12;
+    QTest::newRow("several days behind move on by whole days")
+        << 0 << QTime(8, 0) << QTime(9, 0) << 0 << may9.addDays(-3) << QTime(8, 30) << may11;
+    QTest::newRow("no out time: not before the in date")
+        << 0 << QTime(23, 0) << QTime(1, 0) << 0 << may9 << QTime() << may11;
     QTest::newRow("no out time, later date stays") << 0 << QTime(8, 0) << QTime(9, 0) << 0 << may12 << QTime() << may12;
 }
 
@@ -1196,24 +1218,31 @@ void TestLegTimes::rulesFollowTheConnectionAndLeaveWithTheirObject()
 
 void TestLegTimes::airportCoordinates_data()
 {
-    QTest::addColumn<QString>("prefix");     // Lat or Long
+    QTest::addColumn<QString>("prefix");      // Lat or Long
     QTest::addColumn<QVariantList>("parts");  // degrees, minutes, seconds, hemisphere
-    QTest::addColumn<QString>("last");       // the field typed last, which must start the rule
+    QTest::addColumn<QString>("last");        // the field typed last, which must start the rule
     QTest::addColumn<QVariant>("expected");
 
     const QVariantList north{40.0, 30.0, 0.0, u"N"_s};
     const QVariantList west{73.0, 45.0, 0.0, u"W"_s};
     QTest::newRow("latitude by degrees") << u"Lat"_s << north << u"Lat_D"_s << QVariant(40.5);
     QTest::newRow("latitude by minutes") << u"Lat"_s << north << u"Lat_M"_s << QVariant(40.5);
-    QTest::newRow("latitude by seconds") << u"Lat"_s << QVariantList{40.0, 30.0, 36.0, u"N"_s} << u"Lat_S"_s << QVariant(40.51);
-    QTest::newRow("latitude by hemisphere S") << u"Lat"_s << QVariantList{40.0, 30.0, 0.0, u"S"_s} << u"Lat_NS"_s << QVariant(-40.5);
-    QTest::newRow("latitude, sign of degrees ignored") << u"Lat"_s << QVariantList{-40.0, 30.0, 0.0, u"N"_s} << u"Lat_D"_s << QVariant(40.5);
-    QTest::newRow("latitude, nothing entered") << u"Lat"_s << QVariantList{QVariant(), QVariant(), QVariant(), u"N"_s} << u"Lat_NS"_s << QVariant();
+    QTest::newRow("latitude by seconds") << u"Lat"_s << QVariantList{40.0, 30.0, 36.0, u"N"_s} << u"Lat_S"_s
+                                         << QVariant(40.51);
+    QTest::newRow("latitude by hemisphere S")
+        << u"Lat"_s << QVariantList{40.0, 30.0, 0.0, u"S"_s} << u"Lat_NS"_s << QVariant(-40.5);
+    QTest::newRow("latitude, sign of degrees ignored")
+        << u"Lat"_s << QVariantList{-40.0, 30.0, 0.0, u"N"_s} << u"Lat_D"_s << QVariant(40.5);
+    QTest::newRow("latitude, nothing entered")
+        << u"Lat"_s << QVariantList{QVariant(), QVariant(), QVariant(), u"N"_s} << u"Lat_NS"_s << QVariant();
     QTest::newRow("longitude by degrees") << u"Long"_s << west << u"Long_D"_s << QVariant(73.75);
     QTest::newRow("longitude by minutes") << u"Long"_s << west << u"Long_M"_s << QVariant(73.75);
-    QTest::newRow("longitude by seconds") << u"Long"_s << QVariantList{73.0, 45.0, 18.0, u"W"_s} << u"Long_S"_s << QVariant(73.755);
-    QTest::newRow("longitude by hemisphere E") << u"Long"_s << QVariantList{73.0, 45.0, 0.0, u"E"_s} << u"Long_EW"_s << QVariant(-73.75);
-    QTest::newRow("longitude, degrees only") << u"Long"_s << QVariantList{12.0, QVariant(), QVariant(), u"W"_s} << u"Long_D"_s << QVariant(12.0);
+    QTest::newRow("longitude by seconds")
+        << u"Long"_s << QVariantList{73.0, 45.0, 18.0, u"W"_s} << u"Long_S"_s << QVariant(73.755);
+    QTest::newRow("longitude by hemisphere E")
+        << u"Long"_s << QVariantList{73.0, 45.0, 0.0, u"E"_s} << u"Long_EW"_s << QVariant(-73.75);
+    QTest::newRow("longitude, degrees only")
+        << u"Long"_s << QVariantList{12.0, QVariant(), QVariant(), u"W"_s} << u"Long_D"_s << QVariant(12.0);
 }
 
 void TestLegTimes::airportCoordinates()

@@ -58,4 +58,4 @@ void ModuleFixture::closeModule()
     m_dm.reset();
 }
 
-} // namespace twq::testsupport
+}  // namespace twq::testsupport

@@ -24,11 +24,11 @@ class ModuleFixture
 public:
     struct Setup
     {
-        core::DataModuleUi ui;         // empty: collected into errors / infos / warnings / beeps
-        int retryDelayMs = 5;          // lock retries are only ever waited for in tests of them
-        bool connectHome = false;      // the program folder (script store) as well
-        QString workstationIni;        // bound when given
-        bool optionsRecord = true;     // the options record on the module (tests of the module alone: false)
+        core::DataModuleUi ui;      // empty: collected into errors / infos / warnings / beeps
+        int retryDelayMs = 5;       // lock retries are only ever waited for in tests of them
+        bool connectHome = false;   // the program folder (script store) as well
+        QString workstationIni;     // bound when given
+        bool optionsRecord = true;  // the options record on the module (tests of the module alone: false)
     };
 
     explicit ModuleFixture(Setup setup);
@@ -72,4 +72,4 @@ private:
     bool m_valid = false;
 };
 
-} // namespace twq::testsupport
+}  // namespace twq::testsupport
