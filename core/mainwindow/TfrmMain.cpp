@@ -370,6 +370,8 @@ void TfrmMain::RefreshStatusBar()
     else
         path += u" ("_s + serverText() + u')';
     m_panels[2]->setText(path);
+    // A long folder does not fit the window's width: the whole of it is one hover away.
+    m_panels[2]->setToolTip(path);
 }
 
 QString TfrmMain::statusText(int panel) const
