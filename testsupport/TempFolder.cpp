@@ -28,4 +28,10 @@ QString binDir()
     return fromEnv.isEmpty() ? QString() : QString::fromLocal8Bit(fromEnv);
 }
 
+QString programFolder()
+{
+    const QString dir = binDir();
+    return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
+}
+
 }  // namespace twq::testsupport

@@ -22,5 +22,7 @@ private:
 
 // Folder holding the built programs and the files shipped beside them.
 QString binDir();
+// The same as the start-up code sees the program folder: with its trailing '/'.
+QString programFolder();
 
 }  // namespace twq::testsupport

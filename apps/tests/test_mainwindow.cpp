@@ -17,6 +17,7 @@
 #include "core/startup/StartupFolders.h"
 #include "dbmanage/engine/EngineSettings.h"
 #include "testsupport/DataFolders.h"
+#include "testsupport/module/ModuleFixture.h"
 #include "testsupport/TempFolder.h"
 
 #include <QAction>
@@ -44,21 +45,9 @@ using twq::core::mainwindow::TfrmMain;
 using twq::core::options::OptionsRecord;
 using twq::testsupport::TempFolder;
 
+using twq::testsupport::freshAtEveryMove;
+
 namespace {
-
-// The module's datasets see another connection's commits at their next move.
-twq::core::TdmOptions freshAtEveryMove()
-{
-    twq::core::TdmOptions hooks;
-    hooks.freshnessIntervalMs = 0;
-    return hooks;
-}
-
-// The program folder as the start-up code sees it: with its trailing '/'.
-QString programDir()
-{
-    return twq::files::withTrailingSlash(twq::testsupport::binDir());
-}
 
 // Answers every question as the test says and keeps what was shown.
 class ScriptedPrompter : public twq::core::helpers::Prompter
@@ -149,7 +138,7 @@ struct Workstation
 
     Workstation()
     {
-        twq::core::startup::InitCoreFolders(programDir(), folders);
+        twq::core::startup::InitCoreFolders(twq::testsupport::programFolder(), folders);
         makeModule();
     }
 
@@ -444,7 +433,7 @@ void TestMainWindow::supportSettingsOfTheUserAreIgnored()
     QVERIFY(twq::testsupport::makeDataFolder(data));
     twq::core::login::SetUserPassword(data, u"ALICE"_s, u"alicepw"_s);
     ws.setAlias(data);
-    QVERIFY(QFile::copy(programDir() + u"TarnwickQ.ini"_s, ws.folders.workstationIni()));
+    QVERIFY(QFile::copy(twq::testsupport::programFolder() + u"TarnwickQ.ini"_s, ws.folders.workstationIni()));
     twq::ini::IniFile own(ws.folders.workstationIni());
     own.writeBool(u"frmMain"_s, u"VirginRun"_s, false);
     own.writeString(u"Support"_s, u"Username"_s, u"ALICE"_s);

@@ -14,6 +14,7 @@
 #include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/engine/Query.h"
 #include "testsupport/DataFolders.h"
+#include "testsupport/module/ModuleFixture.h"
 #include "testsupport/TempFolder.h"
 
 #include <QApplication>
@@ -42,15 +43,9 @@ namespace db = twq::dbmanage;
 Q_DECLARE_METATYPE(LoginCheck)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
-namespace {
+using twq::testsupport::freshAtEveryMove;
 
-// The module's datasets see another connection's commits at their next move.
-twq::core::TdmOptions freshAtEveryMove()
-{
-    twq::core::TdmOptions hooks;
-    hooks.freshnessIntervalMs = 0;
-    return hooks;
-}
+namespace {
 
 // Answers every box with its first button and writes down what was shown ("warning|text").
 class RecordingPrompter : public Prompter

@@ -9,6 +9,7 @@
 #include "dbmanage/structure/DataVersion.h"
 #include "dbmanage/structure/StructureFile.h"
 #include "testsupport/DataFolders.h"
+#include "testsupport/module/ModuleFixture.h"
 #include "testsupport/OtherUser.h"
 #include "testsupport/TempFolder.h"
 
@@ -31,21 +32,9 @@ using twq::testsupport::TempFolder;
 
 Q_DECLARE_METATYPE(twq::core::startup::ConnectOutcome)
 
+using twq::testsupport::freshAtEveryMove;
+
 namespace {
-
-// The module's datasets see another connection's commits at their next move.
-twq::core::TdmOptions freshAtEveryMove()
-{
-    twq::core::TdmOptions hooks;
-    hooks.freshnessIntervalMs = 0;
-    return hooks;
-}
-
-// The program folder as the start-up code sees it: with its trailing '/'.
-QString programDir()
-{
-    return twq::files::withTrailingSlash(twq::testsupport::binDir());
-}
 
 // Sets or clears an environment variable for one test and puts the old value back.
 class EnvironmentScope
@@ -196,7 +185,7 @@ void TestStartup::defaultDataFolder()
     user.folderAnswers = {startup::DefaultDataFolder()};
     const QString alias = scratch.filePath(u"ads.ini"_s);
     const startup::DataFolderSearch found
-        = startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, false, user.questions());
+        = startup::FindDataFolder(twq::testsupport::programFolder(), alias, u"Tarnwick QRV"_s, false, user.questions());
     QVERIFY2(found.found, qPrintable(user.errors.join(u'\n')));
     QCOMPARE(found.dataFolder, scratch.path() + u"nowhere/TarnwickData/"_s);
     QVERIFY(QFileInfo::exists(found.dataFolder + u"tarnwickq.db"_s));
@@ -229,7 +218,7 @@ void TestStartup::newDataFolderAskedForAndCreated()
     QVERIFY(QDir().mkpath(scratch.path() + u"share"_s));
 
     const startup::DataFolderSearch found
-        = startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, false, user.questions());
+        = startup::FindDataFolder(twq::testsupport::programFolder(), alias, u"Tarnwick QRV"_s, false, user.questions());
     QVERIFY2(found.found, qPrintable(user.errors.join(u'\n')));
     QCOMPARE(found.dataFolder, wanted + u'/');
     QVERIFY(found.localData);
@@ -244,7 +233,7 @@ void TestStartup::newDataFolderAskedForAndCreated()
     // The alias answers from now on: nothing is asked.
     ScriptedUser again;
     const startup::DataFolderSearch second
-        = startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, true, again.questions());
+        = startup::FindDataFolder(twq::testsupport::programFolder(), alias, u"Tarnwick QRV"_s, true, again.questions());
     QVERIFY(second.found);
     QVERIFY(again.asked.isEmpty());
     QCOMPARE(second.dataFolder, found.dataFolder);
@@ -304,7 +293,7 @@ void TestStartup::dataFolderChoice()
     const QHash<QString, QString> folders{
         {u"good"_s, scratch.path() + u"ops data/"_s},
         {u"blocked"_s, scratch.path() + u"plain/data/"_s},
-        {u"program"_s, programDir()},
+        {u"program"_s, twq::testsupport::programFolder()},
         {u"default"_s, scratch.path() + u"share/TarnwickData/"_s},
     };
     const QString alias = scratch.filePath(u"ads.ini"_s);
@@ -317,7 +306,7 @@ void TestStartup::dataFolderChoice()
     for (const QString &answer : answers)
         user.folderAnswers << (answer == u"cancel"_s ? std::nullopt : std::optional<QString>(folders.value(answer)));
     const startup::DataFolderSearch search
-        = startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, false, user.questions());
+        = startup::FindDataFolder(twq::testsupport::programFolder(), alias, u"Tarnwick QRV"_s, false, user.questions());
 
     QStringList expectedProposals;
     for (const QString &p : proposals)
@@ -329,7 +318,7 @@ void TestStartup::dataFolderChoice()
     if (!found) {
         QCOMPARE(aliasText(), before);  // nothing changed
         QVERIFY(!QFileInfo::exists(folders.value(u"default"_s)));
-        QVERIFY(!QFileInfo::exists(programDir() + u"Forms"_s));
+        QVERIFY(!QFileInfo::exists(twq::testsupport::programFolder() + u"Forms"_s));
     } else {
         QCOMPARE(search.dataFolder, folders.value(aliasAfter));
         QVERIFY(QFileInfo::exists(search.dataFolder + u"tarnwickq.db"_s));
@@ -344,7 +333,7 @@ void TestStartup::declinedDataFolderLeavesNothingFound()
     ScriptedUser user;
     user.createAnswer = false;
     const startup::DataFolderSearch found
-        = startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, false, user.questions());
+        = startup::FindDataFolder(twq::testsupport::programFolder(), alias, u"Tarnwick QRV"_s, false, user.questions());
     QVERIFY(!found.found);
     QCOMPARE(user.errors, QStringList{u"Unable to access data folder [%1]."_s.arg(
                               QDir::toNativeSeparators(scratch.path() + u"missing/"_s))});
@@ -359,7 +348,7 @@ void TestStartup::uncreatableDataFolderIsAClearMessage()
     twq::ini::IniFile(alias).writeString(u"Databases"_s, u"TARNWICKQ"_s, scratch.path() + u"plainfile/data/;A"_s);
     ScriptedUser user;
     const startup::DataFolderSearch found
-        = startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, false, user.questions());
+        = startup::FindDataFolder(twq::testsupport::programFolder(), alias, u"Tarnwick QRV"_s, false, user.questions());
     QVERIFY(!found.found);
     QCOMPARE(user.errors.size(), 1);
     QVERIFY(user.errors.first().startsWith(u"Unable to access data folder ["_s));
@@ -372,8 +361,8 @@ void TestStartup::uncreatableDataFolderIsAClearMessage()
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
     twq::ini::IniFile(alias).writeString(u"Databases"_s, u"TARNWICKQ"_s, locked + u";A"_s);
     ScriptedUser second;
-    const startup::DataFolderSearch refused
-        = startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, false, second.questions());
+    const startup::DataFolderSearch refused = startup::FindDataFolder(twq::testsupport::programFolder(), alias,
+                                                                      u"Tarnwick QRV"_s, false, second.questions());
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!refused.found);
     QCOMPARE(second.errors.size(), 1);
@@ -393,7 +382,9 @@ void TestStartup::existingFilesAreNeverOverwritten()
     twq::ini::IniFile(alias).writeString(u"Databases"_s, u"TARNWICKQ"_s, data + u";A"_s);
 
     ScriptedUser user;
-    QVERIFY(startup::FindDataFolder(programDir(), alias, u"Tarnwick QRV"_s, false, user.questions()).found);
+    QVERIFY(
+        startup::FindDataFolder(twq::testsupport::programFolder(), alias, u"Tarnwick QRV"_s, false, user.questions())
+            .found);
     QCOMPARE(twq::ini::IniFile(data + u"DB.ini"_s).readString(u"Local"_s, u"Mark"_s), u"kept"_s);
     QFile own(data + u"Forms/own.lgf"_s);
     QVERIFY(own.open(QIODevice::ReadOnly));
@@ -407,7 +398,7 @@ struct ConnectFixture
 {
     TempFolder scratch;
     QString data = scratch.path() + u"data/"_s;
-    QString program = programDir();
+    QString program = twq::testsupport::programFolder();
     QStringList errors;
     QStringList working;
     std::unique_ptr<TdmOps> dm;
@@ -445,7 +436,7 @@ void TestStartup::connectsAndChecks()
     QCOMPARE(f.working, (QStringList{u"Connecting to database..."_s, u"(closed)"_s, u"Checking Table Structure..."_s,
                                      u"(closed)"_s}));
     QCOMPARE(twq::ini::IniFile(f.data + u"DB.ini"_s).readInteger(u"Update"_s, u"Structure"_s),
-             twq::dbmanage::structure::ReadStructureDate(programDir() + u"tarnwickq.ads"_s));
+             twq::dbmanage::structure::ReadStructureDate(twq::testsupport::programFolder() + u"tarnwickq.ads"_s));
     QCOMPARE(f.dm->GetFormsPath(), f.data + u"Forms/"_s);
 
     f.dm->DisconnectOps();
@@ -495,8 +486,10 @@ void TestStartup::refusals()
         touch(f.data + u"DM.TXT"_s);
     if (prepare == u"newer")
         twq::ini::IniFile(f.data + u"DB.ini"_s)
-            .writeInteger(u"Update"_s, u"Structure"_s,
-                          twq::dbmanage::structure::ReadStructureDate(programDir() + u"tarnwickq.ads"_s) + 1);
+            .writeInteger(
+                u"Update"_s, u"Structure"_s,
+                twq::dbmanage::structure::ReadStructureDate(twq::testsupport::programFolder() + u"tarnwickq.ads"_s)
+                    + 1);
     if (prepare == u"altertable") {
         twq::dbmanage::Connection c;
         c.open(f.data);
@@ -508,7 +501,7 @@ void TestStartup::refusals()
         // An installation with its structure file but without the script store.
         f.program = f.scratch.path() + u"program/"_s;
         QVERIFY(QDir().mkpath(f.program));
-        QVERIFY(QFile::copy(programDir() + u"tarnwickq.ads"_s, f.program + u"tarnwickq.ads"_s));
+        QVERIFY(QFile::copy(twq::testsupport::programFolder() + u"tarnwickq.ads"_s, f.program + u"tarnwickq.ads"_s));
     }
     if (prepare == u"marker")  // a folder in the marker's place: no marker, and none can be made
         QVERIFY(QDir().mkpath(f.marker()));
@@ -546,7 +539,7 @@ void TestStartup::readOnlyDatabaseIsBrowseOnly()
         ui.error = [&](const QString &m) { errors << m; };
         ui.info = [&](const QString &m) { infos << m; };
         TdmOps dm(ui);
-        const auto outcome = startup::ConnectDatabase(dm, {data, programDir(), true}, {});
+        const auto outcome = startup::ConnectDatabase(dm, {data, twq::testsupport::programFolder(), true}, {});
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
         QCOMPARE(outcome, startup::ConnectOutcome::Connected);
         QCOMPARE(infos,

@@ -4,6 +4,13 @@
 
 namespace twq::testsupport {
 
+core::TdmOptions freshAtEveryMove()
+{
+    core::TdmOptions options;
+    options.freshnessIntervalMs = 0;
+    return options;
+}
+
 ModuleFixture::ModuleFixture(Setup setup) : m_setup(std::move(setup))
 {
     if (!m_setup.ui.error && !m_setup.ui.info && !m_setup.ui.warning && !m_setup.ui.beep) {

@@ -13,6 +13,9 @@
 
 namespace twq::testsupport {
 
+// Module options under which datasets see another connection's commits at their next move.
+core::TdmOptions freshAtEveryMove();
+
 // The set-up most tests of the rules share: a fresh data folder in a temporary folder, the data
 // module connected to it, and the options record on the module. The rules of a subsystem are
 // made by the test after it (they go on before the tables open); the tables are not opened.
