@@ -70,9 +70,12 @@ int main(int argc, char **argv)
         Statement insert = c.prepare(QStringLiteral(
             "INSERT INTO Customers (Customer_No, Customer_Name, Phone_1, Phone_2, Contact, Billing) VALUES (?,?,?,?,?,?)"));
         const qint64 wanted = qint64(megabytes) * 1024 * 1024;
-        for (qint64 n = 0; QFileInfo(data + Connection::databaseFileName()).size()
-                               + QFileInfo(data + Connection::databaseFileName() + QStringLiteral("-wal")).size()
-                           < wanted;) {
+        auto databaseBytes = [&c] {
+            Statement pages
+                = c.prepare(QStringLiteral("SELECT page_count * page_size FROM pragma_page_count, pragma_page_size"));
+            return pages.step() ? pages.column(0).toLongLong() : 0;
+        };
+        for (qint64 n = 0; databaseBytes() < wanted;) {
             for (int i = 0; i < 5000; ++i, ++n) {
                 insert.bindAll({QString::number(n), randomText(random, 30), randomText(random, 12),
                                 randomText(random, 12), randomText(random, 30), randomText(random, 40)});

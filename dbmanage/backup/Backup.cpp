@@ -426,7 +426,7 @@ bool RestoreBackup(const QString &archive, const QString &dataFolder, const Rest
         throw BackupError(QStringLiteral("The data folder [%1] cannot be written.").arg(data));
     const QString work = files::withTrailingSlash(scratch.path());
 
-    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
     QStringList extracted;
     for (const Entry &entry : std::as_const(entries)) {
         if (isCancelled(options.zip))
@@ -446,7 +446,7 @@ bool RestoreBackup(const QString &archive, const QString &dataFolder, const Rest
                          .arg(entry.name, QString::fromUtf8(zip_strerror(zip.get()))));
         std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> inGuard(in, zip_fclose);
         QFile out(target);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             zip.fail(QStringLiteral("the entry \"%1\" cannot be written (%2).").arg(entry.name, out.errorString()));
         zip_uint64_t done = 0;
         for (;;) {
