@@ -236,8 +236,13 @@ public:
         int error = 0;
         m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
         if (!m_zip) {
-            if (error == ZIP_ER_NOZIP)
+            if (error == ZIP_ER_NOZIP) {
+                // A zip cut short lost its directory at the end but still starts like one.
+                QFile file(path);
+                if (file.open(QIODevice::ReadOnly) && file.read(4) == QByteArrayLiteral("PK\x03\x04"))
+                    fail(QStringLiteral("the archive is incomplete (cut short) or damaged."));
                 fail(QStringLiteral("it is not a zip archive."));
+            }
             if (error == ZIP_ER_NOENT || error == ZIP_ER_OPEN)
                 fail(QStringLiteral("the file cannot be opened."));
             fail(QStringLiteral("the archive is damaged or incomplete (%1).").arg(zipErrorText(error)));

@@ -300,7 +300,7 @@ private slots:
         QTest::newRow("zip-slip, backslashes") << u"slip-backslash"_s << u"points outside the data folder"_s;
         QTest::newRow("absolute path") << u"absolute"_s << u"points outside the data folder"_s;
         QTest::newRow("link") << u"link"_s << u"is a link"_s;
-        QTest::newRow("truncated archive") << u"truncated"_s << u"not a zip archive"_s;
+        QTest::newRow("truncated archive") << u"truncated"_s << u"incomplete (cut short)"_s;
         QTest::newRow("not a zip file") << u"text"_s << u"not a zip archive"_s;
         QTest::newRow("export library") << u"library"_s << u"not a Tarnwick QRV backup"_s;
         QTest::newRow("damaged database") << u"garbage"_s << u"the database is damaged"_s;
