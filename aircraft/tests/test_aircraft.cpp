@@ -63,6 +63,7 @@ private slots:
     void installMomentChangeRebuildsSinceInstall();
     void maintenanceItemsPartsAndFlightDaysFollow();
     void timesToDate();
+    void hobbsFollowsTheLatestReading();
     void duplicateAircraftNumber();
     void systemsAndTheirTimes();
     void failingScriptIsReportedAndChainGoesOn();
@@ -554,6 +555,38 @@ void TestAircraft::timesToDate()
     QCOMPARE(t->engineCycles[0], 215);
     QCOMPARE(t->acCycles, 0);
     QVERIFY(!m_rules->AircraftTimeToDate(u"NOSUCHAIRCRAFT"_s, QDate(2026, 4, 20)).has_value());
+}
+
+void TestAircraft::hobbsFollowsTheLatestReading()
+{
+    newAircraft();
+    db::Table &a = aircraft();
+    a.edit();
+    a[u"Hobbs_Inst_Date"_s].setValue(QDate(2026, 3, 1));
+    a[u"Hobbs_Inst_Reading"_s].setValue(800.0);
+    a.post();
+    // A reading of the meter that was there before does not count.
+    addEntry(QDate(2026, 2, 1), 1000.0, 500, true);
+    log().edit();
+    log()[u"Hobbs_In"_s].setValue(4321.0);
+    log()[u"AF_Hrs"_s].setValue(1000.5);
+    log().post();
+    QCOMPARE(a[u"Hobbs_Current"_s].asFloat(), 800.0);
+    QCOMPARE(a[u"Hobbs_Hrs"_s].asFloat(), 0.0);
+    addEntry(QDate(2026, 4, 2), 2.6, 1);
+    log().edit();
+    log()[u"Hobbs_Out"_s].setValue(812.4);
+    log()[u"Hobbs_In"_s].setValue(815.0);
+    log()[u"AF_Hrs"_s].setValue(2.6);
+    log()[u"Time"_s].setValue(QTime(10, 0));
+    log().post();
+    addEntry(QDate(2026, 4, 1), 1.0, 1);  // logged later, flown earlier
+    log().edit();
+    log()[u"Hobbs_In"_s].setValue(812.4);
+    log()[u"AF_Hrs"_s].setValue(1.1);
+    log().post();
+    QCOMPARE(a[u"Hobbs_Current"_s].asFloat(), 815.0);
+    QCOMPARE(a[u"Hobbs_Hrs"_s].asFloat(), 15.0);
 }
 
 void TestAircraft::duplicateAircraftNumber()
