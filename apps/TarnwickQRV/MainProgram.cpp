@@ -1,4 +1,5 @@
 #include "apps/TarnwickQRV/MainProgram.h"
+#include "aircraft/AircraftRules.h"
 #include "apps/common/ProgramUi.h"
 
 #include "base/version/Version.h"
@@ -63,6 +64,7 @@ int RunMainProgram(int argc, char **argv)
     // The business rules of each subsystem, on the module's tables before they first open.
     flights::LegTimeRules legTimes(dm, options);
     flights::FlightLogRules flightLogs(dm, options, legTimes);
+    aircraft::AircraftRules aircraftRules(dm, options);
     banner->SetProgress(30);
 
     core::mainwindow::TfrmMain main(dm, options, folders, core::startup::MainAliasFile(folders.programFolder));

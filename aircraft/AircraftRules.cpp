@@ -1,0 +1,730 @@
+#include "aircraft/AircraftRules.h"
+
+#include "calc/CalendarPeriods.h"
+#include "core/options/OptionsRecord.h"
+#include "dbmanage/engine/EngineError.h"
+#include "dbmanage/engine/Query.h"
+#include "dbmanage/engine/Table.h"
+
+#include <QScopedValueRollback>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace twq::aircraft {
+
+const QString AircraftRules::scriptUpdAcftTime = u"amUpdAcftTime"_s;
+const QString AircraftRules::scriptAcftTimeToDate = u"amAcftTimeToDate"_s;
+const QString AircraftRules::scriptUpdMaintAcft = u"amUpdMaint_Acft"_s;
+const QString AircraftRules::scriptUpdMaintAll = u"amUpdMaint_All"_s;
+const QString AircraftRules::scriptUpdFDaysAcft = u"amUpdFDays_Acft"_s;
+const QString AircraftRules::scriptUpdFDaysAll = u"amUpdFDays_All"_s;
+
+namespace {
+
+const QString kAircraft = u"tblAircraft"_s;
+const QString kAircraftW = u"tblAircraftW"_s;
+const QString kLog = u"tblAcftLog"_s;
+const QString kEngines = u"tblAcftEngines"_s;
+
+// The fields of a log entry whose change moves the aircraft's times.
+const QStringList &logTimeFields()
+{
+    static const QStringList names{u"Date"_s,   u"Time"_s,    u"AF_Hrs"_s,     u"APU_Hrs"_s,
+                                   u"AC_Hrs"_s, u"AF_Ldgs"_s, u"APU_Cycles"_s, u"Void"_s};
+    return names;
+}
+
+QString engine(int n, const QString &rest)
+{
+    return u"E%1%2"_s.arg(n).arg(rest);
+}
+
+// The installation data whose changes History records, per system in the order its lines are
+// written (each at the top), with the label and the kind of value.
+enum class Kind { Integer, Hours, Date, Moment };
+struct Watched
+{
+    QString field;
+    QString label;
+    Kind kind;
+};
+struct SystemHistory
+{
+    QString name;
+    QString explanationField;
+    QList<Watched> fields;
+};
+const QList<SystemHistory> &historySystems()
+{
+    static const QList<SystemHistory> systems = [] {
+        QList<SystemHistory> list;
+        for (int n = 1; n <= 4; ++n)
+            list.append({u"Engine %1"_s.arg(n),
+                         engine(n, u"_Inst_Date"_s),
+                         {{engine(n, u"_Inst_Cyc"_s), u"Engine Cycles @ Install"_s, Kind::Integer},
+                          {engine(n, u"_Inst_Hrs"_s), u"Engine Hours @ Install"_s, Kind::Hours},
+                          {engine(n, u"_Inst_AcftCyc"_s), u"Acft Cycles @ Install"_s, Kind::Integer},
+                          {engine(n, u"_Inst_AcftHrs"_s), u"Acft Hours @ Install"_s, Kind::Hours},
+                          {engine(n, u"_Inst_Date"_s), u"Install Date"_s, Kind::Date}}});
+        list.append({u"APU"_s,
+                     u"APU_Inst_Date"_s,
+                     {{u"APU_Inst_Cyc"_s, u"Cycles @ Install"_s, Kind::Integer},
+                      {u"APU_Inst_Hrs"_s, u"Hours @ Install"_s, Kind::Hours},
+                      {u"APU_Inst_TS"_s, u"Install Date"_s, Kind::Moment}}});
+        list.append({u"Air Conditioner"_s,
+                     u"AC_Inst_Date"_s,
+                     {{u"AC_Inst_Hrs"_s, u"Hours @ Install"_s, Kind::Hours},
+                      {u"AC_Inst_TS"_s, u"Install Date"_s, Kind::Moment}}});
+        return list;
+    }();
+    return systems;
+}
+
+double tenths(double hours)
+{
+    return std::round(hours * 10.0) / 10.0;
+}
+
+double number(const dbmanage::Field &f)
+{
+    return f.isNull() ? 0.0 : f.asFloat();
+}
+
+qint64 count(const dbmanage::Field &f)
+{
+    return f.isNull() ? 0 : f.asInteger();
+}
+
+// Two stored values the same for the purpose of a rule: numbers by their tenths (an empty
+// number and 0 are the same), dates and moments as given.
+bool sameValue(const QVariant &a, const QVariant &b, Kind kind)
+{
+    switch (kind) {
+    case Kind::Integer: return a.toLongLong() == b.toLongLong();
+    case Kind::Hours: return std::llround(a.toDouble() * 10.0) == std::llround(b.toDouble() * 10.0);
+    case Kind::Date:
+    case Kind::Moment: break;
+    }
+    if (a.isValid() != b.isValid())
+        return false;
+    return a == b;
+}
+
+void cancelQuietly(dbmanage::Dataset &ds)
+{
+    try {
+        ds.cancel();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+AircraftRules::AircraftRules(core::TdmOps &dm, core::options::OptionsRecord &options, QObject *parent)
+    : QObject(parent), m_dm(dm), m_options(options)
+{
+    const auto require = [&dm](const QString &name) {
+        dbmanage::Table *t = dm.table(name);
+        if (!t)
+            core::throwNotAComponent(name);
+        return t;
+    };
+    m_aircraft = require(kAircraft);
+    m_aircraftW = require(kAircraftW);
+    m_log = require(kLog);
+    m_engines = require(kEngines);
+    installAircraftRules(*m_aircraft);
+    installAircraftRules(*m_aircraftW);
+    installLogRules();
+    installEngineRules();
+    m_connections.push_back(
+        connect(&m_dm.adcOps, &dbmanage::Connection::afterConnect, this, &AircraftRules::installFields));
+    if (m_dm.adcOps.isConnected())
+        installFields();
+}
+
+AircraftRules::~AircraftRules()
+{
+    for (const auto &c : m_connections)
+        disconnect(c);
+}
+
+void AircraftRules::report(const QString &message) const
+{
+    if (m_dm.ui().error)
+        m_dm.ui().error(message);
+}
+
+QString AircraftRules::stamp() const
+{
+    const core::options::ProgramFormats &formats = m_options.formats();
+    const QDateTime now = m_dm.localNow();
+    return u"[%1 %2 by %3]"_s.arg(now.date().toString(formats.qtShortDateFormat()),
+                                  now.time().toString(formats.qtLongTimeFormat()),
+                                  m_dm.userName.isEmpty() ? u"?"_s : m_dm.userName);
+}
+
+// --- fields -------------------------------------------------------------------------------------
+
+void AircraftRules::hook(dbmanage::Table &table, const QString &field, std::function<void(dbmanage::Dataset &)> rule)
+{
+    m_handlers << table[field].onChange.add([rule = std::move(rule)](dbmanage::Field &f) { rule(*f.dataset()); });
+}
+
+void AircraftRules::installFields()
+{
+    if (m_fieldsInstalled)
+        return;
+    addCalculatedFields();
+    for (dbmanage::Table *t : {m_aircraft, m_aircraftW}) {
+        for (const QString &name : {u"AF_Hrs"_s, u"AF_Ldgs"_s})
+            hook(*t, name, [this](dbmanage::Dataset &ds) { engineTotals(ds); });
+        for (int n = 1; n <= 4; ++n)
+            for (const QString &rest : {u"_Inst_AcftHrs"_s, u"_Inst_Hrs"_s, u"_Inst_AcftCyc"_s, u"_Inst_Cyc"_s})
+                hook(*t, engine(n, rest), [this](dbmanage::Dataset &ds) { engineTotals(ds); });
+        for (const QString &name : {u"APU_Inst_Hrs"_s, u"APU_Inst_Cyc"_s, u"APU_Hrs_SI"_s, u"APU_Cycles_SI"_s,
+                                    u"APU_Inst_Date"_s, u"APU_Inst_Time"_s})
+            hook(*t, name, [this](dbmanage::Dataset &ds) { apuTotals(ds); });
+        for (const QString &name : {u"AC_Inst_Hrs"_s, u"AC_Hrs_SI"_s, u"AC_Inst_Date"_s, u"AC_Inst_Time"_s})
+            hook(*t, name, [this](dbmanage::Dataset &ds) { acTotals(ds); });
+    }
+    for (const QString &name : {u"Date"_s, u"Time"_s}) {
+        hook(*m_log, name, [](dbmanage::Dataset &ds) {
+            const dbmanage::Field &date = ds[u"Date"_s];
+            if (date.isNull()) {
+                ds[u"EntryDateTime"_s].clear();
+                return;
+            }
+            const dbmanage::Field &time = ds[u"Time"_s];
+            ds[u"EntryDateTime"_s].setValue(
+                QDateTime(date.asDate(), time.isNull() ? QTime(0, 0) : time.asTime(), Qt::UTC));
+        });
+    }
+    m_fieldsInstalled = true;
+}
+
+void AircraftRules::addCalculatedFields()
+{
+    if (m_aircraft->isActive() || m_log->isActive())
+        throw core::DataModuleError(u"The aircraft rules must be installed before the aircraft tables open."_s);
+    m_aircraft->addCalculatedField({u"VC_Due"_s, dbmanage::FieldType::Timestamp, 8, 0});
+    for (int n = 1; n <= 4; ++n) {
+        m_aircraft->addCalculatedField({engine(n, u"Hrs_SI"_s), dbmanage::FieldType::Double, 8, 1});
+        m_aircraft->addCalculatedField({engine(n, u"Cyc_SI"_s), dbmanage::FieldType::Integer, 4, 0});
+        m_aircraft->addCalculatedField({engine(n, u"Hrs_Rem"_s), dbmanage::FieldType::Double, 8, 1});
+        m_aircraft->addCalculatedField({engine(n, u"Cyc_Rem"_s), dbmanage::FieldType::Integer, 4, 0});
+    }
+    m_aircraft->addCalculatedField({u"APUHrs_Rem"_s, dbmanage::FieldType::Double, 8, 1});
+    m_aircraft->addCalculatedField({u"APUCyc_Rem"_s, dbmanage::FieldType::Integer, 4, 0});
+    m_aircraft->addCalculatedField({u"ACHrs_Rem"_s, dbmanage::FieldType::Double, 8, 1});
+    m_log->addCalculatedField({u"LogStr"_s, dbmanage::FieldType::Character, 10, 0});
+    m_log->addCalculatedField({u"GCDist"_s, dbmanage::FieldType::Character, 15, 0});
+    m_log->addCalculatedField({u"VoidStr"_s, dbmanage::FieldType::Character, 4, 0});
+}
+
+void AircraftRules::aircraftCalcFields(dbmanage::Dataset &ds) const
+{
+    const dbmanage::Field &vcDate = ds[u"VC_Date"_s];
+    if (!vcDate.isNull()) {
+        const auto &o = m_options.current();
+        const QDate due
+            = calc::addPeriod(o.votDM, o.votCnt, calc::PeriodDirection::Forward, calc::EndOfMonth, vcDate.asDate());
+        if (due.isValid())
+            ds[u"VC_Due"_s].setValue(QDateTime(due, QTime(0, 0), Qt::UTC));
+    }
+    const auto remaining = [&ds](const QString &limit, const QString &total, const QString &target) {
+        const dbmanage::Field &l = ds[limit];
+        if (l.isNull())
+            return;  // no limit: nothing remains to show, not a negative figure
+        if (ds[target].type() == dbmanage::FieldType::Double)
+            ds[target].setValue(tenths(l.asFloat() - number(ds[total])));
+        else
+            ds[target].setValue(l.asInteger() - count(ds[total]));
+    };
+    for (int n = 1; n <= 4; ++n) {
+        ds[engine(n, u"Hrs_SI"_s)].setValue(
+            tenths(number(ds[u"AF_Hrs"_s]) - number(ds[engine(n, u"_Inst_AcftHrs"_s)])));
+        ds[engine(n, u"Cyc_SI"_s)].setValue(count(ds[u"AF_Ldgs"_s]) - count(ds[engine(n, u"_Inst_AcftCyc"_s)]));
+        remaining(engine(n, u"LL_Hrs"_s), engine(n, u"_Hrs"_s), engine(n, u"Hrs_Rem"_s));
+        remaining(engine(n, u"LL_Cycles"_s), engine(n, u"_Cycles"_s), engine(n, u"Cyc_Rem"_s));
+    }
+    remaining(u"APULL_Hrs"_s, u"APU_Hrs"_s, u"APUHrs_Rem"_s);
+    remaining(u"APULL_Cycles"_s, u"APU_Cycles"_s, u"APUCyc_Rem"_s);
+    remaining(u"ACLL_Hrs"_s, u"AC_Hrs"_s, u"ACHrs_Rem"_s);
+}
+
+// --- derived totals -----------------------------------------------------------------------------
+
+void AircraftRules::engineTotals(dbmanage::Dataset &ds)
+{
+    const double af = number(ds[u"AF_Hrs"_s]);
+    const qint64 ldgs = count(ds[u"AF_Ldgs"_s]);
+    for (int n = 1; n <= 4; ++n) {
+        ds[engine(n, u"_Hrs"_s)].setValue(
+            tenths(af - number(ds[engine(n, u"_Inst_AcftHrs"_s)]) + number(ds[engine(n, u"_Inst_Hrs"_s)])));
+        ds[engine(n, u"_Cycles"_s)].setValue(ldgs - count(ds[engine(n, u"_Inst_AcftCyc"_s)])
+                                             + count(ds[engine(n, u"_Inst_Cyc"_s)]));
+    }
+}
+
+namespace {
+
+void installMoment(dbmanage::Dataset &ds, const QString &prefix)
+{
+    const dbmanage::Field &date = ds[prefix + u"_Inst_Date"_s];
+    dbmanage::Field &ts = ds[prefix + u"_Inst_TS"_s];
+    if (date.isNull()) {
+        if (!ts.isNull())
+            ts.clear();
+        return;
+    }
+    const dbmanage::Field &time = ds[prefix + u"_Inst_Time"_s];
+    const QDateTime moment(date.asDate(), time.isNull() ? QTime(0, 0) : time.asTime(), Qt::UTC);
+    if (ts.isNull() || ts.asDateTime() != moment)
+        ts.setValue(moment);
+}
+
+}  // namespace
+
+void AircraftRules::apuTotals(dbmanage::Dataset &ds)
+{
+    ds[u"APU_Hrs"_s].setValue(tenths(number(ds[u"APU_Inst_Hrs"_s]) + number(ds[u"APU_Hrs_SI"_s])));
+    ds[u"APU_Cycles"_s].setValue(count(ds[u"APU_Inst_Cyc"_s]) + count(ds[u"APU_Cycles_SI"_s]));
+    installMoment(ds, u"APU"_s);
+}
+
+void AircraftRules::acTotals(dbmanage::Dataset &ds)
+{
+    ds[u"AC_Hrs"_s].setValue(tenths(number(ds[u"AC_Inst_Hrs"_s]) + number(ds[u"AC_Hrs_SI"_s])));
+    installMoment(ds, u"AC"_s);
+}
+
+// --- aircraft -----------------------------------------------------------------------------------
+
+void AircraftRules::installAircraftRules(dbmanage::Table &aircraft)
+{
+    m_handlers << aircraft.afterInsert.add([this](dbmanage::Dataset &ds) { aircraftDefaults(ds); });
+    m_handlers << aircraft.afterEdit.add([this](dbmanage::Dataset &ds) {
+        // Taken under the record lock, from the record as stored.
+        InstallSnapshot &snap = m_install[&ds];
+        snap.taken = true;
+        snap.values.clear();
+        for (const SystemHistory &s : historySystems())
+            for (const Watched &w : s.fields)
+                snap.values.insert(w.field, ds[w.field].value());
+    });
+    m_handlers << aircraft.beforePost.add([this](dbmanage::Dataset &ds) { writeHistory(ds); });
+    m_handlers << aircraft.afterPost.add([this](dbmanage::Dataset &ds) { afterAircraftPost(ds); });
+    m_handlers << aircraft.afterCancel.add([this](dbmanage::Dataset &ds) {
+        m_install.remove(&ds);
+        m_explanations.clear();
+    });
+    m_handlers << aircraft.onPostError.add([this](dbmanage::Dataset &ds, const dbmanage::EngineError &e) {
+        if (e.code() != dbmanage::ErrorCode::UniqueKey && !e.message().contains(u"Error 7057"_s))
+            return dbmanage::ErrorAction::Fail;
+        if (!m_dm.batchMode)
+            report(u"Aircraft # already in use."_s);
+        ds.cancel();
+        return dbmanage::ErrorAction::Abort;
+    });
+    if (&aircraft == m_aircraft) {
+        m_handlers << aircraft.onCalcFields.add([this](dbmanage::Dataset &ds) { aircraftCalcFields(ds); });
+        // Another aircraft reached: its log shows its latest entry.
+        m_handlers << aircraft.afterScroll.add([this](dbmanage::Dataset &ds) {
+            const QString acftNo = ds.recNo() < 0 ? QString() : ds[u"Acft_No"_s].asString();
+            if (acftNo == m_shownAircraft)
+                return;
+            m_shownAircraft = acftNo;
+            if (m_log->isActive() && !m_log->isEditing() && !m_log->isEmpty())
+                m_log->last();
+        });
+    }
+}
+
+void AircraftRules::aircraftDefaults(dbmanage::Dataset &ds)
+{
+    const auto set = [&ds](const QString &name, const QVariant &value) { ds[name].setValue(value); };
+    set(u"Acft_No"_s, m_dm.NewRecordKey());
+    set(u"Acft_ID"_s, u"N"_s);
+    set(u"Category"_s, u"AIR"_s);
+    set(u"Class"_s, u"MEL"_s);
+    set(u"Status"_s, 0);
+    set(u"Rating_Req"_s, true);
+    set(u"Turbine"_s, true);
+    set(u"Archived"_s, false);
+    // A new record has no installation data to compare with: its first post writes no history.
+    m_install.remove(&ds);
+}
+
+void AircraftRules::writeHistory(dbmanage::Dataset &ds)
+{
+    const auto found = m_install.find(&ds);
+    if (ds.state() != dbmanage::DatasetState::Edit || found == m_install.end() || !found->taken)
+        return;
+    const InstallSnapshot &snap = *found;
+    const core::options::ProgramFormats &formats = m_options.formats();
+    const auto show = [&formats](const QVariant &v, Kind kind) -> QString {
+        switch (kind) {
+        case Kind::Integer: return QString::number(v.toLongLong());
+        case Kind::Hours: return QString::asprintf("%6.1f", v.toDouble());
+        case Kind::Date: {
+            const QDate d = v.toDate();
+            return v.isValid() && d > calc::dayZero() ? d.toString(formats.qtShortDateFormat()) : u"Null"_s;
+        }
+        case Kind::Moment: {
+            const QDateTime m = v.toDateTime();
+            return v.isValid() && m.date() > calc::dayZero() ? m.date().toString(formats.qtShortDateFormat()) + u" "_s
+                                                                   + m.time().toString(formats.qtLongTimeFormat())
+                                                             : u"Null"_s;
+        }
+        }
+        return {};
+    };
+    const QString history = ds[u"History"_s].asString();
+    QStringList lines = history.isEmpty() ? QStringList() : history.split(u'\n');
+    bool written = false;
+    for (const SystemHistory &s : historySystems()) {
+        bool changed = false;
+        for (const Watched &w : s.fields) {
+            const QVariant before = snap.values.value(w.field);
+            const QVariant now = ds[w.field].value();
+            if (sameValue(before, now, w.kind))
+                continue;
+            changed = true;
+            lines.insert(0,
+                         u"  - %1 changed from [%2] to [%3]"_s.arg(w.label, show(before, w.kind), show(now, w.kind)));
+            if (w.kind == Kind::Moment)
+                m_installTSChanged = true;
+        }
+        if (changed) {
+            lines.insert(0, u"%1--%2 changed - Explanation: %3"_s.arg(
+                                stamp(), s.name, m_explanations.value(s.explanationField.toLower())));
+            written = true;
+        }
+    }
+    if (written)
+        ds[u"History"_s].setValue(lines.join(u'\n'));
+}
+
+void AircraftRules::afterAircraftPost(dbmanage::Dataset &ds)
+{
+    m_install.remove(&ds);
+    m_explanations.clear();
+    const QString acftNo = ds.recNo() < 0 ? QString() : ds[u"Acft_No"_s].asString();
+    if (acftNo.isEmpty())
+        return;
+    if (m_installTSChanged) {
+        m_installTSChanged = false;
+        // The time since installation counts from the installation moment.
+        UpdateAircraftTimes(acftNo);
+    }
+    if (!m_dm.closingFlight)
+        UpdateMaintenance(acftNo);
+}
+
+void AircraftRules::SetExplanation(const QString &installDateField, const QString &text)
+{
+    m_explanations.insert(installDateField.toLower(), text);
+}
+
+// --- engines ------------------------------------------------------------------------------------
+
+void AircraftRules::installEngineRules()
+{
+    m_handlers << m_engines->afterInsert.add([this](dbmanage::Dataset &ds) {
+        ds[u"Rec_No"_s].setValue(m_dm.NewRecordKey());
+        ds[u"On_Acft"_s].setValue(false);
+    });
+}
+
+// --- aircraft log -------------------------------------------------------------------------------
+
+void AircraftRules::installLogRules()
+{
+    m_handlers << m_log->beforeInsert.add([this](dbmanage::Dataset &) {
+        // Entries come from flight closing and the program's own commands, never from a grid.
+        if (GetAircraftIsEmpty() || !m_dm.insertAllowed(kLog))
+            throw AbortError();
+    });
+    m_handlers << m_log->afterInsert.add([this](dbmanage::Dataset &ds) {
+        logDefaults(ds);
+        m_logSnapshot = logSnapshot(ds);
+    });
+    m_handlers << m_log->afterEdit.add([this](dbmanage::Dataset &ds) { m_logSnapshot = logSnapshot(ds); });
+    m_handlers << m_log->beforePost.add([this](dbmanage::Dataset &ds) { m_logAcftNo = ds[u"Acft_No"_s].asString(); });
+    m_handlers << m_log->afterPost.add([this](dbmanage::Dataset &ds) { afterLogPost(ds); });
+    m_handlers << m_log->onCalcFields.add([](dbmanage::Dataset &ds) {
+        ds[u"LogStr"_s].setValue(ds[u"Shop"_s].asBoolean() ? u"Shop"_s : ds[u"Flight_No"_s].asString());
+        const dbmanage::Field &distance = ds[u"Distance"_s];
+        if (!distance.isNull())
+            ds[u"GCDist"_s].setValue(QString::asprintf("%6.1f", distance.asFloat()) + u" "_s
+                                     + ds[u"Dist_Units"_s].asString());
+        ds[u"VoidStr"_s].setValue(ds[u"Void"_s].asBoolean() ? u"VOID"_s : QString());
+    });
+    m_handlers << m_log->beforeDelete.add([this](dbmanage::Dataset &ds) {
+        // An entry in edit is judged by what is stored, not by what was typed since.
+        if (ds.state() != dbmanage::DatasetState::Edit || !m_logSnapshot.valid)
+            m_logSnapshot = logSnapshot(ds);
+        m_logAcftNo = ds[u"Acft_No"_s].asString();
+    });
+    m_handlers << m_log->afterDelete.add([this](dbmanage::Dataset &) {
+        const bool wasVoid = m_logSnapshot.values.value(u"Void"_s).toBool();
+        m_logSnapshot = {};
+        if (wasVoid || m_dm.closingFlight)
+            return;
+        runUpdateChain(m_logAcftNo);
+    });
+    m_handlers << m_log->afterCancel.add([this](dbmanage::Dataset &) { m_logSnapshot = {}; });
+}
+
+void AircraftRules::logDefaults(dbmanage::Dataset &ds)
+{
+    const auto set = [&ds](const QString &name, const QVariant &value) { ds[name].setValue(value); };
+    set(u"ALog_No"_s, m_dm.NewRecordKey());
+    set(u"Acft_No"_s, (*m_aircraft)[u"Acft_No"_s].value());
+    set(u"Date"_s, m_dm.localNow().date());
+    const QTime zulu = m_dm.utcNow().time();
+    set(u"Time"_s, QTime(zulu.hour(), zulu.minute(), zulu.second()));
+    set(u"Shop"_s, false);
+    set(u"Void"_s, false);
+}
+
+AircraftRules::LogSnapshot AircraftRules::logSnapshot(const dbmanage::Dataset &ds) const
+{
+    LogSnapshot snap;
+    for (const QString &name : logTimeFields())
+        snap.values.insert(name, ds[name].value());
+    snap.acftNo = ds[u"Acft_No"_s].asString();
+    snap.valid = true;
+    return snap;
+}
+
+void AircraftRules::afterLogPost(dbmanage::Dataset &ds)
+{
+    const LogSnapshot before = m_logSnapshot;
+    m_logSnapshot = {};
+    if (m_dm.closingFlight)
+        return;
+    bool changed = !before.valid;
+    for (const QString &name : logTimeFields()) {
+        if (changed)
+            break;
+        const QVariant a = before.values.value(name);
+        const QVariant b = ds[name].value();
+        changed = a.isValid() != b.isValid() || a != b;
+    }
+    if (!changed)
+        return;  // remarks, readings or the like: the totals stand
+    runUpdateChain(m_logAcftNo);
+    // An entry moved to another aircraft leaves the totals of the one it left behind.
+    if (before.valid && !before.acftNo.isEmpty() && before.acftNo != m_logAcftNo)
+        runUpdateChain(before.acftNo);
+}
+
+void AircraftRules::runUpdateChain(const QString &acftNo)
+{
+    if (acftNo.trimmed().isEmpty())
+        return;
+    // Reading the aircraft again moves its log to the first entry: the user stays on the one
+    // just written.
+    const bool onEntry = m_log->isActive() && !m_log->isEditing() && m_log->recNo() >= 0;
+    const QVariant entry = onEntry ? (*m_log)[u"ALog_No"_s].value() : QVariant();
+    UpdateAircraftTimes(acftNo);
+    UpdateMaintenance(acftNo);
+    UpdateMELFlightDays(acftNo);
+    if (entry.isValid() && m_log->isActive() && !m_log->isEditing() && (*m_log)[u"ALog_No"_s].value() != entry) {
+        try {
+            m_log->locate({u"ALog_No"_s}, {entry});
+        } catch (const dbmanage::EngineError &e) {
+            report(e.message());
+        }
+    }
+}
+
+bool AircraftRules::NewAircraftLogEntry(Shop shop)
+{
+    if (GetAircraftIsEmpty() || !m_log->isActive())
+        return false;
+    try {
+        if (!m_dm.InsertRecord(kLog))
+            return false;
+        if (shop == Shop::Yes)
+            (*m_log)[u"Shop"_s].setValue(true);
+        return true;
+    } catch (const core::DataModuleError &e) {
+        report(e.message());
+    } catch (const dbmanage::EngineError &e) {
+        cancelQuietly(*m_log);
+        report(e.message());
+    }
+    return false;
+}
+
+// --- system times -------------------------------------------------------------------------------
+
+bool AircraftRules::GetAircraftIsEmpty() const
+{
+    return !m_aircraft->isActive() || m_aircraft->recNo() < 0
+           || (*m_aircraft)[u"Acft_No"_s].asString().trimmed().isEmpty();
+}
+
+QString AircraftRules::GetSystemName(int system)
+{
+    switch (system) {
+    case sysAirframe: return u"Airframe"_s;
+    case sysEngine1:
+    case sysEngine2:
+    case sysEngine3:
+    case sysEngine4: return u"Engine %1"_s.arg(system);
+    case sysAPU: return u"APU"_s;
+    case sysAC: return u"A/C"_s;
+    default: return {};
+    }
+}
+
+void AircraftRules::FillSystemList(QStringList &list)
+{
+    list.clear();
+    for (int s = 0; s < SystemCount; ++s)
+        list.append(GetSystemName(s) + u"\t"_s + QString::number(s));
+}
+
+bool AircraftRules::GetSystemTimes(int system, double &hours, qint64 &cycles) const
+{
+    hours = 0;
+    cycles = 0;
+    if (system < 0 || system >= SystemCount || GetAircraftIsEmpty())
+        return false;
+    const dbmanage::Table &a = *m_aircraft;
+    switch (system) {
+    case sysAirframe:
+        hours = number(a[u"AF_Hrs"_s]);
+        cycles = count(a[u"AF_Ldgs"_s]);
+        break;
+    case sysAPU:
+        hours = number(a[u"APU_Hrs"_s]);
+        cycles = count(a[u"APU_Cycles"_s]);
+        break;
+    case sysAC: hours = number(a[u"AC_Hrs"_s]); break;
+    default:
+        hours = number(a[engine(system, u"_Hrs"_s)]);
+        cycles = count(a[engine(system, u"_Cycles"_s)]);
+        break;
+    }
+    return true;
+}
+
+// --- stored scripts -----------------------------------------------------------------------------
+
+QString AircraftRules::resolveAircraft(const QString &acftNo) const
+{
+    if (acftNo == u"~"_s)
+        return GetAircraftIsEmpty() ? QString() : (*m_aircraft)[u"Acft_No"_s].asString();
+    return acftNo;
+}
+
+bool AircraftRules::runScript(const QString &scriptId, const QStringList &params, const QString &acftNo)
+{
+    core::TdmOps::BusyScope busy(m_dm);
+    dbmanage::Query q(&m_dm.adcOps);
+    bool ok = true;
+    try {
+        dbmanage::UnitOfWork work(m_dm.adcOps);
+        m_dm.LoadScript(q, scriptId);
+        for (const QString &param : params)
+            q.setParam(param, acftNo);
+        q.execSql();
+        work.commit();
+    } catch (const dbmanage::EngineError &e) {
+        report(u"%1 failed! ADS/SQL ERROR: %2"_s.arg(scriptId, e.message()));
+        ok = false;
+    }
+    emit scriptRun(scriptId);
+    return ok;
+}
+
+void AircraftRules::refreshIfOpen(const QString &component)
+{
+    dbmanage::Dataset *ds = m_dm.dataset(component);
+    // A record in edit keeps what the user typed; it reads the new figures when posted.
+    if (!ds || !ds->isActive() || ds->isEditing())
+        return;
+    try {
+        ds->refresh();
+    } catch (const dbmanage::EngineError &e) {
+        report(e.message());
+    }
+}
+
+bool AircraftRules::UpdateAircraftTimes(const QString &acftNo)
+{
+    const QString target = resolveAircraft(acftNo);
+    if (target.trimmed().isEmpty())
+        return false;
+    emit workingStatus(u"Updating aircraft times..."_s);
+    const bool ok = runScript(scriptUpdAcftTime, {u"TargetAcft1"_s, u"TargetAcft2"_s}, target);
+    refreshIfOpen(kAircraft);
+    refreshIfOpen(kAircraftW);
+    return ok;
+}
+
+bool AircraftRules::UpdateMaintenance(const QString &acftNo)
+{
+    const QString target = resolveAircraft(acftNo);
+    emit workingStatus(u"Updating aircraft maintenance records..."_s);
+    const bool ok = target.trimmed().isEmpty()
+                        ? runScript(scriptUpdMaintAll, {}, {})
+                        : runScript(scriptUpdMaintAcft, {u"TargetAcft1"_s, u"TargetAcft2"_s}, target);
+    for (const QString &component : {u"tblAcftMaint"_s, u"tblAcftComp"_s, u"tblInventory"_s})
+        refreshIfOpen(component);
+    return ok;
+}
+
+bool AircraftRules::UpdateMELFlightDays(const QString &acftNo)
+{
+    const QString target = resolveAircraft(acftNo);
+    emit workingStatus(u"Updating MEL Squawk records..."_s);
+    const bool ok = target.trimmed().isEmpty()
+                        ? runScript(scriptUpdFDaysAll, {}, {})
+                        : runScript(scriptUpdFDaysAcft, {u"TargetAcft1"_s, u"TargetAcft2"_s}, target);
+    refreshIfOpen(u"tblSquawk"_s);
+    return ok;
+}
+
+std::optional<AircraftTotals> AircraftRules::AircraftTimeToDate(const QString &acftNo, const QDate &date)
+{
+    const QString target = resolveAircraft(acftNo);
+    if (target.trimmed().isEmpty() || !date.isValid())
+        return std::nullopt;
+    dbmanage::Query q(&m_dm.adcOps);
+    try {
+        m_dm.LoadScript(q, scriptAcftTimeToDate);
+        q.setParam(u"TargetDate"_s, date);
+        q.setParam(u"TargetAcft1"_s, target);
+        q.setParam(u"TargetAcft2"_s, target);
+        q.open();
+        emit scriptRun(scriptAcftTimeToDate);
+        if (q.isEmpty())
+            return std::nullopt;
+        AircraftTotals t;
+        t.afHrs = number(q[u"AF_Hrs"_s]);
+        t.afLdgs = count(q[u"AF_Ldgs"_s]);
+        for (int n = 1; n <= 4; ++n) {
+            t.engineHrs[n - 1] = number(q[engine(n, u"_Hrs"_s)]);
+            t.engineCycles[n - 1] = count(q[engine(n, u"_Cycles"_s)]);
+        }
+        t.apuHrs = number(q[u"APU_Hrs"_s]);
+        t.apuCycles = count(q[u"APU_Cycles"_s]);
+        t.acHrs = number(q[u"AC_Hrs"_s]);
+        t.acCycles = count(q[u"AC_Cycles"_s]);
+        return t;
+    } catch (const dbmanage::EngineError &e) {
+        report(u"%1 failed! ADS/SQL ERROR: %2"_s.arg(scriptAcftTimeToDate, e.message()));
+        emit scriptRun(scriptAcftTimeToDate);
+    }
+    return std::nullopt;
+}
+
+}  // namespace twq::aircraft
