@@ -2,6 +2,7 @@
 
 #include "calc/CalendarPeriods.h"
 #include "core/options/OptionsRecord.h"
+#include "core/options/RecordText.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
@@ -159,11 +160,7 @@ void AircraftRules::report(const QString &message) const
 
 QString AircraftRules::stamp() const
 {
-    const core::options::ProgramFormats &formats = m_options.formats();
-    const QDateTime now = m_dm.localNow();
-    return u"[%1 %2 by %3]"_s.arg(now.date().toString(formats.qtShortDateFormat()),
-                                  now.time().toString(formats.qtLongTimeFormat()),
-                                  m_dm.userName.isEmpty() ? u"?"_s : m_dm.userName);
+    return core::options::commentStamp(m_options.formats(), m_dm.userName, m_dm.localNow());
 }
 
 // --- fields -------------------------------------------------------------------------------------

@@ -9,8 +9,8 @@
 #include "core/helpers/FolderPicker.h"
 #include "core/helpers/Messages.h"
 #include "core/helpers/Prompter.h"
-#include "core/helpers/RecordText.h"
 #include "core/options/ProgramFormats.h"
+#include "core/options/RecordText.h"
 #include "dbmanage/engine/MemTable.h"
 
 #include <QAction>
@@ -409,7 +409,7 @@ void TestHelpers::lastModifiedText()
     table[u"ModifiedBy"_s].setValue(u"  JSMITH"_s);
     table[u"Modified"_s].setValue(QDateTime(QDate(2011, 3, 3), QTime(14, 5, 59), Qt::UTC));
     table.post();
-    QCOMPARE(twq::core::helpers::lastModifiedText(table), u"Record last modified by JSMITH on 2011-03-03 14:05 GMT."_s);
+    QCOMPARE(twq::core::options::lastModifiedText(table), u"Record last modified by JSMITH on 2011-03-03 14:05 GMT."_s);
 }
 
 void TestHelpers::lastModifiedTextNeedsBothFields_data()
@@ -424,7 +424,7 @@ void TestHelpers::lastModifiedTextNeedsBothFields()
     QFETCH(QString, fields);
     MemTable table(parseFieldList(fields));
     table.open();
-    QCOMPARE(twq::core::helpers::lastModifiedText(table), QString());
+    QCOMPARE(twq::core::options::lastModifiedText(table), QString());
 }
 
 void TestHelpers::commentStamp_data()
@@ -447,7 +447,7 @@ void TestHelpers::commentStamp()
     QFETCH(QString, stamp);
     ProgramFormats formats;
     formats.setFormats(dateFmt, timeFmt);
-    QCOMPARE(twq::core::helpers::commentStamp(formats, user, QDateTime(QDate(2011, 3, 4), QTime(9, 7, 45))), stamp);
+    QCOMPARE(twq::core::options::commentStamp(formats, user, QDateTime(QDate(2011, 3, 4), QTime(9, 7, 45))), stamp);
 }
 
 void TestHelpers::dateAsText_data()
@@ -481,8 +481,8 @@ void TestHelpers::dateAsText()
     QFETCH(QString, dateTime);
     ProgramFormats formats;
     formats.setFormats(dateFmt, u"hh:mm"_s);
-    QCOMPARE(twq::core::helpers::dateAsText(formats, moment.date()), date);
-    QCOMPARE(twq::core::helpers::dateTimeAsText(formats, moment), dateTime);
+    QCOMPARE(twq::core::options::dateAsText(formats, moment.date()), date);
+    QCOMPARE(twq::core::options::dateTimeAsText(formats, moment), dateTime);
 }
 
 void TestHelpers::pickFolder_data()

@@ -1,4 +1,4 @@
-#include "core/helpers/RecordText.h"
+#include "core/options/RecordText.h"
 
 #include "calc/Moment.h"
 #include "core/options/ProgramFormats.h"
@@ -8,7 +8,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::core::helpers {
+namespace twq::core::options {
 
 using core::options::ProgramFormats;
 
@@ -50,4 +50,4 @@ QString dateTimeAsText(const ProgramFormats &formats, const QDateTime &moment)
     return moment.toString(formats.qtDateTimeFormat());
 }
 
-}  // namespace twq::core::helpers
+}  // namespace twq::core::options
