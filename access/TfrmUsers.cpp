@@ -39,6 +39,7 @@ TfrmUsers::TfrmUsers(UsersAdmin &admin, AdminKey &key, QWidget *parent)
     m_model = new core::dataui::DatasetModel(&m_admin.users(), {u"Username"_s, u"WCCL"_s}, this);
     new core::dataui::GridCursorLink(m_ui->grdUsers, m_model);
     m_ui->grdUsers->verticalHeader()->hide();
+    m_ui->grdUsers->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     m_ui->grdUsers->setColumnWidth(0, 150);
     m_ui->grdUsers->setColumnWidth(1, 45);
     m_ui->edPilotId->installEventFilter(this);
@@ -76,7 +77,7 @@ TfrmUsers::TfrmUsers(UsersAdmin &admin, AdminKey &key, QWidget *parent)
     connect(&users, &dbmanage::Dataset::dataChanged, this, [this] { showRecord(); });
     connect(&m_admin.defaults(), &dbmanage::Dataset::stateChanged, this, [this] { updateActions(); });
     showRecord();
-    resize(1060, 700);
+    resize(1240, 720);
     core::helpers::keepOnScreen(this);
 }
 
@@ -91,9 +92,13 @@ void TfrmUsers::buildInspectors()
         QTreeWidget *tree = m_inspectors.at(i);
         tree->setColumnCount(2);
         tree->setHeaderLabels({inspectors.at(i).caption, QString()});
-        tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-        tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-        tree->header()->setStretchLastSection(false);
+        // The captions are what the administrator reads: they get their whole width, the
+        // Modify choices what is left.
+        tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        tree->header()->setStretchLastSection(true);
+        tree->setSelectionMode(QAbstractItemView::NoSelection);
+        tree->setIndentation(14);
+        tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         QHash<QString, QTreeWidgetItem *> groups;
         for (const PermissionRow &r : inspectors.at(i).rows) {
             QTreeWidgetItem *parent = nullptr;
@@ -195,7 +200,7 @@ void TfrmUsers::updateActions()
     m_ui->actAssignDefaults->setEnabled(editing && m_admin.defaultsSet());
     m_ui->actClearDefaults->setEnabled(m_admin.defaultsSet());
     statusBar()->showMessage(editing ? u"Editing %1"_s.arg(users.fieldByName(u"Username"_s)->asString())
-                                     : u"%1 users"_s.arg(users.isActive() ? users.recordCount() : 0));
+                                     : u"Users: %1"_s.arg(users.isActive() ? users.recordCount() : 0));
 }
 
 bool TfrmUsers::eventFilter(QObject *watched, QEvent *event)
@@ -237,7 +242,9 @@ void TfrmUsers::NewUser()
     const bool assign = m_admin.defaultsSet() && core::helpers::ask(u"Assign default permissions to selected user?"_s);
     if (const std::optional<QString> stored = m_admin.NewUser(*name, assign))
         core::helpers::inform(
-            u"User %1 was added with the initial password. The user must change it at the first login."_s.arg(*stored));
+            u"User %1 was added with the initial password: the character code of the name's first letter, that "
+            u"letter, then the same for the second letter (for a user AB: 65A66B). Tell the user; the first login "
+            u"asks for a password of the user's own."_s.arg(*stored));
 }
 
 void TfrmUsers::EditUser()
