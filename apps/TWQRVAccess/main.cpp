@@ -1,3 +1,4 @@
+#include "access/AccessProgram.h"
 #include "apps/common/ProgramStart.h"
 
 int main(int argc, char **argv)
@@ -12,5 +13,5 @@ int main(int argc, char **argv)
                                              true};
     if (const int code = twq::apps::checkCommandLine(argc, argv, commandLine); code >= 0)
         return code;
-    return twq::apps::runPlainWindow(argc, argv, commandLine.title);
+    return twq::access::RunAccessProgram(argc, argv);
 }

@@ -3,6 +3,8 @@
 #include "core/login/PasswordHash.h"
 #include "dbmanage/engine/Table.h"
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace twq::core::login {
@@ -102,15 +104,36 @@ std::optional<UserRecord> UsersFile::findUser(const QString &typedName)
     return user;
 }
 
-void UsersFile::postPassword(const QString &hash)
+void WritePasswordHash(dbmanage::Dataset &users, const QString &password)
+{
+    dbmanage::Field *field = users.fieldByName(u"Password"_s);
+    const QString hash = PasswordHash::hash(password);
+    // A hash cut to a narrow field would never verify again: the user would be locked out.
+    if (hash.size() > field->size())
+        throw LoginError(u"The Password field of the users file is too narrow to hold a protected password. "
+                         "Run Check Files in the database manager first."_s);
+    field->setValue(hash);
+}
+
+QString InitialPassword(const QString &userName)
+{
+    const QString name = normalName(userName);
+    QString initial;
+    for (int i = 0; i < std::min<qsizetype>(2, name.size()); ++i)
+        initial += QString::number(name.at(i).unicode()) + name.at(i);
+    return initial;
+}
+
+bool IsInitialPassword(const QString &userName, const QString &typedPassword)
+{
+    const QString initial = InitialPassword(userName);
+    return !initial.isEmpty() && typedPassword.toUpper() == initial;
+}
+
+void UsersFile::postPassword(const QString &password)
 {
     try {
-        dbmanage::Field *password = m_table->fieldByName(u"Password"_s);
-        // A hash cut to a narrow field would never verify again: the user would be locked out.
-        if (hash.size() > password->size())
-            throw LoginError(u"The Password field of the users file is too narrow to hold a protected password. "
-                             "Run Check Files in the database manager first."_s);
-        password->setValue(hash);
+        WritePasswordHash(*m_table, password);
         m_table->post();
     } catch (...) {
         m_table->cancel();
@@ -128,7 +151,6 @@ void UsersFile::setUserPassword(const QString &userName, const QString &password
     if (name.size() > width)
         throw LoginError(u"The user name %1 is longer than %2 characters."_s.arg(name).arg(width));
 
-    const QString hash = PasswordHash::hash(password);
     if (locateUser(name)) {
         m_table->edit();
     } else {
@@ -139,7 +161,7 @@ void UsersFile::setUserPassword(const QString &userName, const QString &password
             if (f->kind() == dbmanage::FieldKind::Data && f->type() == dbmanage::FieldType::Logical)
                 f->setValue(false);
     }
-    postPassword(hash);
+    postPassword(password);
 }
 
 UsersFile::PasswordChange UsersFile::changePassword(const QString &userName, const QString &oldPassword,
@@ -150,9 +172,8 @@ UsersFile::PasswordChange UsersFile::changePassword(const QString &userName, con
     // The stored password is the one being replaced, so the old entry is checked against it.
     if (!PasswordHash::verify(m_table->fieldByName(u"Password"_s)->asString(), oldPassword))
         return PasswordChange::OldPasswordWrong;
-    const QString hash = PasswordHash::hash(newPassword);
     m_table->edit();
-    postPassword(hash);
+    postPassword(newPassword);
     return PasswordChange::Changed;
 }
 

@@ -10,8 +10,9 @@
 #include <optional>
 
 namespace twq::dbmanage {
+class Dataset;
 class Table;
-}
+}  // namespace twq::dbmanage
 
 namespace twq::core::login {
 
@@ -68,12 +69,26 @@ public:
 private:
     void requireOpen() const;
     bool locateUser(const QString &upperName);
-    // Writes the hash into the record in edit or insert and posts it; cancels on any failure.
-    void postPassword(const QString &hash);
+    // Writes the password's hash into the record in edit or insert and posts it; cancels on any failure.
+    void postPassword(const QString &password);
 
     dbmanage::Connection m_connection;
     std::unique_ptr<dbmanage::Table> m_table;
 };
+
+// The one function that writes a password: stores the hash of `password` into the `Password`
+// field of the users table's record being edited or inserted (the caller posts). Throws
+// LoginError when the field is too narrow for a hash (the user would be locked out) or the
+// password cannot be hashed.
+void WritePasswordHash(dbmanage::Dataset &users, const QString &password);
+
+// The password a new user starts with: the decimal code of the name's first character, that
+// character, then the same for the second one (a one-character name: its code and character
+// only). The user must replace it at the first login (see IsInitialPassword).
+QString InitialPassword(const QString &userName);
+// Whether the typed password is the user's initial password, which must be changed before the
+// user may work. Letter case ignored, as every password is upper case.
+bool IsInitialPassword(const QString &userName, const QString &typedPassword);
 
 // Creates or updates one user's record in the data folder's users table with the hash of the
 // password (see UsersFile::setUserPassword). Opens and closes the table itself.

@@ -51,16 +51,39 @@ bool Login(login::UserSession &session, const QString &dataFolder, const login::
         session.setUnrestricted();
         return true;
     }
+    // Whether the granted attempt used the user's initial password; the password itself is not kept.
+    bool initialPassword = false;
     TdlgLogin dialog(
         [&](const QString &name, const QString &password) {
-        return login::CheckLogin(users, support, name, password, session);
+        const login::LoginCheck result = login::CheckLogin(users, support, name, password, session);
+        initialPassword = result == login::LoginCheck::Granted && session.loggedInThroughUserRecord()
+                          && login::IsInitialPassword(session.userName(), password);
+        return result;
         },
         parentOr(parent));
     const bool granted = dialog.exec() == QDialog::Accepted;
     users.close();
-    if (!granted)
+    if (!granted) {
         session.Logout();
-    return granted;
+        return false;
+    }
+    if (initialPassword) {
+        // The initial password follows a rule anyone can work out: it opens the door once, to
+        // choose a password of the user's own.
+        core::helpers::inform(initialPasswordMessage());
+        if (!ChangePassword(session, dataFolder, parent)) {
+            session.Logout();
+            warning(u"The login has ended: the initial password must be changed before you can work."_s);
+            return false;
+        }
+    }
+    return true;
+}
+
+QString initialPasswordMessage()
+{
+    return u"You have logged in with the initial password given by the administrator. Please choose a "
+           u"password of your own now."_s;
 }
 
 bool ChangePassword(login::UserSession &session, const QString &dataFolder, QWidget *parent)
@@ -89,6 +112,10 @@ bool ChangePassword(login::UserSession &session, const QString &dataFolder, QWid
     const QString oldPassword = dialog.oldPassword();
     const QString newPassword = dialog.newPassword();
     dialog.clearEntries();
+    if (login::IsInitialPassword(session.userName(), newPassword)) {
+        warning(u"The new password must differ from the initial password."_s);
+        return false;
+    }
     try {
         switch (users.changePassword(session.userName(), oldPassword, newPassword)) {
         case login::UsersFile::PasswordChange::Changed:

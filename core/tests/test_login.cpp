@@ -144,6 +144,8 @@ private slots:
     void loginDialog();
     void changePassword_data();
     void changePassword();
+    void initialPasswordChangedAtFirstLogin_data();
+    void initialPasswordChangedAtFirstLogin();
 
 private:
     QString dataFolder();
@@ -758,6 +760,63 @@ void TestLogin::changePassword()
     QCOMPARE(PasswordHash::verify(stored, u"SECRET"_s), !changed);
     // The user stays logged in either way.
     QCOMPARE(m_session->userName(), u"JSMITH"_s);
+}
+
+void TestLogin::initialPasswordChangedAtFirstLogin_data()
+{
+    QTest::addColumn<QString>("password");     // given by the administrator
+    QTest::addColumn<QString>("newPassword");  // typed in the change dialog; empty: Cancel
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QStringList>("messages");
+    const QString notice = u"information|"_s + initialPasswordMessage();
+    const QString changed = u"information|Password successfully changed."_s;
+    const QString ended = u"warning|The login has ended: the initial password must be changed before you can work."_s;
+    QTest::newRow("initial, changed") << InitialPassword(u"NEWBIE"_s) << u"mine"_s << true
+                                      << QStringList{notice, changed};
+    QTest::newRow("initial, cancelled") << InitialPassword(u"NEWBIE"_s) << QString() << false
+                                        << QStringList{notice, ended};
+    QTest::newRow("initial, kept as new")
+        << InitialPassword(u"NEWBIE"_s) << InitialPassword(u"NEWBIE"_s) << false
+        << QStringList{notice, u"warning|The new password must differ from the initial password."_s, ended};
+    // A password of the user's own needs no change.
+    QTest::newRow("own password") << u"mine"_s << QString() << true << QStringList();
+}
+
+void TestLogin::initialPasswordChangedAtFirstLogin()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, newPassword);
+    QFETCH(bool, result);
+    QFETCH(QStringList, messages);
+    addUser(u"NEWBIE"_s, password);
+    bool sawChange = false;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *login = qobject_cast<TdlgLogin *>(modal)) {
+            type(login->userNameEdit(), u"newbie"_s);
+            type(login->passwordEdit(), password);
+            clickButton(login, QDialogButtonBox::Ok);
+        } else if (auto *change = qobject_cast<TdlgChangePassword *>(modal)) {
+            sawChange = true;
+            if (newPassword.isEmpty()) {
+                clickButton(change, QDialogButtonBox::Cancel);
+                return;
+            }
+            type(change->oldPasswordEdit(), password);
+            type(change->newPasswordEdit(), newPassword);
+            type(change->newPasswordAgainEdit(), newPassword);
+            clickButton(change, QDialogButtonBox::Ok);
+        }
+    });
+    timer.start(10);
+    QCOMPARE(Login(*m_session, dataFolder(), SupportLogin()), result);
+    timer.stop();
+    QCOMPARE(sawChange, IsInitialPassword(u"NEWBIE"_s, password));
+    QCOMPARE(m_prompter->shown, messages);
+    QCOMPARE(m_session->isLoggedIn(), result);
+    const QString stored = storedValue(dataFolder(), u"NEWBIE"_s, u"Password"_s).toString();
+    QCOMPARE(PasswordHash::verify(stored, u"MINE"_s), result);
 }
 
 QTEST_MAIN(TestLogin)
