@@ -13,6 +13,7 @@
 #include "dbmanage/engine/EngineError.h"
 #include "flights/FlightLogs.h"
 #include "flights/LegTimes.h"
+#include "pilots/PilotRules.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -63,6 +64,7 @@ int RunMainProgram(int argc, char **argv)
     // The business rules of each subsystem, on the module's tables before they first open.
     flights::LegTimeRules legTimes(dm, options);
     flights::FlightLogRules flightLogs(dm, options, legTimes);
+    pilots::PilotRules pilotRules(dm, options);
     banner->SetProgress(30);
 
     core::mainwindow::TfrmMain main(dm, options, folders, core::startup::MainAliasFile(folders.programFolder));
