@@ -37,6 +37,7 @@ private slots:
 
     void newPilot_data();
     void newPilot();
+    void newPilotIsWholeOrNothing();
     void duplicatePilotId_data();
     void duplicatePilotId();
     void detailRowsOnlyThroughTheRules_data();
@@ -63,6 +64,7 @@ private slots:
     void deletePilotCascade_data();
     void deletePilotCascade();
     void archiveThenRestore();
+    void failedRestoreRestoresNothing();
 
 private:
     QString newPilot(const QString &id);
@@ -214,6 +216,22 @@ void TestPilotRules::newPilot()
                             checkRides()[u"Check_Due"_s].asDate()};
     QCOMPARE(got, expected);
     QVERIFY(m_errors.isEmpty());
+}
+
+// A pilot whose last check ride cannot be written is not made at all.
+void TestPilotRules::newPilotIsWholeOrNothing()
+{
+    db::Subscription refuse = checkRides().beforePost.add([](db::Dataset &c) {
+        if (c[u"SeqNo"_s].asInteger() == 2)
+            throw twq::core::DataModuleError(u"refused for the test"_s);
+    });
+    QVERIFY(newPilot(u"P1"_s).isEmpty());
+    QCOMPARE(m_errors, QStringList{u"refused for the test"_s});
+    for (const QString &t : {u"Pilots"_s, u"Ratings"_s, u"ChkRides"_s})
+        QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1"_s.arg(t)).toInt(), 0);
+    QVERIFY(m_rules->PilotsIsEmpty());
+    QCOMPARE(ratings().recordCount(), 0);
+    QCOMPARE(checkRides().state(), db::DatasetState::Browse);
 }
 
 void TestPilotRules::duplicatePilotId_data()
@@ -694,6 +712,28 @@ void TestPilotRules::archiveThenRestore()
     // An unknown key changes nothing.
     QVERIFY(!m_rules->ArchivePilot(u"NOSUCHPILOT"_s));
     QCOMPARE(m_errors.size(), 1);
+}
+
+// A row that cannot go back (its key is in use again) fails the restore: nothing of it is back,
+// the archive keeps everything and the pilot stays archived.
+void TestPilotRules::failedRestoreRestoresNothing()
+{
+    const QString pilotNo = newPilot(u"ARC"_s);
+    addDetailRows(pilotNo);
+    QVERIFY(m_rules->ArchivePilot(pilotNo));
+    const QString ratingNo = scalar(u"SELECT Rating_No FROM ArcRatings WHERE Pilot_No=:P1"_s, {pilotNo}).toString();
+    QVERIFY(!ratingNo.isEmpty());
+    exec(u"INSERT INTO Ratings (Rating_No, Pilot_No) VALUES (?, 'SOMEONE')"_s, {ratingNo});
+    m_errors.clear();
+
+    QVERIFY(!m_rules->RestorePilot(pilotNo));
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY(m_errors.first().startsWith(PilotRules::scriptRestore1 + u" failed!"_s));
+    QCOMPARE(scalar(u"SELECT Archived FROM Pilots WHERE Pilot_No=:P1"_s, {pilotNo}).toBool(), true);
+    for (const QString &t : {u"PilotLog"_s, u"ShiftLog"_s, u"Ratings"_s, u"ChkRides"_s, u"PDLog"_s}) {
+        QCOMPARE(count(t, pilotNo), 0);
+        QVERIFY(count(u"Arc"_s + t, pilotNo) > 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPilotRules)
