@@ -132,6 +132,9 @@ void PilotRules::InvalidatePilotCurrency()
 
 void PilotRules::installPilotRules()
 {
+    m_handlers << m_pilots->onCalcFields.add([](dbmanage::Dataset &p) {
+        p[u"Name"_s].setValue(PilotName(p[u"First_Name"_s].asString(), p[u"Last_Name"_s].asString()));
+    });
     m_handlers << m_pilots->afterInsert.add([this](dbmanage::Dataset &p) {
         p[u"Pilot_No"_s].setValue(m_dm.NewRecordKey());
         p[u"Inactive"_s].setValue(false);
@@ -173,6 +176,14 @@ void PilotRules::installDetailGuards()
         m_nextSeqNo = int(last.toLongLong()) + 1;
     });
 
+    m_handlers << m_logbook->onCalcFields.add([](dbmanage::Dataset &e) {
+        const dbmanage::Field &distance = e[u"Distance"_s];
+        if (!distance.isNull())
+            e[u"GCDist"_s].setValue(QString::number(distance.asFloat(), 'f', 1) + u" "_s
+                                    + e[u"Dist_Units"_s].asString());
+        // Typed into the logbook, as opposed to written by the closing of a flight.
+        e[u"Shop"_s].setValue(e[u"FltLog_No"_s].asString().trimmed().isEmpty());
+    });
     const auto owner = [this]() { return m_pilots->fieldByName(u"Pilot_No"_s)->value(); };
     m_handlers << m_logbook->afterInsert.add([this, owner](dbmanage::Dataset &e) {
         e[u"Entry_No"_s].setValue(m_dm.NewRecordKey());
@@ -207,6 +218,11 @@ void PilotRules::installFields()
 {
     if (m_fieldsInstalled)
         return;
+    if (m_pilots->isActive() || m_logbook->isActive())
+        throw core::DataModuleError(u"The pilot rules must be installed before the pilot tables open."_s);
+    m_pilots->addCalculatedField({u"Name"_s, dbmanage::FieldType::Character, 51, 0});
+    m_logbook->addCalculatedField({u"GCDist"_s, dbmanage::FieldType::Character, 15, 0});
+    m_logbook->addCalculatedField({u"Shop"_s, dbmanage::FieldType::Logical, 1, 0});
     for (const QString &name : {u"BirthDate"_s, u"Med_Class"_s, u"Med_Date"_s})
         m_handlers << (*m_pilots)[name].onChange.add([this](dbmanage::Field &f) { CalcMedicalExpDates(*f.dataset()); });
     for (const QString &name :
@@ -305,6 +321,18 @@ void PilotRules::SetLogbookTag(LogbookTag tag)
 }
 
 // --- inserts ------------------------------------------------------------------------------------
+
+QString PilotRules::PilotName(const QString &firstName, const QString &lastName)
+{
+    // Blanks and control characters around the first name go; the last name is kept as stored.
+    qsizetype from = 0;
+    qsizetype to = firstName.size();
+    while (from < to && firstName.at(from).unicode() < 33)
+        ++from;
+    while (to > from && firstName.at(to - 1).unicode() < 33)
+        --to;
+    return firstName.mid(from, to - from) + u" "_s + lastName;
+}
 
 bool PilotRules::PilotsIsEmpty() const
 {

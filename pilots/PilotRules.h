@@ -41,6 +41,9 @@ public:
     ~PilotRules() override;
 
     // --- pilots ------------------------------------------------------------------------------------
+    // The pilot's calculated Name: the first name without surrounding blanks (characters below
+    // code 33), a blank, the last name.
+    static QString PilotName(const QString &firstName, const QString &lastName);
     // True when the pilot view has no current record.
     bool PilotsIsEmpty() const;
     // Makes a pilot with ID `pilotId` (upper-cased and trimmed; blank: nothing, false), a

@@ -57,6 +57,9 @@ private slots:
     void currencyInvalidated_data();
     void currencyInvalidated();
     void locateByPilotId();
+    void pilotName_data();
+    void pilotName();
+    void logbookCalculatedFields();
     void openFlightTest_data();
     void openFlightTest();
     void deleteReferencedPilotRefused_data();
@@ -573,6 +576,48 @@ void TestPilotRules::locateByPilotId()
     QVERIFY(!m_rules->LocatePilotByID(u"ZZ"_s));
     QVERIFY(m_rules->LocatePilotByID(u"B2"_s));
     QCOMPARE(pilots()[u"Pilot_No"_s].asString(), b);
+}
+
+void TestPilotRules::pilotName_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << u"Ann"_s << u"Byrd"_s << u"Ann Byrd"_s;
+    QTest::newRow("blanks and a tab around the first name") << u"\t Ann  "_s << u"Byrd"_s << u"Ann Byrd"_s;
+    QTest::newRow("no first name") << QString() << u"Byrd"_s << u" Byrd"_s;
+}
+
+void TestPilotRules::pilotName()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QString, name);
+    QCOMPARE(PilotRules::PilotName(first, last), name);
+    QVERIFY(!newPilot(u"P1"_s).isEmpty());
+    pilots().edit();
+    pilots()[u"First_Name"_s].setValue(first);
+    pilots()[u"Last_Name"_s].setValue(last);
+    pilots().post();
+    QCOMPARE(pilots()[u"Name"_s].asString(), name);
+}
+
+void TestPilotRules::logbookCalculatedFields()
+{
+    const QString pilotNo = newPilot(u"P1"_s);
+    QVERIFY(m_rules->InsertLogbookEntry());
+    logbook()[u"Distance"_s].setValue(123.44);
+    logbook()[u"Dist_Units"_s].setValue(u"NM"_s);
+    logbook().post();
+    exec(u"INSERT INTO PilotLog (Entry_No, Pilot_No, FltLog_No, Dep_Date) VALUES ('ZZ', ?, 'LOG1', ?)"_s,
+         {pilotNo, QDate(2030, 1, 1).toString(Qt::ISODate)});
+    logbook().refresh();
+    QCOMPARE(logbook().recordCount(), 2);
+    logbook().first();
+    QCOMPARE(logbook()[u"GCDist"_s].asString(), u"123.4 NM"_s);
+    QCOMPARE(logbook()[u"Shop"_s].asBoolean(), true);
+    logbook().last();
+    QCOMPARE(logbook()[u"Shop"_s].asBoolean(), false);
 }
 
 // --- open flights, delete, archive --------------------------------------------------------------
