@@ -14,6 +14,7 @@
 #include "dbmanage/engine/EngineError.h"
 #include "flights/FlightLogs.h"
 #include "flights/LegTimes.h"
+#include "pilots/PilotRules.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -64,6 +65,7 @@ int RunMainProgram(int argc, char **argv)
     // The business rules of each subsystem, on the module's tables before they first open.
     flights::LegTimeRules legTimes(dm, options);
     flights::FlightLogRules flightLogs(dm, options, legTimes);
+    pilots::PilotRules pilotRules(dm, options);
     aircraft::AircraftRules aircraftRules(dm, options);
     banner->SetProgress(30);
 

@@ -11,6 +11,7 @@
 #include "dbmanage/engine/Table.h"
 #include "flights/FlightLogs.h"
 #include "flights/LegTimes.h"
+#include "pilots/PilotRules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -477,6 +478,7 @@ public:
     void writePilots();
     void writeAircraft();
     void writeFlights();
+    void writeLogbooks(pilots::PilotRules &pilotRules);
 
 private:
     QDate monthsAgo(int months) const { return m_today.addMonths(-months); }
@@ -659,6 +661,63 @@ void DemoWriter::writeCheckRide(const QString &pilotNo, int seqNo, const DemoChe
     const QDate due = calc::baseMonthDueDate(checked.month(), checked, unit, count);
     put(ds, u"Check_Due"_s, due.isValid() ? QVariant(due) : QVariant());
     ds.post();
+}
+
+// What each pilot typed into the logbook: the totals carried in from before the system was used
+// and two flights of recent weeks flown outside the company's flight logs, all through the pilot
+// rules (defaults, hour split, aircraft copies) and the leg time rules (block time, sun, distance).
+void DemoWriter::writeLogbooks(pilots::PilotRules &pilotRules)
+{
+    struct TypedFlight
+    {
+        int daysAgo;
+        QString from, to;
+        QTime out, off, on, in;
+        QString typeOfTime;
+    };
+    const QList<TypedFlight> typed{
+        {23, u"KBED"_s, u"KACK"_s, QTime(9, 5), QTime(9, 14), QTime(9, 58), QTime(10, 4), u"91N"_s},
+        {9, u"KACK"_s, u"KPVD"_s, QTime(16, 40), QTime(16, 48), QTime(17, 31), QTime(17, 38), u"91C"_s},
+    };
+    dbmanage::Dataset &entry = m_dm.component(u"tblPilotLog"_s);
+    const QString tail = demoAircraft().first().tail;
+    int n = 0;
+    for (const DemoPilot &p : demoPilots()) {
+        if (!pilotRules.LocatePilotByID(p.pilotId))
+            refused(u"pilot %1 for the logbook"_s.arg(p.pilotId));
+        pilotRules.SetLogbookTag(pilots::LogbookTag::ltInitial);
+        if (!pilotRules.InsertLogbookEntry())
+            refused(u"the carried-forward totals of pilot %1"_s.arg(p.pilotId));
+        put(entry, u"Dep_Date"_s, p.certDate.isValid() ? p.certDate : m_today.addYears(-2));
+        put(entry, u"Type_Of_Time"_s, u"OCT"_s);
+        const double block = 1850.0 + 410.0 * n++;
+        put(entry, u"Block_Time"_s, block);
+        put(entry, u"Nit_Hrs"_s, std::round(block * 1.5) / 10.0);  // 15 % at night
+        put(entry, u"IFR_Hrs"_s, std::round(block * 0.8) / 10.0);
+        put(entry, u"Day_Ldg"_s, int(block / 1.4));
+        put(entry, u"Nit_Ldg"_s, int(block / 9.0));
+        put(entry, u"Notes"_s, u"Totals carried forward from the paper logbook."_s);
+        entry.post();
+        pilotRules.SetLogbookTag(pilots::LogbookTag::ltAll);
+        for (const TypedFlight &t : typed) {
+            if (!pilotRules.InsertLogbookEntry())
+                refused(u"a logbook entry of pilot %1"_s.arg(p.pilotId));
+            const QDate date = m_today.addDays(-t.daysAgo);
+            put(entry, u"Acft_No"_s, m_aircraftKeys.value(tail));
+            put(entry, u"Dep_Date"_s, date);
+            put(entry, u"Zone"_s, easternZone(date));
+            put(entry, u"From"_s, t.from);
+            put(entry, u"To"_s, t.to);
+            put(entry, u"Time_Out"_s, t.out);
+            put(entry, u"Time_Off"_s, t.off);
+            put(entry, u"Time_On"_s, t.on);
+            put(entry, u"Time_In"_s, t.in);
+            put(entry, u"Type_Of_Time"_s, t.typeOfTime);
+            put(entry, u"Day_TO"_s, 1);
+            put(entry, u"Day_Ldg"_s, 1);
+            entry.post();
+        }
+    }
 }
 
 void DemoWriter::writeAircraft()
@@ -1033,6 +1092,7 @@ void writeDemoRecords(const QString &dataFolder, const std::function<void(const 
     core::options::OptionsRecord options(dm);
     flights::LegTimeRules legTimes(dm, options);
     flights::FlightLogRules flightLogs(dm, options, legTimes);
+    pilots::PilotRules pilotRules(dm, options);
     dm.ConnectOps(dataFolder);
 
     // One transaction for everything, the options record made on opening included: a failure
@@ -1055,6 +1115,8 @@ void writeDemoRecords(const QString &dataFolder, const std::function<void(const 
     writer.writeAircraft();
     say(u"Writing %1 flights with their legs, passengers and squawks..."_s.arg(demoFlights().size()));
     writer.writeFlights();
+    say(u"Writing the pilots' logbooks..."_s);
+    writer.writeLogbooks(pilotRules);
     work.commit();
     dm.CloseOpsTables();
     dm.DisconnectOps();

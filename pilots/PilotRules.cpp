@@ -1,0 +1,608 @@
+#include "pilots/PilotRules.h"
+
+#include "core/options/OptionsRecord.h"
+#include "dbmanage/engine/EngineError.h"
+#include "dbmanage/engine/Query.h"
+#include "dbmanage/engine/Table.h"
+#include "pilots/DueDates.h"
+
+#include <QScopedValueRollback>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace twq::pilots {
+
+// The script store keeps ids of at most 15 characters.
+const QString PilotRules::scriptArchive1 = u"aaArchivePilot1"_s;
+const QString PilotRules::scriptArchive2 = u"aaArchivePilot2"_s;
+const QString PilotRules::scriptRestore1 = u"aaRestorePilot1"_s;
+const QString PilotRules::scriptRestore2 = u"aaRestorePilot2"_s;
+
+const QString PilotRules::duplicateIdMessage = u"Pilot ID already in use."_s;
+const QString PilotRules::referencedMessage = u"Item is referenced elsewhere in the database. Unable to erase"_s;
+const QString PilotRules::openFlightsMessage = u"Unable to archive! There are open Flight Logs for this Pilot."_s;
+
+namespace {
+
+const QString kPilots = u"tblPilots"_s;
+const QString kRatings = u"tblRatings"_s;
+const QString kCheckRides = u"tblChkRides"_s;
+const QString kLogbook = u"tblPilotLog"_s;
+const QString kPerDiem = u"tblPDLog"_s;
+const QString kShifts = u"tblShiftLog"_s;
+const QString kDaysOff = u"tblDayOff"_s;
+const QString kSchedules = u"tblSchedule"_s;
+
+// The tables owned by a pilot, in the order a pilot's delete empties them.
+const QStringList &detailComponents()
+{
+    static const QStringList list{kLogbook, kShifts, kDaysOff, kSchedules, kRatings, kCheckRides, kPerDiem};
+    return list;
+}
+
+const QStringList &crewFields()
+{
+    static const QStringList list{u"Captain"_s, u"FirstOfficer"_s, u"ACM1"_s, u"ACM2"_s, u"ACM3"_s, u"ACM4"_s};
+    return list;
+}
+
+// "(Captain = :P or FirstOfficer = :P …)" over the crew columns of a leg table named `alias`.
+QString crewMatch(const QString &alias)
+{
+    QStringList terms;
+    for (const QString &f : crewFields())
+        terms << u"%1.\"%2\" = :PilotNo"_s.arg(alias, f);
+    return u"("_s + terms.join(u" OR "_s) + u")"_s;
+}
+
+dbmanage::Table &requireTable(core::TdmOps &dm, const QString &component)
+{
+    dbmanage::Table *t = dm.table(component);
+    if (!t)
+        core::throwNotAComponent(component);
+    return *t;
+}
+
+std::optional<int> optionalInt(const dbmanage::Field &f)
+{
+    if (f.isNull() || f.asString().trimmed().isEmpty())
+        return std::nullopt;
+    return int(f.asInteger());
+}
+
+void setDate(dbmanage::Field &f, const QDate &d)
+{
+    if (d.isValid())
+        f.setValue(d);
+    else if (!f.isNull())
+        f.clear();
+}
+
+double hours(const dbmanage::Field &f)
+{
+    return f.isNull() ? 0.0 : f.asFloat();
+}
+
+}  // namespace
+
+PilotRules::PilotRules(core::TdmOps &dm, core::options::OptionsRecord &options, QObject *parent)
+    : QObject(parent), m_dm(dm), m_options(options)
+{
+    m_pilots = &requireTable(dm, kPilots);
+    m_ratings = &requireTable(dm, kRatings);
+    m_checkRides = &requireTable(dm, kCheckRides);
+    m_logbook = &requireTable(dm, kLogbook);
+    for (const QString &c : detailComponents())
+        requireTable(dm, c);
+    installPilotRules();
+    installDetailGuards();
+    m_connections.push_back(
+        connect(&m_dm.adcOps, &dbmanage::Connection::afterConnect, this, &PilotRules::installFields));
+    if (m_dm.adcOps.isConnected())
+        installFields();
+}
+
+PilotRules::~PilotRules()
+{
+    for (const auto &c : m_connections)
+        disconnect(c);
+}
+
+void PilotRules::report(const QString &message) const
+{
+    if (m_dm.ui().error)
+        m_dm.ui().error(message);
+}
+
+QDate PilotRules::today() const
+{
+    return m_dm.localNow().date();
+}
+
+void PilotRules::InvalidatePilotCurrency()
+{
+    if (m_invalidate)
+        m_invalidate();
+    emit currencyInvalidated();
+}
+
+// --- handlers -----------------------------------------------------------------------------------
+
+void PilotRules::installPilotRules()
+{
+    m_handlers << m_pilots->onCalcFields.add([](dbmanage::Dataset &p) {
+        p[u"Name"_s].setValue(PilotName(p[u"First_Name"_s].asString(), p[u"Last_Name"_s].asString()));
+    });
+    m_handlers << m_pilots->afterInsert.add([this](dbmanage::Dataset &p) {
+        p[u"Pilot_No"_s].setValue(m_dm.NewRecordKey());
+        p[u"Inactive"_s].setValue(false);
+        p[u"Archived"_s].setValue(false);
+    });
+    // Users are bound to pilots by this value: one spelling only.
+    m_handlers << m_pilots->beforePost.add([](dbmanage::Dataset &p) {
+        dbmanage::Field &id = p[u"Pilot_ID"_s];
+        if (!id.isNull()) {
+            const QString clean = id.asString().trimmed().toUpper();
+            if (clean != id.asString())
+                id.setValue(clean);
+        }
+    });
+    m_handlers << m_pilots->onPostError.add([this](dbmanage::Dataset &p, const dbmanage::EngineError &e) {
+        if (e.code() != dbmanage::ErrorCode::UniqueKey && !e.message().contains(u"Error 7057"_s))
+            return dbmanage::ErrorAction::Fail;
+        if (!m_dm.batchMode)
+            report(duplicateIdMessage);
+        p.cancel();
+        return dbmanage::ErrorAction::Abort;
+    });
+}
+
+void PilotRules::installDetailGuards()
+{
+    // A grid cannot create detail rows by itself: only the insert operations set the allowance.
+    for (const QString &component : detailComponents()) {
+        dbmanage::Table &t = requireTable(m_dm, component);
+        m_handlers << t.beforeInsert.add([this, component](dbmanage::Dataset &) {
+            if (PilotsIsEmpty() || !m_dm.insertAllowed(component))
+                throw AbortError();
+        });
+    }
+    m_handlers << m_checkRides->beforeInsert.add([this](dbmanage::Dataset &c) {
+        // The list is in SeqNo order under the pilot: the last row holds the highest number.
+        const int count = c.recordCount();
+        const QVariant last = count > 0 ? c.valueAt(count - 1, c.fieldByName(u"SeqNo"_s)) : QVariant();
+        m_nextSeqNo = int(last.toLongLong()) + 1;
+    });
+
+    m_handlers << m_logbook->onCalcFields.add([](dbmanage::Dataset &e) {
+        const dbmanage::Field &distance = e[u"Distance"_s];
+        if (!distance.isNull())
+            e[u"GCDist"_s].setValue(QString::number(distance.asFloat(), 'f', 1) + u" "_s
+                                    + e[u"Dist_Units"_s].asString());
+        // Typed into the logbook, as opposed to written by the closing of a flight.
+        e[u"Shop"_s].setValue(e[u"FltLog_No"_s].asString().trimmed().isEmpty());
+    });
+    const auto owner = [this]() { return m_pilots->fieldByName(u"Pilot_No"_s)->value(); };
+    m_handlers << m_logbook->afterInsert.add([this, owner](dbmanage::Dataset &e) {
+        e[u"Entry_No"_s].setValue(m_dm.NewRecordKey());
+        e[u"Pilot_No"_s].setValue(owner());
+        e[u"Training_Flight"_s].setValue(false);
+        e[u"Type_Of_Time"_s].setValue(u"NCT"_s);
+        e[u"Seat"_s].setValue(u"PIC"_s);
+        e[u"InitializationRecord"_s].setValue(false);
+    });
+    m_handlers << requireTable(m_dm, kPerDiem).afterInsert.add([this, owner](dbmanage::Dataset &e) {
+        e[u"Entry_No"_s].setValue(m_dm.NewRecordKey());
+        e[u"Pilot_No"_s].setValue(owner());
+    });
+    m_handlers << m_ratings->afterInsert.add([this, owner](dbmanage::Dataset &r) {
+        r[u"Rating_No"_s].setValue(m_dm.NewRecordKey());
+        r[u"Pilot_No"_s].setValue(owner());
+        r[u"142_Training"_s].setValue(false);
+    });
+    m_handlers << m_checkRides->afterInsert.add([this, owner](dbmanage::Dataset &c) {
+        c[u"ChkRide_No"_s].setValue(m_dm.NewRecordKey());
+        c[u"Pilot_No"_s].setValue(owner());
+        c[u"SeqNo"_s].setValue(m_nextSeqNo);
+    });
+
+    const auto invalidate = [this](dbmanage::Dataset &) { InvalidatePilotCurrency(); };
+    for (const QString &component : {kRatings, kCheckRides, kShifts, kLogbook, kDaysOff})
+        m_handlers << requireTable(m_dm, component).afterPost.add(invalidate);
+    m_handlers << requireTable(m_dm, kDaysOff).afterDelete.add(invalidate);
+}
+
+void PilotRules::installFields()
+{
+    if (m_fieldsInstalled)
+        return;
+    if (m_pilots->isActive() || m_logbook->isActive())
+        throw core::DataModuleError(u"The pilot rules must be installed before the pilot tables open."_s);
+    m_pilots->addCalculatedField({u"Name"_s, dbmanage::FieldType::Character, 51, 0});
+    m_logbook->addCalculatedField({u"GCDist"_s, dbmanage::FieldType::Character, 15, 0});
+    m_logbook->addCalculatedField({u"Shop"_s, dbmanage::FieldType::Logical, 1, 0});
+    for (const QString &name : {u"BirthDate"_s, u"Med_Class"_s, u"Med_Date"_s})
+        m_handlers << (*m_pilots)[name].onChange.add([this](dbmanage::Field &f) { CalcMedicalExpDates(*f.dataset()); });
+    for (const QString &name :
+         {u"Valid_Count"_s, u"Base_Month_B"_s, u"Check_Date_B"_s, u"Base_Month_A1"_s, u"Check_Date_A1"_s,
+          u"Base_Month_A23"_s, u"Check_Date_A23"_s, u"Base_Month_A48"_s, u"Check_Date_A48"_s})
+        m_handlers << (*m_ratings)[name].onChange.add([this](dbmanage::Field &f) { Calc293Due(*f.dataset()); });
+    for (const QString &name : {u"Valid_Count"_s, u"Valid_DM"_s, u"Base_Month"_s, u"Check_Date"_s})
+        m_handlers << (*m_checkRides)[name].onChange.add([this](dbmanage::Field &f) { CalcChkRideDue(*f.dataset()); });
+    // Day_Hrs and Nit_Hrs have their rule in the leg time rules (DayNitAdjust).
+    m_handlers << (*m_logbook)[u"Block_Time"_s].onChange.add(
+        [this](dbmanage::Field &f) { blockTimeChanged(*f.dataset()); });
+    m_handlers << (*m_logbook)[u"Acft_No"_s].onChange.add(
+        [this](dbmanage::Field &f) { aircraftChanged(*f.dataset()); });
+    m_fieldsInstalled = true;
+}
+
+// --- due dates ----------------------------------------------------------------------------------
+
+void PilotRules::CalcMedicalExpDates(dbmanage::Dataset &pilot)
+{
+    const MedicalDueDates d = medicalDueDates(m_options.current(), pilot[u"Med_Class"_s].asString(),
+                                              pilot[u"BirthDate"_s].asDate(), pilot[u"Med_Date"_s].asDate(), today());
+    setDate(pilot[u"Med_Due_A"_s], d.airlineTransport);
+    setDate(pilot[u"Med_Due_C"_s], d.commercial);
+    setDate(pilot[u"Med_Due_P"_s], d.privatePilot);
+}
+
+void PilotRules::Calc293Due(dbmanage::Dataset &rating)
+{
+    static const std::array<QString, 4> suffixes{u"B"_s, u"A1"_s, u"A23"_s, u"A48"_s};
+    std::array<RatingCheck, 4> checks;
+    for (std::size_t i = 0; i < suffixes.size(); ++i) {
+        checks[i].baseMonth = optionalInt(rating[u"Base_Month_"_s + suffixes[i]]);
+        checks[i].checkDate = rating[u"Check_Date_"_s + suffixes[i]].asDate();
+    }
+    const dbmanage::Field &count = rating[u"Valid_Count"_s];
+    const RatingDueDates r = ratingDueDates(count.isNull() ? 0 : int(count.asInteger()), checks);
+    for (std::size_t i = 0; i < suffixes.size(); ++i)
+        setDate(rating[u"Due_Date_"_s + suffixes[i]], r.due[i]);
+    setDate(rating[u"Check_Due"_s], r.checkDue);
+}
+
+void PilotRules::CalcChkRideDue(dbmanage::Dataset &checkRide)
+{
+    const dbmanage::Field &count = checkRide[u"Valid_Count"_s];
+    setDate(checkRide[u"Check_Due"_s],
+            checkRideDue(optionalInt(checkRide[u"Base_Month"_s]), checkRide[u"Check_Date"_s].asDate(),
+                         checkRide[u"Valid_DM"_s].asString(), count.isNull() ? 0 : int(count.asInteger())));
+}
+
+// --- logbook ------------------------------------------------------------------------------------
+
+void PilotRules::blockTimeChanged(dbmanage::Dataset &entry)
+{
+    if (m_dm.batchMode || m_dm.closingFlight)
+        return;
+    const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
+    const double day = std::round((hours(entry[u"Block_Time"_s]) - hours(entry[u"Nit_Hrs"_s])) * 10.0) / 10.0;
+    entry[u"Day_Hrs"_s].setValue(day);
+}
+
+void PilotRules::aircraftChanged(dbmanage::Dataset &entry)
+{
+    QVariant tail;
+    QVariant type;
+    const QString acftNo = entry[u"Acft_No"_s].asString().trimmed();
+    if (!acftNo.isEmpty()) {
+        dbmanage::Query q(&m_dm.adcOps);
+        q.setSql(u"SELECT \"Acft_ID\", \"Acft_Type\" FROM Aircraft WHERE \"Acft_No\" = :AcftNo"_s);
+        q.setParam(u"AcftNo"_s, acftNo, dbmanage::ParamType::String);
+        q.open();
+        if (!q.isEmpty()) {
+            tail = q[u"Acft_ID"_s].value();
+            type = q[u"Acft_Type"_s].value();
+        }
+    }
+    entry[u"AC_ID"_s].setValue(tail);
+    entry[u"AC_Type"_s].setValue(type);
+}
+
+void PilotRules::SetLogbookTag(LogbookTag tag)
+{
+    if (tag == m_logbookTag)
+        return;
+    m_logbookTag = tag;
+    m_logbook->setFiltered(false);
+    if (tag == LogbookTag::ltAll) {
+        m_logbook->setFilter(QString());
+    } else {
+        m_logbook->setFilter(tag == LogbookTag::ltRecent ? u"InitializationRecord = FALSE"_s
+                                                         : u"InitializationRecord = TRUE"_s);
+        m_logbook->setFiltered(true);
+    }
+    if (m_logbook->isActive())
+        m_logbook->first();
+}
+
+// --- inserts ------------------------------------------------------------------------------------
+
+QString PilotRules::PilotName(const QString &firstName, const QString &lastName)
+{
+    // Blanks and control characters around the first name go; the last name is kept as stored.
+    qsizetype from = 0;
+    qsizetype to = firstName.size();
+    while (from < to && firstName.at(from).unicode() < 33)
+        ++from;
+    while (to > from && firstName.at(to - 1).unicode() < 33)
+        --to;
+    return firstName.mid(from, to - from) + u" "_s + lastName;
+}
+
+bool PilotRules::PilotsIsEmpty() const
+{
+    return !m_pilots->isActive() || m_pilots->isEmpty() || m_pilots->recNo() < 0
+           || m_pilots->fieldByName(u"Pilot_No"_s)->asString().trimmed().isEmpty();
+}
+
+bool PilotRules::insertDetail(const QString &component)
+{
+    if (PilotsIsEmpty())
+        return false;
+    if (m_pilots->isEditing())
+        m_pilots->post();
+    return m_dm.InsertRecord(component);
+}
+
+bool PilotRules::InsertRating()
+{
+    if (!insertDetail(kRatings))
+        return false;
+    m_ratings->fieldByName(u"Category"_s)->setValue(u"AIR"_s);
+    m_ratings->fieldByName(u"Class"_s)->setValue(u"SEL"_s);
+    m_ratings->fieldByName(u"Valid_Count"_s)->setValue(m_options.current().f135293Cnt);
+    m_ratings->fieldByName(u"Issue_Date"_s)->setValue(today());
+    for (const QString &s : {u"B"_s, u"A1"_s, u"A23"_s, u"A48"_s})
+        m_ratings->fieldByName(u"Base_Month_"_s + s)->setValue(1);
+    return true;
+}
+
+bool PilotRules::InsertCheckRide()
+{
+    if (!insertDetail(kCheckRides))
+        return false;
+    m_checkRides->fieldByName(u"Base_Month"_s)->setValue(1);
+    m_checkRides->fieldByName(u"Check_Date"_s)->setValue(today());
+    m_checkRides->fieldByName(u"Valid_DM"_s)->setValue(u"M"_s);
+    m_checkRides->fieldByName(u"Valid_Count"_s)->setValue(12);
+    return true;
+}
+
+bool PilotRules::InsertLogbookEntry()
+{
+    if (!insertDetail(kLogbook))
+        return false;
+    m_logbook->fieldByName(u"Dep_Date"_s)->setValue(today());
+    m_logbook->fieldByName(u"Zone"_s)->setValue(m_options.current().zone);
+    if (m_logbookTag == LogbookTag::ltInitial)
+        m_logbook->fieldByName(u"InitializationRecord"_s)->setValue(true);
+    return true;
+}
+
+bool PilotRules::MoveCheckRide(int direction)
+{
+    return m_dm.MoveRecord(*m_checkRides, u"SeqNo"_s, direction);
+}
+
+// --- pilots -------------------------------------------------------------------------------------
+
+bool PilotRules::NewPilot(const QString &pilotId)
+{
+    const QString id = pilotId.trimmed().toUpper();
+    if (id.isEmpty())
+        return false;
+    const core::options::ProgramOptions &o = m_options.current();
+    core::TdmOps::BusyScope busy(m_dm);
+    bool ok = false;
+    QString pilotNo;
+    guarded(
+        [&] {
+        for (dbmanage::Table *t : {m_ratings, m_checkRides, m_logbook, m_pilots})
+            if (t->isEditing())
+                t->post();
+        // The pilot comes with its lists or not at all.
+        dbmanage::UnitOfWork work(m_dm.adcOps);
+        m_pilots->append();
+        m_pilots->fieldByName(u"Pilot_ID"_s)->setValue(id);
+        m_pilots->fieldByName(u"Max24H"_s)->setValue(10.0);
+        pilotNo = m_pilots->fieldByName(u"Pilot_No"_s)->asString();
+        // A duplicate ID is reported and the insert cancelled by the post-error rule.
+        m_pilots->post();
+        if (PilotsIsEmpty() || m_pilots->fieldByName(u"Pilot_No"_s)->asString() != pilotNo)
+            throw AbortError();
+        for (const QString &cls : {u"SEL"_s, u"MEL"_s}) {
+            if (!InsertRating())
+                throw AbortError();
+            m_ratings->fieldByName(u"Class"_s)->setValue(cls);
+            m_ratings->post();
+        }
+        struct Ride
+        {
+            QString description;
+            int count;
+            QString unit;
+        };
+        for (const Ride &r : {Ride{u"Instrument Check (297)"_s, o.f135297Cnt, o.f135297DM},
+                              Ride{u"Route Check (299)"_s, o.f135299Cnt, o.f135299DM}}) {
+            if (!InsertCheckRide())
+                throw AbortError();
+            m_checkRides->fieldByName(u"Description"_s)->setValue(r.description);
+            m_checkRides->fieldByName(u"Valid_Count"_s)->setValue(r.count);
+            m_checkRides->fieldByName(u"Valid_DM"_s)->setValue(r.unit);
+            m_checkRides->post();
+        }
+        work.commit();
+        ok = true;
+        },
+        [this](const QString &message) { report(message); });
+    if (!ok) {
+        // The rolled-back rows are gone from the database; the views must forget them too.
+        for (const QString &c : {kRatings, kCheckRides, kPilots}) {
+            dbmanage::Table *t = m_dm.table(c);
+            if (t->isEditing())
+                guarded([t] { t->cancel(); }, [](const QString &) {});
+            refreshIfOpen(c);
+        }
+        return false;
+    }
+    guarded([&] { m_pilots->locate({u"Pilot_No"_s}, {pilotNo}); }, [this](const QString &m) { report(m); });
+    return true;
+}
+
+bool PilotRules::referencedByLegs(const QString &pilotNo) const
+{
+    // Archived legs name the pilot too: their crew would point at nobody after a restore.
+    for (const QString &table : {u"FltLeg"_s, u"ArcFltLeg"_s}) {
+        dbmanage::Query q(&m_dm.adcOps);
+        q.setSql(u"SELECT 1 AS Found FROM %1 L WHERE %2 LIMIT 1"_s.arg(table, crewMatch(u"L"_s)));
+        q.setParam(u"PilotNo"_s, pilotNo, dbmanage::ParamType::String);
+        q.open();
+        if (!q.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool PilotRules::DeletePilot()
+{
+    if (PilotsIsEmpty())
+        return false;
+    const QString pilotNo = m_pilots->fieldByName(u"Pilot_No"_s)->asString();
+    bool referenced = true;
+    if (!guarded([&] { referenced = referencedByLegs(pilotNo); }, [this](const QString &m) { report(m); }))
+        return false;
+    if (referenced) {
+        report(referencedMessage);
+        return false;
+    }
+    QStringList tables;
+    for (const QString &c : detailComponents())
+        tables << m_dm.table(c)->tableName();
+    return m_dm.CascadeDelete(*m_pilots, u"Pilot_No"_s, tables);
+}
+
+bool PilotRules::NoOpenFlights(const QString &pilotNo) const
+{
+    dbmanage::Query q(&m_dm.adcOps);
+    q.setSql(u"SELECT COUNT(L.\"Log_No\") AS N FROM FltLeg L JOIN Flight F ON L.\"Log_No\" = F.\"Log_No\" "
+             "WHERE IFNULL(F.\"Closed\", 0) = 0 AND "_s
+             + crewMatch(u"L"_s));
+    q.setParam(u"PilotNo"_s, pilotNo, dbmanage::ParamType::String);
+    q.open();
+    return q[u"N"_s].asInteger() == 0;
+}
+
+bool PilotRules::knownPilot(const QString &pilotNo) const
+{
+    if (pilotNo.trimmed().isEmpty()) {
+        report(u"No pilot is selected."_s);
+        return false;
+    }
+    dbmanage::Query q(&m_dm.adcOps);
+    q.setSql(u"SELECT 1 AS Found FROM Pilots WHERE \"Pilot_No\" = :PilotNo"_s);
+    q.setParam(u"PilotNo"_s, pilotNo, dbmanage::ParamType::String);
+    q.open();
+    if (!q.isEmpty())
+        return true;
+    report(u"Pilot %1 does not exist."_s.arg(pilotNo.trimmed()));
+    return false;
+}
+
+bool PilotRules::runScripts(const QString &first, int firstTargets, const QString &second, int secondTargets,
+                            const QString &pilotNo)
+{
+    for (const QString &c : detailComponents() + QStringList{kPilots}) {
+        dbmanage::Table *t = m_dm.table(c);
+        if (t->isEditing()) {
+            m_dm.ClearStickyEdit(*t);
+            t->post();
+        }
+    }
+    core::TdmOps::BusyScope busy(m_dm);
+    dbmanage::Query &q = m_dm.qryOps();
+    bool ok = true;
+    {
+        dbmanage::UnitOfWork work(m_dm.adcOps);
+        for (const auto &[script, targets] : {std::pair{first, firstTargets}, std::pair{second, secondTargets}}) {
+            try {
+                m_dm.LoadScript(q, script);
+                for (int i = 1; i <= targets; ++i)
+                    q.setParam(u"TargetKey%1"_s.arg(i), pilotNo);
+                q.execSql();
+            } catch (const dbmanage::EngineError &e) {
+                report(u"%1 failed! ADS/SQL ERROR: %2"_s.arg(script, e.message()));
+                ok = false;
+                break;
+            }
+        }
+        if (ok)
+            work.commit();
+    }
+    q.close();
+    q.setSql(QString());
+    q.clearParams();
+    return ok;
+}
+
+bool PilotRules::ArchivePilot(const QString &pilotNo)
+{
+    bool ok = false;
+    guarded(
+        [&] {
+        if (!knownPilot(pilotNo))
+            return;
+        if (!NoOpenFlights(pilotNo)) {
+            report(openFlightsMessage);
+            return;
+        }
+        ok = runScripts(scriptArchive1, 8, scriptArchive2, 2, pilotNo);
+        },
+        [this](const QString &m) { report(m); });
+    refreshIfOpen(kPilots);
+    if (ok)
+        InvalidatePilotCurrency();
+    return ok;
+}
+
+bool PilotRules::RestorePilot(const QString &pilotNo)
+{
+    bool ok = false;
+    guarded(
+        [&] {
+        if (knownPilot(pilotNo))
+            ok = runScripts(scriptRestore1, 8, scriptRestore2, 2, pilotNo);
+        },
+        [this](const QString &m) { report(m); });
+    refreshIfOpen(kPilots);
+    if (ok) {
+        if (m_pilots->isActive())
+            guarded([&] { m_pilots->locate({u"Pilot_No"_s}, {pilotNo}); }, [this](const QString &m) { report(m); });
+        InvalidatePilotCurrency();
+    }
+    return ok;
+}
+
+bool PilotRules::LocatePilotByID(const QString &pilotId)
+{
+    if (!m_pilots->isActive())
+        return false;
+    const QString id = pilotId.trimmed().toUpper();
+    if (id.isEmpty())
+        return false;
+    return m_pilots->locate({u"Pilot_ID"_s}, {id});
+}
+
+void PilotRules::refreshIfOpen(const QString &component)
+{
+    dbmanage::Dataset *ds = m_dm.dataset(component);
+    if (!ds || !ds->isActive())
+        return;
+    guarded([ds] { ds->refresh(); }, [this](const QString &m) { report(m); });
+}
+
+}  // namespace twq::pilots
