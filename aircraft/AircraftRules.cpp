@@ -152,12 +152,6 @@ AircraftRules::~AircraftRules()
         disconnect(c);
 }
 
-void AircraftRules::report(const QString &message) const
-{
-    if (m_dm.ui().error)
-        m_dm.ui().error(message);
-}
-
 QString AircraftRules::stamp() const
 {
     return core::options::commentStamp(m_options.formats(), m_dm.userName, m_dm.localNow());
@@ -322,7 +316,7 @@ void AircraftRules::installAircraftRules(dbmanage::Table &aircraft)
         if (e.code() != dbmanage::ErrorCode::UniqueKey && !e.message().contains(u"Error 7057"_s))
             return dbmanage::ErrorAction::Fail;
         if (!m_dm.batchMode)
-            report(u"Aircraft # already in use."_s);
+            m_dm.reportError(u"Aircraft # already in use."_s);
         ds.cancel();
         return dbmanage::ErrorAction::Abort;
     });
@@ -535,7 +529,7 @@ void AircraftRules::runUpdateChain(const QString &acftNo)
         try {
             m_log->locate({u"ALog_No"_s}, {entry});
         } catch (const dbmanage::EngineError &e) {
-            report(e.message());
+            m_dm.reportError(e.message());
         }
     }
 }
@@ -551,10 +545,10 @@ bool AircraftRules::NewAircraftLogEntry(Shop shop)
             (*m_log)[u"Shop"_s].setValue(true);
         return true;
     } catch (const core::DataModuleError &e) {
-        report(e.message());
+        m_dm.reportError(e.message());
     } catch (const dbmanage::EngineError &e) {
         cancelQuietly(*m_log);
-        report(e.message());
+        m_dm.reportError(e.message());
     }
     return false;
 }
@@ -635,7 +629,7 @@ bool AircraftRules::runScript(const QString &scriptId, const QStringList &params
         q.execSql();
         work.commit();
     } catch (const dbmanage::EngineError &e) {
-        report(u"%1 failed! ADS/SQL ERROR: %2"_s.arg(scriptId, e.message()));
+        m_dm.reportError(u"%1 failed! ADS/SQL ERROR: %2"_s.arg(scriptId, e.message()));
         ok = false;
     }
     emit scriptRun(scriptId);
@@ -651,7 +645,7 @@ void AircraftRules::refreshIfOpen(const QString &component)
     try {
         ds->refresh();
     } catch (const dbmanage::EngineError &e) {
-        report(e.message());
+        m_dm.reportError(e.message());
     }
 }
 
@@ -718,7 +712,7 @@ std::optional<AircraftTotals> AircraftRules::AircraftTimeToDate(const QString &a
         t.acCycles = count(q[u"AC_Cycles"_s]);
         return t;
     } catch (const dbmanage::EngineError &e) {
-        report(u"%1 failed! ADS/SQL ERROR: %2"_s.arg(scriptAcftTimeToDate, e.message()));
+        m_dm.reportError(u"%1 failed! ADS/SQL ERROR: %2"_s.arg(scriptAcftTimeToDate, e.message()));
         emit scriptRun(scriptAcftTimeToDate);
     }
     return std::nullopt;

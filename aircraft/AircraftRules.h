@@ -150,7 +150,6 @@ private:
     bool runScript(const QString &scriptId, const QStringList &params, const QString &acftNo);
     void refreshIfOpen(const QString &component);
     QString stamp() const;
-    void report(const QString &message) const;
 
     core::TdmOps &m_dm;
     core::options::OptionsRecord &m_options;

@@ -129,12 +129,6 @@ FlightLogRules::~FlightLogRules()
         disconnect(c);
 }
 
-void FlightLogRules::report(const QString &message) const
-{
-    if (m_dm.ui().error)
-        m_dm.ui().error(message);
-}
-
 // --- fields -------------------------------------------------------------------------------------
 
 void FlightLogRules::addFlightFields()
@@ -254,7 +248,7 @@ dbmanage::ErrorAction FlightLogRules::duplicateKey(dbmanage::Dataset &ds, const 
     if (e.code() != dbmanage::ErrorCode::UniqueKey && !e.message().contains(u"Error 7057"_s))
         return dbmanage::ErrorAction::Fail;
     if (!m_dm.batchMode)
-        report(message);
+        m_dm.reportError(message);
     ds.cancel();
     return dbmanage::ErrorAction::Abort;
 }
@@ -313,10 +307,10 @@ void FlightLogRules::copyCustomerToLegs()
         m_legs->setRecNo(current);
     } catch (const dbmanage::EngineError &e) {
         cancelQuietly(*m_legs);
-        report(e.message());
+        m_dm.reportError(e.message());
     } catch (const core::DataModuleError &e) {
         cancelQuietly(*m_legs);
-        report(e.message());
+        m_dm.reportError(e.message());
     }
 }
 
@@ -338,7 +332,7 @@ bool FlightLogRules::DeleteFlight()
     try {
         CloseCheck();
     } catch (const core::DataModuleError &e) {
-        report(e.message());
+        m_dm.reportError(e.message());
         return false;
     }
     return m_dm.CascadeDelete(*m_flights, u"Log_No"_s,
@@ -425,10 +419,10 @@ bool FlightLogRules::InsertLeg(int legNumber, const QDate &date)
         CloseCheck();
         m_legs->checkBrowseMode();
     } catch (const core::DataModuleError &e) {
-        report(e.message());
+        m_dm.reportError(e.message());
         return false;
     } catch (const dbmanage::EngineError &e) {
-        report(e.message());
+        m_dm.reportError(e.message());
         return false;
     }
     int number = legNumber;
@@ -454,11 +448,11 @@ bool FlightLogRules::InsertLeg(int legNumber, const QDate &date)
         m_legs->fieldByName(u"Off_Date"_s)->setValue(legDate);
         m_legs->fieldByName(u"Zone"_s)->setValue(m_options.current().zone);
     } catch (const core::DataModuleError &e) {
-        report(e.message());
+        m_dm.reportError(e.message());
         return false;
     } catch (const dbmanage::EngineError &e) {
         cancelQuietly(*m_legs);
-        report(e.message());
+        m_dm.reportError(e.message());
         return false;
     }
     emit legInserted();
@@ -586,9 +580,9 @@ bool FlightLogRules::InsertSquawk()
     try {
         return m_dm.InsertRecord(kSquawks);
     } catch (const core::DataModuleError &e) {
-        report(e.message());
+        m_dm.reportError(e.message());
     } catch (const dbmanage::EngineError &e) {
-        report(e.message());
+        m_dm.reportError(e.message());
     }
     return false;
 }
@@ -656,7 +650,7 @@ void FlightLogRules::SetFlightView(FlightView view)
         try {
             ini::IniFile(path).writeInteger(u"dmOps"_s, kViewKey, int(m_view));
         } catch (const ini::IniFileError &e) {
-            report(e.message());
+            m_dm.reportError(e.message());
         }
     }
     m_flights->setFilter(flightViewFilter(m_view));
@@ -665,7 +659,7 @@ void FlightLogRules::SetFlightView(FlightView view)
         try {
             m_flights->refresh();
         } catch (const dbmanage::EngineError &e) {
-            report(e.message());
+            m_dm.reportError(e.message());
         }
     }
     emit flightViewChanged();
@@ -691,9 +685,9 @@ bool FlightLogRules::postPending()
         return true;
     } catch (const AbortError &) {
     } catch (const dbmanage::EngineError &e) {
-        report(e.message());
+        m_dm.reportError(e.message());
     } catch (const core::DataModuleError &e) {
-        report(e.message());
+        m_dm.reportError(e.message());
     }
     return false;
 }
@@ -714,7 +708,7 @@ bool FlightLogRules::runScripts(const QList<ScriptCall> &calls)
                     q.setParam(param, call.value);
                 q.execSql();
             } catch (const dbmanage::EngineError &e) {
-                report(u"%1 failed! ADS/SQL ERROR: %2"_s.arg(call.scriptId, e.message()));
+                m_dm.reportError(u"%1 failed! ADS/SQL ERROR: %2"_s.arg(call.scriptId, e.message()));
                 ok = false;
                 break;
             }
@@ -722,7 +716,7 @@ bool FlightLogRules::runScripts(const QList<ScriptCall> &calls)
         if (ok)
             work.commit();
     } catch (const dbmanage::EngineError &e) {
-        report(
+        m_dm.reportError(
             u"%1 failed! ADS/SQL ERROR: %2"_s.arg(calls.isEmpty() ? QString() : calls.first().scriptId, e.message()));
         ok = false;
     }
@@ -740,7 +734,7 @@ void FlightLogRules::refreshIfOpen(const QString &component)
     try {
         ds->refresh();
     } catch (const dbmanage::EngineError &e) {
-        report(e.message());
+        m_dm.reportError(e.message());
     }
 }
 
@@ -749,7 +743,7 @@ bool FlightLogRules::knownFlight(const QString &logNo) const
     // An empty key would match every row whose key is empty; an unknown one would do nothing
     // and still be reported as done.
     if (logNo.trimmed().isEmpty()) {
-        report(u"No flight log is selected."_s);
+        m_dm.reportError(u"No flight log is selected."_s);
         return false;
     }
     try {
@@ -761,10 +755,10 @@ bool FlightLogRules::knownFlight(const QString &logNo) const
         if (!q.isEmpty())
             return true;
     } catch (const dbmanage::EngineError &e) {
-        report(e.message());
+        m_dm.reportError(e.message());
         return false;
     }
-    report(u"Flight log %1 does not exist."_s.arg(logNo.trimmed()));
+    m_dm.reportError(u"Flight log %1 does not exist."_s.arg(logNo.trimmed()));
     return false;
 }
 
@@ -794,7 +788,7 @@ bool FlightLogRules::RestoreFlight(const QString &logNo)
         try {
             m_flights->locate({u"Log_No"_s}, {logNo});
         } catch (const dbmanage::EngineError &e) {
-            report(e.message());
+            m_dm.reportError(e.message());
         }
     }
     return ok;

@@ -142,8 +142,6 @@ private:
     bool runScripts(const QList<ScriptCall> &calls);
     void refreshIfOpen(const QString &component);
 
-    void report(const QString &message) const;
-
     core::TdmOps &m_dm;
     core::options::OptionsRecord &m_options;
     LegTimeRules &m_legTimes;

@@ -110,12 +110,6 @@ PilotRules::~PilotRules()
         disconnect(c);
 }
 
-void PilotRules::report(const QString &message) const
-{
-    if (m_dm.ui().error)
-        m_dm.ui().error(message);
-}
-
 QDate PilotRules::today() const
 {
     return m_dm.localNow().date();
@@ -153,7 +147,7 @@ void PilotRules::installPilotRules()
         if (e.code() != dbmanage::ErrorCode::UniqueKey && !e.message().contains(u"Error 7057"_s))
             return dbmanage::ErrorAction::Fail;
         if (!m_dm.batchMode)
-            report(duplicateIdMessage);
+            m_dm.reportError(duplicateIdMessage);
         p.cancel();
         return dbmanage::ErrorAction::Abort;
     });
@@ -439,7 +433,7 @@ bool PilotRules::NewPilot(const QString &pilotId)
         work.commit();
         ok = true;
         },
-        [this](const QString &message) { report(message); });
+        [this](const QString &message) { m_dm.reportError(message); });
     if (!ok) {
         // The rolled-back rows are gone from the database; the views must forget them too.
         for (const QString &c : {kRatings, kCheckRides, kPilots}) {
@@ -450,7 +444,7 @@ bool PilotRules::NewPilot(const QString &pilotId)
         }
         return false;
     }
-    guarded([&] { m_pilots->locate({u"Pilot_No"_s}, {pilotNo}); }, [this](const QString &m) { report(m); });
+    guarded([&] { m_pilots->locate({u"Pilot_No"_s}, {pilotNo}); }, [this](const QString &m) { m_dm.reportError(m); });
     return true;
 }
 
@@ -474,10 +468,10 @@ bool PilotRules::DeletePilot()
         return false;
     const QString pilotNo = m_pilots->fieldByName(u"Pilot_No"_s)->asString();
     bool referenced = true;
-    if (!guarded([&] { referenced = referencedByLegs(pilotNo); }, [this](const QString &m) { report(m); }))
+    if (!guarded([&] { referenced = referencedByLegs(pilotNo); }, [this](const QString &m) { m_dm.reportError(m); }))
         return false;
     if (referenced) {
-        report(referencedMessage);
+        m_dm.reportError(referencedMessage);
         return false;
     }
     QStringList tables;
@@ -500,7 +494,7 @@ bool PilotRules::NoOpenFlights(const QString &pilotNo) const
 bool PilotRules::knownPilot(const QString &pilotNo) const
 {
     if (pilotNo.trimmed().isEmpty()) {
-        report(u"No pilot is selected."_s);
+        m_dm.reportError(u"No pilot is selected."_s);
         return false;
     }
     dbmanage::Query q(&m_dm.adcOps);
@@ -509,7 +503,7 @@ bool PilotRules::knownPilot(const QString &pilotNo) const
     q.open();
     if (!q.isEmpty())
         return true;
-    report(u"Pilot %1 does not exist."_s.arg(pilotNo.trimmed()));
+    m_dm.reportError(u"Pilot %1 does not exist."_s.arg(pilotNo.trimmed()));
     return false;
 }
 
@@ -535,7 +529,7 @@ bool PilotRules::runScripts(const QString &first, int firstTargets, const QStrin
                     q.setParam(u"TargetKey%1"_s.arg(i), pilotNo);
                 q.execSql();
             } catch (const dbmanage::EngineError &e) {
-                report(u"%1 failed! ADS/SQL ERROR: %2"_s.arg(script, e.message()));
+                m_dm.reportError(u"%1 failed! ADS/SQL ERROR: %2"_s.arg(script, e.message()));
                 ok = false;
                 break;
             }
@@ -557,12 +551,12 @@ bool PilotRules::ArchivePilot(const QString &pilotNo)
         if (!knownPilot(pilotNo))
             return;
         if (!NoOpenFlights(pilotNo)) {
-            report(openFlightsMessage);
+            m_dm.reportError(openFlightsMessage);
             return;
         }
         ok = runScripts(scriptArchive1, 8, scriptArchive2, 2, pilotNo);
         },
-        [this](const QString &m) { report(m); });
+        [this](const QString &m) { m_dm.reportError(m); });
     refreshIfOpen(kPilots);
     if (ok)
         InvalidatePilotCurrency();
@@ -577,11 +571,12 @@ bool PilotRules::RestorePilot(const QString &pilotNo)
         if (knownPilot(pilotNo))
             ok = runScripts(scriptRestore1, 8, scriptRestore2, 2, pilotNo);
         },
-        [this](const QString &m) { report(m); });
+        [this](const QString &m) { m_dm.reportError(m); });
     refreshIfOpen(kPilots);
     if (ok) {
         if (m_pilots->isActive())
-            guarded([&] { m_pilots->locate({u"Pilot_No"_s}, {pilotNo}); }, [this](const QString &m) { report(m); });
+            guarded([&] { m_pilots->locate({u"Pilot_No"_s}, {pilotNo}); },
+                    [this](const QString &m) { m_dm.reportError(m); });
         InvalidatePilotCurrency();
     }
     return ok;
@@ -602,7 +597,7 @@ void PilotRules::refreshIfOpen(const QString &component)
     dbmanage::Dataset *ds = m_dm.dataset(component);
     if (!ds || !ds->isActive())
         return;
-    guarded([ds] { ds->refresh(); }, [this](const QString &m) { report(m); });
+    guarded([ds] { ds->refresh(); }, [this](const QString &m) { m_dm.reportError(m); });
 }
 
 }  // namespace twq::pilots

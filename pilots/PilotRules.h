@@ -109,7 +109,6 @@ private:
     bool runScripts(const QString &first, int firstTargets, const QString &second, int secondTargets,
                     const QString &pilotNo);
     void refreshIfOpen(const QString &component);
-    void report(const QString &message) const;
     QDate today() const;
 
     core::TdmOps &m_dm;

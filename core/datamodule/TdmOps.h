@@ -282,6 +282,9 @@ public:
     enum class Script { Required, Optional };
     bool LoadScript(dbmanage::Query &query, const QString &scriptId, Script need = Script::Required);
 
+    // Shows a refusal or failure of a rule to the user (an error box in the program).
+    void reportError(const QString &message) const;
+
 signals:
     // After the program's own insert operation of a table component.
     void recordInserted(const QString &component);
@@ -289,7 +292,6 @@ signals:
 private:
     void buildComponents();
     bool tryLocked(dbmanage::Dataset *dataset, int attempts, Tell tell, const std::function<void()> &operation);
-    void reportError(const QString &message) const;
     void beep() const;
     friend class InactivityMonitor;
 
