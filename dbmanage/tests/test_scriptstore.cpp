@@ -2,9 +2,11 @@
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/scripts/ScriptStore.h"
+#include "dbmanage/structure/StructureFile.h"
 #include "testsupport/TempFolder.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -250,6 +252,69 @@ private slots:
         QVERIFY(script);
         QVERIFY(!script->sql.isEmpty());
         QVERIFY(!script->sql.startsWith(u"--"_s));
+    }
+
+    // The archive scripts copy rows between a working table and its declared archive twin. Each
+    // copy must name every declared field of the table it fills, in the same order on both
+    // sides: a field added to the tables but not to the script would be lost on archiving, and
+    // a table made by the script itself would not follow the structure file at all.
+    void archiveScriptsCopyEveryDeclaredField_data()
+    {
+        QTest::addColumn<QString>("scriptId");
+        QTest::addColumn<int>("copies");
+        QTest::newRow("archive flight") << u"aaArchiveFlight1"_s << 3;
+        QTest::newRow("restore flight") << u"aaRestoreFlight1"_s << 3;
+        QTest::newRow("archive pilot") << u"aaArchivePilot1"_s << 7;
+        QTest::newRow("restore pilot") << u"aaRestorePilot1"_s << 7;
+    }
+
+    void archiveScriptsCopyEveryDeclaredField()
+    {
+        QFETCH(QString, scriptId);
+        QFETCH(int, copies);
+        const ScriptStore store(twq::testsupport::binDir());
+        const auto script = store.find(scriptId);
+        QVERIFY(script);
+        QVERIFY2(!script->sql.contains(u"CREATE"_s, Qt::CaseInsensitive), qPrintable(scriptId));
+        QVERIFY2(!script->sql.contains(u"SELECT *"_s), qPrintable(scriptId));
+
+        const auto structure = structure::StructureFile::read(twq::testsupport::binDir() + u"/tarnwickq.ads"_s);
+        const auto declaredFields = [&](const QString &table) {
+            QStringList names;
+            for (const auto &block : structure.tables) {
+                if (block.tableName().compare(table, Qt::CaseInsensitive) != 0)
+                    continue;
+                for (const QString &entry : block.fieldEntries)
+                    names << entry.section(u',', 0, 0);
+            }
+            return names;
+        };
+        const auto columns = [](const QString &list) {
+            QStringList names;
+            for (const QString &part : list.split(u',')) {
+                QString name = part.trimmed();
+                name.remove(u'"');
+                names << name;
+            }
+            return names;
+        };
+
+        static const QRegularExpression copy(
+            uR"(INSERT\s+INTO\s+(\w+)\s*\(([^)]*)\)\s*SELECT\s+(.*?)\s+FROM\s+(\w+))"_s,
+            QRegularExpression::DotMatchesEverythingOption);
+        int seen = 0;
+        for (const QRegularExpressionMatch &m : copy.globalMatch(script->sql)) {
+            ++seen;
+            const QString target = m.captured(1);
+            const QString source = m.captured(4);
+            QVERIFY2(target.compare(source, Qt::CaseInsensitive) != 0, qPrintable(target));
+            const QStringList fields = declaredFields(target);
+            QVERIFY2(!fields.isEmpty(), qPrintable(target));
+            QCOMPARE(declaredFields(source), fields);
+            QCOMPARE(columns(m.captured(2)), fields);
+            QCOMPARE(columns(m.captured(3)), fields);
+        }
+        QCOMPARE(seen, copies);
     }
 };
 
