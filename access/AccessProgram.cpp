@@ -8,6 +8,7 @@
 #include "base/version/Version.h"
 #include "core/helpers/Messages.h"
 #include "core/helpers/Prompter.h"
+#include "core/helpers/ToolTipTiming.h"
 #include "core/helpers/WorkingWindow.h"
 #include "core/startup/DataFolderSearch.h"
 #include "core/startup/StartupFolders.h"
@@ -104,6 +105,7 @@ int RunAccessProgram(int argc, char **argv)
     QApplication::setApplicationName(title);
     QApplication::setApplicationDisplayName(title);
     QApplication::setApplicationVersion(versionText());
+    core::helpers::setToolTipDuration(5000);  // this program's hints stay five seconds
     int code = 1;
     guarded([&] { code = runAccess(title); }, [](const QString &message) { core::helpers::error(message); });
     return code;

@@ -4,6 +4,7 @@
 #include "access/PermissionRows.h"
 #include "core/dataui/DatasetModel.h"
 #include "core/dataui/GridCursorLink.h"
+#include "core/helpers/HelpWindow.h"
 #include "core/helpers/Messages.h"
 #include "core/helpers/Prompter.h"
 #include "core/helpers/ScreenFit.h"
@@ -62,6 +63,8 @@ TfrmUsers::TfrmUsers(UsersAdmin &admin, AdminKey &key, QWidget *parent)
     connect(m_ui->btnPassword, &QPushButton::clicked, this,
             [this] { core::helpers::reportErrors([&] { SetPassword(); }); });
     connect(m_ui->actExit, &QAction::triggered, this, &QWidget::close);
+    connect(m_ui->actHelpContents, &QAction::triggered, this,
+            [this] { core::helpers::reportErrors([&] { ShowHelpContents(); }); });
     connect(m_ui->edPilotId, &QLineEdit::editingFinished, this, [this] {
         core::helpers::reportErrors([&] {
             if (m_ui->edPilotId->isReadOnly() || !m_admin.users().isEditing())
@@ -323,6 +326,17 @@ void TfrmUsers::ChangeAdminPassword()
         core::helpers::inform(u"Password successfully changed."_s);
     else
         core::helpers::warn(u"Old password does not verify."_s);
+}
+
+// The help pages ship beside the programs ("Help/"), shared with the main program.
+void TfrmUsers::ShowHelpContents()
+{
+    if (!m_help) {
+        const QString folder
+            = m_helpFolder.isEmpty() ? QCoreApplication::applicationDirPath() + u"/Help/"_s : m_helpFolder;
+        m_help = new core::helpers::HelpWindow(folder, this);
+    }
+    m_help->showPage(u"access.html"_s);
 }
 
 }  // namespace twq::access

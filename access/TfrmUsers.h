@@ -13,6 +13,9 @@ class QTreeWidgetItem;
 namespace twq::core::dataui {
 class DatasetModel;
 }
+namespace twq::core::helpers {
+class HelpWindow;
+}
 
 namespace twq::access {
 
@@ -34,6 +37,9 @@ public:
 
     // The inspector row of a field (tests tick rows as the administrator does).
     QTreeWidgetItem *inspectorItem(const QString &field) const;
+    // The folder of the help pages, ending with '/' (the programs' "Help/" unless told).
+    void setHelpFolder(const QString &folder) { m_helpFolder = folder; }
+    void ShowHelpContents();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -63,6 +69,8 @@ private:
     core::dataui::DatasetModel *m_model = nullptr;
     QList<QTreeWidget *> m_inspectors;
     bool m_showing = false;
+    core::helpers::HelpWindow *m_help = nullptr;  // made when first asked for
+    QString m_helpFolder;
 };
 
 }  // namespace twq::access

@@ -3,6 +3,7 @@
 #include "access/TfrmUsers.h"
 #include "access/UsersAdmin.h"
 #include "base/ini/IniFile.h"
+#include "core/helpers/HelpWindow.h"
 #include "core/helpers/Prompter.h"
 #include "core/login/LoginCheck.h"
 #include "core/login/PasswordHash.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <QtTest>
@@ -153,6 +155,7 @@ private slots:
     void editedUserPostedOrCancelledAtClose_data();
     void editedUserPostedOrCancelledAtClose();
     void noPasswordInTheClear();
+    void helpShowsTheAccessPage();
     void userMadeHereLogsIntoTheMainProgram();
     void initialPasswordMustBeChanged_data();
     void initialPasswordMustBeChanged();
@@ -533,6 +536,24 @@ void TestAccess::editedUserPostedOrCancelledAtClose()
     const std::optional<UserRecord> user = users.findUser(u"EDITED"_s);
     QVERIFY(user);
     QCOMPARE(user->permissions.has(Permission::FLDel), keep);
+}
+
+// Help works without a browser: the shipped page of this program in the help window.
+void TestAccess::helpShowsTheAccessPage()
+{
+    auto admin = openAdmin();
+    AdminKey key = AdminKey::fromSettings(m_folder->path() + AdminKey::settingsFileName());
+    TfrmUsers window(*admin, key);
+    window.setHelpFolder(twq::testsupport::programFolder() + u"Help/"_s);
+    window.show();
+    auto *contents = window.findChild<QAction *>(u"actHelpContents"_s);
+    QVERIFY(contents);
+    contents->trigger();
+    auto *help = window.findChild<twq::core::helpers::HelpWindow *>();
+    QVERIFY(help && help->isVisible());
+    QVERIFY(help->browser()->source().toString().endsWith(u"access.html"_s));
+    QVERIFY(help->browser()->toPlainText().contains(u"Set New Password..."_s));
+    QVERIFY2(m_prompter->shown.isEmpty(), qPrintable(m_prompter->shown.join(u'\n')));
 }
 
 void TestAccess::noPasswordInTheClear()

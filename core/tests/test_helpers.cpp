@@ -9,6 +9,7 @@
 #include "core/helpers/FolderPicker.h"
 #include "core/helpers/Messages.h"
 #include "core/helpers/Prompter.h"
+#include "core/helpers/ToolTipTiming.h"
 #include "core/options/ProgramFormats.h"
 #include "core/options/RecordText.h"
 #include "dbmanage/engine/MemTable.h"
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTextCharFormat>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 
 #include <functional>
@@ -117,6 +119,7 @@ class TestHelpers : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    void toolTipStaysItsSetTime();
 
     void boxes_data();
     void boxes();
@@ -733,6 +736,28 @@ void TestHelpers::fieldOfControl()
         QVERIFY(found);
         QCOMPARE(found, table.findField(field));
     }
+}
+
+// A program that fixes its hint time gets it for every control's hint: shown on the hint event,
+// still there shortly before the time, gone after it (Qt's own rule would keep this short text
+// for ten seconds).
+void TestHelpers::toolTipStaysItsSetTime()
+{
+    twq::core::helpers::setToolTipDuration(1500);
+    twq::core::helpers::setToolTipDuration(1200);  // a second call changes the time, no second filter
+    QWidget window;
+    auto *button = new QPushButton(u"Post"_s, &window);
+    button->setToolTip(u"Save the displayed record."_s);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QHelpEvent hint(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(button, &hint);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), u"Save the displayed record."_s);
+    QTest::qWait(700);
+    QVERIFY(QToolTip::isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 3000);
 }
 
 QTEST_MAIN(TestHelpers)
