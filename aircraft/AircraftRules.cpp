@@ -140,17 +140,13 @@ AircraftRules::AircraftRules(core::TdmOps &dm, core::options::OptionsRecord &opt
     installAircraftRules(*m_aircraftW);
     installLogRules();
     installEngineRules();
-    m_connections.push_back(
-        connect(&m_dm.adcOps, &dbmanage::Connection::afterConnect, this, &AircraftRules::installFields));
+    // Field lists come from the database; the connection goes with this object.
+    connect(&m_dm.adcOps, &dbmanage::Connection::afterConnect, this, &AircraftRules::installFields);
     if (m_dm.adcOps.isConnected())
         installFields();
 }
 
-AircraftRules::~AircraftRules()
-{
-    for (const auto &c : m_connections)
-        disconnect(c);
-}
+AircraftRules::~AircraftRules() = default;
 
 QString AircraftRules::stamp() const
 {

@@ -165,7 +165,6 @@ private:
     QString m_shownAircraft;  // the aircraft the log was last moved for
     bool m_fieldsInstalled = false;
     dbmanage::Subscriptions m_handlers;
-    std::vector<QMetaObject::Connection> m_connections;
 };
 
 }  // namespace twq::aircraft

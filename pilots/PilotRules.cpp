@@ -98,17 +98,13 @@ PilotRules::PilotRules(core::TdmOps &dm, core::options::OptionsRecord &options, 
         requireTable(dm, c);
     installPilotRules();
     installDetailGuards();
-    m_connections.push_back(
-        connect(&m_dm.adcOps, &dbmanage::Connection::afterConnect, this, &PilotRules::installFields));
+    // Field lists come from the database; the connection goes with this object.
+    connect(&m_dm.adcOps, &dbmanage::Connection::afterConnect, this, &PilotRules::installFields);
     if (m_dm.adcOps.isConnected())
         installFields();
 }
 
-PilotRules::~PilotRules()
-{
-    for (const auto &c : m_connections)
-        disconnect(c);
-}
+PilotRules::~PilotRules() = default;
 
 QDate PilotRules::today() const
 {

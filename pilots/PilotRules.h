@@ -122,7 +122,6 @@ private:
     bool m_fieldsInstalled = false;
     std::function<void()> m_invalidate;
     dbmanage::Subscriptions m_handlers;
-    std::vector<QMetaObject::Connection> m_connections;
 };
 
 }  // namespace twq::pilots
