@@ -1,5 +1,6 @@
 #include "apps/TarnwickQRV/MainProgram.h"
 #include "aircraft/AircraftRules.h"
+#include "aircraft/Squawks.h"
 #include "apps/common/ProgramUi.h"
 
 #include "base/version/Version.h"
@@ -13,6 +14,7 @@
 #include "core/startup/StartupFolders.h"
 #include "dbmanage/engine/EngineError.h"
 #include "flights/FlightLogs.h"
+#include "flights/FuelPerDiem.h"
 #include "flights/LegTimes.h"
 #include "pilots/PilotRules.h"
 
@@ -67,6 +69,8 @@ int RunMainProgram(int argc, char **argv)
     flights::FlightLogRules flightLogs(dm, options, legTimes);
     pilots::PilotRules pilotRules(dm, options);
     aircraft::AircraftRules aircraftRules(dm, options);
+    aircraft::SquawkRules squawkRules(dm, options, aircraftRules);
+    flights::FuelPerDiemRules fuelPerDiem(dm, options);
     banner->SetProgress(30);
 
     core::mainwindow::TfrmMain main(dm, options, folders, core::startup::MainAliasFile(folders.programFolder));
