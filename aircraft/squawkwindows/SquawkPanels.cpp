@@ -11,8 +11,13 @@
 
 #include "ui_DeferralListPanel.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -111,9 +116,34 @@ private:
         const bool deadline
             = squawks ? (name == u"MEL_Due_Date"_s || name == u"MEL_Due_Hrs"_s || name == u"MEL_FDays_Rem"_s)
                       : name == u"Date_Due"_s;
-        if (!deadline)
+        // Only the deadline that is there: an empty cell beside it says nothing.
+        const QVariant value = ds.valueAt(row, ds.fieldByName(name));
+        if (!deadline || !value.isValid() || value.isNull())
             return std::nullopt;
         return deadlineColours(squawks ? rules->SquawkOverdueAt(ds, row) : rules->DeferralOverdueAt(ds, row));
+    }
+};
+
+// A coloured cell keeps its colours on the selected row, framed in the selection colour: the
+// current record is often the only one, and its red status must still show.
+class ColouredCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!(option.state & QStyle::State_Selected) || !index.data(Qt::BackgroundRole).isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem plain = option;
+        plain.state &= ~QStyle::State_Selected;
+        QStyledItemDelegate::paint(painter, plain, index);
+        painter->save();
+        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+        painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
+        painter->restore();
     }
 };
 
@@ -136,14 +166,19 @@ DeferralListPanel::DeferralListPanel(core::TdmOps &dm, core::options::OptionsRec
     auto *cursor = new core::dataui::GridCursorLink(m_ui->grid, m_model);
     connect(cursor, &core::dataui::GridCursorLink::moveRefused, this,
             [](const QString &message) { core::helpers::error(message); });
+    m_ui->grid->setItemDelegate(new ColouredCellDelegate(m_ui->grid));
     m_ui->grid->verticalHeader()->setDefaultSectionSize(m_ui->grid->fontMetrics().height() + 6);
     m_ui->grid->verticalHeader()->hide();
     m_ui->grid->horizontalHeader()->setStretchLastSection(true);
     const QList<Column> &columns = squawks ? squawkColumns() : deferralColumns();
+    // Wide enough for the caption at least: a cut "MEL Due Hrs" leaves the mechanic guessing.
+    const QFontMetrics header(m_ui->grid->horizontalHeader()->font());
     for (const Column &c : columns) {
         const int at = m_model->columnOf(c.field);
-        if (at >= 0)
-            m_ui->grid->setColumnWidth(at, c.width);
+        if (at >= 0) {
+            const int caption = header.horizontalAdvance(m_model->headerData(at, Qt::Horizontal).toString()) + 20;
+            m_ui->grid->setColumnWidth(at, std::max(c.width, caption));
+        }
     }
 
     m_ui->btnRenumber->setVisible(squawks);

@@ -66,8 +66,14 @@ TdlgSquawk::TdlgSquawk(core::TdmOps &dm, core::options::OptionsRecord &, SquawkR
     QFont bold = m_ui->lblOverdue->font();
     bold.setBold(true);
     m_ui->lblOverdue->setFont(bold);
+    m_ui->Squawk_No->setPlaceholderText(tr("given when saved"));
     setButtons(m_ui->btnFirst, m_ui->btnSecond, m_ui->btnThird);
     setTailNumber(QString());
+    // A new squawk starts with what is wrong; the number is not typed.
+    if (dataset().state() == dbmanage::DatasetState::Insert)
+        m_ui->Description->setFocus();
+    else
+        m_ui->Squawk_No->setFocus();
 }
 
 TdlgSquawk::~TdlgSquawk() = default;
