@@ -24,6 +24,10 @@ TdlgCopyChecks::TdlgCopyChecks(const DutyContext &ctx, CopyChoice preset, QWidge
 
     const dbmanage::Table &pilots = *ctx.dm.table(u"tblPilots"_s);
     const QString to = pilots.isActive() && !pilots.isEmpty() ? pilots[u"Pilot_No"_s].asString() : QString();
+    // "To" is the pilot shown: it reads like the fields that cannot be changed.
+    QPalette readOnly = m_ui->edTo->palette();
+    readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Button));
+    m_ui->edTo->setPalette(readOnly);
     m_ui->edTo->setText(pilots.isActive() && !pilots.isEmpty() ? pilots[u"Name"_s].asString() : QString());
     // Every pilot but the one shown: copying a pilot onto itself would do nothing.
     m_ui->cbFrom->addItem(QString(), QString());

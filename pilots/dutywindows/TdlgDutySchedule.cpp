@@ -50,14 +50,21 @@ TdlgDutySchedule::TdlgDutySchedule(const DutyContext &ctx, QWidget *parent)
         if (m_filling || row < 0 || row == m_table.recNo())
             return;
         core::helpers::reportErrors([this, row] {
-            if (!post())
-                return;
-            m_table.setRecNo(row);
+            // Posting a new month moves the rows: the month chosen is found again by its date.
+            const QDate target = m_table.valueAt(row, &m_table[u"MonthBegins"_s]).toDate();
+            if (!post() || !target.isValid() || !m_table.locate({u"MonthBegins"_s}, {target}))
+                fillMonths();
         });
     });
     connect(&m_table, &dbmanage::Dataset::recordsChanged, this, &TdlgDutySchedule::fillMonths);
     connect(&m_table, &dbmanage::Dataset::stateChanged, this, &TdlgDutySchedule::fillMonths);
     connect(&m_table, &dbmanage::Dataset::scrolled, this, &TdlgDutySchedule::fillMonths);
+    connect(&m_table, &dbmanage::Dataset::dataChanged, this, [this](dbmanage::Field *f) {
+        if (!f || f->name() == u"MonthBegins"_s)
+            fillMonths();
+        else
+            followState();
+    });
     fillMonths();
 }
 
@@ -76,7 +83,9 @@ void TdlgDutySchedule::fillMonths()
     if (m_table.isActive()) {
         const dbmanage::Field *month = &m_table[u"MonthBegins"_s];
         for (int row = 0; row < m_table.rowCount(); ++row) {
-            const QDate d = m_table.valueAt(row, month).toDate();
+            // The row being typed shows what it holds now.
+            const QDate d = m_table.isEditing() && row == m_table.recNo() ? month->asDate()
+                                                                          : m_table.valueAt(row, month).toDate();
             list->addItem(d.isValid() ? monthText(d) : tr("(no month)"));
         }
         if (m_table.recNo() >= 0 && m_table.recNo() < list->count())
@@ -95,7 +104,6 @@ void TdlgDutySchedule::followState()
     m_ui->btnCancel->setEnabled(editing);
     m_ui->btnDelete->setEnabled(hasRow);
     m_ui->btnNewMonth->setEnabled(!editing);
-    m_ui->lstMonths->setEnabled(!editing);
     m_ui->calendar->setVisible(hasRow);
     // While editing the calendar takes clicks and shows the window colour; otherwise the
     // colour of a record that is only being looked at.

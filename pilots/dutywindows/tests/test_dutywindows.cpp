@@ -8,9 +8,11 @@
 #include "pilots/DutyRules.h"
 #include "pilots/dutywindows/ScheduleCalendar.h"
 #include "pilots/dutywindows/TdlgBatchShift.h"
+#include "pilots/dutywindows/TdlgShift.h"
 #include "pilots/PilotRules.h"
 #include "testsupport/module/ModuleFixture.h"
 
+#include <QPushButton>
 #include <QTableView>
 #include <QtTest>
 
@@ -56,6 +58,8 @@ private slots:
     void calendarReadsAndWritesTheDayString();
     void calendarIgnoresClicksWhileBrowsing();
     void batchDialogPostsForTheChosenPilots();
+    void shiftDialogButtons_data();
+    void shiftDialogButtons();
 
 private:
     // Clicks the cell of `day` of the month shown.
@@ -220,6 +224,49 @@ void TestDutyWindows::batchDialogPostsForTheChosenPilots()
     prompter.asked.clear();
     dlg.reject();
     QCOMPARE(prompter.asked, QStringList{u"Cancel posting and discard information?"_s});
+}
+
+void TestDutyWindows::shiftDialogButtons_data()
+{
+    QTest::addColumn<bool>("fromFlightLog");
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<bool>>("enabled");
+    const QStringList browse{u"&Edit"_s, u"&New"_s, u"&Close"_s};
+    const QStringList edit{u"&Save"_s, u"Save && C&lose"_s, u"&Cancel"_s};
+    QTest::newRow("typed here, browsing") << false << false << browse << QList<bool>{true, true, true};
+    QTest::newRow("typed here, editing") << false << true << edit << QList<bool>{true, true, true};
+    QTest::newRow("written by a flight log") << true << false << browse << QList<bool>{false, false, true};
+}
+
+void TestDutyWindows::shiftDialogButtons()
+{
+    QFETCH(bool, fromFlightLog);
+    QFETCH(bool, editing);
+    QFETCH(QStringList, texts);
+    QFETCH(QList<bool>, enabled);
+    db::Table &shifts = *m_dm->table(u"tblShiftLog"_s);
+    QVERIFY(m_duty->tblShiftLogInsert());
+    if (fromFlightLog)
+        shifts[u"FltLog_No"_s].setValue(u"LOG1"_s);
+    shifts.post();
+    const DutyContext ctx{*m_dm, *m_pilots, *m_duty, {}};
+    twq::pilots::dutywindows::TdlgShift dlg(ctx, twq::pilots::dutywindows::ShiftMode::Edit);
+    if (editing)
+        QVERIFY(m_dm->TryEdit(&shifts, 1, twq::core::Tell::User));
+    QStringList gotTexts;
+    QList<bool> gotEnabled;
+    for (const char *name : {"btnFirst", "btnSecond", "btnThird"}) {
+        auto *b = dlg.findChild<QPushButton *>(QString::fromLatin1(name));
+        QVERIFY(b);
+        gotTexts << b->text();
+        gotEnabled << b->isEnabled();
+    }
+    QCOMPARE(gotTexts, texts);
+    QCOMPARE(gotEnabled, enabled);
+    QVERIFY(dlg.windowTitle().startsWith(u"Duty Shift: "_s));
+    if (editing)
+        shifts.cancel();
 }
 
 QTEST_MAIN(TestDutyWindows)
