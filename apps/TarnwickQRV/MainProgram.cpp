@@ -16,6 +16,7 @@
 #include "flights/FlightLogs.h"
 #include "flights/FuelPerDiem.h"
 #include "flights/LegTimes.h"
+#include "pilots/DutyRules.h"
 #include "pilots/PilotRules.h"
 
 #include <QApplication>
@@ -68,6 +69,7 @@ int RunMainProgram(int argc, char **argv)
     flights::LegTimeRules legTimes(dm, options);
     flights::FlightLogRules flightLogs(dm, options, legTimes);
     pilots::PilotRules pilotRules(dm, options);
+    pilots::DutyRules dutyRules(dm, options, pilotRules);
     aircraft::AircraftRules aircraftRules(dm, options);
     aircraft::SquawkRules squawkRules(dm, options, aircraftRules);
     flights::FuelPerDiemRules fuelPerDiem(dm, options);

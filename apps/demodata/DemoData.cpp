@@ -1,4 +1,5 @@
 #include "apps/demodata/DemoData.h"
+#include "apps/demodata/DemoDuty.h"
 #include "apps/demodata/DemoSquawks.h"
 
 #include "base/files/FileHelpers.h"
@@ -12,6 +13,7 @@
 #include "dbmanage/engine/Table.h"
 #include "flights/FlightLogs.h"
 #include "flights/LegTimes.h"
+#include "pilots/DutyRules.h"
 #include "pilots/PilotRules.h"
 
 #include <QDir>
@@ -1094,6 +1096,7 @@ void writeDemoRecords(const QString &dataFolder, const std::function<void(const 
     flights::LegTimeRules legTimes(dm, options);
     flights::FlightLogRules flightLogs(dm, options, legTimes);
     pilots::PilotRules pilotRules(dm, options);
+    pilots::DutyRules dutyRules(dm, options, pilotRules);
     dm.ConnectOps(dataFolder);
 
     // One transaction for everything, the options record made on opening included: a failure
@@ -1119,6 +1122,8 @@ void writeDemoRecords(const QString &dataFolder, const std::function<void(const 
     writer.writeFlights();
     say(u"Writing the pilots' logbooks..."_s);
     writer.writeLogbooks(pilotRules);
+    say(u"Writing the pilots' time sheets and schedules..."_s);
+    writeDemoDuty(dm, dutyRules, dm.localNow().date());
     work.commit();
     dm.CloseOpsTables();
     dm.DisconnectOps();
