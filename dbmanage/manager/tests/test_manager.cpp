@@ -1,0 +1,238 @@
+#include "core/helpers/Prompter.h"
+#include "dbmanage/backup/Backup.h"
+#include "dbmanage/manager/TfrmDBMaint.h"
+#include "dbmanage/structure/AliasFile.h"
+#include "testsupport/DataFolders.h"
+#include "testsupport/TempFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+using twq::core::helpers::MessageKind;
+using twq::dbmanage::manager::TfrmDBMaint;
+
+namespace {
+
+// Answers every box with the next scripted answer ("Yes" when none is left) and notes the text.
+class Answers : public twq::core::helpers::Prompter
+{
+public:
+    QStringList answers;
+    QStringList asked;
+
+    QMessageBox::StandardButton message(MessageKind, const QString &text, QMessageBox::StandardButtons buttons) override
+    {
+        asked << text;
+        const QString answer = answers.isEmpty() ? u"Yes"_s : answers.takeFirst();
+        if (answer == u"No"_s || answer == u"Cancel"_s)
+            return buttons.testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Cancel;
+        return buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+    }
+};
+
+QStringList markers(const QString &folder)
+{
+    return QDir(folder).entryList({u"*.~~~"_s, u"DM.TXT"_s}, QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+struct Fixture
+{
+    twq::testsupport::TempFolder tmp;
+    QString data;
+    twq::dbmanage::manager::ManagerSetup setup;
+    Fixture()
+    {
+        data = tmp.filePath(u"data/"_s);
+        setup.title = u"Tarnwick QRV"_s;
+        setup.programFolder = twq::testsupport::programFolder();
+        setup.tempFolder = tmp.filePath(u"temp/"_s);
+        QDir().mkpath(setup.tempFolder);
+        setup.aliasFile = tmp.filePath(u"ads.ini"_s);
+        setup.dataFolder = data;
+        setup.busyMarkerName = u"7.~~~"_s;
+    }
+};
+
+const QString kBusy = u"Other users are running Tarnwick QRV. You must shut down the Tarnwick QRV on all other "
+                      "workstations before running this function."_s;
+
+}  // namespace
+
+class TestManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Every button refuses while another workstation is connected or another maintenance runs:
+    // one warning, nothing asked or touched, the controls stay usable.
+    void refusesWhileOthersWork_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<QString>("warning");
+        for (const char *button : {"btnCheck", "btnPack", "btnBackup", "btnRestore", "btnImport"}) {
+            QTest::addRow("%s, presence marker", button) << QString::fromLatin1(button) << u"42.~~~"_s << kBusy;
+            QTest::addRow("%s, maintenance running", button)
+                << QString::fromLatin1(button) << u"DM.TXT"_s
+                << u"[1008] Server data maintenence is in progress. Try later."_s;
+        }
+    }
+    void refusesWhileOthersWork()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, marker);
+        QFETCH(QString, warning);
+        Fixture f;
+        QVERIFY(twq::testsupport::makeDataFolder(f.data));
+        QVERIFY(QFile(f.data + marker).open(QIODevice::WriteOnly));
+        Answers answers;
+        twq::core::helpers::PrompterOverride use(answers);
+        TfrmDBMaint window(f.setup);
+        bool dialogShown = false;
+        window.saveFile = [&](auto &&...) -> std::optional<QString> {
+            dialogShown = true;
+            return std::nullopt;
+        };
+        window.openFile = [&](auto &&...) -> std::optional<QString> {
+            dialogShown = true;
+            return std::nullopt;
+        };
+        window.findChild<QPushButton *>(button)->click();
+        QCOMPARE(answers.asked, QStringList{warning});
+        QVERIFY(!dialogShown);
+        QVERIFY(window.controlsEnabled());
+        QCOMPARE(window.logText(), QString());
+        QCOMPARE(markers(f.data), QStringList{marker});
+    }
+
+    // While an operation works it holds this workstation's marker and "DM.TXT" with the controls
+    // off; afterwards both are gone and the controls are back, also when it failed.
+    void holdsTheFolderWhileItWorks_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("archiveGood");
+        QTest::newRow("backup") << u"backup"_s << true;
+        QTest::newRow("restore") << u"restore"_s << true;
+        QTest::newRow("restore of a damaged file") << u"restore"_s << false;
+    }
+    void holdsTheFolderWhileItWorks()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, archiveGood);
+        Fixture f;
+        QVERIFY(twq::testsupport::makeDataFolder(f.data));
+        const QString archive = f.tmp.filePath(u"TQ.TQM"_s);
+        if (operation == u"restore"_s) {
+            if (archiveGood) {
+                QVERIFY(twq::dbmanage::backup::CreateBackup(f.data, archive));
+            } else {
+                QFile bad(archive);
+                QVERIFY(bad.open(QIODevice::WriteOnly));
+                bad.write("not a backup");
+            }
+        }
+        Answers answers;
+        // Restore: the warning OK (and the error box, if any), then no follow-up check or pack.
+        if (operation == u"restore"_s)
+            answers.answers = archiveGood ? QStringList{u"OK"_s, u"No"_s, u"No"_s}
+                                          : QStringList{u"OK"_s, u"OK"_s, u"No"_s, u"No"_s};
+        twq::core::helpers::PrompterOverride use(answers);
+        TfrmDBMaint window(f.setup);
+        QStringList heldDuring;
+        bool enabledDuring = true;
+        window.saveFile = [&](auto &&...) -> std::optional<QString> {
+            heldDuring = markers(f.data);
+            enabledDuring = window.controlsEnabled();
+            return archive;
+        };
+        window.openFile = [&](auto &&...) -> std::optional<QString> {
+            heldDuring = markers(f.data);
+            enabledDuring = window.controlsEnabled();
+            return archive;
+        };
+        if (operation == u"backup"_s)
+            window.BackupFiles();
+        else
+            window.RestoreFromBackup();
+        QCOMPARE(heldDuring, (QStringList{u"7.~~~"_s, u"DM.TXT"_s}));
+        QVERIFY(!enabledDuring);
+        QVERIFY(window.controlsEnabled());
+        QCOMPARE(markers(f.data), QStringList());
+        QVERIFY(QFileInfo::exists(archive));
+        if (operation == u"restore"_s) {
+            QCOMPARE(answers.asked.last(), u"Reindex and Pack restored files?"_s);
+            QCOMPARE(answers.asked.filter(u"An error occured while reading backup file"_s).size(), archiveGood ? 0 : 1);
+        }
+    }
+
+    void checkFilesLogs()
+    {
+        Fixture f;
+        QVERIFY(twq::testsupport::makeDataFolder(f.data));
+        Answers answers;
+        twq::core::helpers::PrompterOverride use(answers);
+        TfrmDBMaint window(f.setup);
+        window.CheckFiles();
+        QCOMPARE(answers.asked, QStringList{u"Preparing to verify and update database files. Proceed?"_s});
+        QVERIFY2(window.logText().startsWith(u"***** BEGIN CHECKING TABLES *****"_s), qPrintable(window.logText()));
+        QVERIFY(window.logText().endsWith(u"***** END CHECKING TABLES *****"_s));
+        QVERIFY(window.controlsEnabled());
+        QCOMPARE(markers(f.data), QStringList());
+    }
+
+    // Choosing the data folder: the program folder is refused, the same folder writes nothing,
+    // a missing one is made only after a yes, and the alias follows the folder chosen.
+    void chooseDataFolder_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<bool>("adopted");
+        QTest::newRow("program folder") << u"PROGRAM"_s << QString()
+                                        << u"Data cannot be stored in the program folder. Choose another path."_s
+                                        << false;
+        QTest::newRow("same folder") << u"DATA"_s << QString() << QString() << false;
+        QTest::newRow("existing folder") << u"OTHER"_s << QString() << QString() << true;
+        QTest::newRow("missing, no") << u"NEW"_s << u"No"_s << u"does not exist. Create it?"_s << false;
+        QTest::newRow("missing, yes") << u"NEW"_s << u"Yes"_s << u"does not exist. Create it?"_s << true;
+    }
+    void chooseDataFolder()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, answer);
+        QFETCH(QString, asked);
+        QFETCH(bool, adopted);
+        Fixture f;
+        QVERIFY(QDir().mkpath(f.data));
+        QVERIFY(QDir().mkpath(f.tmp.filePath(u"other"_s)));
+        const QString path = typed == u"PROGRAM"_s ? f.setup.programFolder
+                             : typed == u"DATA"_s  ? f.data
+                             : typed == u"OTHER"_s ? f.tmp.filePath(u"other"_s)
+                                                   : f.tmp.filePath(u"new/data"_s);
+        Answers answers;
+        if (!answer.isEmpty())
+            answers.answers << answer;
+        twq::core::helpers::PrompterOverride use(answers);
+        TfrmDBMaint window(f.setup);
+        window.ChooseDataFolder(path);
+        QCOMPARE(answers.asked.size(), asked.isEmpty() ? 0 : 1);
+        if (!asked.isEmpty())
+            QVERIFY2(answers.asked.first().contains(asked), qPrintable(answers.asked.first()));
+        const QString expected = adopted ? QDir::cleanPath(path) + u'/' : f.data;
+        QCOMPARE(window.dataFolder(), expected);
+        QString aliased;
+        twq::dbmanage::structure::TableType type = twq::dbmanage::structure::TableType::Adt;
+        const bool written
+            = twq::dbmanage::structure::ReadAliasFolder(f.setup.aliasFile, u"TARNWICKQ"_s, aliased, type);
+        QCOMPARE(written, adopted);
+        if (adopted)
+            QCOMPARE(QDir::cleanPath(aliased), QDir::cleanPath(path));
+        QCOMPARE(QFileInfo(f.tmp.filePath(u"new/data"_s)).isDir(), typed == u"NEW"_s && answer == u"Yes"_s);
+    }
+};
+
+QTEST_MAIN(TestManager)
+#include "test_manager.moc"
