@@ -140,7 +140,14 @@ bool TfrmDBMaint::BusyCheck()
         core::helpers::warn(u"No data folder is chosen. Choose the data folder first."_s);
         return false;
     }
-    if (datafolder::HasPresenceMarkers(m_dataFolder)) {
+    const QStringList present = QDir(m_dataFolder).entryList({u"*.~~~"_s}, QDir::Files | QDir::Hidden | QDir::System);
+    if (present == QStringList{m_setup.busyMarkerName}) {
+        // Only this workstation's own marker: another program of this machine is connected.
+        core::helpers::warn(u"%1 is running on this workstation. Close it (or use \"Database Manager...\" in its "
+                            u"File menu) before running this function."_s.arg(m_setup.title));
+        return false;
+    }
+    if (!present.isEmpty()) {
         core::helpers::warn(u"Other users are running %1. You must shut down the %1 on all other workstations before "
                             u"running this function."_s.arg(m_setup.title));
         return false;
@@ -182,7 +189,9 @@ void TfrmDBMaint::runCheckFiles()
         first = false;
         },
         options);
-    if (result.outcome == datafolder::CheckFilesOutcome::Busy) {
+    if (result.outcome == datafolder::CheckFilesOutcome::Passed) {
+        log(u"Check Files passed: every table is verified and the data is at the current revision."_s);
+    } else if (result.outcome == datafolder::CheckFilesOutcome::Busy) {
         QGuiApplication::restoreOverrideCursor();
         core::helpers::warn(result.error);
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);

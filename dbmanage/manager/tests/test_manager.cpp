@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -75,6 +76,10 @@ private slots:
         QTest::addColumn<QString>("warning");
         for (const char *button : {"btnCheck", "btnPack", "btnBackup", "btnRestore", "btnImport"}) {
             QTest::addRow("%s, presence marker", button) << QString::fromLatin1(button) << u"42.~~~"_s << kBusy;
+            QTest::addRow("%s, this workstation's program", button)
+                << QString::fromLatin1(button) << u"7.~~~"_s
+                << u"Tarnwick QRV is running on this workstation. Close it (or use \"Database Manager...\" in its File "
+                   "menu) before running this function."_s;
             QTest::addRow("%s, maintenance running", button)
                 << QString::fromLatin1(button) << u"DM.TXT"_s
                 << u"[1008] Server data maintenence is in progress. Try later."_s;
@@ -178,9 +183,32 @@ private slots:
         window.CheckFiles();
         QCOMPARE(answers.asked, QStringList{u"Preparing to verify and update database files. Proceed?"_s});
         QVERIFY2(window.logText().startsWith(u"***** BEGIN CHECKING TABLES *****"_s), qPrintable(window.logText()));
-        QVERIFY(window.logText().endsWith(u"***** END CHECKING TABLES *****"_s));
+        QVERIFY(window.logText().contains(u"***** END CHECKING TABLES *****\nCheck Files passed"_s));
         QVERIFY(window.controlsEnabled());
         QCOMPARE(markers(f.data), QStringList());
+    }
+
+    // Typing a folder and pressing Return changes the folder and nothing else: Return must not
+    // also press a button of the window.
+    void returnInThePathBox()
+    {
+        Fixture f;
+        QVERIFY(twq::testsupport::makeDataFolder(f.data));
+        Answers answers;
+        twq::core::helpers::PrompterOverride use(answers);
+        TfrmDBMaint window(f.setup);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *path = window.findChild<QLineEdit *>(u"edPath"_s);
+        QTest::mouseDClick(path, Qt::LeftButton);
+        QVERIFY(!path->isReadOnly());
+        path->selectAll();
+        QTest::keyClicks(path, f.tmp.filePath(u"typed"_s));
+        QTest::keyClick(path, Qt::Key_Return);
+        QCOMPARE(answers.asked.size(), 1);
+        QVERIFY2(answers.asked.first().endsWith(u"does not exist. Create it?"_s), qPrintable(answers.asked.first()));
+        QCOMPARE(window.dataFolder(), f.tmp.filePath(u"typed/"_s));
+        QCOMPARE(window.logText(), QString());
     }
 
     // Choosing the data folder: the program folder is refused, the same folder writes nothing,
