@@ -1,8 +1,12 @@
+#include "base/ini/IniFile.h"
 #include "core/helpers/Prompter.h"
 #include "dbmanage/backup/Backup.h"
+#include "dbmanage/backup/ExportLibrary.h"
+#include "dbmanage/manager/LibraryCommands.h"
 #include "dbmanage/manager/TfrmDBMaint.h"
 #include "dbmanage/structure/AliasFile.h"
 #include "testsupport/DataFolders.h"
+#include "testsupport/module/ModuleFixture.h"
 #include "testsupport/TempFolder.h"
 
 #include <QDir>
@@ -209,6 +213,89 @@ private slots:
         QVERIFY2(answers.asked.first().endsWith(u"does not exist. Create it?"_s), qPrintable(answers.asked.first()));
         QCOMPARE(window.dataFolder(), f.tmp.filePath(u"typed/"_s));
         QCOMPARE(window.logText(), QString());
+    }
+
+    // "Import Pilot/Aircraft Library...": asks with the tag's facts, refuses a record that is
+    // there already, and imports only after a yes.
+    void importLibraryCommand_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("lastAsked");
+        QTest::addColumn<bool>("imported");
+        const QString question = u"Library contains Pilot records for \"Doe\", exported on 12/13/2026. Do you want to "
+                                 "import this library?"_s;
+        QTest::newRow("imported") << u"removed"_s << u"Yes"_s << question << true;
+        QTest::newRow("answered no") << u"removed"_s << u"No"_s << question << false;
+        QTest::newRow("record exists") << u"kept"_s << u"Yes"_s
+                                       << u"Database already contains Pilot records for \"Doe\"."_s << false;
+        QTest::newRow("type unknown") << u"untyped"_s << u"Yes"_s << u"Unable to determine import library type."_s
+                                      << false;
+    }
+    void importLibraryCommand()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, answer);
+        QFETCH(QString, lastAsked);
+        QFETCH(bool, imported);
+        twq::testsupport::ModuleFixture f;
+        QVERIFY(f.isValid());
+        auto &dm = f.dm();
+        dm.adcOps.execute(u"INSERT INTO Pilots (Pilot_No, Pilot_ID, Last_Name) VALUES ('P1', 'JD', 'Doe')"_s);
+        dm.adcOps.execute(u"INSERT INTO Ratings (Rating_No, Pilot_No) VALUES ('R1', 'P1')"_s);
+        twq::testsupport::TempFolder exportTemp;
+        twq::testsupport::TempFolder importTemp;
+        Answers answers;
+        answers.answers << answer;
+        twq::core::helpers::PrompterOverride use(answers);
+        const QString archive = exportTemp.filePath(u"doe.TPQ"_s);
+        QVERIFY(twq::dbmanage::manager::ExportRecordLibrary(
+            dm, twq::dbmanage::library::LibraryKind::Pilot, u"P1"_s, u"Doe"_s, u"12/13/2026"_s, u"Export pilot Doe"_s,
+            exportTemp.path(), nullptr,
+            [&](auto &&...) { return std::optional<QString>(exportTemp.filePath(u"doe"_s)); }));
+        QVERIFY(QFileInfo::exists(archive));
+        if (setup == u"untyped"_s) {
+            twq::ini::IniFile(exportTemp.path() + u"ExportTag.ini"_s).writeString(u"ID"_s, u"Type"_s, u"~"_s);
+            QVERIFY(twq::dbmanage::backup::WriteExportLibrary(exportTemp.path(), archive));
+        }
+        if (setup != u"kept"_s) {
+            dm.adcOps.execute(u"DELETE FROM Pilots"_s);
+            dm.adcOps.execute(u"DELETE FROM Ratings"_s);
+        }
+        answers.asked.clear();
+        const bool result = twq::dbmanage::manager::ImportLibraryCommand(
+            dm, importTemp.path(), nullptr, [&](auto &&...) { return std::optional<QString>(archive); });
+        QCOMPARE(result, imported);
+        QCOMPARE(answers.asked.value(answers.asked.size() - 1), lastAsked);
+        const qint64 rows = [&] {
+            auto st = dm.adcOps.prepare(u"SELECT (SELECT COUNT(*) FROM Pilots) + (SELECT COUNT(*) FROM Ratings)"_s);
+            return st.step() ? st.column(0).toLongLong() : -1;
+        }();
+        QCOMPARE(rows, (imported || setup == u"kept"_s) ? 2 : 0);
+    }
+
+    // A library is replaced only after a yes; the extension is the kind's whatever was typed.
+    void exportAsksBeforeReplacing()
+    {
+        twq::testsupport::ModuleFixture f;
+        QVERIFY(f.isValid());
+        f.dm().adcOps.execute(u"INSERT INTO Aircraft (Acft_No, Acft_ID) VALUES ('A1', 'N1')"_s);
+        twq::testsupport::TempFolder tmp;
+        QFile old(tmp.filePath(u"n1.TAQ"_s));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        Answers answers;
+        answers.answers << u"No"_s;
+        twq::core::helpers::PrompterOverride use(answers);
+        QVERIFY(!twq::dbmanage::manager::ExportRecordLibrary(
+            f.dm(), twq::dbmanage::library::LibraryKind::Aircraft, u"A1"_s, u"N1"_s, u"12/13/2026"_s,
+            u"Export Aircraft N1"_s, tmp.path(), nullptr,
+            [&](auto &&...) { return std::optional<QString>(tmp.filePath(u"n1.zip"_s)); }));
+        QCOMPARE(answers.asked, QStringList{u"Export library [%1] exists. Overwrite?"_s.arg(
+                                    QDir::toNativeSeparators(old.fileName()))});
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old"));
     }
 
     // Choosing the data folder: the program folder is refused, the same folder writes nothing,
