@@ -143,8 +143,10 @@ bool TfrmDBMaint::BusyCheck()
     const QStringList present = QDir(m_dataFolder).entryList({u"*.~~~"_s}, QDir::Files | QDir::Hidden | QDir::System);
     if (present == QStringList{m_setup.busyMarkerName}) {
         // Only this workstation's own marker: another program of this machine is connected.
-        core::helpers::warn(u"%1 is running on this workstation. Close it (or use \"Database Manager...\" in its "
-                            u"File menu) before running this function."_s.arg(m_setup.title));
+        // After a crash the marker stays: starting and closing the program removes it.
+        core::helpers::warn(u"%1 is running on this workstation, or ended without closing. Close it (or use "
+                            u"\"Database Manager...\" in its File menu; after a crash, start it and close it "
+                            u"again) before running this function."_s.arg(m_setup.title));
         return false;
     }
     if (!present.isEmpty()) {

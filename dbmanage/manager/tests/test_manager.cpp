@@ -82,8 +82,9 @@ private slots:
             QTest::addRow("%s, presence marker", button) << QString::fromLatin1(button) << u"42.~~~"_s << kBusy;
             QTest::addRow("%s, this workstation's program", button)
                 << QString::fromLatin1(button) << u"7.~~~"_s
-                << u"Tarnwick QRV is running on this workstation. Close it (or use \"Database Manager...\" in its File "
-                   "menu) before running this function."_s;
+                << u"Tarnwick QRV is running on this workstation, or ended without closing. Close it (or use "
+                   "\"Database Manager...\" in its File menu; after a crash, start it and close it again) before "
+                   "running this function."_s;
             QTest::addRow("%s, maintenance running", button)
                 << QString::fromLatin1(button) << u"DM.TXT"_s
                 << u"[1008] Server data maintenence is in progress. Try later."_s;
