@@ -161,6 +161,16 @@ bool TfrmDBMaint::BusyCheck()
     return true;
 }
 
+std::unique_ptr<backup::MaintenanceScope> TfrmDBMaint::holdDataFolder()
+{
+    auto scope = std::make_unique<backup::MaintenanceScope>(m_dataFolder, m_setup.busyMarkerName, m_setup.title);
+    if (scope->refusal()) {
+        core::helpers::warn(*scope->refusal());
+        return nullptr;
+    }
+    return scope;
+}
+
 void TfrmDBMaint::CheckFiles()
 {
     if (!BusyCheck() || !core::helpers::ask(u"Preparing to verify and update database files. Proceed?"_s))
@@ -213,10 +223,9 @@ void TfrmDBMaint::runPack()
 {
     setControlsEnabled(false);
     const auto restore = qScopeGuard([this] { setControlsEnabled(true); });
-    const backup::MaintenanceScope scope(m_dataFolder, m_setup.busyMarkerName, m_setup.title);
-    if (scope.refusal()) {
+    const auto held = holdDataFolder();
+    if (!held) {
         log(u"***** END PACKING/INDEXING TABLES ****"_s, true);
-        core::helpers::warn(*scope.refusal());
         return;
     }
     Hourglass hourglass;
@@ -242,11 +251,9 @@ void TfrmDBMaint::BackupFiles()
         return;
     setControlsEnabled(false);
     const auto restore = qScopeGuard([this] { setControlsEnabled(true); });
-    const backup::MaintenanceScope scope(m_dataFolder, m_setup.busyMarkerName, m_setup.title);
-    if (scope.refusal()) {
-        core::helpers::warn(*scope.refusal());
+    const auto held = holdDataFolder();
+    if (!held)
         return;
-    }
     ini::IniFile settings(workstationIni());
     const backup::BackupSettings last = backup::ReadBackupSettings(settings);
     const QString filter = u"%1 Backup (*.%2);;All Files (*)"_s.arg(m_setup.title, u"TQM"_s);
@@ -297,10 +304,7 @@ void TfrmDBMaint::RestoreFromBackup()
     {
         setControlsEnabled(false);
         const auto restore = qScopeGuard([this] { setControlsEnabled(true); });
-        const backup::MaintenanceScope scope(m_dataFolder, m_setup.busyMarkerName, m_setup.title);
-        if (scope.refusal()) {
-            core::helpers::warn(*scope.refusal());
-        } else {
+        if (const auto held = holdDataFolder()) {
             const ini::IniFile settings(workstationIni());
             const backup::BackupSettings last = backup::ReadBackupSettings(settings);
             const auto chosen = openFile(u"Restore %1 Database"_s.arg(m_setup.title),
@@ -352,11 +356,9 @@ void TfrmDBMaint::ImportEarlierVersion()
         return;
     setControlsEnabled(false);
     const auto restore = qScopeGuard([this] { setControlsEnabled(true); });
-    const backup::MaintenanceScope scope(m_dataFolder, m_setup.busyMarkerName, m_setup.title);
-    if (scope.refusal()) {
-        core::helpers::warn(*scope.refusal());
+    const auto held = holdDataFolder();
+    if (!held)
         return;
-    }
     const scripts::ScriptStore store(m_setup.programFolder);
     QStringList failures;
     int imported = 0;

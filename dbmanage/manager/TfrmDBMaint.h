@@ -11,6 +11,10 @@ namespace Ui {
 class TfrmDBMaint;
 }
 
+namespace twq::dbmanage::backup {
+class MaintenanceScope;
+}
+
 namespace twq::dbmanage::manager {
 
 // Where the database manager works and what it may touch.
@@ -72,6 +76,9 @@ protected:
 private:
     // The refusal before every operation; true when it may go on.
     bool BusyCheck();
+    // This workstation's marker and "DM.TXT" held for an operation; nullptr (after the warning)
+    // when another workstation or maintenance got there first.
+    std::unique_ptr<backup::MaintenanceScope> holdDataFolder();
     void setControlsEnabled(bool enabled);
     void log(const QString &line, bool clear = false);
     void runPack();
