@@ -2,6 +2,7 @@
 #include "aircraft/AircraftRules.h"
 #include "aircraft/Squawks.h"
 #include "apps/common/ProgramUi.h"
+#include "apps/TarnwickQRV/DbManagerCommand.h"
 
 #include "base/version/Version.h"
 #include "core/datamodule/TdmOps.h"
@@ -79,6 +80,8 @@ int RunMainProgram(int argc, char **argv)
     main.SetAutoAdjustSink([&legTimes](const core::mainwindow::AutoAdjustToggles &t) {
         legTimes.SetChaining({t.legDates, t.legAirports, t.legMeters});
     });
+    InstallDbManagerCommand(main, dm, folders, core::startup::MainAliasFile(folders.programFolder));
+    InstallLibraryImportCommand(main, dm, folders);
     QObject::connect(&instance, &core::mainwindow::SingleInstance::activationRequested, &main,
                      [&main] { core::mainwindow::raiseProgramWindow(&main); });
     banner->SetProgress(100);

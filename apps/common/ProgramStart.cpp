@@ -3,7 +3,6 @@
 #include "base/version/Version.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 #include <cstdio>
 #include <cstring>
@@ -85,18 +84,6 @@ int checkCommandLine(int argc, char **argv, const CommandLine &commandLine)
             return refuse(QStringLiteral("Unexpected argument \"%1\".").arg(arg));
     }
     return -1;
-}
-
-int runPlainWindow(int argc, char **argv, const QString &title)
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(title);
-    QApplication::setApplicationVersion(versionText());
-    QMainWindow window;
-    window.setWindowTitle(title);
-    window.resize(800, 120);
-    window.show();
-    return QApplication::exec();
 }
 
 }  // namespace twq::apps

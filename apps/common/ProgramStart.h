@@ -25,7 +25,4 @@ int checkCommandLine(int argc, char **argv, const CommandLine &commandLine);
 // the caller then exits with 0.
 bool handleVersionRequest(int argc, char **argv, const QString &title);
 
-// Runs a program whose windows are not there yet: a main window with its caption.
-int runPlainWindow(int argc, char **argv, const QString &title);
-
 }  // namespace twq::apps

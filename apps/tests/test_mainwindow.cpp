@@ -1,4 +1,5 @@
 #include "apps/common/ProgramUi.h"
+#include "apps/TarnwickQRV/DbManagerCommand.h"
 #include "base/files/FileHelpers.h"
 #include "base/ini/IniFile.h"
 #include "core/datamodule/TdmOps.h"
@@ -16,6 +17,7 @@
 #include "core/options/OptionsRecord.h"
 #include "core/startup/StartupFolders.h"
 #include "dbmanage/engine/EngineSettings.h"
+#include "dbmanage/manager/TfrmDBMaint.h"
 #include "testsupport/DataFolders.h"
 #include "testsupport/module/ModuleFixture.h"
 #include "testsupport/TempFolder.h"
@@ -198,6 +200,7 @@ private slots:
     void idleLogout();
     void singleInstance();
     void banner();
+    void databaseManagerAdoptsTheFolderChosen();
 };
 
 void TestMainWindow::cleanStartCreatesDataFolderAndConnects()
@@ -676,6 +679,41 @@ void TestMainWindow::banner()
     QCOMPARE(banner.progress(), 30);
     banner.SetProgress(130);
     QCOMPARE(banner.progress(), 100);
+}
+
+// "Database Manager...": the manager works on a disconnected folder (no presence marker of this
+// workstation left to refuse it), and a folder chosen in it is where the program logs on again.
+void TestMainWindow::databaseManagerAdoptsTheFolderChosen()
+{
+    Workstation ws;
+    const QString first = ws.scratch.path() + u"first/"_s;
+    const QString second = ws.scratch.path() + u"second/"_s;
+    QVERIFY(twq::testsupport::makeDataFolder(first));
+    QVERIFY(twq::testsupport::makeDataFolder(second));
+    ws.setAlias(first);
+    auto window = ws.start();
+    QVERIFY(window->isConnected());
+    twq::apps::InstallDbManagerCommand(*window, *ws.dm, ws.folders, ws.alias);
+    QVERIFY(window->action(u"fmDBMaint"_s)->isEnabled());
+
+    bool markerWhileOpen = true;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto *manager = qobject_cast<twq::dbmanage::manager::TfrmDBMaint *>(QApplication::activeModalWidget());
+        if (!manager)
+            return;
+        title = manager->windowTitle();
+        markerWhileOpen = QFileInfo::exists(ws.marker(first));
+        manager->ChooseDataFolder(second);
+        manager->close();
+    });
+    window->action(u"fmDBMaint"_s)->trigger();
+    QVERIFY2(title.startsWith(u"Tarnwick QRV Data Manager v"_s), qPrintable(title));
+    QVERIFY(!markerWhileOpen);
+    QVERIFY(window->isConnected());
+    QCOMPARE(window->dataFolder(), second);
+    QVERIFY(QFileInfo::exists(ws.marker(second)));
+    QVERIFY(!QFileInfo::exists(ws.marker(first)));
 }
 
 QTEST_MAIN(TestMainWindow)

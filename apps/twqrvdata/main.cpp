@@ -1,4 +1,5 @@
 #include "apps/common/ProgramStart.h"
+#include "apps/twqrvdata/DataManagerProgram.h"
 #include "core/datamodule/TdmOps.h"
 #include "dbmanage/backup/Backup.h"
 #include "dbmanage/backup/Maintenance.h"
@@ -159,5 +160,5 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "--create, --allow-truncate and a data folder go with --check-files.\n\n%s", kUsage);
         return 2;
     }
-    return twq::apps::runPlainWindow(argc, argv, commandLine.title);
+    return twq::apps::RunDataManager(argc, argv);
 }

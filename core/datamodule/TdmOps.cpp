@@ -165,6 +165,17 @@ QString TdmOps::PresenceMarkerPath() const
 void TdmOps::ConnectOps(const QString &dataFolder)
 {
     adcOps.open(dataFolder);
+    // "Always Use ADS Remote Server": this data folder is shared with other machines over the
+    // network although it is local here, so it keeps the rollback journal those machines can
+    // use (WAL needs shared memory a network file system does not give them). Leaving WAL
+    // needs the file to itself; while another program of this machine holds it open the
+    // switch is made by the next connect that finds it alone.
+    if (m_workstation.forceAdsRemote() && adcOps.isLocal() && !adcOps.isReadOnly()) {
+        try {
+            adcOps.execute(u"PRAGMA journal_mode=DELETE"_s);
+        } catch (const dbmanage::EngineError &) {
+        }
+    }
     const QString path = adcOps.folder() + QString::number(WorkstationNumber()) + u".~~~"_s;
     QFile marker(path);
     // Only a file counts as the marker: a folder or a dangling link in its place is none.

@@ -95,6 +95,8 @@ private slots:
     void statementRunnerReportsFailure();
     void presenceMarkerLifetime();
     void viewSettingsKeptPerWorkstation();
+    void remoteServerSettingChoosesTheJournal_data();
+    void remoteServerSettingChoosesTheJournal();
     void scriptLoader();
 
 private:
@@ -668,6 +670,33 @@ void TestDataModule::viewSettingsKeptPerWorkstation()
     QCOMPARE(ini.readInteger(u"dmOps"_s, u"SquawkView"_s, -1), 3);
     QCOMPARE(ini.readInteger(u"dmOps"_s, u"FltLogView"_s, -1), 2);
     QCOMPARE(ini.readInteger(u"dmOps"_s, u"AcftMaintView"_s, -1), 0);
+}
+
+// "Always Use ADS Remote Server": a local data folder that other machines reach over the
+// network keeps the rollback journal (WAL would need shared memory they do not get).
+void TestDataModule::remoteServerSettingChoosesTheJournal_data()
+{
+    QTest::addColumn<bool>("forceRemote");
+    QTest::addColumn<QString>("journal");
+    QTest::newRow("local use") << false << u"wal"_s;
+    QTest::newRow("shared over the network") << true << u"delete"_s;
+}
+
+void TestDataModule::remoteServerSettingChoosesTheJournal()
+{
+    QFETCH(bool, forceRemote);
+    QFETCH(QString, journal);
+    const QString iniPath = m_fx->folder().filePath(u"TarnwickQ.ini"_s);
+    twq::ini::IniFile(iniPath).writeBool(u"ADS"_s, u"ForceADSRemote"_s, forceRemote);
+    const QString folder = m_dm->dataFolder();
+    m_dm->DisconnectOps();  // the switch out of WAL needs the file alone
+    TdmOps dm;
+    dm.workstation().Bind(iniPath);
+    dm.ConnectOps(folder);
+    db::Statement st = dm.adcOps.prepare(u"PRAGMA journal_mode"_s);
+    QVERIFY(st.step());
+    QCOMPARE(st.column(0).toString().toLower(), journal);
+    dm.DisconnectOps();
 }
 
 void TestDataModule::presenceMarkerLifetime()

@@ -188,9 +188,9 @@ QString safeEntryName(const QString &raw)
     return parts.join(QLatin1Char('/'));
 }
 
-// Integrity check of a database that came from elsewhere: opened read-only, defensive, with
-// its schema untrusted, so nothing in the file can run code or change it. Empty when sound.
-QString untrustedDatabaseProblem(const QString &path)
+}  // namespace
+
+QString UntrustedDatabaseProblem(const QString &path)
 {
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
@@ -227,6 +227,8 @@ QString untrustedDatabaseProblem(const QString &path)
         return QStringLiteral("the database holds triggers or views, which this program never makes");
     return {};
 }
+
+namespace {
 
 class ZipReader
 {
@@ -324,16 +326,25 @@ bool CreateBackup(const QString &dataFolder, const QString &archive, const ZipOp
     report(options, QStringLiteral("Adding  "), kDatabase, 0);
     snapshotDatabase(data, snapshot);
 
-    QList<Item> items{{snapshot, kDatabase, QFileInfo(snapshot).size()}};
-    items += filesToBackUp(data);
+    QList<ArchiveItem> items{{snapshot, kDatabase}};
+    for (const Item &item : filesToBackUp(data))
+        items.append({item.source, item.name});
+    return WriteArchive(archive, items, options, QStringLiteral("backup file"));
+}
 
+bool WriteArchive(const QString &archive, const QList<ArchiveItem> &files, const ZipOptions &options,
+                  const QString &what)
+{
+    QList<Item> items;
+    for (const ArchiveItem &file : files)
+        items.append({file.source, file.name, QFileInfo(file.source).size()});
     int error = 0;
     // libzip writes beside the archive and renames at the end: an old archive of that name
     // stays whole until the new one is complete.
     zip_t *zip = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!zip)
         throw BackupError(
-            QStringLiteral("The backup file [%1] cannot be written (%2).").arg(archive, zipErrorText(error)));
+            QStringLiteral("The %1 [%2] cannot be written (%3).").arg(what, archive, zipErrorText(error)));
     auto discard = [&](const QString &message) {
         zip_discard(zip);
         throw BackupError(message);
@@ -362,7 +373,7 @@ bool CreateBackup(const QString &dataFolder, const QString &archive, const ZipOp
         zip_discard(zip);
         if (cancelled)
             return false;
-        throw BackupError(QStringLiteral("The backup file [%1] cannot be written (%2).").arg(archive, reason));
+        throw BackupError(QStringLiteral("The %1 [%2] cannot be written (%3).").arg(what, archive, reason));
     }
     report(options, QStringLiteral("Finished   "), {}, 0);
     return true;
@@ -477,7 +488,7 @@ bool RestoreBackup(const QString &archive, const QString &dataFolder, const Rest
             extracted << entry.name;
     }
 
-    const QString problem = untrustedDatabaseProblem(work + kDatabase);
+    const QString problem = UntrustedDatabaseProblem(work + kDatabase);
     if (!problem.isEmpty())
         zip.fail(problem + QLatin1Char('.'));
     QStringList lines;

@@ -58,6 +58,24 @@ QString ExtractActionWord(int compressionMethod);
 // name (and never destroys the previous one). Returns false when cancelled; throws BackupError.
 bool CreateBackup(const QString &dataFolder, const QString &archive, const ZipOptions &options = {});
 
+// One file for an archive: where it is on disk and its entry name in the archive.
+struct ArchiveItem
+{
+    QString source;
+    QString name;
+};
+// Writes the files into `archive` (replaced when it exists; written beside it and renamed only
+// when complete). `what` names the archive in messages ("backup file", "export library").
+// Returns false when cancelled; throws BackupError.
+bool WriteArchive(const QString &archive, const QList<ArchiveItem> &files, const ZipOptions &options,
+                  const QString &what);
+
+// Integrity check of a database that came from elsewhere (a restore, an export library, the
+// earlier version's folder): opened read-only, defensive, with its schema untrusted, so
+// nothing in the file can run code or change it; SQLite's integrity check must pass and the
+// file must hold no triggers or views. Empty when sound, else the reason.
+QString UntrustedDatabaseProblem(const QString &path);
+
 struct RestoreOptions
 {
     ZipOptions zip;

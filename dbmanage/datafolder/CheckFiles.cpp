@@ -25,6 +25,16 @@ QString folderPath(const QString &folder)
     return files::withTrailingSlash(QDir::cleanPath(QDir(folder).absolutePath()));
 }
 
+QString maintenanceMarker()
+{
+    return QStringLiteral("DM.TXT");
+}
+
+QString maintenanceMessage()
+{
+    return QStringLiteral("[1008] Server data maintenence is in progress. Try later.");
+}
+
 CheckFilesResult failed(const QString &message)
 {
     return {CheckFilesOutcome::Failed, message};
@@ -82,6 +92,8 @@ CheckFilesResult CheckFiles(const QString &dataFolder, const QString &programFol
                                "running this function.")
                     .arg(applicationTitle)};
     }
+    if (QFileInfo::exists(data + maintenanceMarker()))
+        return {CheckFilesOutcome::Busy, maintenanceMessage()};
     // The program folder's database is the script store; data there would mix with it.
     if (QFileInfo(data).canonicalFilePath() == QFileInfo(program).canonicalFilePath() && QFileInfo::exists(data))
         return failed(QStringLiteral("Data cannot be stored in the program folder. Choose another path."));
@@ -130,6 +142,11 @@ CheckFilesResult CheckFiles(const QString &dataFolder, const QString &programFol
                                "running this function.")
                     .arg(applicationTitle)};
     }
+
+    // Connecting workstations are refused ([1008]) while this runs.
+    const BusyMarker maintenance(data + maintenanceMarker());
+    if (!maintenance.held())
+        return {CheckFilesOutcome::Busy, maintenanceMessage()};
 
     say(QStringLiteral("***** BEGIN CHECKING TABLES *****"));
     CheckFilesResult result{CheckFilesOutcome::Passed, {}};

@@ -36,9 +36,10 @@ struct CheckFilesOptions
 // The database manager's "Check Files" without its window:
 //   - refuses an empty path, a folder that does not exist (unless createFolder), and a data
 //     folder or database this user may only read;
-//   - refuses (Busy) while any presence marker "*.~~~" is in the data folder, before anything
-//     is touched; holds its own busy marker (options.busyMarkerName) while it runs, and looks
-//     again once it holds it, so two workstations starting at once never both go on;
+//   - refuses (Busy) while any presence marker "*.~~~" is in the data folder or another
+//     maintenance runs ("DM.TXT"), before anything is touched; holds "DM.TXT" while it runs; holds its own busy marker
+//     (options.busyMarkerName) while it runs, and looks again once it holds it, so two workstations starting at once
+//     never both go on;
 //   - refuses a data folder that is the program folder, and a program folder that lacks the
 //     structure file, the CoreData folder or the script store;
 //   - makes the folder's missing parts from the program's CoreData (folder, DB.ini, tables,

@@ -25,7 +25,7 @@ int customerCount(const QString &folder)
 
 }  // namespace
 
-// "twqrvdata --backup/--restore/--pack", run as operators' scripts run it.
+// "twqrvdata --backup/--restore/--pack/--check-files", run as operators' scripts run it.
 class TestBackupCommand : public QObject
 {
     Q_OBJECT
@@ -62,6 +62,12 @@ private slots:
         QTest::newRow("pack") << QStringList{u"--pack"_s, u"DATA"_s} << QString() << 0
                               << u"Packing & Reindexing CUSTOMERS..."_s;
         QTest::newRow("pack, other user connected") << QStringList{u"--pack"_s, u"DATA"_s} << u"marker"_s << 3 << busy;
+        QTest::newRow("check files") << QStringList{u"--check-files"_s, u"DATA"_s} << QString() << 0
+                                     << u"***** END CHECKING TABLES *****"_s;
+        QTest::newRow("check files, other user connected")
+            << QStringList{u"--check-files"_s, u"DATA"_s} << u"marker"_s << 3 << busy;
+        QTest::newRow("check files, maintenance running")
+            << QStringList{u"--check-files"_s, u"DATA"_s} << u"dmtxt"_s << 3 << u"[1008]"_s;
         QTest::newRow("two commands") << QStringList{u"--pack"_s, u"--backup"_s, u"DATA"_s, u"OUT"_s} << QString() << 2
                                       << u"Give one of"_s;
         QTest::newRow("check-files option with backup")
