@@ -467,7 +467,7 @@ bool TdmCurrency::BuildStatus(int zone, Mode mode, QDate basisDate)
         forEachRow(c,
                    u"SELECT \"Pilot_No\", \"Out_TS\", \"In_TS\", \"Type_Of_Time\" FROM PilotLog "
                    u"WHERE \"Out_TS\" > ? AND \"In_TS\" IS NOT NULL AND COALESCE(\"InitializationRecord\", 0) = 0 "
-                   u"ORDER BY \"Pilot_No\", \"Out_TS\" DESC"_s,
+                   u"ORDER BY +\"Pilot_No\", \"Out_TS\" DESC"_s,
                    {zuluBound(w.basisStart.addDays(-2), zone)}, [&](const dbmanage::Statement &s) {
                        if (PilotRow *p = pilotOf(s.column(0)))
                            p->recent.push_back({localOf(s.column(1), zone), localOf(s.column(2), zone),
@@ -507,7 +507,7 @@ bool TdmCurrency::BuildStatus(int zone, Mode mode, QDate basisDate)
             const Window quarter{calc::quarterRange(basisDate).first, calc::quarterRange(basisDate).last, false};
             forEachRow(c,
                        u"SELECT \"Pilot_No\", \"On_Duty\", \"Off_Duty\" FROM ShiftLog "
-                       u"WHERE \"Off_Duty\" > ? AND \"On_Duty\" < ? ORDER BY \"Pilot_No\", \"On_Duty\""_s,
+                       u"WHERE \"Off_Duty\" > ? AND \"On_Duty\" < ? ORDER BY +\"Pilot_No\", \"On_Duty\""_s,
                        {zuluBound(quarter.start, zone), zuluBound(quarter.end, zone)},
                        [&](const dbmanage::Statement &s) {
                 if (PilotRow *p = pilotOf(s.column(0)))
@@ -515,23 +515,26 @@ bool TdmCurrency::BuildStatus(int zone, Mode mode, QDate basisDate)
             });
             // The 24-hour limit: from each pilot's last arrival between the earliest window start
             // and the basis end, the entries arriving in the 24 hours before it. The last arrival
-            // is looked for below the basis end + 2 days: no entry takes longer.
+            // is looked for below the basis end + 2 days: no entry takes longer. (The statements
+            // here order with "+Pilot_No" and join with CROSS JOIN so that SQLite reads the
+            // index ranges of the window instead of the whole logbook in pilot order.)
             const double earliestZ = zuluBound(w.earliestStart(), zone);
-            forEachRow(c,
-                       u"WITH last AS (SELECT p.\"Pilot_No\" AS pilot, (SELECT l.\"In_TS\" FROM PilotLog l "
-                       u"WHERE l.\"Pilot_No\" = p.\"Pilot_No\" AND l.\"In_TS\" > ?1 AND l.\"In_TS\" < ?2 + 2 "
-                       u"AND l.\"Out_TS\" < ?2 AND COALESCE(l.\"InitializationRecord\", 0) = 0 "
-                       u"ORDER BY l.\"In_TS\" DESC LIMIT 1) AS li FROM Pilots p WHERE COALESCE(p.\"Archived\", 0) = 0) "
-                       u"SELECT l.\"Pilot_No\", l.\"Out_TS\", l.\"In_TS\", l.\"Type_Of_Time\" FROM last "
-                       u"JOIN PilotLog l ON l.\"Pilot_No\" = last.pilot AND l.\"In_TS\" >= last.li - 1 "
-                       u"AND l.\"In_TS\" <= last.li "
-                       u"WHERE l.\"In_TS\" > ?1 AND l.\"Out_TS\" < ?2 AND COALESCE(l.\"InitializationRecord\", 0) = 0 "
-                       u"ORDER BY l.\"Pilot_No\", l.\"In_TS\" DESC"_s,
-                       {earliestZ, endZ}, [&](const dbmanage::Statement &s) {
-                           if (PilotRow *p = pilotOf(s.column(0)))
-                               p->last24.push_back({localOf(s.column(1), zone), localOf(s.column(2), zone),
-                                                    isCommercialTime(s.column(3).toString())});
-                       });
+            forEachRow(
+                c,
+                u"WITH last AS MATERIALIZED (SELECT p.\"Pilot_No\" AS pilot, (SELECT l.\"In_TS\" FROM PilotLog l "
+                u"WHERE l.\"Pilot_No\" = p.\"Pilot_No\" AND l.\"In_TS\" > ?1 AND l.\"In_TS\" < ?2 + 2 "
+                u"AND l.\"Out_TS\" < ?2 AND COALESCE(l.\"InitializationRecord\", 0) = 0 "
+                u"ORDER BY l.\"In_TS\" DESC LIMIT 1) AS li FROM Pilots p WHERE COALESCE(p.\"Archived\", 0) = 0) "
+                u"SELECT l.\"Pilot_No\", l.\"Out_TS\", l.\"In_TS\", l.\"Type_Of_Time\" FROM last "
+                u"CROSS JOIN PilotLog l ON l.\"Pilot_No\" = last.pilot AND l.\"In_TS\" >= last.li - 1 "
+                u"AND l.\"In_TS\" <= last.li "
+                u"WHERE l.\"In_TS\" > ?1 AND l.\"Out_TS\" < ?2 AND COALESCE(l.\"InitializationRecord\", 0) = 0 "
+                u"ORDER BY l.\"Pilot_No\", l.\"In_TS\" DESC"_s,
+                {earliestZ, endZ}, [&](const dbmanage::Statement &s) {
+                    if (PilotRow *p = pilotOf(s.column(0)))
+                        p->last24.push_back({localOf(s.column(1), zone), localOf(s.column(2), zone),
+                                             isCommercialTime(s.column(3).toString())});
+                });
         }
 
         // The next day off, when the operations module's query has its text.

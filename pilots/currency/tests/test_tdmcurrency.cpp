@@ -44,6 +44,8 @@ private slots:
     void monthSwitchedOff();
     void currencyRows_data();
     void currencyRows();
+    void turbineAlternativeNight_data();
+    void turbineAlternativeNight();
     void zoneOfTheBasis_data();
     void zoneOfTheBasis();
     void invalidLimitWarning_data();
@@ -270,6 +272,46 @@ void TestTdmCurrency::currencyRows()
         scalar(u"SELECT COUNT(*) FROM PilotStatus WHERE Pilot_No = ? AND Class = 'SEL' AND Type = '(all)'"_s, {pilot})
             .toInt(),
         1);
+}
+
+void TestTdmCurrency::turbineAlternativeNight_data()
+{
+    QTest::addColumn<bool>("turbine");
+    QTest::addColumn<int>("crew");
+    QTest::addColumn<double>("recentBlock");      // hours flown in the last 90 days
+    QTest::addColumn<int>("olderNightLandings");  // 4 months back: outside 90 days, inside 6 months
+    QTest::addColumn<bool>("part142");
+    QTest::addColumn<bool>("nightCurrent");
+
+    QTest::newRow("turbine multi-pilot, night landings in 6 months") << true << 2 << 16.0 << 3 << false << true;
+    QTest::newRow("turbine multi-pilot, Part 142 training") << true << 2 << 16.0 << 0 << true << true;
+    QTest::newRow("too little block time") << true << 2 << 10.0 << 3 << false << false;
+    QTest::newRow("neither landings nor training") << true << 2 << 16.0 << 1 << false << false;
+    QTest::newRow("single pilot turbine") << true << 1 << 16.0 << 3 << false << false;
+    QTest::newRow("piston twin crew of two") << false << 2 << 16.0 << 3 << false << false;
+}
+
+void TestTdmCurrency::turbineAlternativeNight()
+{
+    QFETCH(bool, turbine);
+    QFETCH(int, crew);
+    QFETCH(double, recentBlock);
+    QFETCH(int, olderNightLandings);
+    QFETCH(bool, part142);
+    QFETCH(bool, nightCurrent);
+    const QString pilot = addPilot(u"T"_s);
+    addAircraft(u"AC1"_s, u"MEL"_s, u"BE20"_s, turbine, crew);
+    addRating(pilot, u"MEL"_s, u"BE20"_s, QDate(2025, 8, 31), part142);
+    // Day-current by three day take-offs and landings; no night landings in the 90 days.
+    addEntry(pilot, u"AC1"_s, utc(QDate(2025, 2, 1), QTime(12, 0)),
+             utc(QDate(2025, 2, 1), QTime(12, 0)).addSecs(qint64(recentBlock * 3600)), recentBlock, {3, 3, 0, 0});
+    addEntry(pilot, u"AC1"_s, utc(QDate(2024, 10, 15), QTime(20, 0)), utc(QDate(2024, 10, 15), QTime(22, 0)), 2.0,
+             {0, 0, olderNightLandings, olderNightLandings});
+    QVERIFY(m_currency->BuildStatus(0, Mode::Full, QDate(2025, 2, 15)));
+    const QString row = u"SELECT DayCurrent || '/' || NightCurrent || '/' || Turbine_MP FROM PilotStatus "
+                        u"WHERE Pilot_No = ? AND Type = 'BE20'"_s;
+    QCOMPARE(scalar(row, {pilot}).toString(), u"1/%1/%2"_s.arg(int(nightCurrent)).arg(int(turbine && crew > 1)));
+    QCOMPARE(scalar(u"SELECT Nit_Ldg_6M FROM Pilots WHERE Pilot_No = ?"_s, {pilot}).toInt(), olderNightLandings);
 }
 
 void TestTdmCurrency::zoneOfTheBasis_data()
