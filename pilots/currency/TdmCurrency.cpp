@@ -667,7 +667,9 @@ bool TdmCurrency::BuildStatus(int zone, Mode mode, QDate basisDate)
                 const auto found
                     = tlifr.constFind(QStringList{key(p.pilotNo), category, clazz, rating ? type : u"-"_s}.join(u'|'));
                 const TlifrRow t = found == tlifr.constEnd() ? TlifrRow{} : *found;
-                bool turbineMp = found != tlifr.constEnd() && t.turbineMp > 0;
+                // Turbine_MP comes from the aircraft flown: "psTLIFRCalc" marks a grouping in which
+                // the pilot flew an aircraft with Turbine set and Req_Crew above 1.
+                const bool turbineMp = found != tlifr.constEnd() && t.turbineMp > 0;
                 bool dayCurrent = false, nightCurrent = false;
                 if (found != tlifr.constEnd()) {
                     if (std::min(t.nitTo, t.nitLdg) >= o.tlReq)

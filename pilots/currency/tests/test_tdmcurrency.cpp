@@ -4,6 +4,7 @@
 #include "flights/FlightLogs.h"
 #include "flights/LegTimes.h"
 #include "pilots/currency/TdmCurrency.h"
+#include "pilots/DueDates.h"
 #include "pilots/PilotRules.h"
 #include "testsupport/module/ModuleFixture.h"
 
@@ -52,6 +53,7 @@ private slots:
     void invalidLimitWarning();
     void restAndLimitTimes();
     void checksDue();
+    void medicalDatesRecomputed();
     void limitFigures();
     void recountMatches();
 
@@ -405,6 +407,31 @@ void TestTdmCurrency::checksDue()
     // Run again: the list is replaced, not added to.
     QVERIFY(m_currency->RunChecksDue(QDate(2025, 2, 15)));
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM PS_ChecksDue"_s).toInt(), 2);
+}
+
+// The build brings stale medical due dates up to date, in the pilot record and the status rows.
+void TestTdmCurrency::medicalDatesRecomputed()
+{
+    const QString pilot = addPilot(u"MED"_s);
+    exec(u"UPDATE Pilots SET Med_Class = '1', Med_Date = ?, BirthDate = ?, Med_Due_P = ?, Med_Due_C = NULL, "
+         u"Med_Due_A = NULL WHERE Pilot_No = ?"_s,
+         {QDate(2024, 9, 10), QDate(1990, 5, 1), QDate(2000, 1, 1), pilot});
+    const twq::pilots::MedicalDueDates expected = twq::pilots::medicalDueDates(
+        m_fx->options().current(), u"1"_s, QDate(1990, 5, 1), QDate(2024, 9, 10), QDate(2025, 2, 15));
+    QVERIFY(expected.commercial.isValid());
+    QVERIFY(m_currency->BuildStatus(0, Mode::Abbreviated, QDate(2025, 2, 15)));
+    const auto dates = [&](const QString &table) {
+        return scalar(
+                   u"SELECT Med_Due_P || '/' || Med_Due_C || '/' || Med_Due_A FROM %1 WHERE Pilot_No = ? LIMIT 1"_s.arg(
+                       table),
+                   {pilot})
+            .toString();
+    };
+    const auto day = [](QDate d) { return QString::number(twq::calc::dayNumberOf(d)); };
+    const QString want
+        = u"%1/%2/%3"_s.arg(day(expected.privatePilot), day(expected.commercial), day(expected.airlineTransport));
+    QCOMPARE(dates(u"Pilots"_s), want);
+    QCOMPARE(dates(u"PilotStatus"_s), want);
 }
 
 void TestTdmCurrency::limitFigures()
