@@ -16,8 +16,6 @@ TfrmChecksDue::TfrmChecksDue(currency::TdmCurrency &currency, QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::TfrmChecksDue>()), m_currency(currency)
 {
     m_ui->setupUi(this);
-    m_ui->lblHeading->setText(
-        u"Checks due within %1 days, and those overdue:"_s.arg(currency::TdmCurrency::ChecksDueDays));
     connect(m_ui->btnClose, &QPushButton::clicked, this, &QWidget::close);
     connect(m_ui->btnRefresh, &QPushButton::clicked, this, [this] { core::helpers::reportErrors([&] { refresh(); }); });
     connect(&m_currency, &currency::TdmCurrency::checksDueBuilt, this, [this] { showCount(); });
@@ -33,10 +31,10 @@ void TfrmChecksDue::bindList()
     {
         const char16_t *field;
         const char16_t *label;
-    } columns[] = {{u"Last_Name", u"Last Name"},
+    } columns[] = {{u"DueWhen", u"Due"},
+                   {u"Last_Name", u"Last Name"},
                    {u"First_Name", u"First Name"},
-                   {u"WhatsDue", u"What's Due"},
-                   {u"DueWhen", u"Due"}};
+                   {u"WhatsDue", u"What's Due"}};
     QStringList names;
     for (const auto &c : columns) {
         const QString name = QString::fromUtf16(c.field);
@@ -59,11 +57,12 @@ void TfrmChecksDue::refresh()
 
 void TfrmChecksDue::showCount()
 {
-    const bool empty = rowCount() == 0;
-    m_ui->grdChecks->setVisible(!empty);
-    m_ui->lblEmpty->setVisible(empty);
     if (m_model)
         m_model->reload();
+    const int days = currency::TdmCurrency::ChecksDueDays;
+    m_ui->lblHeading->setText(rowCount() == 0
+                                  ? u"No pilot checks are due within %1 days."_s.arg(days)
+                                  : u"Pilot checks due within %1 days, and those overdue (soonest first):"_s.arg(days));
 }
 
 int TfrmChecksDue::rowCount() const

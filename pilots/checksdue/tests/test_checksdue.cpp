@@ -54,14 +54,13 @@ void TestChecksDue::listShown()
     window.show();
     QCOMPARE(window.rowCount(), rows);
     auto *grid = window.findChild<QTableView *>(u"grdChecks"_s);
-    auto *empty = window.findChild<QLabel *>(u"lblEmpty"_s);
-    QVERIFY(grid && empty);
-    QCOMPARE(grid->isVisible(), rows > 0);
-    QCOMPARE(empty->isVisible(), rows == 0);
+    auto *heading = window.findChild<QLabel *>(u"lblHeading"_s);
+    QVERIFY(grid && heading);
+    QCOMPARE(heading->text().startsWith(u"No pilot checks are due"_s), rows == 0);
     if (rows > 0) {
-        QCOMPARE(grid->model()->headerData(2, Qt::Horizontal).toString(), u"What's Due"_s);
+        QCOMPARE(grid->model()->headerData(3, Qt::Horizontal).toString(), u"What's Due"_s);
         // Soonest first: the overdue check heads the list.
-        QCOMPARE(grid->model()->index(0, 2).data().toString(), u"Check 2"_s);
+        QCOMPARE(grid->model()->index(0, 3).data().toString(), u"Check 2"_s);
     }
     QVERIFY(fx.errors.isEmpty());
 }
