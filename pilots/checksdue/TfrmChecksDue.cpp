@@ -6,11 +6,60 @@
 #include "dbmanage/engine/Table.h"
 #include "pilots/currency/TdmCurrency.h"
 
+#include <QBrush>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QPalette>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace twq::pilots::checksdue {
+
+namespace {
+
+QColor colourOf(calc::ColourRole role, const QPalette &palette)
+{
+    switch (role) {
+    case calc::ColourRole::Red: return QColor(Qt::red);
+    case calc::ColourRole::Yellow: return QColor(Qt::yellow);
+    case calc::ColourRole::White: return QColor(Qt::white);
+    case calc::ColourRole::Black: return QColor(Qt::black);
+    case calc::ColourRole::ButtonFace: return palette.color(QPalette::Button);
+    }
+    return {};
+}
+
+// Rows coloured by their due date: yellow once due, red from the end of the grace period on.
+class DueColourModel : public QIdentityProxyModel
+{
+public:
+    DueColourModel(currency::TdmCurrency &currency, core::dataui::DatasetModel *source, QObject *parent)
+        : QIdentityProxyModel(parent), m_currency(currency), m_source(source)
+    {
+        setSourceModel(source);
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::BackgroundRole && role != Qt::ForegroundRole)
+            return QIdentityProxyModel::data(index, role);
+        dbmanage::Dataset *list = m_source->dataset();
+        dbmanage::Field *due = list ? list->findField(u"DueWhen"_s) : nullptr;
+        if (!due || !index.isValid())
+            return {};
+        const calc::ColourRoles c = m_currency.DueColours(list->valueAt(index.row(), due).toDate());
+        if (c.background == calc::ColourRole::ButtonFace && c.text == calc::ColourRole::Black)
+            return {};  // not due yet: the grid's own colours
+        const QPalette palette;
+        return QBrush(colourOf(role == Qt::BackgroundRole ? c.background : c.text, palette));
+    }
+
+private:
+    currency::TdmCurrency &m_currency;
+    core::dataui::DatasetModel *m_source;
+};
+
+}  // namespace
 
 TfrmChecksDue::TfrmChecksDue(currency::TdmCurrency &currency, QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::TfrmChecksDue>()), m_currency(currency)
@@ -44,7 +93,7 @@ void TfrmChecksDue::bindList()
     }
     m_model = new core::dataui::DatasetModel(&list, names, this);
     m_model->setReadOnly(true);
-    m_ui->grdChecks->setModel(m_model);
+    m_ui->grdChecks->setModel(new DueColourModel(m_currency, m_model, this));
     m_ui->grdChecks->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_ui->grdChecks->horizontalHeader()->setStretchLastSection(true);
     showCount();

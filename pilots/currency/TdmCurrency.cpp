@@ -352,6 +352,11 @@ QDate TdmCurrency::Today() const
     return m_dm.localNow().date();
 }
 
+calc::ColourRoles TdmCurrency::DueColours(QDate due) const
+{
+    return dueDateColours(due, Today(), m_options.current());
+}
+
 dbmanage::Table &TdmCurrency::ChecksDue()
 {
     if (!m_checksDue || m_checksDue->connection() != &m_dm.adcOps) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calc/CalendarPeriods.h"
 #include "dbmanage/engine/Handlers.h"
 #include "pilots/currency/CurrencyWindows.h"
 
@@ -84,6 +85,9 @@ public:
     bool RunChecksDue(QDate today);
     // Today by the module's clock.
     QDate Today() const;
+    // The colours of a listed due date as of today (normal, in grace, expired; the options'
+    // grace period).
+    calc::ColourRoles DueColours(QDate due) const;
     static constexpr int ChecksDueDays = 30;
     // The list RunChecksDue fills (PS_ChecksDue, in Chk_No order), opened on first use; windows
     // bind to it.

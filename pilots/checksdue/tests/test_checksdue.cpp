@@ -4,6 +4,7 @@
 #include "pilots/currency/TdmCurrency.h"
 #include "testsupport/module/ModuleFixture.h"
 
+#include <QBrush>
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
@@ -61,6 +62,9 @@ void TestChecksDue::listShown()
         QCOMPARE(grid->model()->headerData(3, Qt::Horizontal).toString(), u"What's Due"_s);
         // Soonest first: the overdue check heads the list.
         QCOMPARE(grid->model()->index(0, 3).data().toString(), u"Check 2"_s);
+        // Overdue (within the month of grace): yellow; not due yet: the grid's own colours.
+        QCOMPARE(grid->model()->index(0, 1).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::yellow));
+        QVERIFY(!grid->model()->index(1, 1).data(Qt::BackgroundRole).isValid());
     }
     QVERIFY(fx.errors.isEmpty());
 }
