@@ -618,10 +618,16 @@ bool TdmCurrency::BuildStatus(int zone, Mode mode, QDate basisDate)
                     m_pilots->open();
                 if (m_pilots->locate({u"Pilot_No"_s}, {p.pilotNo})
                     && m_dm.TryEdit(m_pilots.get(), 1, core::Tell::Quiet)) {
-                    (*m_pilots)[u"Med_Due_P"_s].setValue(due[0]);
-                    (*m_pilots)[u"Med_Due_C"_s].setValue(due[1]);
-                    (*m_pilots)[u"Med_Due_A"_s].setValue(due[2]);
-                    m_pilots->post();
+                    try {
+                        (*m_pilots)[u"Med_Due_P"_s].setValue(due[0]);
+                        (*m_pilots)[u"Med_Due_C"_s].setValue(due[1]);
+                        (*m_pilots)[u"Med_Due_A"_s].setValue(due[2]);
+                        m_pilots->post();
+                    } catch (...) {
+                        // A refused post must not leave the record in edit for the next build.
+                        m_pilots->cancel();
+                        throw;
+                    }
                 }
             }
 
