@@ -2,6 +2,7 @@
 #include "aircraft/AircraftRules.h"
 #include "aircraft/Squawks.h"
 #include "apps/common/ProgramUi.h"
+#include "apps/TarnwickQRV/CurrencyWiring.h"
 #include "apps/TarnwickQRV/DbManagerCommand.h"
 
 #include "base/version/Version.h"
@@ -82,6 +83,7 @@ int RunMainProgram(int argc, char **argv)
     });
     InstallDbManagerCommand(main, dm, folders, core::startup::MainAliasFile(folders.programFolder));
     InstallLibraryImportCommand(main, dm, folders);
+    const auto currency = WireCurrency(dm, options, pilotRules, main);
     QObject::connect(&instance, &core::mainwindow::SingleInstance::activationRequested, &main,
                      [&main] { core::mainwindow::raiseProgramWindow(&main); });
     banner->SetProgress(100);
