@@ -1,5 +1,6 @@
 #include "apps/TarnwickQRV/MainProgram.h"
 #include "aircraft/AircraftRules.h"
+#include "aircraft/MaintItems.h"
 #include "apps/common/ProgramUi.h"
 
 #include "base/version/Version.h"
@@ -67,6 +68,7 @@ int RunMainProgram(int argc, char **argv)
     flights::FlightLogRules flightLogs(dm, options, legTimes);
     pilots::PilotRules pilotRules(dm, options);
     aircraft::AircraftRules aircraftRules(dm, options);
+    aircraft::MaintItemRules maintItems(dm, options, aircraftRules);
     banner->SetProgress(30);
 
     core::mainwindow::TfrmMain main(dm, options, folders, core::startup::MainAliasFile(folders.programFolder));

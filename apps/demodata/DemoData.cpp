@@ -1,4 +1,5 @@
 #include "apps/demodata/DemoData.h"
+#include "apps/demodata/DemoMaintItems.h"
 
 #include "base/files/FileHelpers.h"
 #include "calc/CalendarPeriods.h"
@@ -1113,6 +1114,7 @@ void writeDemoRecords(const QString &dataFolder, const std::function<void(const 
     writer.writePilots();
     say(u"Writing %1 aircraft..."_s.arg(demoAircraft().size()));
     writer.writeAircraft();
+    writeDemoMaintItems(dm, dm.localNow().date());
     say(u"Writing %1 flights with their legs, passengers and squawks..."_s.arg(demoFlights().size()));
     writer.writeFlights();
     say(u"Writing the pilots' logbooks..."_s);
