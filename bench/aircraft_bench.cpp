@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace twq;
@@ -128,9 +129,10 @@ void rawChain(dbmanage::Connection &c, const QDate &today, int run)
         sums.bindAll({kAcftNo});
         sums.step();
         const QVariantList totals{sums.column(0), sums.column(1), sums.column(2), sums.column(3), sums.column(4)};
-        dbmanage::Statement hobbs
-            = c.prepare(u"SELECT \"Hobbs_In\" FROM AcftLog WHERE \"Acft_No\" = ? AND COALESCE(\"Void\", 0) = 0 AND "
-                        "\"Hobbs_In\" IS NOT NULL ORDER BY \"EntryDateTime\" DESC, \"ALog_No\" DESC LIMIT 1"_s);
+        dbmanage::Statement hobbs = c.prepare(
+            u"SELECT \"Hobbs_In\" FROM AcftLog WHERE \"Acft_No\" = ? AND COALESCE(\"Void\", 0) = 0 AND "
+            "\"Hobbs_In\" IS NOT NULL ORDER BY COALESCE(\"EntryDateTime\", \"Date\" + COALESCE(\"Time\", 0) / 86400000.0) DESC, "
+            "\"ALog_No\" DESC LIMIT 1"_s);
         hobbs.bindAll({kAcftNo});
         const QVariant hobbsIn = hobbs.step() ? hobbs.column(0) : QVariant();
         c.execute(
@@ -220,16 +222,18 @@ int main(int argc, char **argv)
         return 1;
     }
     dbmanage::Table &log = *dm.table(u"tblAcftLog"_s);
-    std::vector<double> engine;
+    std::vector<double> engine, engineCpu;
     QElapsedTimer t;
     for (int i = 0; i < runs; ++i) {
         if (!rules.NewAircraftLogEntry(aircraft::AircraftRules::Shop::No))
             return 1;
         log[u"AF_Hrs"_s].setValue(1.2);
         log[u"AF_Ldgs"_s].setValue(1);
+        const std::clock_t cpu = std::clock();
         t.start();
         log.post();  // the chain runs in the post's after-post step
         engine.push_back(double(t.nsecsElapsed()) / 1e9);
+        engineCpu.push_back(double(std::clock() - cpu) / CLOCKS_PER_SEC);
     }
     if (!errors.isEmpty()) {
         std::fprintf(stderr, "the chain reported: %s\n", qPrintable(errors.join(u' ')));
@@ -239,14 +243,16 @@ int main(int argc, char **argv)
     dm.CloseOpsTables();
     dm.DisconnectOps();
 
-    std::vector<double> raw;
+    std::vector<double> raw, rawCpu;
     {
         dbmanage::Connection c;
         c.open(data);
         for (int i = 0; i < runs; ++i) {
+            const std::clock_t cpu = std::clock();
             t.start();
             rawChain(c, today, i);
             raw.push_back(double(t.nsecsElapsed()) / 1e9);
+            rawCpu.push_back(double(std::clock() - cpu) / CLOCKS_PER_SEC);
         }
         dbmanage::Statement check = c.prepare(u"SELECT \"AF_Hrs\" FROM Aircraft WHERE \"Acft_No\" = ?"_s);
         check.bindAll({kAcftNo});
@@ -260,7 +266,9 @@ int main(int argc, char **argv)
     }
     const double e = median(engine);
     const double r = median(raw);
-    std::printf("scenario=aircraft_update_chain engine_s=%.4f raw_s=%.4f ratio=%.2f entries=15000 items=200\n", e, r,
-                e / r);
+    // Wall time includes the disk's flushes of each commit; CPU time shows the work itself.
+    std::printf("scenario=aircraft_update_chain engine_s=%.4f raw_s=%.4f ratio=%.2f engine_cpu_s=%.4f raw_cpu_s=%.4f "
+                "entries=15000 items=200\n",
+                e, r, e / r, median(engineCpu), median(rawCpu));
     return 0;
 }
