@@ -1,5 +1,6 @@
 #include "apps/TarnwickQRV/MainProgram.h"
 #include "aircraft/AircraftRules.h"
+#include "aircraft/MaintItems.h"
 #include "aircraft/Squawks.h"
 #include "apps/common/ProgramUi.h"
 #include "apps/TarnwickQRV/CurrencyWiring.h"
@@ -75,6 +76,7 @@ int RunMainProgram(int argc, char **argv)
     aircraft::AircraftRules aircraftRules(dm, options);
     aircraft::SquawkRules squawkRules(dm, options, aircraftRules);
     flights::FuelPerDiemRules fuelPerDiem(dm, options);
+    aircraft::MaintItemRules maintItems(dm, options, aircraftRules);
     banner->SetProgress(30);
 
     core::mainwindow::TfrmMain main(dm, options, folders, core::startup::MainAliasFile(folders.programFolder));

@@ -1,5 +1,6 @@
 #include "apps/demodata/DemoData.h"
 #include "apps/demodata/DemoDuty.h"
+#include "apps/demodata/DemoMaintItems.h"
 #include "apps/demodata/DemoSquawks.h"
 
 #include "base/files/FileHelpers.h"
@@ -1118,6 +1119,7 @@ void writeDemoRecords(const QString &dataFolder, const std::function<void(const 
     say(u"Writing %1 aircraft..."_s.arg(demoAircraft().size()));
     writer.writeAircraft();
     WriteDemoSquawks(dm, dm.localNow().date());
+    writeDemoMaintItems(dm, dm.localNow().date());
     say(u"Writing %1 flights with their legs, passengers and squawks..."_s.arg(demoFlights().size()));
     writer.writeFlights();
     say(u"Writing the pilots' logbooks..."_s);
