@@ -20,6 +20,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <tuple>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -102,11 +105,17 @@ double tenths(double hours)
     return std::round(hours * 10.0) / 10.0;
 }
 
-Values recordValues(const dbmanage::Dataset &ds)
+// The current record's values; `Fields::Stored` leaves out calculated and looked-up fields,
+// which would be worked out for nothing.
+enum class Fields { Stored, All };
+Values recordValues(const dbmanage::Dataset &ds, Fields which = Fields::Stored)
 {
     Values v;
-    for (const dbmanage::Field *f : ds.fields())
+    for (const dbmanage::Field *f : ds.fields()) {
+        if (which == Fields::Stored && f->kind() != dbmanage::FieldKind::Data)
+            continue;
         v.insert(f->name(), f->isNull() ? QVariant() : f->value());
+    }
     return v;
 }
 
@@ -153,6 +162,39 @@ public:
 
 private:
     dbmanage::Dataset &m_ds;
+};
+
+// A list the closing appends to, emptied for the time: appending to a list shown under a pilot
+// or an aircraft reads the whole of that list again after every row written (a pilot's
+// logbook, an aircraft's 20-year log). Its window is frozen meanwhile, and it shows its rows
+// again afterwards. `keyField` is the master key, never empty under a master.
+class AppendOnlyScope
+{
+public:
+    AppendOnlyScope(dbmanage::Table &table, const QString &keyField)
+        : m_table(table), m_filter(table.filter()), m_filtered(table.filtered())
+    {
+        m_table.disableControls();
+        m_table.setFilter(u"empty(%1)"_s.arg(keyField));
+        m_table.setFiltered(true);
+    }
+    ~AppendOnlyScope()
+    {
+        try {
+            m_table.setFiltered(false);
+            m_table.setFilter(m_filter);
+            m_table.setFiltered(m_filtered);
+        } catch (...) {
+        }
+        m_table.enableControls();
+    }
+    AppendOnlyScope(const AppendOnlyScope &) = delete;
+    AppendOnlyScope &operator=(const AppendOnlyScope &) = delete;
+
+private:
+    dbmanage::Table &m_table;
+    QString m_filter;
+    bool m_filtered;
 };
 
 // The text of the error that stopped a posting.
@@ -646,12 +688,12 @@ PostResult FlightClosing::PostFlight(Limits limits, Interaction interaction)
         try {
             if (openedWork && work.isActive())
                 work.close();
-            if (pilotWas.isValid() && pilots.isActive() && !pilots.isEditing())
-                pilots.locate({u"Pilot_No"_s}, {pilotWas});
-            if (aircraftWas.isValid() && aircraft.isActive() && !aircraft.isEditing())
-                aircraft.locate({u"Acft_No"_s}, {aircraftWas});
-            if (flights.isActive())
-                flights.refresh();
+            for (const auto &[table, key, was] :
+                 {std::tuple{&pilots, u"Pilot_No"_s, pilotWas}, std::tuple{&aircraft, u"Acft_No"_s, aircraftWas}}) {
+                if (was.isValid() && table->isActive() && !table->isEditing()
+                    && (table->recNo() < 0 || (*table)[key].value() != was))
+                    table->locate({key}, {was});
+            }
         } catch (const std::exception &) {
         }
     });
@@ -699,7 +741,7 @@ FlightClosing::Collected FlightClosing::collect(Limits limits, Interaction inter
     flights.checkBrowseMode();
     legs.checkBrowseMode();
     Collected c;
-    c.flight = recordValues(flights);
+    c.flight = recordValues(flights, Fields::All);
     const QString flightNo = c.flight.value(u"Flight_No"_s).toString().trimmed();
     if (c.flight.value(u"Closed"_s).toBool())
         throw Check(u"Flight # %1 is already closed."_s.arg(flightNo));
@@ -838,6 +880,19 @@ FlightClosing::Collected FlightClosing::collect(Limits limits, Interaction inter
 
 // --- post flight: the one transaction -----------------------------------------------------------
 
+// Rows of the pilot tables are written with their pilot's key; the pilot list only has to
+// stand on some pilot for the tables' insert guard. Moving it to each crew member would read
+// that member's logbook and other lists again for every row written.
+void FlightClosing::underPilot(const QString &pilotNo)
+{
+    dbmanage::Table &pilots = requireTable(m_dm, kPilots);
+    if (!pilots.isActive())
+        pilots.open();
+    if (pilots.recNo() >= 0 && !pilots[u"Pilot_No"_s].asString().trimmed().isEmpty())
+        return;
+    locateMaster(kPilots, u"Pilot_No"_s, pilotNo);
+}
+
 void FlightClosing::locateMaster(const QString &component, const QString &keyField, const QString &key)
 {
     dbmanage::Table &t = requireTable(m_dm, component);
@@ -863,13 +918,18 @@ void FlightClosing::post(const Collected &c)
     dbmanage::Table &squawks = requireTable(m_dm, kSquawks);
     dbmanage::Table &pilots = requireTable(m_dm, kPilots);
     dbmanage::Table &aircraft = requireTable(m_dm, kAircraft);
-    for (dbmanage::Table *t : {&pilots, &aircraft}) {
-        // The lists move during the closing; what the user typed there is kept first.
+    for (dbmanage::Table *t : {&pilots, &aircraft, &shifts, &logbook, &perDiem, &acftLog, &squawks, &work}) {
+        // The lists move or are written during the closing; what the user typed there is kept
+        // first.
         if (t->isEditing()) {
             m_dm.ClearStickyEdit(*t);
             t->post();
         }
     }
+    std::vector<std::unique_ptr<AppendOnlyScope>> appendOnly;
+    // The logbook takes a row for every crew seat of every leg; the other lists a few.
+    if (logbook.isActive())
+        appendOnly.push_back(std::make_unique<AppendOnlyScope>(logbook, u"Pilot_No"_s));
     const Values &f = c.flight;
     const QString logNo = f.value(u"Log_No"_s).toString().trimmed();
     const QString acftNo = f.value(u"Acft_No"_s).toString().trimmed();
@@ -888,7 +948,7 @@ void FlightClosing::post(const Collected &c)
         for (const DutyPeriod &d : c.duties) {
             if (d.state != DutyPeriod::Complete)
                 continue;
-            locateMaster(kPilots, u"Pilot_No"_s, d.pilotNo);
+            underPilot(d.pilotNo);
             if (!m_dm.InsertRecord(kShifts))
                 throw AbortError();
             shifts[u"Pilot_No"_s].setValue(d.pilotNo);
@@ -932,7 +992,7 @@ void FlightClosing::post(const Collected &c)
                 const QString pilotNo = v.value(p.crewField).toString().trimmed();
                 if (pilotNo.isEmpty())
                     continue;
-                locateMaster(kPilots, u"Pilot_No"_s, pilotNo);
+                underPilot(pilotNo);
                 if (!m_dm.InsertRecord(kLogbook))
                     throw AbortError();
                 const auto put
@@ -1036,7 +1096,7 @@ void FlightClosing::post(const Collected &c)
                                             u"PD_Intl_Hrs"_s, u"PD_Flt_Hrs"_s,  u"PD_NonFlt_Hrs"_s, u"PD_Tot_Ov"_s,
                                             u"PD_Day_Pay"_s,  u"PD_Tot_Pay"_s};
             for (const Values &line : m_perDiem.lines()) {
-                locateMaster(kPilots, u"Pilot_No"_s, line.value(u"Pilot_No"_s).toString().trimmed());
+                underPilot(line.value(u"Pilot_No"_s).toString().trimmed());
                 if (!m_dm.InsertRecord(kPerDiem))
                     throw AbortError();
                 for (const QString &name : copied)
@@ -1054,10 +1114,16 @@ void FlightClosing::post(const Collected &c)
         }
 
         status(u"Posting VOR check..."_s);
-        if (work.locate({u"Acft_No"_s}, {acftNo}) && m_dm.TryEdit(&work, 2, core::Tell::Quiet)) {
-            const QDate flightCheck = f.value(u"VC_Date"_s).toDate();
+        // Only a check of the flight that is not older than the aircraft's replaces it; the
+        // aircraft is not written otherwise. Judged again under the record's lock.
+        const QDate flightCheck = f.value(u"VC_Date"_s).toDate();
+        const auto replaces = [&] {
             const QDate aircraftCheck = work[u"VC_Date"_s].isNull() ? QDate() : work[u"VC_Date"_s].asDate();
-            if (flightCheck.isValid() && (!aircraftCheck.isValid() || flightCheck >= aircraftCheck)) {
+            return flightCheck.isValid() && (!aircraftCheck.isValid() || flightCheck >= aircraftCheck);
+        };
+        if (flightCheck.isValid() && work.locate({u"Acft_No"_s}, {acftNo}) && replaces()
+            && m_dm.TryEdit(&work, 2, core::Tell::Quiet)) {
+            if (replaces()) {
                 for (const QString &name : {u"VC_Date"_s, u"VC_Facility"_s, u"VC_Type"_s, u"VC_Nav1_ER"_s,
                                             u"VC_Nav1_IR"_s, u"VC_Nav2_ER"_s, u"VC_Nav2_IR"_s})
                     work[name].setValue(f.value(name));

@@ -175,6 +175,7 @@ private:
     void post(const Collected &c);
     void postSquawk(const QHash<QString, QVariant> &flight);
     void locateMaster(const QString &component, const QString &keyField, const QString &key);
+    void underPilot(const QString &pilotNo);
     QStringList sequence(const QString &acftNo, bool closed, bool newestFirst, bool withAcft);
     void updateChain(const QString &acftNo, bool times);
     bool currentFlight(QString &logNo, QString &acftNo, QString &flightNo, bool &closed) const;
