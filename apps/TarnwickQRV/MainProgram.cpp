@@ -1,6 +1,8 @@
 #include "apps/TarnwickQRV/MainProgram.h"
+
 #include "aircraft/AircraftRules.h"
 #include "apps/common/ProgramUi.h"
+#include "apps/TarnwickQRV/ClosingWiring.h"
 
 #include "base/version/Version.h"
 #include "core/datamodule/TdmOps.h"
@@ -12,6 +14,7 @@
 #include "core/options/OptionsRecord.h"
 #include "core/startup/StartupFolders.h"
 #include "dbmanage/engine/EngineError.h"
+#include "flights/closing/FlightClosing.h"
 #include "flights/FlightLogs.h"
 #include "flights/LegTimes.h"
 #include "pilots/PilotRules.h"
@@ -73,6 +76,7 @@ int RunMainProgram(int argc, char **argv)
     main.SetAutoAdjustSink([&legTimes](const core::mainwindow::AutoAdjustToggles &t) {
         legTimes.SetChaining({t.legDates, t.legAirports, t.legMeters});
     });
+    const auto flightClosing = MakeFlightClosing(dm, options, flightLogs, pilotRules, aircraftRules, main);
     QObject::connect(&instance, &core::mainwindow::SingleInstance::activationRequested, &main,
                      [&main] { core::mainwindow::raiseProgramWindow(&main); });
     banner->SetProgress(100);
