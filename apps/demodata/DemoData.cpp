@@ -1,6 +1,7 @@
 #include "apps/demodata/DemoData.h"
 
 #include "apps/demodata/DemoClosing.h"
+#include "apps/demodata/DemoDuty.h"
 
 #include "base/files/FileHelpers.h"
 #include "calc/CalendarPeriods.h"
@@ -13,6 +14,7 @@
 #include "dbmanage/engine/Table.h"
 #include "flights/FlightLogs.h"
 #include "flights/LegTimes.h"
+#include "pilots/DutyRules.h"
 #include "pilots/PilotRules.h"
 
 #include <QDir>
@@ -1081,6 +1083,7 @@ void writeDemoRecords(const QString &dataFolder, const QString &programFolder,
     flights::LegTimeRules legTimes(dm, options);
     flights::FlightLogRules flightLogs(dm, options, legTimes);
     pilots::PilotRules pilotRules(dm, options);
+    pilots::DutyRules dutyRules(dm, options, pilotRules);
     dm.ConnectOps(dataFolder);
 
     // One transaction for everything, the options record made on opening included: a failure
@@ -1105,6 +1108,8 @@ void writeDemoRecords(const QString &dataFolder, const QString &programFolder,
     writer.writeFlights();
     say(u"Writing the pilots' logbooks..."_s);
     writer.writeLogbooks(pilotRules);
+    say(u"Writing the pilots' time sheets and schedules..."_s);
+    writeDemoDuty(dm, dutyRules, dm.localNow().date());
     CloseOlderDemoFlights(dm, options, flightLogs, pilotRules, programFolder, 4, say);
     work.commit();
     dm.CloseOpsTables();
