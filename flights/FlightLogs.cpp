@@ -1,5 +1,6 @@
 #include "flights/FlightLogs.h"
 
+#include "aircraft/MelRules.h"
 #include "base/ini/IniFile.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/EngineError.h"
@@ -239,6 +240,8 @@ void FlightLogRules::installFields()
     addFlightFields();
     addLegFields();
     m_handlers << (*m_flights)[u"Customer_No"_s].onChange.add([this](dbmanage::Field &f) { customerChanged(f); });
+    // A squawk written on a flight is deferred by the same rules as the aircraft's own.
+    aircraft::installMelRules(m_dm, *m_squawks, m_handlers);
     m_fieldsInstalled = true;
 }
 

@@ -1,6 +1,7 @@
 #include "apps/TarnwickQRV/MainProgram.h"
 
 #include "aircraft/AircraftRules.h"
+#include "aircraft/Squawks.h"
 #include "apps/common/ProgramUi.h"
 #include "apps/TarnwickQRV/ClosingWiring.h"
 
@@ -16,6 +17,7 @@
 #include "dbmanage/engine/EngineError.h"
 #include "flights/closing/FlightClosing.h"
 #include "flights/FlightLogs.h"
+#include "flights/FuelPerDiem.h"
 #include "flights/LegTimes.h"
 #include "pilots/DutyRules.h"
 #include "pilots/PilotRules.h"
@@ -72,6 +74,8 @@ int RunMainProgram(int argc, char **argv)
     pilots::PilotRules pilotRules(dm, options);
     pilots::DutyRules dutyRules(dm, options, pilotRules);
     aircraft::AircraftRules aircraftRules(dm, options);
+    aircraft::SquawkRules squawkRules(dm, options, aircraftRules);
+    flights::FuelPerDiemRules fuelPerDiem(dm, options);
     banner->SetProgress(30);
 
     core::mainwindow::TfrmMain main(dm, options, folders, core::startup::MainAliasFile(folders.programFolder));

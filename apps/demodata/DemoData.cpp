@@ -1,4 +1,5 @@
 #include "apps/demodata/DemoData.h"
+#include "apps/demodata/DemoSquawks.h"
 
 #include "apps/demodata/DemoClosing.h"
 #include "apps/demodata/DemoDuty.h"
@@ -1104,6 +1105,7 @@ void writeDemoRecords(const QString &dataFolder, const QString &programFolder,
     writer.writePilots();
     say(u"Writing %1 aircraft..."_s.arg(demoAircraft().size()));
     writer.writeAircraft();
+    WriteDemoSquawks(dm, dm.localNow().date());
     say(u"Writing %1 flights with their legs, passengers and squawks..."_s.arg(demoFlights().size()));
     writer.writeFlights();
     say(u"Writing the pilots' logbooks..."_s);

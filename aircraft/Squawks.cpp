@@ -1,0 +1,575 @@
+#include "aircraft/Squawks.h"
+
+#include "aircraft/AircraftRules.h"
+#include "calc/Moment.h"
+#include "core/options/OptionsRecord.h"
+#include "core/options/RecordText.h"
+#include "dbmanage/engine/EngineError.h"
+#include "dbmanage/engine/Query.h"
+#include "dbmanage/engine/Table.h"
+
+#include <QScopedValueRollback>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace twq::aircraft {
+
+namespace {
+
+const QString kAircraft = u"tblAircraft"_s;
+const QString kSquawks = u"tblSquawk"_s;
+const QString kDMI = u"tblDMI"_s;
+const QString kCarryover = u"tblCarryOver"_s;
+const QString kLockedMessage = u"Record is locked by another user. Try again later."_s;
+
+dbmanage::Table &requireTable(core::TdmOps &dm, const QString &component)
+{
+    dbmanage::Table *t = dm.table(component);
+    if (!t)
+        core::throwNotAComponent(component);
+    return *t;
+}
+
+void cancelQuietly(dbmanage::Dataset &ds)
+{
+    try {
+        ds.cancel();
+    } catch (...) {
+    }
+}
+
+// A stored date that means something: the empty date (day zero) is no date.
+bool isDate(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    const QDate d = v.toDate();
+    return d.isValid() && d > calc::dayZero();
+}
+
+QDate dateOf(const QVariant &v)
+{
+    return isDate(v) ? v.toDate() : QDate();
+}
+
+bool hasText(const QVariant &v)
+{
+    return v.isValid() && !v.toString().trimmed().isEmpty();
+}
+
+std::optional<double> numberOf(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return v.toDouble();
+}
+
+QChar recordType(DeferralKind kind)
+{
+    return kind == DeferralKind::DMI ? u'D' : u'C';
+}
+
+QString viewSuffix(TMaintView view)
+{
+    switch (view) {
+    case mvNoAction: return u"! empty(%1)"_s;
+    case mvActionPending: return u"empty(%1) .and. empty(WCRec_No)"_s;
+    case mvActionScheduled: return u"empty(%1) .and. (! empty(WCRec_No))"_s;
+    case mvAll: break;
+    }
+    return {};
+}
+
+// Sets the view key of the workstation settings (written back when the module goes).
+void keepView(core::TdmOps &dm, const QString &key, TMaintView view)
+{
+    dm.workstation().setViewSetting(key, int(view));
+}
+
+// Frozen display of a dataset for a scope.
+class FreezeScope
+{
+public:
+    explicit FreezeScope(dbmanage::Dataset &ds) : m_ds(ds) { m_ds.disableControls(); }
+    ~FreezeScope() { m_ds.enableControls(); }
+    FreezeScope(const FreezeScope &) = delete;
+    FreezeScope &operator=(const FreezeScope &) = delete;
+
+private:
+    dbmanage::Dataset &m_ds;
+};
+
+}  // namespace
+
+SquawkRules::SquawkRules(core::TdmOps &dm, core::options::OptionsRecord &options, AircraftRules &aircraft,
+                         QObject *parent)
+    : QObject(parent), m_dm(dm), m_options(options), m_aircraftRules(aircraft)
+{
+    m_aircraft = &requireTable(dm, kAircraft);
+    m_squawks = &requireTable(dm, kSquawks);
+    m_dmis = &requireTable(dm, kDMI);
+    m_carryovers = &requireTable(dm, kCarryover);
+    installSquawkRules();
+    installDeferralRules(*m_dmis, DeferralKind::DMI);
+    installDeferralRules(*m_carryovers, DeferralKind::Carryover);
+    m_squawkView = maintViewFromInt(m_dm.workstation().viewSetting(u"SquawkView"_s));
+    m_dmiView = maintViewFromInt(m_dm.workstation().viewSetting(u"DMIView"_s));
+    m_carryoverView = maintViewFromInt(m_dm.workstation().viewSetting(u"CarryoverView"_s));
+    // Field lists come from the database; the connection goes with this object.
+    connect(&m_dm.adcOps, &dbmanage::Connection::afterConnect, this, &SquawkRules::installFields);
+    if (m_dm.adcOps.isConnected())
+        installFields();
+}
+
+SquawkRules::~SquawkRules() = default;
+
+QString SquawkRules::stamp() const
+{
+    return core::options::commentStamp(m_options.formats(), m_dm.userName, m_dm.localNow());
+}
+
+dbmanage::Table &SquawkRules::deferrals(DeferralKind kind) const
+{
+    return kind == DeferralKind::DMI ? *m_dmis : *m_carryovers;
+}
+
+QString SquawkRules::deferralComponent(DeferralKind kind)
+{
+    return kind == DeferralKind::DMI ? kDMI : kCarryover;
+}
+
+QString SquawkRules::deferralName(DeferralKind kind)
+{
+    return kind == DeferralKind::DMI ? u"DMI"_s : u"Carryover"_s;
+}
+
+bool SquawkRules::noAircraft() const
+{
+    return m_aircraftRules.GetAircraftIsEmpty();
+}
+
+QString SquawkRules::currentAircraft() const
+{
+    return noAircraft() ? QString() : (*m_aircraft)[u"Acft_No"_s].asString();
+}
+
+// --- fields -------------------------------------------------------------------------------------
+
+void SquawkRules::installFields()
+{
+    if (m_fieldsInstalled)
+        return;
+    for (dbmanage::Table *t : {m_squawks, m_dmis, m_carryovers}) {
+        if (t->isActive())
+            throw core::DataModuleError(u"The squawk rules must be installed before the squawk tables open."_s);
+        t->addCalculatedField({u"Status"_s, dbmanage::FieldType::Character, 10, 0});
+    }
+    installMelRules(m_dm, *m_squawks, m_handlers);
+    // The captions the lists and reports show.
+    const auto label = [](dbmanage::Table &t, const QList<std::pair<QString, QString>> &labels) {
+        for (const auto &[field, text] : labels)
+            if (dbmanage::Field *f = t.findField(field))
+                f->displayLabel = text;
+    };
+    label(*m_squawks, {{u"RecordNo"_s, u"#"_s},
+                       {u"Squawk_No"_s, u"Squawk #"_s},
+                       {u"Date_Noted"_s, u"Reported"_s},
+                       {u"Description"_s, u"Problem Description"_s},
+                       {u"MEL_Category"_s, u"MEL"_s},
+                       {u"MEL_Due_Date"_s, u"MEL Due Date"_s},
+                       {u"MEL_Due_Hrs"_s, u"MEL Due Hrs"_s},
+                       {u"MEL_FDays_Rem"_s, u"MEL Flt Days Rem"_s},
+                       {u"Date_Corrected"_s, u"Returned to Service"_s},
+                       {u"Action"_s, u"Corrective Action"_s}});
+    for (DeferralKind kind : {DeferralKind::DMI, DeferralKind::Carryover})
+        label(deferrals(kind), {{u"Record_No"_s, kind == DeferralKind::DMI ? u"DMI #"_s : u"Carryover No"_s},
+                                {u"Log_Sheet"_s, u"Log Sheet"_s},
+                                {u"Date_Reported"_s, u"Reported"_s},
+                                {u"Description"_s, u"Problem Description"_s},
+                                {u"Date_Due"_s, u"Due"_s},
+                                {u"Date_Closed"_s, u"Closed"_s},
+                                {u"Corrective_Action"_s, u"Corrective Action"_s}});
+    m_fieldsInstalled = true;
+}
+
+// --- squawks ------------------------------------------------------------------------------------
+
+void SquawkRules::installSquawkRules()
+{
+    m_handlers << m_squawks->beforeInsert.add([this](dbmanage::Dataset &) {
+        // Closing a flight names the aircraft itself; everything else adds to the one shown.
+        if (!m_dm.insertAllowed(kSquawks) || (noAircraft() && !m_dm.closingFlight))
+            throw AbortError();
+    });
+    m_handlers << m_squawks->afterInsert.add([this](dbmanage::Dataset &ds) { squawkDefaults(ds); });
+    m_handlers << m_squawks->beforePost.add([](dbmanage::Dataset &ds) {
+        dbmanage::Field &number = ds[u"Squawk_No"_s];
+        if (number.asString().trimmed().isEmpty())
+            number.setValue(SquawkNumberFor(ds[u"Flight_No"_s].asString(), ds[u"Seq_No"_s].asString()));
+    });
+    m_handlers << m_squawks->beforePost.add([this](dbmanage::Dataset &ds) {
+        m_postedFlightDays = ds[u"MEL_DH"_s].asString().trimmed().toUpper() == QString(MelFlightDays);
+        m_postedAcftNo = ds[u"Acft_No"_s].asString();
+    });
+    m_handlers << m_squawks->afterPost.add([this](dbmanage::Dataset &ds) { afterSquawkPost(ds); });
+    m_handlers << m_squawks->onCalcFields.add([](dbmanage::Dataset &ds) {
+        ds[u"Status"_s].setValue(
+            deferralStatus(isDate(ds[u"Date_Corrected"_s].value()), hasText(ds[u"WCRec_No"_s].value())));
+    });
+}
+
+void SquawkRules::squawkDefaults(dbmanage::Dataset &ds)
+{
+    const auto set = [&ds](const QString &name, const QVariant &value) { ds[name].setValue(value); };
+    // The defaults are what the user starts from; no deadline rule runs on them.
+    const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
+    const QString acftNo = currentAircraft();
+    set(u"Rec_No"_s, m_dm.NewRecordKey());
+    set(u"Acft_No"_s, acftNo);
+    const dbmanage::Field &afHrs = (*m_aircraft)[u"AF_Hrs"_s];
+    set(u"Hours_Noted"_s, acftNo.isEmpty() || afHrs.isNull() ? QVariant() : QVariant(afHrs.asFloat()));
+    set(u"Date_Noted"_s, m_dm.localNow().date());
+    set(u"MEL_Category"_s, u"-"_s);
+    set(u"MEL_DH"_s, QString(MelDays));
+    set(u"RecordNo"_s, acftNo.isEmpty() ? 1 : NextSquawkNumber(acftNo));
+}
+
+void SquawkRules::afterSquawkPost(dbmanage::Dataset &)
+{
+    const bool flightDays = m_postedFlightDays;
+    m_postedFlightDays = false;
+    // Closing counts the flight days once, at its end; renumbering changes no deadline.
+    if (flightDays && !m_dm.closingFlight && !m_dm.batchMode && !m_postedAcftNo.trimmed().isEmpty())
+        m_aircraftRules.UpdateMELFlightDays(m_postedAcftNo);
+}
+
+int SquawkRules::NextSquawkNumber(const QString &acftNo) const
+{
+    // Straight from the table: the list's view may hide the highest number.
+    dbmanage::Query q(&m_dm.adcOps);
+    q.setSql(u"SELECT MAX(\"RecordNo\") AS Highest FROM %1 WHERE \"Acft_No\" = :AcftNo"_s.arg(
+        dbmanage::quoteIdentifier(m_squawks->tableName())));
+    q.setParam(u"AcftNo"_s, acftNo, dbmanage::ParamType::String);
+    q.open();
+    const dbmanage::Field &highest = q[u"Highest"_s];
+    return highest.isNull() ? 1 : int(highest.asInteger()) + 1;
+}
+
+QString SquawkRules::SquawkNumberFor(const QString &flightNo, const QString &seqNo)
+{
+    const QString number = flightNo.trimmed() + u"-"_s + seqNo.trimmed();
+    return number == u"-"_s ? u"Shop"_s : number;
+}
+
+bool SquawkRules::NewSquawk()
+{
+    if (noAircraft() || !m_squawks->isActive())
+        return false;
+    try {
+        m_squawks->checkBrowseMode();
+        return m_dm.InsertRecord(kSquawks);
+    } catch (const core::DataModuleError &e) {
+        cancelQuietly(*m_squawks);
+        m_dm.reportError(e.message());
+    } catch (const dbmanage::EngineError &e) {
+        cancelQuietly(*m_squawks);
+        m_dm.reportError(e.message());
+    }
+    return false;
+}
+
+void SquawkRules::PostFlightSquawk(dbmanage::Dataset &flightSquawk, const QString &acftNo, const QString &flightNo,
+                                   std::optional<double> airframeHours)
+{
+    if (acftNo.trimmed().isEmpty())
+        throw core::DataModuleError(u"The flight has no aircraft to post its squawks to."_s);
+    if (!m_squawks->isActive())
+        m_squawks->open();
+    m_squawks->checkBrowseMode();
+    if (!m_dm.InsertRecord(kSquawks))
+        throw core::DataModuleError(u"The squawk could not be added to the aircraft."_s);
+    try {
+        dbmanage::Table &s = *m_squawks;
+        // Taken as written on the flight: no rule recomputes the deadline from the copies.
+        const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
+        const auto copy = [&](const QString &name) { s[name].setValue(flightSquawk[name].value()); };
+        s[u"Acft_No"_s].setValue(acftNo);
+        s[u"RecordNo"_s].setValue(NextSquawkNumber(acftNo));
+        for (const QString &name :
+             {u"Seq_No"_s, u"Log_No"_s, u"Leg"_s, u"Date_Noted"_s, u"Description"_s, u"MEL_Category"_s,
+              u"MEL_Interval"_s, u"MEL_DH"_s, u"MEL_Due_Date"_s, u"MEL_Due_Hrs"_s, u"Date_Corrected"_s, u"Action"_s,
+              u"Pilot_No"_s, u"ATA"_s, u"Mechanic"_s})
+            copy(name);
+        if (!flightSquawk[u"Squawk_No"_s].asString().trimmed().isEmpty())
+            copy(u"Squawk_No"_s);
+        s[u"Flight_No"_s].setValue(flightNo);
+        s[u"Hours_Noted"_s].setValue(airframeHours ? QVariant(*airframeHours) : QVariant());
+        s.post();
+        if (!m_dm.TryEdit(&flightSquawk, 2, core::Tell::Quiet))
+            throw dbmanage::EngineError(dbmanage::ErrorCode::RecordLocked, kLockedMessage);
+        flightSquawk[u"Posted"_s].setValue(true);
+        flightSquawk.post();
+    } catch (...) {
+        cancelQuietly(*m_squawks);
+        cancelQuietly(flightSquawk);
+        throw;
+    }
+}
+
+// --- resolving ----------------------------------------------------------------------------------
+
+namespace {
+
+void putOnTop(dbmanage::Field &memo, const QString &line)
+{
+    const QString old = memo.asString();
+    memo.setValue(old.isEmpty() ? line : line + u"\n"_s + old);
+}
+
+}  // namespace
+
+bool SquawkRules::ResolveSquawk(const QString &text, const QDate &date)
+{
+    if (!m_squawks->isEditing() || !date.isValid())
+        return false;
+    dbmanage::Table &s = *m_squawks;
+    s[u"Date_Corrected"_s].setValue(date);
+    putOnTop(s[u"Action"_s], u"%1 -- Squawk Resolved - %2"_s.arg(stamp(), text));
+    s[u"WCRec_No"_s].clear();
+    return true;
+}
+
+bool SquawkRules::ResolveDMICO(dbmanage::Table &table, const QString &text, const QDate &date)
+{
+    if (!table.isEditing() || !date.isValid())
+        return false;
+    const DeferralKind kind = &table == m_carryovers ? DeferralKind::Carryover : DeferralKind::DMI;
+    table[u"Date_Closed"_s].setValue(date);
+    putOnTop(table[u"Corrective_Action"_s], u"%1 -- %2 Resolved - %3"_s.arg(stamp(), deferralName(kind), text));
+    return true;
+}
+
+// --- renumbering --------------------------------------------------------------------------------
+
+bool SquawkRules::RenumberSquawks()
+{
+    dbmanage::Table &s = *m_squawks;
+    if (noAircraft() || !s.isActive())
+        return false;
+    try {
+        s.checkBrowseMode();
+    } catch (const std::exception &) {
+        // The post's own handlers said why.
+        return false;
+    }
+    const QString index = s.indexName();
+    const bool filtered = s.filtered();
+    const QVariant currentKey = s.isEmpty() ? QVariant() : s[u"Rec_No"_s].value();
+
+    core::TdmOps::BusyScope busy(m_dm);
+    const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
+    const QScopedValueRollback<bool> sticky(m_dm.stickyEditSuspended, true);
+    bool ok = true;
+    QString failure;
+    {
+        FreezeScope frozen(s);
+        try {
+            // Every squawk of the aircraft, in the order they were made.
+            s.setFiltered(false);
+            s.setIndexName(u"BYCREATIONORDER"_s);
+            dbmanage::UnitOfWork work(*s.connection());
+            int number = 0;
+            for (s.first(); !s.eof(); s.next()) {
+                ++number;
+                const dbmanage::Field &recordNo = s[u"RecordNo"_s];
+                if (!recordNo.isNull() && recordNo.asInteger() == number)
+                    continue;
+                if (!m_dm.TryEdit(&s, 2, core::Tell::Quiet))
+                    throw dbmanage::EngineError(dbmanage::ErrorCode::RecordLocked, kLockedMessage);
+                s[u"RecordNo"_s].setValue(number);
+                s.post();
+            }
+            work.commit();
+        } catch (const twq::Error &e) {
+            cancelQuietly(s);
+            failure = e.message();
+            ok = false;
+        } catch (const AbortError &) {
+            cancelQuietly(s);
+            ok = false;
+        }
+        try {
+            s.setIndexName(index);
+            s.setFiltered(filtered);
+            if (currentKey.isValid())
+                s.locate({u"Rec_No"_s}, {currentKey});
+        } catch (const dbmanage::EngineError &e) {
+            if (failure.isEmpty())
+                failure = e.message();
+        }
+    }
+    if (!failure.isEmpty())
+        m_dm.reportError(failure);
+    return ok;
+}
+
+// --- DMIs and carry-overs -----------------------------------------------------------------------
+
+void SquawkRules::installDeferralRules(dbmanage::Table &table, DeferralKind kind)
+{
+    const QString component = deferralComponent(kind);
+    m_handlers << table.beforeInsert.add([this, component](dbmanage::Dataset &) {
+        if (!m_dm.insertAllowed(component) || noAircraft())
+            throw AbortError();
+    });
+    m_handlers << table.afterInsert.add([this, kind](dbmanage::Dataset &ds) {
+        ds[u"Rec_No"_s].setValue(m_dm.NewRecordKey());
+        ds[u"Acft_No"_s].setValue(currentAircraft());
+        ds[u"Record_Type"_s].setValue(QString(recordType(kind)));
+        ds[u"Date_Reported"_s].setValue(m_dm.localNow().date());
+    });
+    m_handlers << table.onCalcFields.add([](dbmanage::Dataset &ds) {
+        ds[u"Status"_s].setValue(
+            deferralStatus(isDate(ds[u"Date_Closed"_s].value()), hasText(ds[u"WCRec_No"_s].value())));
+    });
+}
+
+bool SquawkRules::NewDeferral(DeferralKind kind)
+{
+    dbmanage::Table &table = deferrals(kind);
+    if (noAircraft() || !table.isActive())
+        return false;
+    try {
+        table.checkBrowseMode();
+        return m_dm.InsertRecord(deferralComponent(kind));
+    } catch (const core::DataModuleError &e) {
+        cancelQuietly(table);
+        m_dm.reportError(e.message());
+    } catch (const dbmanage::EngineError &e) {
+        cancelQuietly(table);
+        m_dm.reportError(e.message());
+    }
+    return false;
+}
+
+bool SquawkRules::CreateDeferralFromSquawk(DeferralKind kind)
+{
+    dbmanage::Table &s = *m_squawks;
+    if (noAircraft() || !s.isActive() || s.isEmpty())
+        return false;
+    try {
+        s.checkBrowseMode();
+    } catch (const twq::Error &e) {
+        m_dm.reportError(e.message());
+        return false;
+    } catch (const AbortError &) {
+        return false;
+    }
+    if (s.recNo() < 0)
+        return false;
+    const QVariant squawkNo = s[u"Squawk_No"_s].value();
+    const QVariant noted = s[u"Date_Noted"_s].value();
+    const QVariant description = s[u"Description"_s].value();
+    const QVariant due = s[u"MEL_Due_Date"_s].value();
+    if (!NewDeferral(kind))
+        return false;
+    dbmanage::Table &d = deferrals(kind);
+    try {
+        d[u"Log_Sheet"_s].setValue(squawkNo);
+        d[u"Date_Reported"_s].setValue(isDate(noted) ? noted : QVariant());
+        d[u"Description"_s].setValue(description);
+        d[u"Date_Due"_s].setValue(isDate(due) ? due : QVariant());
+    } catch (const twq::Error &e) {
+        cancelQuietly(d);
+        m_dm.reportError(e.message());
+        return false;
+    }
+    return true;
+}
+
+// --- views --------------------------------------------------------------------------------------
+
+QString SquawkRules::squawkViewFilter(TMaintView view)
+{
+    const QString suffix = viewSuffix(view);
+    return suffix.isEmpty() ? QString() : suffix.arg(u"Date_Corrected"_s);
+}
+
+QString SquawkRules::deferralViewFilter(DeferralKind kind, TMaintView view)
+{
+    const QString base = u"(Record_Type=\"%1\")"_s.arg(recordType(kind));
+    const QString suffix = viewSuffix(view);
+    return suffix.isEmpty() ? base : base + u" .and. ("_s + suffix.arg(u"Date_Closed"_s) + u")"_s;
+}
+
+TMaintView SquawkRules::deferralView(DeferralKind kind) const
+{
+    return kind == DeferralKind::DMI ? m_dmiView : m_carryoverView;
+}
+
+void SquawkRules::applyView(dbmanage::Table &table, const QString &filter)
+{
+    try {
+        table.setFilter(filter);
+        table.setFiltered(!filter.isEmpty());
+    } catch (const twq::Error &e) {
+        m_dm.reportError(e.message());
+    } catch (const AbortError &) {
+    }
+}
+
+void SquawkRules::SetSquawkView(TMaintView view)
+{
+    m_squawkView = maintViewFromInt(int(view));
+    keepView(m_dm, u"SquawkView"_s, m_squawkView);
+    applyView(*m_squawks, squawkViewFilter(m_squawkView));
+    emit squawkViewChanged();
+}
+
+void SquawkRules::SetDeferralView(DeferralKind kind, TMaintView view)
+{
+    const TMaintView v = maintViewFromInt(int(view));
+    (kind == DeferralKind::DMI ? m_dmiView : m_carryoverView) = v;
+    keepView(m_dm, kind == DeferralKind::DMI ? u"DMIView"_s : u"CarryoverView"_s, v);
+    applyView(deferrals(kind), deferralViewFilter(kind, v));
+    emit deferralViewChanged(kind);
+}
+
+void SquawkRules::LoadViews()
+{
+    SetSquawkView(maintViewFromInt(m_dm.workstation().viewSetting(u"SquawkView"_s)));
+    SetDMIView(maintViewFromInt(m_dm.workstation().viewSetting(u"DMIView"_s)));
+    SetCarryoverView(maintViewFromInt(m_dm.workstation().viewSetting(u"CarryoverView"_s)));
+}
+
+// --- listed rows --------------------------------------------------------------------------------
+
+bool SquawkRules::SquawkOverdueAt(const dbmanage::Dataset &squawks, int row) const
+{
+    if (row < 0 || row >= squawks.recordCount())
+        return false;
+    const auto at = [&](const QString &name) { return squawks.valueAt(row, squawks.fieldByName(name)); };
+    SquawkDeadline d;
+    d.corrected = isDate(at(u"Date_Corrected"_s));
+    const QString unit = at(u"MEL_DH"_s).toString().trimmed();
+    d.unit = unit.isEmpty() ? QChar() : unit.at(0);
+    d.dueDate = dateOf(at(u"MEL_Due_Date"_s));
+    d.dueHours = numberOf(at(u"MEL_Due_Hrs"_s));
+    const std::optional<double> left = numberOf(at(u"MEL_FDays_Rem"_s));
+    if (left)
+        d.flightDaysLeft = int(*left);
+    std::optional<double> afHours;
+    if (!noAircraft())
+        afHours = numberOf((*m_aircraft)[u"AF_Hrs"_s].value());
+    return melOverdue(d, m_dm.localNow().date(), afHours);
+}
+
+bool SquawkRules::DeferralOverdueAt(const dbmanage::Dataset &deferrals, int row) const
+{
+    if (row < 0 || row >= deferrals.recordCount())
+        return false;
+    const auto at = [&](const QString &name) { return deferrals.valueAt(row, deferrals.fieldByName(name)); };
+    return dueDateOverdue(isDate(at(u"Date_Closed"_s)), dateOf(at(u"Date_Due"_s)), m_dm.localNow().date());
+}
+
+}  // namespace twq::aircraft

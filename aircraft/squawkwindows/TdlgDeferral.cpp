@@ -1,0 +1,72 @@
+#include "aircraft/squawkwindows/TdlgDeferral.h"
+
+#include "core/datamodule/TdmOps.h"
+#include "core/datamodule_ui/RecordControls.h"
+#include "core/dataui/FieldLink.h"
+#include "core/helpers/Messages.h"
+#include "core/login/Permissions.h"
+#include "dbmanage/engine/Table.h"
+
+#include "ui_TdlgDeferral.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace twq::aircraft::squawkwindows {
+
+TdlgDeferral::TdlgDeferral(core::TdmOps &dm, SquawkRules &rules, DeferralKind kind, PermissionCheck permission,
+                           QWidget *parent)
+    : RecordDialog(dm, rules.deferrals(kind), parent),
+      m_ui(std::make_unique<Ui::TdlgDeferral>()),
+      m_rules(rules),
+      m_kind(kind),
+      m_permission(std::move(permission))
+{
+    m_ui->setupUi(this);
+    const bool dmi = kind == DeferralKind::DMI;
+    setObjectName(dmi ? u"dlgDMI"_s : u"dlgCarryover"_s);
+    setWindowTitle(dmi ? tr("Deferred Maintenance Item") : tr("Carryover"));
+    m_ui->lblRecordNo->setText(dmi ? tr("DMI No.") : tr("Carryover No."));
+    dbmanage::Table &table = rules.deferrals(kind);
+    const QList<core::dataui::FieldLink *> links = findChildren<core::dataui::FieldLink *>();
+    for (core::dataui::FieldLink *link : links) {
+        const QString field = link->widget()->property("dataField").toString();
+        if (!field.isEmpty())
+            link->bind(&table, field);
+        connect(link, &core::dataui::FieldLink::writeRefused, this,
+                [](const QString &message) { core::helpers::error(message); });
+    }
+    core::datamodule_ui::RecordControls::attachToAll(this, dm);
+    QPalette overdue = m_ui->lblOverdue->palette();
+    overdue.setColor(QPalette::WindowText, Qt::red);
+    m_ui->lblOverdue->setPalette(overdue);
+    QFont bold = m_ui->lblOverdue->font();
+    bold.setBold(true);
+    m_ui->lblOverdue->setFont(bold);
+    setButtons(m_ui->btnFirst, m_ui->btnSecond, m_ui->btnThird);
+}
+
+TdlgDeferral::~TdlgDeferral() = default;
+
+bool TdlgDeferral::mayEdit()
+{
+    return m_permission && m_permission(core::login::Permission::ASMod);
+}
+
+bool TdlgDeferral::mayInsert()
+{
+    return m_permission && m_permission(core::login::Permission::ASIns);
+}
+
+bool TdlgDeferral::insertRecord()
+{
+    return m_rules.NewDeferral(m_kind);
+}
+
+void TdlgDeferral::updateState()
+{
+    const dbmanage::Dataset &ds = dataset();
+    const bool overdue = ds.isActive() && !ds.isEditing() && m_rules.DeferralOverdueAt(ds, ds.recNo());
+    m_ui->lblOverdue->setText(overdue ? tr("Past its due date and still open.") : QString());
+}
+
+}  // namespace twq::aircraft::squawkwindows

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "aircraft/squawkwindows/RecordDialog.h"
+
+#include <memory>
+
+namespace Ui {
+class TdlgSquawk;
+}
+namespace twq::dbmanage {
+class Table;
+}
+namespace twq::core::options {
+class OptionsRecord;
+}
+namespace twq::aircraft {
+class SquawkRules;
+}
+
+namespace twq::aircraft::squawkwindows {
+
+// The squawk dialog ("Squawk Record: <tail>") on the current record of a squawk table: the
+// aircraft's squawks, or the squawks of a flight log.
+//
+// Aircraft squawks are edited under ASMod and added under ASIns (SquawkRules::NewSquawk).
+// Flight squawks need FlMod for both; their hours, ATA, mechanic, corrective action and
+// returned-to-service date are read-only, the "Posted" box shows, and a posted one is not
+// edited here ("Posted squawks must be edited from the Aircraft Records window."). Their "New"
+// is the flight log window's (a squawk on its current leg), handed in as `insertFlightSquawk`.
+class TdlgSquawk : public RecordDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(TdlgSquawk)
+
+public:
+    enum class Kind { Aircraft, Flight };
+
+    // Aircraft squawks: tblSquawk of the module, added through `rules`.
+    TdlgSquawk(core::TdmOps &dm, core::options::OptionsRecord &options, SquawkRules &rules, PermissionCheck permission,
+               QWidget *parent = nullptr);
+    // Flight squawks: tblFltSqk of the module, added by `insertFlightSquawk`. `rules` gives the
+    // overdue test.
+    TdlgSquawk(core::TdmOps &dm, core::options::OptionsRecord &options, SquawkRules &rules, PermissionCheck permission,
+               std::function<bool()> insertFlightSquawk, QWidget *parent = nullptr);
+    ~TdlgSquawk() override;
+
+    Kind kind() const { return m_kind; }
+    // The caption's tail number.
+    void setTailNumber(const QString &tail);
+
+protected:
+    bool mayEdit() override;
+    bool mayInsert() override;
+    bool insertRecord() override;
+    void updateState() override;
+
+private:
+    TdlgSquawk(core::TdmOps &dm, core::options::OptionsRecord &options, SquawkRules &rules, PermissionCheck permission,
+               Kind kind, std::function<bool()> insertFlightSquawk, QWidget *parent);
+    void fillChoices();
+    void bindFields(dbmanage::Table &table);
+
+    std::unique_ptr<Ui::TdlgSquawk> m_ui;
+    SquawkRules &m_rules;
+    PermissionCheck m_permission;
+    Kind m_kind;
+    std::function<bool()> m_insertFlightSquawk;
+};
+
+}  // namespace twq::aircraft::squawkwindows
