@@ -8,6 +8,7 @@
 // Options: --close-runs N (default 5).
 
 #include "aircraft/AircraftRules.h"
+#include "aircraft/Squawks.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/login/UserSession.h"
 #include "core/options/OptionsRecord.h"
@@ -18,7 +19,9 @@
 #include "dbmanage/scripts/ScriptStore.h"
 #include "flights/closing/FlightClosing.h"
 #include "flights/FlightLogs.h"
+#include "flights/FuelPerDiem.h"
 #include "flights/LegTimes.h"
+#include "pilots/DutyRules.h"
 #include "pilots/PilotRules.h"
 
 #include <QCoreApplication>
@@ -110,7 +113,10 @@ struct Session
     std::unique_ptr<twq::flights::LegTimeRules> legTimes;
     std::unique_ptr<twq::flights::FlightLogRules> flights;
     std::unique_ptr<twq::pilots::PilotRules> pilots;
+    std::unique_ptr<twq::pilots::DutyRules> duty;
     std::unique_ptr<twq::aircraft::AircraftRules> aircraft;
+    std::unique_ptr<twq::aircraft::SquawkRules> squawks;
+    std::unique_ptr<twq::flights::FuelPerDiemRules> perDiem;
     std::unique_ptr<twq::core::login::UserSession> user;
     std::unique_ptr<closing::FlightClosing> closing;
 
@@ -128,10 +134,14 @@ struct Session
         legTimes->SetChaining({false, false, false});
         flights = std::make_unique<twq::flights::FlightLogRules>(*dm, *options, *legTimes);
         pilots = std::make_unique<twq::pilots::PilotRules>(*dm, *options);
+        duty = std::make_unique<twq::pilots::DutyRules>(*dm, *options, *pilots);
         aircraft = std::make_unique<twq::aircraft::AircraftRules>(*dm, *options);
+        squawks = std::make_unique<twq::aircraft::SquawkRules>(*dm, *options, *aircraft);
+        perDiem = std::make_unique<twq::flights::FuelPerDiemRules>(*dm, *options);
         user = std::make_unique<twq::core::login::UserSession>(ui);
         user->setUnrestricted();
-        closing = std::make_unique<closing::FlightClosing>(*dm, *options, *flights, *pilots, *aircraft, *user);
+        closing = std::make_unique<closing::FlightClosing>(*dm, *options, *flights, *perDiem, *pilots, *aircraft,
+                                                           *squawks, *user);
         closing::ClosingUi answers;
         answers.askYesNo = [](closing::ClosingUi::Box, const QString &) { return true; };
         answers.askOkCancel = [](const QString &) { return true; };
@@ -384,6 +394,12 @@ void rawClose(Raw &raw, const QString &logNo, const QMap<QString, QByteArray> &s
             raw.run(insertSql, b);
         }
     }
+    // Per diem: one row a crew member, with the flight time of every leg.
+    for (const QString &p : kCrew)
+        raw.run("INSERT INTO PDLog (Entry_No, Pilot_No, Log_No, Acft_No, Trip_Date, PD_Dom_Hrs, PD_Intl_Hrs, "
+                "PD_Flt_Hrs, PD_NonFlt_Hrs, PD_Tot_Ov, PD_Tot_Pay, Modified, ModifiedBy) "
+                "VALUES (?,?,?,?,?,0,0,?,0,0,0,?, 'BENCH')",
+                {newKey(), p, logNo, flight[1], flight[3], tenths(flit), now});
     const double hobbsOut = firstLeg[col(u"Hobbs_Out"_s)].toDouble();
     const double hobbsIn = lastLeg[col(u"Hobbs_In"_s)].toDouble();
     const double trip = tenths(hobbsIn - hobbsOut);

@@ -11,6 +11,7 @@
 // for. Exit status 0 when every trial ran and none was partial or corrupt.
 
 #include "aircraft/AircraftRules.h"
+#include "aircraft/Squawks.h"
 #include "apps/demodata/DemoData.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/login/UserSession.h"
@@ -20,7 +21,9 @@
 #include "dbmanage/engine/Table.h"
 #include "flights/closing/FlightClosing.h"
 #include "flights/FlightLogs.h"
+#include "flights/FuelPerDiem.h"
 #include "flights/LegTimes.h"
+#include "pilots/DutyRules.h"
 #include "pilots/PilotRules.h"
 
 #include <QCoreApplication>
@@ -76,6 +79,7 @@ struct Expected
     QString logNo;
     int shifts = 0;
     int logbook = 0;
+    int perDiem = 0;
     int squawks = 0;  // flight squawks, each posted once
 };
 
@@ -88,7 +92,10 @@ struct Session
     std::unique_ptr<twq::flights::LegTimeRules> legTimes;
     std::unique_ptr<twq::flights::FlightLogRules> flights;
     std::unique_ptr<twq::pilots::PilotRules> pilots;
+    std::unique_ptr<twq::pilots::DutyRules> duty;
     std::unique_ptr<twq::aircraft::AircraftRules> aircraft;
+    std::unique_ptr<twq::aircraft::SquawkRules> squawks;
+    std::unique_ptr<twq::flights::FuelPerDiemRules> perDiem;
     std::unique_ptr<twq::core::login::UserSession> user;
     std::unique_ptr<closing::FlightClosing> closing;
 
@@ -107,10 +114,14 @@ struct Session
         legTimes = std::make_unique<twq::flights::LegTimeRules>(*dm, *options);
         flights = std::make_unique<twq::flights::FlightLogRules>(*dm, *options, *legTimes);
         pilots = std::make_unique<twq::pilots::PilotRules>(*dm, *options);
+        duty = std::make_unique<twq::pilots::DutyRules>(*dm, *options, *pilots);
         aircraft = std::make_unique<twq::aircraft::AircraftRules>(*dm, *options);
+        squawks = std::make_unique<twq::aircraft::SquawkRules>(*dm, *options, *aircraft);
+        perDiem = std::make_unique<twq::flights::FuelPerDiemRules>(*dm, *options);
         user = std::make_unique<twq::core::login::UserSession>(ui);
         user->setUnrestricted();
-        closing = std::make_unique<closing::FlightClosing>(*dm, *options, *flights, *pilots, *aircraft, *user);
+        closing = std::make_unique<closing::FlightClosing>(*dm, *options, *flights, *perDiem, *pilots, *aircraft,
+                                                           *squawks, *user);
         dm->ConnectOps(folder);
         if (!dm->OpenOpsTables())
             throw std::runtime_error("the tables could not be opened");
@@ -135,7 +146,7 @@ QVariant scalar(dbmanage::Connection &c, const QString &sql, const QString &logN
 struct Counts
 {
     bool closed = false;
-    int shifts = 0, logbook = 0, acftLog = 0, posted = 0, acftSquawks = 0;
+    int shifts = 0, logbook = 0, perDiem = 0, acftLog = 0, posted = 0, acftSquawks = 0;
     bool totals = false;
 };
 
@@ -147,6 +158,7 @@ Counts count(const QString &folder, const QString &logNo)
     n.closed = scalar(c, u"SELECT COALESCE(Closed, 0) FROM Flight WHERE Log_No = :L"_s, logNo).toBool();
     n.shifts = scalar(c, u"SELECT COUNT(*) FROM ShiftLog WHERE FltLog_No = :L"_s, logNo).toInt();
     n.logbook = scalar(c, u"SELECT COUNT(*) FROM PilotLog WHERE FltLog_No = :L"_s, logNo).toInt();
+    n.perDiem = scalar(c, u"SELECT COUNT(*) FROM PDLog WHERE Log_No = :L"_s, logNo).toInt();
     n.acftLog = scalar(c, u"SELECT COUNT(*) FROM AcftLog WHERE FltLog_No = :L"_s, logNo).toInt();
     n.posted = scalar(c, u"SELECT COUNT(*) FROM Fltsqk WHERE Log_No = :L AND Posted = 1"_s, logNo).toInt();
     n.acftSquawks = scalar(c, u"SELECT COUNT(*) FROM Squawk WHERE Log_No = :L"_s, logNo).toInt();
@@ -178,18 +190,20 @@ bool integrityOk(const QString &folder, QString *detail)
 // their flight squawks marked posted, so that closing again does not post them twice).
 bool consistent(const Counts &n, const Expected &e, QString *detail)
 {
-    *detail = u"closed=%1 shifts=%2 logbook=%3 acftlog=%4 posted=%5 squawks=%6 totals=%7"_s.arg(n.closed)
+    *detail = u"closed=%1 shifts=%2 logbook=%3 perdiem=%8 acftlog=%4 posted=%5 squawks=%6 totals=%7"_s.arg(n.closed)
                   .arg(n.shifts)
                   .arg(n.logbook)
                   .arg(n.acftLog)
                   .arg(n.posted)
                   .arg(n.acftSquawks)
-                  .arg(n.totals);
+                  .arg(n.totals)
+                  .arg(n.perDiem);
     if (n.posted != n.acftSquawks)
         return false;
     if (n.closed)
-        return n.shifts == e.shifts && n.logbook == e.logbook && n.acftLog == 1 && n.posted == e.squawks && n.totals;
-    return n.shifts == 0 && n.logbook == 0 && n.acftLog == 0;
+        return n.shifts == e.shifts && n.logbook == e.logbook && n.perDiem == e.perDiem && n.acftLog == 1
+               && n.posted == e.squawks && n.totals;
+    return n.shifts == 0 && n.logbook == 0 && n.perDiem == 0 && n.acftLog == 0;
 }
 
 // The open flight of the demo folder with the most legs.
@@ -266,6 +280,7 @@ int runTrials(int trials, bool control)
         const Counts n = count(reference, expected.logNo);
         expected.shifts = n.shifts;
         expected.logbook = n.logbook;
+        expected.perDiem = n.perDiem;
         expected.squawks = n.posted;
     }
 

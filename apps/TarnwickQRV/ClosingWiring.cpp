@@ -15,10 +15,11 @@ using flights::closing::ClosingUi;
 
 std::unique_ptr<flights::closing::FlightClosing> MakeFlightClosing(
     core::TdmOps &dm, core::options::OptionsRecord &options, flights::FlightLogRules &flightLogs,
-    pilots::PilotRules &pilotRules, aircraft::AircraftRules &aircraftRules, core::mainwindow::TfrmMain &main)
+    flights::FuelPerDiemRules &perDiem, pilots::PilotRules &pilotRules, aircraft::AircraftRules &aircraftRules,
+    aircraft::SquawkRules &squawkRules, core::mainwindow::TfrmMain &main)
 {
-    auto closing = std::make_unique<flights::closing::FlightClosing>(dm, options, flightLogs, pilotRules, aircraftRules,
-                                                                     main.session());
+    auto closing = std::make_unique<flights::closing::FlightClosing>(dm, options, flightLogs, perDiem, pilotRules,
+                                                                     aircraftRules, squawkRules, main.session());
     ClosingUi ui;
     ui.askYesNo = [](ClosingUi::Box box, const QString &text) {
         const MessageKind kind = box == ClosingUi::Box::Error     ? MessageKind::Error

@@ -13,7 +13,8 @@ class TfrmMain;
 }
 namespace twq::flights {
 class FlightLogRules;
-}
+class FuelPerDiemRules;
+}  // namespace twq::flights
 namespace twq::flights::closing {
 class FlightClosing;
 }
@@ -22,7 +23,8 @@ class PilotRules;
 }
 namespace twq::aircraft {
 class AircraftRules;
-}
+class SquawkRules;
+}  // namespace twq::aircraft
 
 namespace twq::apps {
 
@@ -32,6 +34,7 @@ namespace twq::apps {
 // object returned; it must go before `main` does.
 std::unique_ptr<flights::closing::FlightClosing> MakeFlightClosing(
     core::TdmOps &dm, core::options::OptionsRecord &options, flights::FlightLogRules &flightLogs,
-    pilots::PilotRules &pilotRules, aircraft::AircraftRules &aircraftRules, core::mainwindow::TfrmMain &main);
+    flights::FuelPerDiemRules &perDiem, pilots::PilotRules &pilotRules, aircraft::AircraftRules &aircraftRules,
+    aircraft::SquawkRules &squawkRules, core::mainwindow::TfrmMain &main);
 
 }  // namespace twq::apps

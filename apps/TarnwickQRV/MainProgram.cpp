@@ -82,7 +82,8 @@ int RunMainProgram(int argc, char **argv)
     main.SetAutoAdjustSink([&legTimes](const core::mainwindow::AutoAdjustToggles &t) {
         legTimes.SetChaining({t.legDates, t.legAirports, t.legMeters});
     });
-    const auto flightClosing = MakeFlightClosing(dm, options, flightLogs, pilotRules, aircraftRules, main);
+    const auto flightClosing
+        = MakeFlightClosing(dm, options, flightLogs, fuelPerDiem, pilotRules, aircraftRules, squawkRules, main);
     QObject::connect(&instance, &core::mainwindow::SingleInstance::activationRequested, &main,
                      [&main] { core::mainwindow::raiseProgramWindow(&main); });
     banner->SetProgress(100);

@@ -1,6 +1,7 @@
 #include "apps/demodata/DemoClosing.h"
 
 #include "aircraft/AircraftRules.h"
+#include "aircraft/Squawks.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/login/UserSession.h"
 #include "core/options/OptionsRecord.h"
@@ -8,6 +9,7 @@
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Storage.h"
 #include "flights/closing/FlightClosing.h"
+#include "flights/FuelPerDiem.h"
 
 #include <QList>
 #include <QPair>
@@ -27,9 +29,12 @@ void CloseOlderDemoFlights(core::TdmOps &dm, core::options::OptionsRecord &optio
     // The aircraft rules go on before the tables open, as in the program.
     dm.CloseOpsTables();
     aircraft::AircraftRules aircraftRules(dm, options);
+    aircraft::SquawkRules squawkRules(dm, options, aircraftRules);
+    flights::FuelPerDiemRules perDiem(dm, options);
     core::login::UserSession session;
     session.setUnrestricted();
-    flights::closing::FlightClosing closing(dm, options, flightLogs, pilotRules, aircraftRules, session);
+    flights::closing::FlightClosing closing(dm, options, flightLogs, perDiem, pilotRules, aircraftRules, squawkRules,
+                                            session);
     if (!dm.OpenOpsTables())
         throw DataFolderError(u"Demo data: the tables could not be opened again."_s);
 

@@ -262,7 +262,11 @@ void TestDemoData::flightRulesRan_data()
         << u"SELECT COUNT(*) AS N FROM Flight f WHERE (SELECT COUNT(*) FROM AcftLog a WHERE a.FltLog_No=f.Log_No) <> f.Closed"_s
         << qint64(0) << qint64(0);
     QTest::newRow("a duty shift for each crew member of a closed flight")
-        << u"SELECT COUNT(*) AS N FROM ShiftLog WHERE Type_Of_Duty='FL'"_s << qint64(5) << qint64(5);
+        << u"SELECT COUNT(*) AS N FROM ShiftLog WHERE Type_Of_Duty='FL' AND FltLog_No IN (SELECT Log_No FROM Flight WHERE Closed)"_s
+        << qint64(5) << qint64(5);
+    QTest::newRow("a per-diem row for each crew member of a closed flight")
+        << u"SELECT COUNT(*) AS N FROM PDLog WHERE Log_No IN (SELECT Log_No FROM Flight WHERE Closed)"_s << qint64(5)
+        << qint64(5);
     QTest::newRow("end totals: the start totals and the flight")
         << u"SELECT COUNT(*) AS N FROM Flight f WHERE f.Closed AND ABS(f.E_AF_Hrs - f.S_AF_Hrs -"
            u" (SELECT a.AF_Hrs FROM AcftLog a WHERE a.FltLog_No=f.Log_No)) > 0.05"_s

@@ -1,6 +1,7 @@
 #include "flights/closing/FlightClosing.h"
 
 #include "aircraft/AircraftRules.h"
+#include "aircraft/Squawks.h"
 #include "calc/ElapsedTime.h"
 #include "calc/Moment.h"
 #include "calc/Zones.h"
@@ -8,9 +9,11 @@
 #include "core/login/UserSession.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/EngineError.h"
+#include "dbmanage/engine/MemTable.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
 #include "flights/FlightLogs.h"
+#include "flights/FuelPerDiem.h"
 #include "pilots/PilotRules.h"
 
 #include <QScopedValueRollback>
@@ -258,14 +261,16 @@ private:
 };
 
 FlightClosing::FlightClosing(core::TdmOps &dm, core::options::OptionsRecord &options, FlightLogRules &flights,
-                             pilots::PilotRules &pilots, aircraft::AircraftRules &aircraft,
-                             core::login::UserSession &session, QObject *parent)
+                             FuelPerDiemRules &perDiem, pilots::PilotRules &pilots, aircraft::AircraftRules &aircraft,
+                             aircraft::SquawkRules &squawks, core::login::UserSession &session, QObject *parent)
     : QObject(parent),
       m_dm(dm),
       m_options(options),
       m_flights(flights),
+      m_perDiem(perDiem),
       m_pilots(pilots),
       m_aircraft(aircraft),
+      m_squawks(squawks),
       m_session(session)
 {
     for (const QString &c : {kFlights, kLegs, kFlightSquawks, kPilots, kAircraft, kAircraftW, kShifts, kLogbook,
@@ -701,8 +706,7 @@ PostResult FlightClosing::PostFlight(Limits limits, Interaction interaction)
     Collected c;
     try {
         status(u"Opening files..."_s);
-        if (m_perDiem.clearLines)
-            m_perDiem.clearLines();
+        m_perDiem.ClearPilotLines();
         if (openedWork)
             work.open();
         status(u"Checking flight entries..."_s);
@@ -1037,10 +1041,9 @@ void FlightClosing::post(const Collected &c)
                 put(u"PD_Trip_Date"_s, f.value(u"Trip_Date"_s));
                 put(u"Seat"_s, p.seat);
                 logbook.post();
-                if (m_perDiem.addLegToPilotLine) {
-                    legs.setRecNo(leg.row);
-                    m_perDiem.addLegToPilotLine(pilotNo);
-                }
+                // The per-diem line reads the leg as the current one.
+                legs.setRecNo(leg.row);
+                m_perDiem.AddLegToPilotLine(pilotNo);
             }
         }
 
@@ -1090,19 +1093,18 @@ void FlightClosing::post(const Collected &c)
         set(u"E_AC_Hrs"_s, tenths(number(a, u"AC_Hrs"_s) + c.acHrs));
 
         status(u"Posting per diem records..."_s);
-        if (m_perDiem.lines) {
-            static const QStringList copied{u"Pilot_No"_s,    u"Log_No"_s,      u"Acft_No"_s,       u"Trip_Date"_s,
-                                            u"Route"_s,       u"PD_Dom_Rate"_s, u"PD_Intl_Rate"_s,  u"PD_Dom_Hrs"_s,
-                                            u"PD_Intl_Hrs"_s, u"PD_Flt_Hrs"_s,  u"PD_NonFlt_Hrs"_s, u"PD_Tot_Ov"_s,
-                                            u"PD_Day_Pay"_s,  u"PD_Tot_Pay"_s};
-            for (const Values &line : m_perDiem.lines()) {
-                underPilot(line.value(u"Pilot_No"_s).toString().trimmed());
-                if (!m_dm.InsertRecord(kPerDiem))
-                    throw AbortError();
-                for (const QString &name : copied)
-                    perDiem[name].setValue(line.value(name));
-                perDiem.post();
-            }
+        static const QStringList copied{u"Pilot_No"_s,    u"Log_No"_s,      u"Acft_No"_s,       u"Trip_Date"_s,
+                                        u"Route"_s,       u"PD_Dom_Rate"_s, u"PD_Intl_Rate"_s,  u"PD_Dom_Hrs"_s,
+                                        u"PD_Intl_Hrs"_s, u"PD_Flt_Hrs"_s,  u"PD_NonFlt_Hrs"_s, u"PD_Tot_Ov"_s,
+                                        u"PD_Day_Pay"_s,  u"PD_Tot_Pay"_s};
+        dbmanage::MemTable &lines = m_perDiem.pdLog();
+        for (lines.first(); !lines.eof(); lines.next()) {
+            underPilot(lines[u"Pilot_No"_s].asString().trimmed());
+            if (!m_dm.InsertRecord(kPerDiem))
+                throw AbortError();
+            for (const QString &name : copied)
+                perDiem[name].setValue(lines[name].value());
+            perDiem.post();
         }
 
         status(u"Posting aircraft squawk records..."_s);
@@ -1144,42 +1146,16 @@ void FlightClosing::post(const Collected &c)
     m_pilots.InvalidatePilotCurrency();
 }
 
-// G: the current flight squawk becomes an aircraft squawk, and is marked posted.
+// G: the current flight squawk becomes an aircraft squawk of the flight's aircraft (under the
+// aircraft list, which stands on it), and is marked posted.
 void FlightClosing::postSquawk(const QHash<QString, QVariant> &flight)
 {
-    dbmanage::Table &flightSquawks = requireTable(m_dm, kFlightSquawks);
-    dbmanage::Table &squawks = requireTable(m_dm, kSquawks);
-    const Values s = recordValues(flightSquawks);
     const QString acftNo = flight.value(u"Acft_No"_s).toString().trimmed();
     locateMaster(kAircraft, u"Acft_No"_s, acftNo);
-    if (m_newSquawk) {
-        if (!m_newSquawk())
-            throw AbortError();
-    } else {
-        if (!m_dm.InsertRecord(kSquawks))
-            throw AbortError();
-        if (squawks[u"Rec_No"_s].isNull() || squawks[u"Rec_No"_s].asString().trimmed().isEmpty())
-            squawks[u"Rec_No"_s].setValue(m_dm.NewRecordKey());
-    }
-    const auto put = [&squawks](const QString &name, const QVariant &value) { squawks[name].setValue(value); };
-    put(u"Seq_No"_s, s.value(u"Seq_No"_s));
-    put(u"Log_No"_s, s.value(u"Log_No"_s));
-    put(u"Leg"_s, s.value(u"Leg"_s));
-    if (present(s, u"Squawk_No"_s))
-        put(u"Squawk_No"_s, s.value(u"Squawk_No"_s));
-    put(u"Flight_No"_s, flight.value(u"Flight_No"_s));
-    put(u"Acft_No"_s, acftNo);
-    for (const QString &name : {u"Date_Noted"_s, u"Description"_s})
-        put(name, s.value(name));
-    put(u"Hours_Noted"_s, flight.value(u"Acft_AF_Hrs"_s));
-    for (const QString &name : {u"MEL_Category"_s, u"MEL_Interval"_s, u"MEL_DH"_s, u"MEL_Due_Date"_s, u"MEL_Due_Hrs"_s,
-                                u"Date_Corrected"_s, u"Action"_s})
-        put(name, s.value(name));
-    squawks.post();
-    if (!m_dm.TryEdit(&flightSquawks, 2, core::Tell::Quiet))
-        throw dbmanage::EngineError(dbmanage::ErrorCode::RecordLocked, kLockedMessage);
-    flightSquawks[u"Posted"_s].setValue(true);
-    flightSquawks.post();
+    const QVariant hours = flight.value(u"Acft_AF_Hrs"_s);
+    m_squawks.PostFlightSquawk(
+        requireTable(m_dm, kFlightSquawks), acftNo, flight.value(u"Flight_No"_s).toString().trimmed(),
+        hours.isValid() && !hours.isNull() ? std::optional<double>(hours.toDouble()) : std::nullopt);
 }
 
 bool FlightClosing::PostSelectedSquawk()

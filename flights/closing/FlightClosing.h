@@ -23,11 +23,13 @@ class PilotRules;
 }
 namespace twq::aircraft {
 class AircraftRules;
-}
+class SquawkRules;
+}  // namespace twq::aircraft
 
 namespace twq::flights {
 class FlightLogRules;
-}
+class FuelPerDiemRules;
+}  // namespace twq::flights
 
 namespace twq::flights::closing {
 
@@ -67,18 +69,6 @@ struct ClosingUi
     std::function<std::optional<QString>(const Choice &)> chooseRecord;
 };
 
-// The per-diem side of closing (the per-diem rules own the lines and their calculation): the
-// lines are emptied before a flight is posted, each crew position of each leg is added to its
-// pilot's line while the leg is current in tblFltLeg, and the lines are read back to be
-// written to the per-diem log. Not wired: no per-diem rows are written.
-struct PerDiemHooks
-{
-    std::function<void()> clearLines;
-    std::function<void(const QString &pilotNo)> addLegToPilotLine;
-    // One hash per line, keyed by per-diem log field (Pilot_No, Log_No, Acft_No, Trip_Date, …).
-    std::function<QList<QHash<QString, QVariant>>()> lines;
-};
-
 // Whether post flight checks the duty and block limits, and whether it talks to the user.
 enum class Limits { Ignore, Check };
 enum class Interaction { Batch, Interactive };
@@ -94,7 +84,9 @@ enum class PostResult { Closed, CheckFailed, Failed };
 //
 // It works on the module's current flight (tblFltLog with its legs and flight squawks) and
 // writes through the module's tables, so each table's own rules (keys, defaults, insert
-// guards, the shift-time rule) run on what closing writes. The module's closingFlight flag is
+// guards, the shift-time rule) run on what closing writes; the per-diem lines come from the
+// per-diem rules (AddLegToPilotLine) and the aircraft squawks from the squawk rules
+// (PostFlightSquawk). The module's closingFlight flag is
 // set while a flight is posted: the leg, logbook and aircraft-log rules that would recompute
 // or rebuild stand still, and the aircraft's update chain runs once afterwards.
 //
@@ -106,15 +98,11 @@ class FlightClosing : public QObject
 
 public:
     FlightClosing(core::TdmOps &dm, core::options::OptionsRecord &options, FlightLogRules &flights,
-                  pilots::PilotRules &pilots, aircraft::AircraftRules &aircraft, core::login::UserSession &session,
-                  QObject *parent = nullptr);
+                  FuelPerDiemRules &perDiem, pilots::PilotRules &pilots, aircraft::AircraftRules &aircraft,
+                  aircraft::SquawkRules &squawks, core::login::UserSession &session, QObject *parent = nullptr);
     ~FlightClosing() override;
 
     void setUi(ClosingUi ui) { m_ui = std::move(ui); }
-    void setPerDiem(PerDiemHooks hooks) { m_perDiem = std::move(hooks); }
-    // Appends an aircraft squawk (tblSquawk) in insert state with its own defaults, as the
-    // squawk rules' NewSquawk does; false when refused. Empty: the module's own insert.
-    void setNewSquawk(std::function<bool()> newSquawk) { m_newSquawk = std::move(newSquawk); }
 
     // --- commands ---------------------------------------------------------------------------
     // The "Close Flight" / "Open Flight" command on the current flight: closes an open flight,
@@ -183,12 +171,12 @@ private:
     core::TdmOps &m_dm;
     core::options::OptionsRecord &m_options;
     FlightLogRules &m_flights;
+    FuelPerDiemRules &m_perDiem;
     pilots::PilotRules &m_pilots;
     aircraft::AircraftRules &m_aircraft;
+    aircraft::SquawkRules &m_squawks;
     core::login::UserSession &m_session;
     ClosingUi m_ui;
-    PerDiemHooks m_perDiem;
-    std::function<bool()> m_newSquawk;
     QString m_lastFailure;  // why the last post flight did not close, for the batch message
 };
 

@@ -1,4 +1,5 @@
 #include "aircraft/AircraftRules.h"
+#include "aircraft/Squawks.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/login/Permissions.h"
 #include "core/login/UserSession.h"
@@ -10,7 +11,9 @@
 #include "dbmanage/engine/Table.h"
 #include "flights/closing/FlightClosing.h"
 #include "flights/FlightLogs.h"
+#include "flights/FuelPerDiem.h"
 #include "flights/LegTimes.h"
+#include "pilots/DutyRules.h"
 #include "pilots/PilotRules.h"
 #include "testsupport/module/ModuleFixture.h"
 
@@ -116,7 +119,10 @@ private:
     std::unique_ptr<twq::flights::LegTimeRules> m_legTimes;
     std::unique_ptr<twq::flights::FlightLogRules> m_flights;
     std::unique_ptr<twq::pilots::PilotRules> m_pilots;
+    std::unique_ptr<twq::pilots::DutyRules> m_duty;
     std::unique_ptr<twq::aircraft::AircraftRules> m_aircraft;
+    std::unique_ptr<twq::aircraft::SquawkRules> m_squawks;
+    std::unique_ptr<twq::flights::FuelPerDiemRules> m_perDiem;
     std::unique_ptr<twq::core::login::UserSession> m_session;
     std::unique_ptr<FlightClosing> m_closing;
     QStringList m_errors, m_infos, m_asked;
@@ -148,10 +154,14 @@ void TestClosing::init()
     m_legTimes->SetChaining({false, false, false});
     m_flights = std::make_unique<twq::flights::FlightLogRules>(*m_dm, m_fx->options(), *m_legTimes);
     m_pilots = std::make_unique<twq::pilots::PilotRules>(*m_dm, m_fx->options());
+    m_duty = std::make_unique<twq::pilots::DutyRules>(*m_dm, m_fx->options(), *m_pilots);
     m_aircraft = std::make_unique<twq::aircraft::AircraftRules>(*m_dm, m_fx->options());
+    m_squawks = std::make_unique<twq::aircraft::SquawkRules>(*m_dm, m_fx->options(), *m_aircraft);
+    m_perDiem = std::make_unique<twq::flights::FuelPerDiemRules>(*m_dm, m_fx->options());
     m_session = std::make_unique<twq::core::login::UserSession>(setup.ui);
     m_session->setUnrestricted();
-    m_closing = std::make_unique<FlightClosing>(*m_dm, m_fx->options(), *m_flights, *m_pilots, *m_aircraft, *m_session);
+    m_closing = std::make_unique<FlightClosing>(*m_dm, m_fx->options(), *m_flights, *m_perDiem, *m_pilots, *m_aircraft,
+                                                *m_squawks, *m_session);
     ClosingUi ui;
     const auto answer = [this](const QString &text) {
         m_asked << text;
@@ -174,7 +184,10 @@ void TestClosing::cleanup()
 {
     m_closing.reset();
     m_session.reset();
+    m_perDiem.reset();
+    m_squawks.reset();
     m_aircraft.reset();
+    m_duty.reset();
     m_pilots.reset();
     m_flights.reset();
     m_legTimes.reset();
@@ -524,6 +537,10 @@ void TestClosing::logbookEntriesOfOccupiedSeats()
     QCOMPARE(log[1].mid(0, 8), (QVariantList{u"P1"_s, u"PIC"_s, 1.5, 1.0, 0.5, 0.7, 1, u"ILS"_s}));
     QCOMPARE(log[2].mid(0, 8), (QVariantList{u"P2"_s, u"SIC"_s, 1.5, 1.0, 0.5, 0.7, QVariant(), QVariant()}));
     QCOMPARE(log[1].mid(8), (QVariantList{u"Charter"_s, kAcft, u"100"_s}));
+    // One per-diem row a pilot, with the flight time of every seat held (1.2 h each).
+    const Rows perDiem
+        = rows(u"SELECT Pilot_No, PD_Flt_Hrs, Acft_No FROM PDLog WHERE Log_No=:P1 ORDER BY Pilot_No"_s, {logNo});
+    QCOMPARE(perDiem, (Rows{{u"P1"_s, 2.4, kAcft}, {u"P2"_s, 1.2, kAcft}}));
 }
 
 void TestClosing::takeoffsAndLandings_data()
