@@ -282,9 +282,9 @@ FlightClosing::~FlightClosing() = default;
 
 // --- the user interface -------------------------------------------------------------------------
 
-bool FlightClosing::askYesNo(int kind, const QString &text) const
+bool FlightClosing::askYesNo(ClosingUi::Box kind, const QString &text) const
 {
-    return m_ui.askYesNo && m_ui.askYesNo(ClosingUi::Box(kind), text);
+    return m_ui.askYesNo && m_ui.askYesNo(kind, text);
 }
 
 void FlightClosing::working(const QString &caption, const QString &statusText, bool withCancel) const
@@ -382,10 +382,9 @@ bool FlightClosing::CloseCommand()
         bool closed = false;
         if (!currentFlight(logNo, acftNo, flightNo, closed) || closed)
             return;
-        if (!askYesNo(int(ClosingUi::Box::Confirmation),
+        if (!askYesNo(ClosingUi::Box::Confirmation,
                       u"Close flight # "_s + flightNo + u"? Flight data will be posted to pilot and aircraft logs."_s)
-            || !askYesNo(int(ClosingUi::Box::Warning),
-                         u"Are you sure you want to close flight #"_s + flightNo + u"?"_s))
+            || !askYesNo(ClosingUi::Box::Warning, u"Are you sure you want to close flight #"_s + flightNo + u"?"_s))
             return;
         mainWindow(false);
         const auto restore = qScopeGuard([this] {
@@ -396,7 +395,7 @@ bool FlightClosing::CloseCommand()
         });
         if (CloseSequenceRefused(acftNo, logNo)) {
             if (askYesNo(
-                    int(ClosingUi::Box::Error),
+                    ClosingUi::Box::Error,
                     u"Earlier \"open\" flights exist for this aircraft. Would you like Tarnwick to batch-close the earlier flight logs? (See Flight Log Options to turn off this check.)"_s))
                 BatchClose(acftNo, logNo);
             return;
@@ -435,10 +434,10 @@ bool FlightClosing::OpenCommand()
         bool closed = false;
         if (!currentFlight(logNo, acftNo, flightNo, closed) || !closed)
             return;
-        if (!askYesNo(int(ClosingUi::Box::Confirmation),
+        if (!askYesNo(ClosingUi::Box::Confirmation,
                       u"Open closed flight # "_s + flightNo
                           + u"? Pilot and Aircraft postings, with the exception of Squawks, will be voided."_s)
-            || !askYesNo(int(ClosingUi::Box::Confirmation),
+            || !askYesNo(ClosingUi::Box::Confirmation,
                          u"Are you sure you want to open flight # "_s + flightNo + u"?"_s))
             return;
         mainWindow(false);
@@ -450,7 +449,7 @@ bool FlightClosing::OpenCommand()
         });
         if (OpenSequenceRefused(acftNo, logNo)) {
             if (askYesNo(
-                    int(ClosingUi::Box::Error),
+                    ClosingUi::Box::Error,
                     u"More recent \"closed\" flights exist for this aircraft. Would you like Tarnwick to batch-open the more recent flight logs? (See Flight Log Options to turn off this check.)"_s))
                 BatchOpen(acftNo, logNo);
             return;
@@ -490,7 +489,7 @@ void FlightClosing::CloseAllFlights()
              u"There are no open Flight logs at this time!"_s});
         if (!chosen || chosen->trimmed().isEmpty())
             return;
-        if (!askYesNo(int(ClosingUi::Box::Confirmation), u"Ready to close selected flights. Proceed?"_s))
+        if (!askYesNo(ClosingUi::Box::Confirmation, u"Ready to close selected flights. Proceed?"_s))
             return;
         BatchClose(chosen->trimmed(), {});
         refreshColours();
@@ -504,7 +503,7 @@ void FlightClosing::OpenAllFlights()
         [&] {
         if (!permitted(core::login::Permission::FLFOP))
             return;
-        if (!askYesNo(int(ClosingUi::Box::Warning), u"Are you sure you want to open ALL closed flights?"_s))
+        if (!askYesNo(ClosingUi::Box::Warning, u"Are you sure you want to open ALL closed flights?"_s))
             return;
         if (!postPending())
             return;
@@ -682,8 +681,8 @@ PostResult FlightClosing::PostFlight(Limits limits, Interaction interaction)
     FreezeScope frozenSquawks(squawks);
     dbmanage::Table &work = requireTable(m_dm, kAircraftW);
     const bool openedWork = !work.isActive();
-    // The pilot and aircraft lists are moved to each record written; the user finds them where
-    // they were.
+    // The aircraft list is moved to the flight's aircraft for its log entry and squawks (the
+    // pilot list only when it stood on no pilot); the user finds both where they were.
     dbmanage::Table &pilots = requireTable(m_dm, kPilots);
     dbmanage::Table &aircraft = requireTable(m_dm, kAircraft);
     const QVariant pilotWas = pilots.isActive() && pilots.recNo() >= 0 ? pilots[u"Pilot_No"_s].value() : QVariant();

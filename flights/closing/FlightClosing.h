@@ -110,7 +110,8 @@ public:
     bool CloseFlight();
     bool CloseCommand();
     bool OpenCommand();
-    // "Batch Close flights...": the chooser of aircraft with open flights, then batch close.
+    // "Batch Close flights...": the chooser of aircraft with open flights (nothing happens while
+    // the program gives no chooser), then batch close.
     void CloseAllFlights();
     // Opens every closed flight after the warning (Ctrl+F4 in the flight log window).
     void OpenAllFlights();
@@ -151,7 +152,7 @@ private:
 
     bool postPending();
     bool permitted(int code);
-    bool askYesNo(int kind, const QString &text) const;
+    bool askYesNo(ClosingUi::Box kind, const QString &text) const;
     void working(const QString &caption, const QString &status, bool withCancel) const;
     void status(const QString &text) const;
     void closeWorking() const;
