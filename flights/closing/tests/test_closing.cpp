@@ -17,6 +17,7 @@
 #include "pilots/PilotRules.h"
 #include "testsupport/module/ModuleFixture.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -458,6 +459,14 @@ void TestClosing::refusedChecksWriteNothing()
     QCOMPARE(m_closing->PostFlight(Limits::Ignore, Interaction::Batch), PostResult::CheckFailed);
     QVERIFY(m_errors.isEmpty());
     QVERIFY(!m_dm->closingFlight);
+    // The close command shows the check's message alone: no result message, no aircraft update.
+    QSignalSpy scripts(m_aircraft.get(), &twq::aircraft::AircraftRules::scriptRun);
+    locateFlight(logNo);
+    QVERIFY(!m_closing->CloseCommand());
+    QCOMPARE(m_errors, QStringList{message});
+    QVERIFY(m_infos.isEmpty());
+    QCOMPARE(scripts.count(), 0);
+    QCOMPARE(postings(logNo), Postings{});
 }
 
 void TestClosing::dutyPeriodAcrossZones()
@@ -853,15 +862,22 @@ void TestClosing::closeReopenCloseGivesSameRows()
         dump(u"SELECT * FROM Aircraft WHERE Acft_No = 'AC1'"_s, keys + QStringList{u"History"_s});
         return out;
     };
+    int invalidated = 0;
+    m_pilots->SetCurrencyInvalidator([&invalidated] { ++invalidated; });
     locateFlight(logNo);
     QVERIFY(m_closing->CloseCommand());
     const QStringList once = written();
+    QVERIFY(invalidated > 0);
+    invalidated = 0;
     QCOMPARE(m_infos, QStringList{FlightClosing::closedMessage});
     QCOMPARE(scalar(u"SELECT AF_Hrs FROM Aircraft WHERE Acft_No='AC1'"_s).toDouble(), 1003.2);
 
     locateFlight(logNo);
     QVERIFY(m_closing->OpenCommand());
     QCOMPARE(postings(logNo), (Postings{0, 0, 0, 1, false}));
+    // The re-open removes logbook entries and shifts without a post: the currency hears of it.
+    QVERIFY(invalidated > 0);
+    QCOMPARE(m_infos.last(), FlightClosing::openedMessage);
     QCOMPARE(scalar(u"SELECT AF_Hrs FROM Aircraft WHERE Acft_No='AC1'"_s).toDouble(), 1000.0);
 
     locateFlight(logNo);
