@@ -59,7 +59,7 @@ private:
     void thirdClicked();
     void move(int direction);
 
-    const DutyContext &m_ctx;
+    const DutyContext m_ctx;  // a copy: the caller's may be a temporary
     dbmanage::Table &m_table;
     QPushButton *m_first = nullptr;
     QPushButton *m_second = nullptr;

@@ -47,7 +47,7 @@ private:
     void removeRow();
 
     std::unique_ptr<Ui::TdlgBatchShift> m_ui;
-    const DutyContext &m_ctx;
+    const DutyContext m_ctx;  // a copy: the caller's may be a temporary
     QList<PilotChoice> m_pilots;
     int m_posted = 0;
 };

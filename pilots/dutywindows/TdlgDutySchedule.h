@@ -45,7 +45,7 @@ private:
     void deleteMonth();
 
     std::unique_ptr<Ui::TdlgDutySchedule> m_ui;
-    const DutyContext &m_ctx;
+    const DutyContext m_ctx;  // a copy: the caller's may be a temporary
     dbmanage::Table &m_table;
     bool m_filling = false;
 };

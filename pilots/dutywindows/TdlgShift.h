@@ -30,7 +30,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::TdlgShift> m_ui;
-    const DutyContext &m_ctx;
+    const DutyContext m_ctx;  // a copy: the caller's may be a temporary
     ShiftMode m_mode;
 };
 
@@ -52,7 +52,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::TdlgSchedule> m_ui;
-    const DutyContext &m_ctx;
+    const DutyContext m_ctx;  // a copy: the caller's may be a temporary
 };
 
 }  // namespace twq::pilots::dutywindows

@@ -53,6 +53,7 @@ private slots:
     void proposedDayOff_data();
     void proposedDayOff();
     void newDayOffAfterTheLast();
+    void dayOffReasonLookedUp();
     void nextDayOffQuery();
     void nextDayOffFollowsTheOptions();
     void scheduleText_data();
@@ -430,6 +431,19 @@ void TestDutyRules::newDayOffAfterTheLast()
     QCOMPARE(daysOff()[u"DayOff"_s].asDateTime(), z(2026, 3, 8, 8));
     daysOff().cancel();
     QVERIFY(m_fx->errors.isEmpty());
+}
+
+// The reason shows through the day-off types, which close with the days off.
+void TestDutyRules::dayOffReasonLookedUp()
+{
+    QVERIFY(!newPilot(u"P1"_s).isEmpty());
+    QVERIFY(m_rules->NewDayOff());
+    daysOff()[u"DayOff_Type"_s].setValue(2);
+    QCOMPARE(daysOff()[u"Type"_s].asString(), u"Vacation"_s);
+    daysOff().post();
+    QCOMPARE(daysOff()[u"Type"_s].asString(), u"Vacation"_s);
+    daysOff().close();
+    QVERIFY(!m_dm->table(u"tblDayOffTypeLookup"_s)->isActive());
 }
 
 void TestDutyRules::nextDayOffQuery()
