@@ -9,6 +9,7 @@
 #include "dbmanage/engine/Table.h"
 
 #include <QScopedValueRollback>
+#include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -21,14 +22,6 @@ const QString kSquawks = u"tblSquawk"_s;
 const QString kDMI = u"tblDMI"_s;
 const QString kCarryover = u"tblCarryOver"_s;
 const QString kLockedMessage = u"Record is locked by another user. Try again later."_s;
-
-dbmanage::Table &requireTable(core::TdmOps &dm, const QString &component)
-{
-    dbmanage::Table *t = dm.table(component);
-    if (!t)
-        core::throwNotAComponent(component);
-    return *t;
-}
 
 void cancelQuietly(dbmanage::Dataset &ds)
 {
@@ -86,29 +79,16 @@ void keepView(core::TdmOps &dm, const QString &key, TMaintView view)
     dm.workstation().setViewSetting(key, int(view));
 }
 
-// Frozen display of a dataset for a scope.
-class FreezeScope
-{
-public:
-    explicit FreezeScope(dbmanage::Dataset &ds) : m_ds(ds) { m_ds.disableControls(); }
-    ~FreezeScope() { m_ds.enableControls(); }
-    FreezeScope(const FreezeScope &) = delete;
-    FreezeScope &operator=(const FreezeScope &) = delete;
-
-private:
-    dbmanage::Dataset &m_ds;
-};
-
 }  // namespace
 
 SquawkRules::SquawkRules(core::TdmOps &dm, core::options::OptionsRecord &options, AircraftRules &aircraft,
                          QObject *parent)
     : QObject(parent), m_dm(dm), m_options(options), m_aircraftRules(aircraft)
 {
-    m_aircraft = &requireTable(dm, kAircraft);
-    m_squawks = &requireTable(dm, kSquawks);
-    m_dmis = &requireTable(dm, kDMI);
-    m_carryovers = &requireTable(dm, kCarryover);
+    m_aircraft = &dynamic_cast<dbmanage::Table &>(dm.component(kAircraft));
+    m_squawks = &dynamic_cast<dbmanage::Table &>(dm.component(kSquawks));
+    m_dmis = &dynamic_cast<dbmanage::Table &>(dm.component(kDMI));
+    m_carryovers = &dynamic_cast<dbmanage::Table &>(dm.component(kCarryover));
     installSquawkRules();
     installDeferralRules(*m_dmis, DeferralKind::DMI);
     installDeferralRules(*m_carryovers, DeferralKind::Carryover);
@@ -372,7 +352,9 @@ bool SquawkRules::RenumberSquawks()
     bool ok = true;
     QString failure;
     {
-        FreezeScope frozen(s);
+        // The list stands still while the walk moves through it.
+        s.disableControls();
+        const auto thaw = qScopeGuard([&s] { s.enableControls(); });
         try {
             // Every squawk of the aircraft, in the order they were made.
             s.setFiltered(false);

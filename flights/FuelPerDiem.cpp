@@ -26,14 +26,6 @@ const QString kLegLocked = u"The per diem was not calculated: a leg of this flig
 const QString kFlightLocked = u"The per diem was not calculated: this flight is being edited by another user. "
                               u"Nothing was changed. Try again later."_s;
 
-dbmanage::Table &requireTable(core::TdmOps &dm, const QString &component)
-{
-    dbmanage::Table *t = dm.table(component);
-    if (!t)
-        core::throwNotAComponent(component);
-    return *t;
-}
-
 void cancelQuietly(dbmanage::Dataset &ds)
 {
     try {
@@ -159,8 +151,8 @@ PerDiemSummary summarisePerDiem(const std::vector<PerDiemLeg> &legs, QDate today
 FuelPerDiemRules::FuelPerDiemRules(core::TdmOps &dm, core::options::OptionsRecord &options, QObject *parent)
     : QObject(parent), m_dm(dm), m_options(options)
 {
-    m_flights = &requireTable(dm, kFlights);
-    m_legs = &requireTable(dm, kLegs);
+    m_flights = &dynamic_cast<dbmanage::Table &>(dm.component(kFlights));
+    m_legs = &dynamic_cast<dbmanage::Table &>(dm.component(kLegs));
     using T = dbmanage::FieldType;
     m_pdCalc = std::make_unique<dbmanage::MemTable>(QList<dbmanage::FieldDef>{
         def(u"Leg"_s, T::ShortInt, 2), def(u"PD_Dom_Hrs"_s, T::Double, 8, 1), def(u"PD_Intl_Hrs"_s, T::Double, 8, 1)});

@@ -1,10 +1,12 @@
 #include "aircraft/squawkwindows/RecordDialog.h"
 
 #include "core/datamodule/TdmOps.h"
+#include "core/datamodule_ui/RecordControls.h"
 #include "core/dataui/FieldLink.h"
 #include "core/helpers/Messages.h"
-#include "dbmanage/engine/Dataset.h"
+#include "dbmanage/engine/Table.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -105,6 +107,29 @@ bool RecordDialog::Cancel()
         return false;
     m_dataset->cancel();
     return true;
+}
+
+void RecordDialog::bindControls(dbmanage::Table &table)
+{
+    const QList<core::dataui::FieldLink *> links = findChildren<core::dataui::FieldLink *>();
+    for (core::dataui::FieldLink *link : links) {
+        const QString field = link->widget()->property("dataField").toString();
+        if (!field.isEmpty() && table.findField(field))
+            link->bind(&table, field);
+        connect(link, &core::dataui::FieldLink::writeRefused, this,
+                [](const QString &message) { core::helpers::error(message); });
+    }
+    core::datamodule_ui::RecordControls::attachToAll(this, m_dm);
+}
+
+void RecordDialog::makeWarning(QLabel *label)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::red);
+    label->setPalette(palette);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
 }
 
 void RecordDialog::done(int result)

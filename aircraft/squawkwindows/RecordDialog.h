@@ -5,11 +5,13 @@
 
 #include <functional>
 
+class QLabel;
 class QPushButton;
 
 namespace twq::dbmanage {
 class Dataset;
-}
+class Table;
+}  // namespace twq::dbmanage
 namespace twq::core {
 class TdmOps;
 }
@@ -51,6 +53,12 @@ protected:
     virtual bool insertRecord() = 0;
     // After every state change and move, once the buttons are set.
     virtual void updateState() {}
+    // Binds every field-bound control of the form that names a field of `table` in its
+    // property "dataField"; a refused value is said at once. Then the read-only unlocking and
+    // the step keys.
+    void bindControls(dbmanage::Table &table);
+    // The red, bold line that says a deadline has passed.
+    static void makeWarning(QLabel *label);
 
     // Also the way the window's close button and Escape go.
     void done(int result) override;

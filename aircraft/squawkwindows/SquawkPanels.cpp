@@ -328,10 +328,8 @@ void DeferralListPanel::showDialog(QDialog *dialog)
     dialog->open();
 }
 
-void DeferralListPanel::EditRecord()
+void DeferralListPanel::openRecordDialog()
 {
-    if (!m_rules || !hasRecord())
-        return;
     if (m_kind == ListKind::Squawks) {
         auto *dialog = new TdlgSquawk(m_dm, m_options, *m_rules, m_permission, this);
         if (const dbmanage::Table *aircraft = m_dm.table(u"tblAircraft"_s))
@@ -342,21 +340,19 @@ void DeferralListPanel::EditRecord()
     }
 }
 
+void DeferralListPanel::EditRecord()
+{
+    if (m_rules && hasRecord())
+        openRecordDialog();
+}
+
 void DeferralListPanel::NewRecord()
 {
     if (!m_rules || !allowed(core::login::Permission::ASIns))
         return;
     const bool added = m_kind == ListKind::Squawks ? m_rules->NewSquawk() : m_rules->NewDeferral(deferralKind());
-    if (!added)
-        return;
-    if (m_kind == ListKind::Squawks) {
-        auto *dialog = new TdlgSquawk(m_dm, m_options, *m_rules, m_permission, this);
-        if (const dbmanage::Table *aircraft = m_dm.table(u"tblAircraft"_s))
-            dialog->setTailNumber((*aircraft)[u"Acft_ID"_s].asString());
-        showDialog(dialog);
-    } else {
-        showDialog(new TdlgDeferral(m_dm, *m_rules, deferralKind(), m_permission, this));
-    }
+    if (added)
+        openRecordDialog();
 }
 
 void DeferralListPanel::DeleteRecord()

@@ -71,6 +71,8 @@ protected:
     DeferralListPanel(core::TdmOps &dm, core::options::OptionsRecord &options, ListKind kind, QWidget *parent);
 
     void showDialog(QDialog *dialog);
+    // The squawk or DMI dialog on the list's current record.
+    void openRecordDialog();
     bool allowed(int permissionCode) const;
     SquawkRules *rules() const { return m_rules; }
     core::TdmOps &m_dm;

@@ -1,8 +1,6 @@
 #include "aircraft/squawkwindows/TdlgDeferral.h"
 
 #include "core/datamodule/TdmOps.h"
-#include "core/datamodule_ui/RecordControls.h"
-#include "core/dataui/FieldLink.h"
 #include "core/helpers/Messages.h"
 #include "core/login/Permissions.h"
 #include "dbmanage/engine/Table.h"
@@ -26,22 +24,8 @@ TdlgDeferral::TdlgDeferral(core::TdmOps &dm, SquawkRules &rules, DeferralKind ki
     setObjectName(dmi ? u"dlgDMI"_s : u"dlgCarryover"_s);
     setWindowTitle(dmi ? tr("Deferred Maintenance Item") : tr("Carryover"));
     m_ui->lblRecordNo->setText(dmi ? tr("DMI No.") : tr("Carryover No."));
-    dbmanage::Table &table = rules.deferrals(kind);
-    const QList<core::dataui::FieldLink *> links = findChildren<core::dataui::FieldLink *>();
-    for (core::dataui::FieldLink *link : links) {
-        const QString field = link->widget()->property("dataField").toString();
-        if (!field.isEmpty())
-            link->bind(&table, field);
-        connect(link, &core::dataui::FieldLink::writeRefused, this,
-                [](const QString &message) { core::helpers::error(message); });
-    }
-    core::datamodule_ui::RecordControls::attachToAll(this, dm);
-    QPalette overdue = m_ui->lblOverdue->palette();
-    overdue.setColor(QPalette::WindowText, Qt::red);
-    m_ui->lblOverdue->setPalette(overdue);
-    QFont bold = m_ui->lblOverdue->font();
-    bold.setBold(true);
-    m_ui->lblOverdue->setFont(bold);
+    bindControls(rules.deferrals(kind));
+    makeWarning(m_ui->lblOverdue);
     setButtons(m_ui->btnFirst, m_ui->btnSecond, m_ui->btnThird);
 }
 

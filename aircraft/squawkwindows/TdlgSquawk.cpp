@@ -2,7 +2,6 @@
 
 #include "aircraft/Squawks.h"
 #include "core/datamodule/TdmOps.h"
-#include "core/datamodule_ui/RecordControls.h"
 #include "core/dataui/FieldLink.h"
 #include "core/helpers/Messages.h"
 #include "core/login/Permissions.h"
@@ -50,22 +49,21 @@ TdlgSquawk::TdlgSquawk(core::TdmOps &dm, core::options::OptionsRecord &, SquawkR
     m_ui->setupUi(this);
     setObjectName(kind == Kind::Aircraft ? u"dlgSquawk"_s : u"dlgFltSquawk"_s);
     fillChoices();
-    bindFields(*dm.table(kind == Kind::Aircraft ? u"tblSquawk"_s : u"tblFltSqk"_s));
+    // The reporting pilot, by name.
+    if (dbmanage::Dataset *pilots = m_dm.dataset(u"tblFltLegCrew"_s))
+        m_ui->Pilot_No->setLookup(pilots, u"Pilot_No"_s, {u"Last_Name"_s, u"First_Name"_s, u"Pilot_ID"_s});
     m_ui->Posted->setVisible(kind == Kind::Flight);
     // A deadline comes from the category and interval; the running number from the list.
     QList<QWidget *> readOnly{m_ui->RecordNo, m_ui->MEL_Due_Date, m_ui->MEL_Due_Hrs, m_ui->MEL_FDays_Rem, m_ui->Posted};
     if (kind == Kind::Flight)
         readOnly << m_ui->Hours_Noted << m_ui->ATA << m_ui->Mechanic << m_ui->Action << m_ui->Date_Corrected;
+    // Aircraft squawks have no Posted box: it stays unbound.
+    bindControls(*dm.table(kind == Kind::Aircraft ? u"tblSquawk"_s : u"tblFltSqk"_s));
+    // Locked after the binding, so no double-click opens them: the figures are the rules'.
     for (QWidget *w : readOnly)
         if (auto *editor = dynamic_cast<core::dataui::FieldEditor *>(w))
             editor->link()->setReadOnly(true);
-    core::datamodule_ui::RecordControls::attachToAll(this, dm);
-    QPalette overdue = m_ui->lblOverdue->palette();
-    overdue.setColor(QPalette::WindowText, Qt::red);
-    m_ui->lblOverdue->setPalette(overdue);
-    QFont bold = m_ui->lblOverdue->font();
-    bold.setBold(true);
-    m_ui->lblOverdue->setFont(bold);
+    makeWarning(m_ui->lblOverdue);
     m_ui->Squawk_No->setPlaceholderText(tr("given when saved"));
     setButtons(m_ui->btnFirst, m_ui->btnSecond, m_ui->btnThird);
     setTailNumber(QString());
@@ -92,22 +90,6 @@ void TdlgSquawk::fillChoices()
                                     {tr("Category D"), u"D"_s},
                                     {tr("Other"), u"O"_s}});
     setChoices(m_ui->MEL_DH, {{tr("Days"), u"D"_s}, {tr("Hours"), u"H"_s}, {tr("Flt Days"), u"F"_s}});
-}
-
-void TdlgSquawk::bindFields(dbmanage::Table &table)
-{
-    const QList<core::dataui::FieldLink *> links = findChildren<core::dataui::FieldLink *>();
-    for (core::dataui::FieldLink *link : links) {
-        const QString field = link->widget()->property("dataField").toString();
-        // Aircraft squawks have no Posted box.
-        if (!field.isEmpty() && table.findField(field))
-            link->bind(&table, field);
-        connect(link, &core::dataui::FieldLink::writeRefused, this,
-                [](const QString &message) { core::helpers::error(message); });
-    }
-    // The reporting pilot, by name.
-    if (dbmanage::Dataset *pilots = m_dm.dataset(u"tblFltLegCrew"_s))
-        m_ui->Pilot_No->setLookup(pilots, u"Pilot_No"_s, {u"Last_Name"_s, u"First_Name"_s, u"Pilot_ID"_s});
 }
 
 bool TdlgSquawk::mayEdit()

@@ -58,7 +58,6 @@ private:
     TdlgSquawk(core::TdmOps &dm, core::options::OptionsRecord &options, SquawkRules &rules, PermissionCheck permission,
                Kind kind, std::function<bool()> insertFlightSquawk, QWidget *parent);
     void fillChoices();
-    void bindFields(dbmanage::Table &table);
 
     std::unique_ptr<Ui::TdlgSquawk> m_ui;
     SquawkRules &m_rules;
