@@ -7,10 +7,8 @@
 //
 // Options: --close-runs N (default 5).
 
-#include "aircraft/AircraftRules.h"
-#include "aircraft/Squawks.h"
+#include "bench/ClosingSession.h"
 #include "core/datamodule/TdmOps.h"
-#include "core/login/UserSession.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/Connection.h"
@@ -19,10 +17,6 @@
 #include "dbmanage/scripts/ScriptStore.h"
 #include "flights/closing/FlightClosing.h"
 #include "flights/FlightLogs.h"
-#include "flights/FuelPerDiem.h"
-#include "flights/LegTimes.h"
-#include "pilots/DutyRules.h"
-#include "pilots/PilotRules.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -104,51 +98,20 @@ void fillHistory(const QString &folder, const QDate &flightDay)
     work.commit();
 }
 
-// The module with its rules and the closing, as the program makes them.
-struct Session
+// The module with its rules and the closing; legs typed as in the tests (no required fields,
+// no chaining), every question answered Yes.
+struct Session : twq::bench::ClosingSession
 {
-    QStringList errors;
-    std::unique_ptr<twq::core::TdmOps> dm;
-    std::unique_ptr<twq::core::options::OptionsRecord> options;
-    std::unique_ptr<twq::flights::LegTimeRules> legTimes;
-    std::unique_ptr<twq::flights::FlightLogRules> flights;
-    std::unique_ptr<twq::pilots::PilotRules> pilots;
-    std::unique_ptr<twq::pilots::DutyRules> duty;
-    std::unique_ptr<twq::aircraft::AircraftRules> aircraft;
-    std::unique_ptr<twq::aircraft::SquawkRules> squawks;
-    std::unique_ptr<twq::flights::FuelPerDiemRules> perDiem;
-    std::unique_ptr<twq::core::login::UserSession> user;
-    std::unique_ptr<closing::FlightClosing> closing;
-
-    explicit Session(const QString &folder)
+    explicit Session(const QString &folder) : ClosingSession(binFolder(), folder, Echo::Off)
     {
-        twq::core::DataModuleUi ui;
-        ui.error = [this](const QString &m) { errors << m; };
-        dm = std::make_unique<twq::core::TdmOps>(ui);
         twq::core::EditingToggles toggles;
         toggles.verifyRequiredFields = false;
         dm->SetEditingToggles(toggles);
-        dm->ConnectHome(binFolder());
-        options = std::make_unique<twq::core::options::OptionsRecord>(*dm);
-        legTimes = std::make_unique<twq::flights::LegTimeRules>(*dm, *options);
         legTimes->SetChaining({false, false, false});
-        flights = std::make_unique<twq::flights::FlightLogRules>(*dm, *options, *legTimes);
-        pilots = std::make_unique<twq::pilots::PilotRules>(*dm, *options);
-        duty = std::make_unique<twq::pilots::DutyRules>(*dm, *options, *pilots);
-        aircraft = std::make_unique<twq::aircraft::AircraftRules>(*dm, *options);
-        squawks = std::make_unique<twq::aircraft::SquawkRules>(*dm, *options, *aircraft);
-        perDiem = std::make_unique<twq::flights::FuelPerDiemRules>(*dm, *options);
-        user = std::make_unique<twq::core::login::UserSession>(ui);
-        user->setUnrestricted();
-        closing = std::make_unique<closing::FlightClosing>(*dm, *options, *flights, *perDiem, *pilots, *aircraft,
-                                                           *squawks, *user);
         closing::ClosingUi answers;
         answers.askYesNo = [](closing::ClosingUi::Box, const QString &) { return true; };
         answers.askOkCancel = [](const QString &) { return true; };
         closing->setUi(answers);
-        dm->ConnectOps(folder);
-        if (!dm->OpenOpsTables())
-            throw std::runtime_error("the tables could not be opened");
     }
 };
 

@@ -10,21 +10,15 @@
 // closing (so it is no longer one transaction), to show that the trial catches what it looks
 // for. Exit status 0 when every trial ran and none was partial or corrupt.
 
-#include "aircraft/AircraftRules.h"
-#include "aircraft/Squawks.h"
 #include "apps/demodata/DemoData.h"
+#include "bench/ClosingSession.h"
 #include "core/datamodule/TdmOps.h"
-#include "core/login/UserSession.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
 #include "flights/closing/FlightClosing.h"
 #include "flights/FlightLogs.h"
-#include "flights/FuelPerDiem.h"
-#include "flights/LegTimes.h"
-#include "pilots/DutyRules.h"
-#include "pilots/PilotRules.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,55 +77,9 @@ struct Expected
     int squawks = 0;  // flight squawks, each posted once
 };
 
-// The rules and closing on a data folder, as the program makes them.
-struct Session
+struct Session : twq::bench::ClosingSession
 {
-    QStringList errors;
-    std::unique_ptr<twq::core::TdmOps> dm;
-    std::unique_ptr<twq::core::options::OptionsRecord> options;
-    std::unique_ptr<twq::flights::LegTimeRules> legTimes;
-    std::unique_ptr<twq::flights::FlightLogRules> flights;
-    std::unique_ptr<twq::pilots::PilotRules> pilots;
-    std::unique_ptr<twq::pilots::DutyRules> duty;
-    std::unique_ptr<twq::aircraft::AircraftRules> aircraft;
-    std::unique_ptr<twq::aircraft::SquawkRules> squawks;
-    std::unique_ptr<twq::flights::FuelPerDiemRules> perDiem;
-    std::unique_ptr<twq::core::login::UserSession> user;
-    std::unique_ptr<closing::FlightClosing> closing;
-
-    explicit Session(const QString &folder)
-    {
-        twq::core::DataModuleUi ui;
-        ui.error = [this](const QString &m) {
-            errors << m;
-            std::fprintf(stderr, "%s\n", qPrintable(m));
-        };
-        twq::core::TdmOptions hooks;
-        hooks.retryDelayMs = 1;
-        dm = std::make_unique<twq::core::TdmOps>(ui, hooks);
-        dm->ConnectHome(binFolder());
-        options = std::make_unique<twq::core::options::OptionsRecord>(*dm);
-        legTimes = std::make_unique<twq::flights::LegTimeRules>(*dm, *options);
-        flights = std::make_unique<twq::flights::FlightLogRules>(*dm, *options, *legTimes);
-        pilots = std::make_unique<twq::pilots::PilotRules>(*dm, *options);
-        duty = std::make_unique<twq::pilots::DutyRules>(*dm, *options, *pilots);
-        aircraft = std::make_unique<twq::aircraft::AircraftRules>(*dm, *options);
-        squawks = std::make_unique<twq::aircraft::SquawkRules>(*dm, *options, *aircraft);
-        perDiem = std::make_unique<twq::flights::FuelPerDiemRules>(*dm, *options);
-        user = std::make_unique<twq::core::login::UserSession>(ui);
-        user->setUnrestricted();
-        closing = std::make_unique<closing::FlightClosing>(*dm, *options, *flights, *perDiem, *pilots, *aircraft,
-                                                           *squawks, *user);
-        dm->ConnectOps(folder);
-        if (!dm->OpenOpsTables())
-            throw std::runtime_error("the tables could not be opened");
-    }
-    bool locate(const QString &logNo)
-    {
-        dbmanage::Table &f = *dm->table(u"tblFltLog"_s);
-        f.refresh();
-        return f.locate({u"Log_No"_s}, {logNo});
-    }
+    explicit Session(const QString &folder) : ClosingSession(binFolder(), folder, Echo::On) {}
 };
 
 QVariant scalar(dbmanage::Connection &c, const QString &sql, const QString &logNo)

@@ -9,6 +9,7 @@
 #include "core/login/UserSession.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/EngineError.h"
+#include "dbmanage/engine/FrozenControls.h"
 #include "dbmanage/engine/MemTable.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
@@ -154,19 +155,6 @@ void cancelQuietly(dbmanage::Dataset *ds)
     }
 }
 
-// Frozen display of a dataset for a scope.
-class FreezeScope
-{
-public:
-    explicit FreezeScope(dbmanage::Dataset &ds) : m_ds(ds) { m_ds.disableControls(); }
-    ~FreezeScope() { m_ds.enableControls(); }
-    FreezeScope(const FreezeScope &) = delete;
-    FreezeScope &operator=(const FreezeScope &) = delete;
-
-private:
-    dbmanage::Dataset &m_ds;
-};
-
 // A list the closing appends to, emptied for the time: appending to a list shown under a pilot
 // or an aircraft reads the whole of that list again after every row written (a pilot's
 // logbook, an aircraft's 20-year log). Its window is frozen meanwhile, and it shows its rows
@@ -175,9 +163,8 @@ class AppendOnlyScope
 {
 public:
     AppendOnlyScope(dbmanage::Table &table, const QString &keyField)
-        : m_table(table), m_filter(table.filter()), m_filtered(table.filtered())
+        : m_table(table), m_frozen(table), m_filter(table.filter()), m_filtered(table.filtered())
     {
-        m_table.disableControls();
         m_table.setFilter(u"empty(%1)"_s.arg(keyField));
         m_table.setFiltered(true);
     }
@@ -189,13 +176,13 @@ public:
             m_table.setFiltered(m_filtered);
         } catch (...) {
         }
-        m_table.enableControls();
     }
     AppendOnlyScope(const AppendOnlyScope &) = delete;
     AppendOnlyScope &operator=(const AppendOnlyScope &) = delete;
 
 private:
     dbmanage::Table &m_table;
+    dbmanage::FrozenControls m_frozen;
     QString m_filter;
     bool m_filtered;
 };
@@ -362,6 +349,15 @@ bool FlightClosing::currentFlight(QString &logNo, QString &acftNo, QString &flig
 
 // --- commands -----------------------------------------------------------------------------------
 
+// In every case at the end of the close and open commands.
+void FlightClosing::endCommand()
+{
+    closeWorking();
+    mainWindow(true);
+    refreshColours();
+    emit flightsChanged();
+}
+
 bool FlightClosing::CloseFlight()
 {
     QString logNo, acftNo, flightNo;
@@ -387,12 +383,7 @@ bool FlightClosing::CloseCommand()
             || !askYesNo(ClosingUi::Box::Warning, u"Are you sure you want to close flight #"_s + flightNo + u"?"_s))
             return;
         mainWindow(false);
-        const auto restore = qScopeGuard([this] {
-            closeWorking();
-            mainWindow(true);
-            refreshColours();
-            emit flightsChanged();
-        });
+        const auto restore = qScopeGuard([this] { endCommand(); });
         if (CloseSequenceRefused(acftNo, logNo)) {
             if (askYesNo(
                     ClosingUi::Box::Error,
@@ -441,12 +432,7 @@ bool FlightClosing::OpenCommand()
                          u"Are you sure you want to open flight # "_s + flightNo + u"?"_s))
             return;
         mainWindow(false);
-        const auto restore = qScopeGuard([this] {
-            closeWorking();
-            mainWindow(true);
-            refreshColours();
-            emit flightsChanged();
-        });
+        const auto restore = qScopeGuard([this] { endCommand(); });
         if (OpenSequenceRefused(acftNo, logNo)) {
             if (askYesNo(
                     ClosingUi::Box::Error,
@@ -677,8 +663,8 @@ PostResult FlightClosing::PostFlight(Limits limits, Interaction interaction)
 
     const QScopedValueRollback<bool> posting(m_dm.closingFlight, true);
     const QScopedValueRollback<bool> sticky(m_dm.stickyEditSuspended, true);
-    FreezeScope frozenLegs(legs);
-    FreezeScope frozenSquawks(squawks);
+    const dbmanage::FrozenControls frozenLegs(legs);
+    const dbmanage::FrozenControls frozenSquawks(squawks);
     dbmanage::Table &work = requireTable(m_dm, kAircraftW);
     const bool openedWork = !work.isActive();
     // The aircraft list is moved to the flight's aircraft for its log entry and squawks (the

@@ -159,6 +159,7 @@ private:
     bool cancelled() const;
     void mainWindow(bool enabled) const;
     void refreshColours() const;
+    void endCommand();
 
     Collected collect(Limits limits, Interaction interaction);
     void post(const Collected &c);
