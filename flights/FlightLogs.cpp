@@ -4,6 +4,7 @@
 #include "base/ini/IniFile.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/EngineError.h"
+#include "dbmanage/engine/FrozenControls.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
 #include "flights/LegTimes.h"
@@ -78,20 +79,6 @@ void cancelQuietly(dbmanage::Dataset &ds)
     } catch (...) {
     }
 }
-
-// Sets a flag for a scope and puts its old value back whatever happens.
-// Frozen display of a dataset for a scope.
-class FreezeScope
-{
-public:
-    explicit FreezeScope(dbmanage::Dataset &ds) : m_ds(ds) { m_ds.disableControls(); }
-    ~FreezeScope() { m_ds.enableControls(); }
-    FreezeScope(const FreezeScope &) = delete;
-    FreezeScope &operator=(const FreezeScope &) = delete;
-
-private:
-    dbmanage::Dataset &m_ds;
-};
 
 bool isEmptyText(const dbmanage::Field *f)
 {
@@ -295,7 +282,7 @@ void FlightLogRules::copyCustomerToLegs()
     const QScopedValueRollback<bool> sticky(m_dm.stickyEditSuspended, true);
     try {
         m_legs->checkBrowseMode();
-        FreezeScope frozen(*m_legs);
+        dbmanage::FrozenControls frozen(*m_legs);
         const int current = m_legs->recNo();
         dbmanage::UnitOfWork work(*m_legs->connection());
         for (m_legs->first(); !m_legs->eof(); m_legs->next()) {
@@ -478,7 +465,7 @@ bool FlightLogRules::renumber(dbmanage::Table &table, const QString &keyField, c
     const QScopedValueRollback<bool> sticky(m_dm.stickyEditSuspended, true);
     bool ok = true;
     {
-        FreezeScope frozen(table);
+        dbmanage::FrozenControls frozen(table);
         try {
             dbmanage::UnitOfWork work(*table.connection());
             for (int i = 0; i < keys.size(); ++i) {

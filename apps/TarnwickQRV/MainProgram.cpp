@@ -1,8 +1,10 @@
 #include "apps/TarnwickQRV/MainProgram.h"
+
 #include "aircraft/AircraftRules.h"
 #include "aircraft/MaintItems.h"
 #include "aircraft/Squawks.h"
 #include "apps/common/ProgramUi.h"
+#include "apps/TarnwickQRV/ClosingWiring.h"
 #include "apps/TarnwickQRV/CurrencyWiring.h"
 #include "apps/TarnwickQRV/DbManagerCommand.h"
 
@@ -16,6 +18,7 @@
 #include "core/options/OptionsRecord.h"
 #include "core/startup/StartupFolders.h"
 #include "dbmanage/engine/EngineError.h"
+#include "flights/closing/FlightClosing.h"
 #include "flights/FlightLogs.h"
 #include "flights/FuelPerDiem.h"
 #include "flights/LegTimes.h"
@@ -86,6 +89,8 @@ int RunMainProgram(int argc, char **argv)
     InstallDbManagerCommand(main, dm, folders, core::startup::MainAliasFile(folders.programFolder));
     InstallLibraryImportCommand(main, dm, folders);
     const auto currency = WireCurrency(dm, options, pilotRules, main);
+    const auto flightClosing
+        = MakeFlightClosing(dm, options, flightLogs, fuelPerDiem, pilotRules, aircraftRules, squawkRules, main);
     QObject::connect(&instance, &core::mainwindow::SingleInstance::activationRequested, &main,
                      [&main] { core::mainwindow::raiseProgramWindow(&main); });
     banner->SetProgress(100);

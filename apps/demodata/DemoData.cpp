@@ -1,4 +1,5 @@
 #include "apps/demodata/DemoData.h"
+#include "apps/demodata/DemoClosing.h"
 #include "apps/demodata/DemoDuty.h"
 #include "apps/demodata/DemoMaintItems.h"
 #include "apps/demodata/DemoSquawks.h"
@@ -44,10 +45,11 @@ namespace {
 // Flights, legs, passengers and flight squawks go in through the flight rules, typed as a user
 // types them, so every derived figure of a leg is the rules' own.
 //
-// Left for later, when their rules exist: pilot logbooks, duty shifts and days off (closing a
-// flight writes them), maintenance items, components, aircraft squawks and work cards. The
-// flights are left open so that closing them in the program writes those records the proper
-// way; only the oldest is marked closed, without its postings.
+// The trips of four days ago and before are closed through the program's closing
+// (DemoClosing.h), so their crews' logbook entries and duty shifts and the aircraft's log
+// entries and totals come from real closings; the later ones stay open to be closed in the
+// program. Left for later, when their rules exist: days off, maintenance items, components,
+// aircraft squawks and work cards.
 // ================================================================================================
 
 struct DemoCustomer
@@ -316,13 +318,12 @@ struct DemoFlight
     bool plannedAhead;
     QList<DemoPassenger> passengers;
     QList<DemoSquawk> squawks;
-    bool closed;
 };
 
 const QList<DemoFlight> &demoFlights()
 {
     static const QList<DemoFlight> flights{
-        // The oldest trip, already closed.
+        // The oldest trip.
         {u"1001"_s,
          u"5121"_s,
          6,
@@ -337,8 +338,7 @@ const QList<DemoFlight> &demoFlights()
           {u"KMVY"_s, u"KBED"_s, QTime(14, 10), QTime(14, 18), QTime(14, 55), QTime(15, 2), 0, 120.0}},
          false,
          {},
-         {},
-         true},
+         {}},
         // A night organ-recovery run: out well after dark at any time of year, home after
         // midnight.
         {u"1002"_s,
@@ -354,8 +354,7 @@ const QList<DemoFlight> &demoFlights()
           {u"KBTV"_s, u"KBED"_s, QTime(23, 40), QTime(23, 47), QTime(0, 33), QTime(0, 39), 2, 80.0}},
          false,
          {{u"Dr. Alan Brooks"_s, 185, u"1-2"_s, true}, {u"Renee Fowler"_s, 140, u"1-2"_s, false}},
-         {},
-         false},
+         {}},
         // A freight day in the Caravan, the one aircraft with an hour meter.
         {u"1003"_s,
          u"5123"_s,
@@ -371,8 +370,7 @@ const QList<DemoFlight> &demoFlights()
           {u"KBTV"_s, u"KBED"_s, QTime(12, 40), QTime(12, 48), QTime(14, 5), QTime(14, 12), 0, 0.0}},
          true,
          {},
-         {},
-         false},
+         {}},
         {u"1004"_s,
          u"5124"_s,
          2,
@@ -390,8 +388,7 @@ const QList<DemoFlight> &demoFlights()
           {u"Victor Lindqvist"_s, 190, u"1-3"_s, false},
           {u"Sofia Grant"_s, 130, u"2-3"_s, false}},
          {{2, u"Left pitot heat annunciator flickers in cruise."_s},
-          {3, u"Cabin door seal audible above FL250; no pressurization loss."_s}},
-         false},
+          {3, u"Cabin door seal audible above FL250; no pressurization loss."_s}}},
         // Yesterday's trip: its log sheet has not come in yet.
         {u"1005"_s,
          QString(),
@@ -407,8 +404,7 @@ const QList<DemoFlight> &demoFlights()
           {u"KEWB"_s, u"KBED"_s, QTime(14, 40), QTime(14, 47), QTime(15, 10), QTime(15, 15), 0, 0.0}},
          false,
          {},
-         {{3, u"Right landing light inoperative."_s}},
-         false},
+         {{3, u"Right landing light inoperative."_s}}},
     };
     return flights;
 }
@@ -915,16 +911,6 @@ void DemoWriter::writeFlight(const DemoFlight &f)
     }
     writePassengers(f);
     writeSquawks(f, depDates);
-
-    if (f.closed) {
-        // Closing a flight also posts the crew's logbook entries and duty shifts and the
-        // aircraft's log entry; those postings come with the closing rules. Until then the flag
-        // alone marks the trip closed, and the close check guards it like any closed flight.
-        if (!m_dm.TryEdit(&flight, 2, core::Tell::Quiet))
-            refused(u"closing flight %1"_s.arg(f.flightNo));
-        put(flight, u"Closed"_s, true);
-        flight.post();
-    }
 }
 
 // A new leg through the flight rules (its number, key, defaults and crew flags), with what the
@@ -1083,7 +1069,8 @@ void removeWhatWasMade(const QString &folder, const FolderSnapshot &before)
         QDir().rmdir(folder);
 }
 
-void writeDemoRecords(const QString &dataFolder, const std::function<void(const QString &)> &say)
+void writeDemoRecords(const QString &dataFolder, const QString &programFolder,
+                      const std::function<void(const QString &)> &say)
 {
     QStringList errors;
     core::DataModuleUi ui;
@@ -1126,6 +1113,7 @@ void writeDemoRecords(const QString &dataFolder, const std::function<void(const 
     writer.writeLogbooks(pilotRules);
     say(u"Writing the pilots' time sheets and schedules..."_s);
     writeDemoDuty(dm, dutyRules, dm.localNow().date());
+    CloseOlderDemoFlights(dm, options, flightLogs, pilotRules, programFolder, 4, say);
     work.commit();
     dm.CloseOpsTables();
     dm.DisconnectOps();
@@ -1156,7 +1144,7 @@ void CreateDemoDataFolder(const QString &dataFolder, const QString &programFolde
                                                                 program + u"tarnwickq.ads"_s))
             throw DataFolderError(
                 u"The tables of the data folder [%1] could not be made."_s.arg(QDir::toNativeSeparators(data)));
-        writeDemoRecords(data, say);
+        writeDemoRecords(data, program, say);
     } catch (const DataFolderError &) {
         removeWhatWasMade(data, before);
         throw;

@@ -262,7 +262,28 @@ void TestDemoData::flightRulesRan_data()
     QTest::newRow("squawk of a flight without log sheet")
         << u"SELECT COUNT(*) AS N FROM Fltsqk s JOIN Flight f ON f.Log_No=s.Log_No WHERE IFNULL(TRIM(f.Log_Sheet),'')=''"_s
         << qint64(1) << any;
-    QTest::newRow("one closed flight") << u"SELECT COUNT(*) AS N FROM Flight WHERE Closed"_s << qint64(1) << qint64(1);
+    QTest::newRow("the trips of four days ago and before closed")
+        << u"SELECT COUNT(*) AS N FROM Flight WHERE Closed"_s << qint64(3) << qint64(3);
+    // Closed by the closing itself: every crew seat of every leg in the logbooks, one aircraft
+    // log entry a flight, and nothing posted for the open ones.
+    QTest::newRow("closed flights in the logbooks")
+        << u"SELECT COUNT(*) AS N FROM FltLeg l JOIN Flight f ON f.Log_No=l.Log_No WHERE f.Closed AND"
+           u" (SELECT COUNT(*) FROM PilotLog p WHERE p.FltLog_No=l.Log_No AND p.Dep_Date=l.Dep_Date AND p.Time_Out=l.Time_Out)"
+           u" <> (IFNULL(l.Captain,'')<>'') + (IFNULL(l.FirstOfficer,'')<>'')"_s
+        << qint64(0) << qint64(0);
+    QTest::newRow("closed flights in the aircraft log")
+        << u"SELECT COUNT(*) AS N FROM Flight f WHERE (SELECT COUNT(*) FROM AcftLog a WHERE a.FltLog_No=f.Log_No) <> f.Closed"_s
+        << qint64(0) << qint64(0);
+    QTest::newRow("a duty shift for each crew member of a closed flight")
+        << u"SELECT COUNT(*) AS N FROM ShiftLog WHERE Type_Of_Duty='FL' AND FltLog_No IN (SELECT Log_No FROM Flight WHERE Closed)"_s
+        << qint64(5) << qint64(5);
+    QTest::newRow("a per-diem row for each crew member of a closed flight")
+        << u"SELECT COUNT(*) AS N FROM PDLog WHERE Log_No IN (SELECT Log_No FROM Flight WHERE Closed)"_s << qint64(5)
+        << qint64(5);
+    QTest::newRow("end totals: the start totals and the flight")
+        << u"SELECT COUNT(*) AS N FROM Flight f WHERE f.Closed AND ABS(f.E_AF_Hrs - f.S_AF_Hrs -"
+           u" (SELECT a.AF_Hrs FROM AcftLog a WHERE a.FltLog_No=f.Log_No)) > 0.05"_s
+        << qint64(0) << qint64(0);
 }
 
 void TestDemoData::flightRulesRan()
