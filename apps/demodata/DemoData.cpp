@@ -1106,7 +1106,6 @@ void writeDemoRecords(const QString &dataFolder, const QString &programFolder,
     say(u"Writing %1 aircraft..."_s.arg(demoAircraft().size()));
     writer.writeAircraft();
     WriteDemoSquawks(dm, dm.localNow().date());
-    writeDemoMaintItems(dm, dm.localNow().date());
     say(u"Writing %1 flights with their legs, passengers and squawks..."_s.arg(demoFlights().size()));
     writer.writeFlights();
     say(u"Writing the pilots' logbooks..."_s);
@@ -1114,6 +1113,8 @@ void writeDemoRecords(const QString &dataFolder, const QString &programFolder,
     say(u"Writing the pilots' time sheets and schedules..."_s);
     writeDemoDuty(dm, dutyRules, dm.localNow().date());
     CloseOlderDemoFlights(dm, options, flightLogs, pilotRules, programFolder, 4, say);
+    // After the closings, so what is due soon is measured from the aircraft's final hours.
+    writeDemoMaintItems(dm, dm.localNow().date());
     work.commit();
     dm.CloseOpsTables();
     dm.DisconnectOps();
