@@ -121,6 +121,15 @@ TfrmAircraft::TfrmAircraft(core::TdmOps &dm, core::options::OptionsRecord &optio
     m_ui->logGrid->verticalHeader()->hide();
     m_ui->logGrid->verticalHeader()->setDefaultSectionSize(m_ui->logGrid->fontMetrics().height() + 6);
     m_ui->logGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The lists' pop-up menu; creating DMIs, carry-overs and work cards belongs to the squawk
+    // and work card lists, so here only "Edit..." acts.
+    m_ui->logGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_ui->logGrid->addAction(m_ui->alEdit);
+    for (const QString &text : {tr("Create DMI..."), tr("Create Carryover..."), tr("Create Work Card...")}) {
+        auto *a = new QAction(text, m_ui->logGrid);
+        a->setEnabled(false);
+        m_ui->logGrid->addAction(a);
+    }
     connect(m_ui->logGrid, &QAbstractItemView::doubleClicked, this,
             [this] { core::helpers::reportErrors([this] { EditLogEntry(); }); });
 
