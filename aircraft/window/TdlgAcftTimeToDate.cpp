@@ -17,7 +17,7 @@ QString hoursText(double hours)
 
 }  // namespace
 
-TdlgAcftTimeToDate::TdlgAcftTimeToDate(const QString &tailNumber, const QDate &, const QString &dateText,
+TdlgAcftTimeToDate::TdlgAcftTimeToDate(const QString &tailNumber, const QString &dateText, int engines,
                                        const AircraftTotals &t, QWidget *parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::TdlgAcftTimeToDate>())
 {
@@ -27,9 +27,13 @@ TdlgAcftTimeToDate::TdlgAcftTimeToDate(const QString &tailNumber, const QDate &,
     m_ui->cycAF->setText(QString::number(t.afLdgs));
     QLabel *const hours[] = {m_ui->hrsE1, m_ui->hrsE2, m_ui->hrsE3, m_ui->hrsE4};
     QLabel *const cycles[] = {m_ui->cycE1, m_ui->cycE2, m_ui->cycE3, m_ui->cycE4};
+    QLabel *const rows[] = {m_ui->lblE1, m_ui->lblE2, m_ui->lblE3, m_ui->lblE4};
     for (int n = 0; n < 4; ++n) {
         hours[n]->setText(hoursText(t.engineHrs[n]));
         cycles[n]->setText(QString::number(t.engineCycles[n]));
+        const bool shown = n < qMax(engines, 1);
+        for (QLabel *l : {rows[n], hours[n], cycles[n]})
+            l->setVisible(shown);
     }
     m_ui->hrsAPU->setText(hoursText(t.apuHrs));
     m_ui->cycAPU->setText(QString::number(t.apuCycles));

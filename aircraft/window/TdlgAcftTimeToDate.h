@@ -2,7 +2,6 @@
 
 #include "aircraft/AircraftRules.h"
 
-#include <QDate>
 #include <QDialog>
 
 #include <memory>
@@ -20,8 +19,9 @@ class TdlgAcftTimeToDate : public QDialog
     Q_DISABLE_COPY(TdlgAcftTimeToDate)
 
 public:
-    TdlgAcftTimeToDate(const QString &tailNumber, const QDate &date, const QString &dateText,
-                       const AircraftTotals &totals, QWidget *parent = nullptr);
+    // Rows of engines beyond `engines` are not shown: the aircraft has none there.
+    TdlgAcftTimeToDate(const QString &tailNumber, const QString &dateText, int engines, const AircraftTotals &totals,
+                       QWidget *parent = nullptr);
     ~TdlgAcftTimeToDate() override;
 
     QString heading() const;

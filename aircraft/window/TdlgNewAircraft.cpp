@@ -77,6 +77,14 @@ void TdlgNewAircraft::showPage(Page p)
 // their baseline values.
 void TdlgNewAircraft::followRecord()
 {
+    // A mark goes as soon as its field is filled; new marks wait for the next check.
+    if (!m_missing.isEmpty()) {
+        const QStringList still = m_record.missingFields(page());
+        for (const QString &field : std::as_const(m_missing))
+            if (!still.contains(field))
+                if (auto *l = findChild<QLabel *>(u"lbl_"_s + field))
+                    l->setStyleSheet(QString());
+    }
     const int engines = m_record.engineCount();
     for (int n = 1; n <= 4; ++n) {
         const bool shown = n <= qMax(engines, 1);

@@ -31,7 +31,9 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QScreen>
 
@@ -110,8 +112,9 @@ TfrmAircraft::TfrmAircraft(core::TdmOps &dm, core::options::OptionsRecord &optio
       m_session(session)
 {
     m_ui->setupUi(this);
-    setMinimumSize(820, 380);
     bindFields();
+    // Never smaller than its panels need, so no field is squeezed out of reading.
+    setMinimumSize(minimumSizeHint().expandedTo(QSize(820, 380)));
 
     dbmanage::Dataset &aircraft = m_dm.component(kAircraft);
     dbmanage::Dataset &log = m_dm.component(kLog);
@@ -225,9 +228,14 @@ void TfrmAircraft::bindFields()
 
     const QList<core::dataui::FieldLink *> links = findChildren<core::dataui::FieldLink *>();
     for (core::dataui::FieldLink *link : links) {
+        // Totals and installation data are drawn read-only in the form: never typed here.
+        const auto *line = qobject_cast<const QLineEdit *>(link->widget());
+        const auto *memo = qobject_cast<const QPlainTextEdit *>(link->widget());
+        const bool designedReadOnly = (line && line->isReadOnly()) || (memo && memo->isReadOnly());
         const QString field = link->widget()->property("dataField").toString();
         if (!field.isEmpty())
             link->bind(&aircraft, field);
+        link->setReadOnly(designedReadOnly);
         connect(link, &core::dataui::FieldLink::writeRefused, this,
                 [](const QString &message) { core::helpers::error(message); });
         // Steps only on what may be typed, and only while the aircraft is being edited (the
@@ -295,6 +303,10 @@ void TfrmAircraft::colourVorDue()
     bool due = false;
     if (!m_ops.rules().GetAircraftIsEmpty() && !a[u"VC_Date"_s].isNull() && !a[u"VC_Due"_s].isNull())
         due = m_dm.localNow().date() >= a[u"VC_Due"_s].asDateTime().date();
+    const QString text = m_ops.rules().GetAircraftIsEmpty() || a[u"VC_Due"_s].isNull()
+                             ? QString()
+                             : core::options::dateAsText(m_options.formats(), a[u"VC_Due"_s].asDateTime().date());
+    m_ui->VC_Due->setText(text);
     const QString sheet = due ? u"background-color: red; color: white;"_s : QString();
     if (m_ui->VC_Due->styleSheet() != sheet)
         m_ui->VC_Due->setStyleSheet(sheet);
@@ -561,8 +573,8 @@ void TfrmAircraft::TotalsToDate()
     }
     if (!totals)
         return;
-    TdlgAcftTimeToDate dialog(a[u"Acft_ID"_s].asString(), *date, core::options::dateAsText(m_options.formats(), *date),
-                              *totals, this);
+    TdlgAcftTimeToDate dialog(a[u"Acft_ID"_s].asString(), core::options::dateAsText(m_options.formats(), *date),
+                              int(a[u"No_Engines"_s].asInteger()), *totals, this);
     runDialog(dialog);
 }
 
@@ -602,7 +614,8 @@ void TfrmAircraft::loadSettings()
     const bool known = !ini.path().isEmpty();
     const auto read
         = [&](const QString &key, int fallback) { return known ? ini.readInteger(section, key, fallback) : fallback; };
-    resize(qMax(read(u"Width"_s, 820), 820), qMax(read(u"Height"_s, 380), 380));
+    const QSize fitting = sizeHint().expandedTo(minimumSize());
+    resize(QSize(read(u"Width"_s, fitting.width()), read(u"Height"_s, fitting.height())).expandedTo(minimumSize()));
     move(read(u"Left"_s, 10), read(u"Top"_s, 10));
     if (const QScreen *screen = this->screen()) {
         const QSize most = screen->availableSize() + QSize(10, 10);
@@ -649,6 +662,10 @@ void TfrmAircraft::showEvent(QShowEvent *event)
         m_ops.categories();
         m_ops.classes();
         loadSettings();
+        // The log opens on its latest entry.
+        dbmanage::Dataset &log = m_dm.component(kLog);
+        if (log.isActive() && !log.isEditing() && !log.isEmpty())
+            log.last();
         followAircraft();
     });
 }

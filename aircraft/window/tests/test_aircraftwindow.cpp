@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -68,6 +69,9 @@ private slots:
     void commandsFollowPermissionsAndState_data();
     void commandsFollowPermissionsAndState();
     void engineTabsFollowEngineCount();
+    void totalsAreNeverTyped();
+    void vorCheckDueShowsWhenItIsDue_data();
+    void vorCheckDueShowsWhenItIsDue();
     void panelsAndTheirMenus();
     void logDialogEditsOnlyShopEntries_data();
     void logDialogEditsOnlyShopEntries();
@@ -245,6 +249,52 @@ void TestAircraftWindow::engineTabsFollowEngineCount()
     QVERIFY(!systems->isTabVisible(3));
     QVERIFY(!window.control(u"E4_Hrs"_s)->isVisibleTo(&window));
     QVERIFY(window.control(u"E3_Hrs"_s)->isVisibleTo(&window));
+}
+
+void TestAircraftWindow::totalsAreNeverTyped()
+{
+    addAircraft();
+    TfrmAircraft window(*m_dm, m_fx->options(), *m_ops, *m_session);
+    window.EditOrPost();
+    QCOMPARE(aircraft().state(), db::DatasetState::Edit);
+    const auto readOnly
+        = [&window](const QString &name) { return qobject_cast<QLineEdit *>(window.control(name))->isReadOnly(); };
+    for (const QString &name : {u"AF_Hrs"_s, u"E1_Cycles"_s, u"Hobbs_Current"_s, u"E1_Inst_Hrs"_s, u"APU_Inst_Date"_s})
+        QVERIFY2(readOnly(name), qPrintable(name));
+    for (const QString &name : {u"MATOGW"_s, u"E1LL_Hrs"_s, u"Hobbs_Inst_Reading"_s, u"VC_Date"_s})
+        QVERIFY2(!readOnly(name), qPrintable(name));
+    window.EditOrPost();
+    QCOMPARE(aircraft().state(), db::DatasetState::Browse);
+}
+
+void TestAircraftWindow::vorCheckDueShowsWhenItIsDue_data()
+{
+    QTest::addColumn<int>("checkedDaysAgo");  // -1: never checked
+    QTest::addColumn<bool>("due");
+    QTest::newRow("checked last week") << 7 << false;
+    QTest::newRow("checked 40 days ago") << 40 << true;
+    QTest::newRow("never checked") << -1 << false;
+}
+
+void TestAircraftWindow::vorCheckDueShowsWhenItIsDue()
+{
+    QFETCH(int, checkedDaysAgo);
+    QFETCH(bool, due);
+    db::Table &options = *m_dm->table(u"tblOptions"_s);
+    options.edit();
+    options[u"VOT_Cnt"_s].setValue(30);
+    options[u"VOT_DM"_s].setValue(u"D"_s);
+    options.post();
+    addAircraft();
+    aircraft().edit();
+    if (checkedDaysAgo >= 0)
+        aircraft()[u"VC_Date"_s].setValue(QDate::currentDate().addDays(-checkedDaysAgo));
+    aircraft().post();
+    TfrmAircraft window(*m_dm, m_fx->options(), *m_ops, *m_session);
+    window.EnableControls();
+    auto *dueEdit = qobject_cast<QLineEdit *>(window.control(u"VC_Due"_s));
+    QCOMPARE(dueEdit->text().isEmpty(), checkedDaysAgo < 0);
+    QCOMPARE(dueEdit->styleSheet().contains(u"red"_s), due);
 }
 
 void TestAircraftWindow::panelsAndTheirMenus()
