@@ -124,6 +124,7 @@ TfrmAircraft::TfrmAircraft(core::TdmOps &dm, core::options::OptionsRecord &optio
     m_ui->logGrid->verticalHeader()->hide();
     m_ui->logGrid->verticalHeader()->setDefaultSectionSize(m_ui->logGrid->fontMetrics().height() + 6);
     m_ui->logGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_ui->logGrid->horizontalHeader()->setStretchLastSection(true);
     // The lists' pop-up menu; creating DMIs, carry-overs and work cards belongs to the squawk
     // and work card lists, so here only "Edit..." acts.
     m_ui->logGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -292,6 +293,23 @@ QWidget *TfrmAircraft::panel(const QString &caption) const
 
 void TfrmAircraft::followAircraft()
 {
+    // Posting the aircraft reads its log again from the top: show the latest entry again.
+    const bool editing = m_dm.component(kAircraft).isEditing();
+    const bool posted = m_aircraftWasEditing && !editing;
+    m_aircraftWasEditing = editing;
+    if (posted) {
+        // After the post has finished with the log, not in the middle of it.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+            core::helpers::reportErrors([this] {
+                dbmanage::Dataset &log = m_dm.component(kLog);
+                if (log.isActive() && !log.isEditing() && !log.isEmpty())
+                    log.last();
+            });
+            },
+            Qt::QueuedConnection);
+    }
     colourVorDue();
     showEngines();
     EnableControls();
@@ -307,7 +325,10 @@ void TfrmAircraft::colourVorDue()
                              ? QString()
                              : core::options::dateAsText(m_options.formats(), a[u"VC_Due"_s].asDateTime().date());
     m_ui->VC_Due->setText(text);
-    const QString sheet = due ? u"background-color: red; color: white;"_s : QString();
+    // Calculated, never typed: the read-only colour unless it is due.
+    const QString sheet = due ? u"background-color: red; color: white;"_s
+                              : u"background-color: %1;"_s.arg(
+                                  core::dataui::shadeColour(core::dataui::FieldShade::ReadOnly, m_ui->VC_Due).name());
     if (m_ui->VC_Due->styleSheet() != sheet)
         m_ui->VC_Due->setStyleSheet(sheet);
 }

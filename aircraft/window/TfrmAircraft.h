@@ -112,7 +112,7 @@ private:
     AcftLogModel *m_logModel = nullptr;
     QList<std::pair<QWidget *, QPointer<QMenu>>> m_panels;
     QPointer<QWidget> m_openDialog;  // the one dialog open now, closed first on an idle logout
-    bool m_settingsLoaded = false;
+    bool m_aircraftWasEditing = false;
 };
 
 }  // namespace twq::aircraft::window

@@ -70,6 +70,7 @@ private slots:
     void commandsFollowPermissionsAndState();
     void engineTabsFollowEngineCount();
     void totalsAreNeverTyped();
+    void logStaysOnItsLatestEntry();
     void vorCheckDueShowsWhenItIsDue_data();
     void vorCheckDueShowsWhenItIsDue();
     void panelsAndTheirMenus();
@@ -265,6 +266,23 @@ void TestAircraftWindow::totalsAreNeverTyped()
         QVERIFY2(!readOnly(name), qPrintable(name));
     window.EditOrPost();
     QCOMPARE(aircraft().state(), db::DatasetState::Browse);
+}
+
+void TestAircraftWindow::logStaysOnItsLatestEntry()
+{
+    addAircraft();
+    addFlightEntry();
+    log().first();
+    TfrmAircraft window(*m_dm, m_fx->options(), *m_ops, *m_session);
+    window.show();
+    QCOMPARE(log()[u"Flight_No"_s].asString(), u"2201"_s);
+    // Editing and posting the aircraft reads its log again.
+    log().first();
+    window.EditOrPost();
+    aircraft()[u"Tags"_s].setValue(u"charter"_s);
+    window.EditOrPost();
+    QCOMPARE(aircraft().state(), db::DatasetState::Browse);
+    QTRY_COMPARE(log()[u"Flight_No"_s].asString(), u"2201"_s);
 }
 
 void TestAircraftWindow::vorCheckDueShowsWhenItIsDue_data()
