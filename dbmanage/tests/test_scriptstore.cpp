@@ -266,6 +266,8 @@ private slots:
         QTest::newRow("restore flight") << u"aaRestoreFlight1"_s << 3;
         QTest::newRow("archive pilot") << u"aaArchivePilot1"_s << 7;
         QTest::newRow("restore pilot") << u"aaRestorePilot1"_s << 7;
+        QTest::newRow("archive aircraft") << u"aaArchiveAcft1"_s << 8;
+        QTest::newRow("restore aircraft") << u"aaRestoreAcft1"_s << 8;
     }
 
     void archiveScriptsCopyEveryDeclaredField()

@@ -55,7 +55,8 @@ private slots:
     {
         QTest::addColumn<QString>("working");
         for (const char *name : {"FltLeg", "Passenger", "Fltsqk", "PilotLog", "ShiftLog", "SCHEDULE", "DUTYSCHEDULE",
-                                 "Ratings", "ChkRides", "PDLog"})
+                                 "Ratings", "ChkRides", "PDLog", "AcftLog", "ACFTMAINT", "Squawk", "DMICO", "ACFTCOMP",
+                                 "ACFTCRPT", "WorkCard", "WCPartChange"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 

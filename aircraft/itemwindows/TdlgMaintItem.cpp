@@ -1,0 +1,287 @@
+#include "aircraft/itemwindows/TdlgMaintItem.h"
+
+#include "aircraft/AircraftRules.h"
+#include "aircraft/MaintItems.h"
+#include "core/datamodule/TdmOps.h"
+#include "core/datamodule_ui/RecordControls.h"
+#include "core/dataui/FieldLink.h"
+#include "core/dataui/FieldLookupCombo.h"
+#include "core/helpers/Messages.h"
+#include "core/helpers/Prompter.h"
+#include "core/options/OptionsRecord.h"
+#include "core/options/RecordText.h"
+#include "dbmanage/engine/Table.h"
+
+#include "ui_TdlgMaintItem.h"
+
+#include <QCloseEvent>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace twq::aircraft::itemwindows {
+
+namespace {
+
+const QString dueStyle = u"background-color: red; color: white;"_s;
+
+}  // namespace
+
+TdlgMaintItem::TdlgMaintItem(MaintItemRules &rules, QWidget *parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::TdlgMaintItem>()), m_rules(rules), m_items(rules.items())
+{
+    m_ui->setupUi(this);
+    // The system choices: each line is the name, a tab and the number.
+    QStringList systems;
+    AircraftRules::FillSystemList(systems);
+    for (const QString &line : std::as_const(systems))
+        m_ui->System->addItem(line.section(u'\t', 0, 0), line.section(u'\t', 1).toInt());
+    m_ui->System->setStoresItemData(true);
+    m_ui->Interval_DM->addItem(tr("Months"), u"M"_s);
+    m_ui->Interval_DM->addItem(tr("Days"), u"D"_s);
+    m_ui->Interval_DM->setStoresItemData(true);
+
+    // The ATA list is read here only; the list editor maintains it.
+    m_gama = std::make_unique<dbmanage::Table>(&m_rules.dm().adcOps, u"GAMA"_s);
+    m_gama->setIndexName(u"PRIMARY"_s);
+    m_gama->readOnly = true;
+    m_ui->ATA_Code->setLookup(m_gama.get(), u"Index"_s, {u"Index"_s, u"Chapter"_s});
+    if (dbmanage::Dataset *actions = m_rules.dm().dataset(u"tblActionLU"_s))
+        m_ui->Action_Code->setLookup(actions, u"Action"_s, {u"Action"_s, u"Description"_s});
+
+    const QList<core::dataui::FieldLink *> links = findChildren<core::dataui::FieldLink *>();
+    for (core::dataui::FieldLink *link : links) {
+        const QString field = link->widget()->property("dataField").toString();
+        if (!field.isEmpty())
+            link->bind(&m_items, field);
+        connect(link, &core::dataui::FieldLink::writeRefused, this,
+                [](const QString &message) { core::helpers::error(message); });
+    }
+    for (QWidget *w : {static_cast<QWidget *>(m_ui->Due_Hours), static_cast<QWidget *>(m_ui->Due_Cycles),
+                       static_cast<QWidget *>(m_ui->Due_Date), static_cast<QWidget *>(m_ui->Hours_Rem),
+                       static_cast<QWidget *>(m_ui->Cycles_Rem), static_cast<QWidget *>(m_ui->Months_Rem),
+                       static_cast<QWidget *>(m_ui->System_Hrs), static_cast<QWidget *>(m_ui->System_Cycles),
+                       static_cast<QWidget *>(m_ui->Notes)})
+        if (auto *editor = dynamic_cast<core::dataui::FieldEditor *>(w))
+            editor->link()->setReadOnly(true);
+    for (core::dataui::FieldLink *link : links) {
+        if (!link->isReadOnly() && qobject_cast<QLineEdit *>(link->widget()))
+            core::datamodule_ui::RecordControls::attachStepKeys(link, m_rules.dm());
+    }
+
+    const auto wire = [this](QPushButton *button, void (TdlgMaintItem::*action)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, action] { core::helpers::reportErrors([this, action] { (this->*action)(); }); });
+    };
+    wire(m_ui->duplicateButton, &TdlgMaintItem::Duplicate);
+    wire(m_ui->recordButton, &TdlgMaintItem::RecordAction);
+    wire(m_ui->workCardButton, &TdlgMaintItem::CreateWorkCard);
+    wire(m_ui->lastDoneEdit, &TdlgMaintItem::EditLastDone);
+    wire(m_ui->addCommentButton, &TdlgMaintItem::AddComment);
+    connect(m_ui->firstButton, &QPushButton::clicked, this,
+            [this] { core::helpers::reportErrors([this] { m_items.isEditing() ? Save() : Edit(); }); });
+    connect(m_ui->secondButton, &QPushButton::clicked, this,
+            [this] { core::helpers::reportErrors([this] { m_items.isEditing() ? SaveAndClose() : New(); }); });
+    connect(m_ui->thirdButton, &QPushButton::clicked, this,
+            [this] { core::helpers::reportErrors([this] { m_items.isEditing() ? Cancel() : void(close()); }); });
+    connect(&m_rules, &MaintItemRules::lastDoneLockChanged, this, [this] { followState(); });
+    m_ui->workCardButton->setEnabled(false);
+}
+
+TdlgMaintItem::~TdlgMaintItem() = default;
+
+void TdlgMaintItem::setWorkCardCreator(WorkCardCreator creator)
+{
+    m_workCardCreator = std::move(creator);
+    followState();
+}
+
+void TdlgMaintItem::showEvent(QShowEvent *event)
+{
+    core::helpers::reportErrors([this] {
+        if (!m_gama->isActive())
+            m_gama->open();
+    });
+    // The dialog follows the item table while it is open.
+    m_connections << connect(&m_items, &dbmanage::Dataset::stateChanged, this, &TdlgMaintItem::followState);
+    m_connections << connect(&m_items, &dbmanage::Dataset::scrolled, this, &TdlgMaintItem::followState);
+    m_connections << connect(&m_items, &dbmanage::Dataset::recordsChanged, this, &TdlgMaintItem::followState);
+    m_connections << connect(&m_items, &dbmanage::Dataset::dataChanged, this, &TdlgMaintItem::followData);
+    followState();
+    QDialog::showEvent(event);
+}
+
+void TdlgMaintItem::hideEvent(QHideEvent *event)
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    m_gama->close();
+    QDialog::hideEvent(event);
+}
+
+bool TdlgMaintItem::allowed(const QString &code) const
+{
+    return !m_permission || m_permission(code);
+}
+
+void TdlgMaintItem::followState()
+{
+    const bool editing = m_items.isEditing();
+    const bool hasItem = m_items.isActive() && m_items.recNo() >= 0;
+    QString tail;
+    if (dbmanage::Table *aircraft = m_rules.dm().table(u"tblAircraft"_s);
+        aircraft && aircraft->isActive() && aircraft->recNo() >= 0)
+        tail = (*aircraft)[u"Acft_ID"_s].asString();
+    setWindowTitle(tr("Maintenance Action Item: %1").arg(tail));
+    m_ui->firstButton->setText(editing ? tr("&Save") : tr("&Edit"));
+    m_ui->secondButton->setText(editing ? tr("Save && C&lose") : tr("&New"));
+    m_ui->thirdButton->setText(editing ? tr("&Cancel") : tr("&Close"));
+    m_ui->firstButton->setEnabled(editing || hasItem);
+    m_ui->duplicateButton->setEnabled(!editing && hasItem);
+    m_ui->recordButton->setEnabled(hasItem);
+    m_ui->workCardButton->setEnabled(!editing && hasItem && m_workCardCreator);
+    // The last completed values: typed while new, else behind their "Edit" button.
+    const bool writable = editing && m_rules.lastDoneWritable();
+    m_ui->lastDoneEdit->setEnabled(editing && !writable);
+    for (QWidget *w : {static_cast<QWidget *>(m_ui->Last_Hours), static_cast<QWidget *>(m_ui->Last_Cycles),
+                       static_cast<QWidget *>(m_ui->Last_Date)})
+        if (auto *editor = dynamic_cast<core::dataui::FieldEditor *>(w))
+            editor->link()->setReadOnly(!writable);
+    m_ui->addCommentButton->setEnabled(editing);
+    m_ui->commentEdit->setEnabled(editing);
+    followData();
+}
+
+void TdlgMaintItem::followData()
+{
+    const bool hasItem = m_items.isActive() && m_items.recNo() >= 0;
+    MaintRemaining r;
+    if (hasItem)
+        r = m_rules.remainingOf(m_items);
+    m_ui->Hours_Rem->setStyleSheet(r.hoursDue ? dueStyle : QString());
+    m_ui->Cycles_Rem->setStyleSheet(r.cyclesDue ? dueStyle : QString());
+    m_ui->Months_Rem->setStyleSheet(r.monthsDue ? dueStyle : QString());
+    m_ui->Due_Date->setStyleSheet(r.monthsDue ? dueStyle : QString());
+}
+
+bool TdlgMaintItem::post()
+{
+    core::dataui::FieldLink::commitAll(this);
+    if (m_items.isEditing())
+        m_items.post();
+    return !m_items.isEditing();
+}
+
+void TdlgMaintItem::Edit()
+{
+    if (!allowed(u"AIMod"_s))
+        return;
+    m_rules.dm().TryEdit(&m_items, 2, core::Tell::User);
+}
+
+void TdlgMaintItem::New()
+{
+    if (!allowed(u"AIIns"_s))
+        return;
+    m_rules.NewMaintItem(MaintItemRules::Copy::None);
+}
+
+void TdlgMaintItem::Save()
+{
+    post();
+}
+
+void TdlgMaintItem::SaveAndClose()
+{
+    if (post())
+        accept();
+}
+
+void TdlgMaintItem::Cancel()
+{
+    if (core::helpers::cancelChanges())
+        m_items.cancel();
+}
+
+void TdlgMaintItem::Duplicate()
+{
+    if (m_items.isEditing() || !allowed(u"AIIns"_s))
+        return;
+    if (core::helpers::ask(tr("Duplicate displayed Inspection?")))
+        m_rules.NewMaintItem(MaintItemRules::Copy::Current);
+}
+
+void TdlgMaintItem::RecordAction()
+{
+    if (!allowed(u"AIMod"_s))
+        return;
+    if (!core::helpers::askOk(tr("The Last Completed fields will be set the current System values. This will "
+                                 "effectively mark the item as being last performed today.")))
+        return;
+    core::dataui::FieldLink::commitAll(this);
+    if (m_items.isEditing()) {
+        // What was typed so far goes in first; the sign-off starts from the stored item.
+        if (!post())
+            return;
+    }
+    m_rules.RecordAction();
+}
+
+void TdlgMaintItem::CreateWorkCard()
+{
+    if (!m_workCardCreator || m_items.isEditing())
+        return;
+    if (!m_items[u"WCRec_No"_s].asString().trimmed().isEmpty()) {
+        core::helpers::error(tr("An open work card already exists for this item."));
+        return;
+    }
+    if (!allowed(u"WCIns"_s) || !core::helpers::ask(tr("Create work card for this item?")))
+        return;
+    const QString id = m_workCardCreator();
+    if (!id.isEmpty())
+        core::helpers::inform(tr("Work card %1 has been created.").arg(id));
+}
+
+void TdlgMaintItem::EditLastDone()
+{
+    if (!m_items.isEditing() || m_rules.lastDoneWritable())
+        return;
+    const auto reason = core::helpers::prompter().inputLine(
+        tr("Direct Field Modification"), tr("Enter reason for modifying the Last Completed fields..."));
+    if (!reason || !m_rules.UnlockLastDone(*reason))
+        return;
+    followState();
+    m_ui->Last_Hours->setFocus();
+}
+
+void TdlgMaintItem::AddComment()
+{
+    const QString comment = m_ui->commentEdit->text().trimmed();
+    if (!m_items.isEditing() || comment.isEmpty())
+        return;
+    const QString line
+        = core::options::commentStamp(m_rules.options().formats(), m_rules.dm().userName, m_rules.dm().localNow())
+          + u" -- "_s + comment;
+    const QString notes = m_items[u"Notes"_s].asString();
+    m_items[u"Notes"_s].setValue(notes.isEmpty() ? line : line + u'\n' + notes);
+    m_ui->commentEdit->clear();
+}
+
+void TdlgMaintItem::reject()
+{
+    // Escape closes as the window button does: what was typed is posted, not lost.
+    if (core::helpers::reportErrors([this] { post(); }) && !m_items.isEditing())
+        QDialog::reject();
+}
+
+void TdlgMaintItem::closeEvent(QCloseEvent *event)
+{
+    // Closing in edit posts; a post that is refused keeps the dialog open with the message.
+    const bool closed = core::helpers::reportErrors([this] { post(); }) && !m_items.isEditing();
+    if (closed)
+        event->accept();
+    else
+        event->ignore();
+}
+
+}  // namespace twq::aircraft::itemwindows
