@@ -469,6 +469,31 @@ dbmanage::Query &AircraftOps::types()
                            "ORDER BY \"Acft_Type\""_s);
 }
 
+void AircraftOps::RefreshLists()
+{
+    for (const auto *list : {&m_categories, &m_classes, &m_types}) {
+        if (!*list || !(*list)->isActive())
+            continue;
+        try {
+            (*list)->refresh();
+        } catch (const dbmanage::EngineError &e) {
+            m_dm.reportError(e.message());
+        }
+    }
+}
+
+QList<std::pair<QString, QString>> AircraftOps::ArchivedAircraft() const
+{
+    QList<std::pair<QString, QString>> list;
+    dbmanage::Query q(&m_dm.adcOps);
+    q.setSql(u"SELECT \"Acft_No\" AS Rec_No, '(' || RTRIM(IFNULL(\"Acft_SN\", '-')) || ') ' || IFNULL(\"Acft_ID\", '') "
+             "AS Description FROM Aircraft WHERE IFNULL(\"Archived\", 0) <> 0 ORDER BY \"Acft_ID\""_s);
+    q.open();
+    for (q.first(); !q.eof(); q.next())
+        list.append({q[u"Rec_No"_s].asString(), q[u"Description"_s].asString()});
+    return list;
+}
+
 int AircraftOps::EnginesOfType(const QString &type) const
 {
     if (type.trimmed().isEmpty() || !m_dm.adcOps.isConnected())

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 #include <functional>
 #include <memory>
 
@@ -105,6 +107,10 @@ public:
     dbmanage::Query &categories();
     dbmanage::Query &classes();
     dbmanage::Query &types();
+    // Reads the look-up lists again (after they were edited).
+    void RefreshLists();
+    // The archived aircraft, each as its Acft_No and "(<Acft_SN or ->) <tail number>".
+    QList<std::pair<QString, QString>> ArchivedAircraft() const;
     // The number of engines of a type of the list; 0 when the type is not there.
     int EnginesOfType(const QString &type) const;
 

@@ -1,6 +1,9 @@
 #include "aircraft/window/TfrmAircraft.h"
+#include "aircraft/AircraftArchive.h"
 #include "aircraft/AircraftOps.h"
 #include "aircraft/AircraftRules.h"
+#include "aircraft/itemwindows/TdlgListEditor.h"
+#include "aircraft/LookupLists.h"
 #include "aircraft/window/TdlgAcftLog.h"
 #include "aircraft/window/TdlgAcftTimeToDate.h"
 #include "aircraft/window/TdlgNewAircraft.h"
@@ -31,6 +34,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -151,9 +155,15 @@ TfrmAircraft::TfrmAircraft(core::TdmOps &dm, core::options::OptionsRecord &optio
     command(m_ui->alToDate, &TfrmAircraft::TotalsToDate);
     command(m_ui->alDelete, &TfrmAircraft::DeleteLogEntry);
     command(m_ui->editPostKey, &TfrmAircraft::EditOrPost);
+    command(m_ui->acArchive, &TfrmAircraft::ArchiveAircraft);
+    command(m_ui->acRestore, &TfrmAircraft::RestoreAircraft);
+    for (const auto &[a, kind] : {std::pair{m_ui->cfTypes, itTypes}, std::pair{m_ui->cfCategories, itCategory},
+                                  std::pair{m_ui->cfClasses, itClass}, std::pair{m_ui->cfAta, itGama},
+                                  std::pair{m_ui->cfActions, itAction}, std::pair{m_ui->cfFaults, itFaultCode}})
+        connect(a, &QAction::triggered, this,
+                [this, kind] { core::helpers::reportErrors([this, kind] { EditLookupList(int(kind)); }); });
     for (const auto &[a, callback] :
-         {std::pair{m_ui->acArchive, &archiveAircraft}, std::pair{m_ui->acRestore, &restoreAircraft},
-          std::pair{m_ui->acExport, &exportAircraft}, std::pair{m_ui->cfOptions, &showOptions}})
+         {std::pair{m_ui->acExport, &exportAircraft}, std::pair{m_ui->cfOptions, &showOptions}})
         connect(a, &QAction::triggered, this, [this, callback] {
             core::helpers::reportErrors([this, callback] {
                 PostPendingEdits();
@@ -283,6 +293,18 @@ void TfrmAircraft::addPanel(const QString &caption, QWidget *panel, QMenu *menu)
     EnableControls();
 }
 
+void TfrmAircraft::setPanelCaption(QWidget *panel, const QString &caption)
+{
+    const int index = m_ui->tabs->indexOf(panel);
+    if (index >= 0)
+        m_ui->tabs->setTabText(index, caption);
+}
+
+void TfrmAircraft::addDialogCloser(std::function<bool()> closer)
+{
+    m_dialogClosers.append(std::move(closer));
+}
+
 QWidget *TfrmAircraft::panel(const QString &caption) const
 {
     for (int i = 0; i < m_ui->tabs->count(); ++i)
@@ -361,9 +383,9 @@ void TfrmAircraft::EnableControls()
     m_ui->acNew->setEnabled(active && !editing && may(Permission::ACIns));
     m_ui->acFind->setEnabled(idle);
     m_ui->acDelete->setEnabled(idle && may(Permission::ACDel));
-    m_ui->acArchive->setEnabled(idle && may(Permission::ACDel) && archiveAircraft);
+    m_ui->acArchive->setEnabled(idle && may(Permission::ACDel));
     m_ui->acExport->setEnabled(idle && may(Permission::ACDel) && exportAircraft);
-    m_ui->acRestore->setEnabled(active && !editing && may(Permission::ACDel) && restoreAircraft);
+    m_ui->acRestore->setEnabled(active && !editing && may(Permission::ACDel));
 
     m_ui->mnuLog->menuAction()->setEnabled(idle);
     m_ui->alNew->setEnabled(idle && may(Permission::ALIns));
@@ -403,6 +425,7 @@ void TfrmAircraft::EnableControls()
                           static_cast<QWidget *>(m_ui->Acft_Type)})
         list->setEnabled(editing);
 
+    emit aircraftCommandsEnabled(idle);
     const QWidget *current = m_ui->tabs->currentWidget();
     for (const auto &[panel, menu] : std::as_const(m_panels))
         if (menu)
@@ -520,6 +543,59 @@ void TfrmAircraft::AddHistoryComment(const QString &comment)
     // A comment added while browsing is saved at once; in edit it goes with the record.
     if (!wasEditing)
         a.post();
+}
+
+void TfrmAircraft::ArchiveAircraft()
+{
+    if (m_ops.rules().GetAircraftIsEmpty() || !m_session.HasPermission(Permission::ACDel, core::Tell::User))
+        return;
+    const QString acftNo = m_dm.component(kAircraft)[u"Acft_No"_s].asString();
+    AircraftArchive archive(m_dm);
+    if (!archive.NoOpenFlights(acftNo)) {
+        core::helpers::error(AircraftArchive::openFlightsMessage);
+        return;
+    }
+    if (!core::helpers::ask(tr("The %1 will be removed from the database and placed in the Archive database. Archived "
+                               "records cannot be viewed or modified, but can be Restored at a later date.")
+                                .arg(tr("displayed Aircraft"))))
+        return;
+    if (m_dm.editing().verifyDeletes && !core::helpers::confirmTyped(tr("Archive Aircraft"), QString()))
+        return;
+    PostPendingEdits();
+    archive.ArchiveAircraft(acftNo);
+}
+
+void TfrmAircraft::RestoreAircraft()
+{
+    if (!m_session.HasPermission(Permission::ACDel, core::Tell::User))
+        return;
+    const QList<std::pair<QString, QString>> archived = m_ops.ArchivedAircraft();
+    if (archived.isEmpty()) {
+        core::helpers::inform(tr("There are no archived aircraft."));
+        return;
+    }
+    QStringList descriptions;
+    for (const auto &[key, description] : archived)
+        descriptions << description;
+    bool chosen = false;
+    const QString picked = QInputDialog::getItem(this, tr("Restore Archived Aircraft"), tr("Archived aircraft:"),
+                                                 descriptions, 0, false, &chosen);
+    if (!chosen || !core::helpers::ask(tr("Ready to restore selected Aircraft. Proceed?")))
+        return;
+    PostPendingEdits();
+    AircraftArchive(m_dm).RestoreAircraft(archived.at(descriptions.indexOf(picked)).first);
+}
+
+void TfrmAircraft::EditLookupList(int kind)
+{
+    PostPendingEdits();
+    itemwindows::TdlgListEditor editor(m_dm, TItemType(kind), this);
+    editor.FAllowEdit = true;
+    editor.setPermissionCheck([this](const QString &code) {
+        return m_session.HasPermission(int(core::login::permissionFlagNames().indexOf(code)), core::Tell::User);
+    });
+    runDialog(editor);
+    m_ops.RefreshLists();
 }
 
 // --- the log ------------------------------------------------------------------------------------
@@ -707,6 +783,12 @@ void TfrmAircraft::closeEvent(QCloseEvent *event)
         m_openDialog->close();
         event->ignore();
         return;
+    }
+    for (const auto &closer : std::as_const(m_dialogClosers)) {
+        if (closer && closer()) {
+            event->ignore();
+            return;
+        }
     }
     QMainWindow::closeEvent(event);
 }

@@ -57,9 +57,13 @@ public:
     void addPanel(const QString &caption, QWidget *panel, QMenu *menu = nullptr);
     QWidget *panel(const QString &caption) const;
 
+    // A panel's tab caption when it changes ("Maintenance: Pending").
+    void setPanelCaption(QWidget *panel, const QString &caption);
+    // Asked first when the window is told to close: answers true when it closed a dialog of its
+    // panel, and the window stays open for the next request (the idle logout).
+    void addDialogCloser(std::function<bool()> closer);
+
     // Commands that other subsystems provide; unset ones leave their menu entries disabled.
-    std::function<void()> archiveAircraft;
-    std::function<void()> restoreAircraft;
     std::function<void()> exportAircraft;
     std::function<void()> showOptions;  // the program options on their aircraft page
     // Re-reads what enables the commands (after a callback was set, after a log-in).
@@ -83,10 +87,19 @@ public:
     void TotalsToDate();
     void DeleteLogEntry();
     void AddHistoryComment(const QString &comment);
+    void ArchiveAircraft();
+    void RestoreAircraft();
+    // "Aircraft Types..." and the other list editors of the Configuration menu (a TItemType).
+    void EditLookupList(int kind);
 
     // Posts what is being edited here: the log entry, then the aircraft; a post that fails is
     // cancelled (as when the window hides or the tab changes).
     void PostPendingEdits();
+
+signals:
+    // Whether the aircraft-level commands are usable now (an aircraft, not being edited): the
+    // panels' commands follow.
+    void aircraftCommandsEnabled(bool enabled);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -111,6 +124,7 @@ private:
     core::login::UserSession &m_session;
     AcftLogModel *m_logModel = nullptr;
     QList<std::pair<QWidget *, QPointer<QMenu>>> m_panels;
+    QList<std::function<bool()>> m_dialogClosers;
     QPointer<QWidget> m_openDialog;  // the one dialog open now, closed first on an idle logout
     bool m_aircraftWasEditing = false;
 };

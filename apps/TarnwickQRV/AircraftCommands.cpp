@@ -1,6 +1,8 @@
 #include "apps/TarnwickQRV/AircraftCommands.h"
 
 #include "aircraft/AircraftOps.h"
+#include "aircraft/itemwindows/MaintItemsPanel.h"
+#include "aircraft/MaintItems.h"
 #include "aircraft/window/TfrmAircraft.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/helpers/Messages.h"
@@ -30,7 +32,8 @@ public:
           m_main(main),
           m_dm(dm),
           m_options(options),
-          m_ops(std::make_unique<aircraft::AircraftOps>(dm, options, rules))
+          m_ops(std::make_unique<aircraft::AircraftOps>(dm, options, rules)),
+          m_maintenance(std::make_unique<aircraft::MaintItemRules>(dm, options, rules))
     {
         setObjectName(QString::fromLatin1(holderName));
     }
@@ -51,6 +54,7 @@ public:
                 if (auto *options = qobject_cast<core::optionswindow::TfrmOptions *>(m_main.optionsWindow()))
                     options->openOnPage(core::optionswindow::OptionsPage::AircraftRecords);
             };
+            addPanels();
             m_main.registerRecordsWindow(m_window);
         }
         m_window->EnableControls();
@@ -60,10 +64,27 @@ public:
     }
 
 private:
+    // The tabs of the other subsystems, in the window's order.
+    void addPanels()
+    {
+        auto *items = new aircraft::itemwindows::MaintItemsPanel(*m_maintenance);
+        items->setPermissionCheck([this](const QString &code) { return m_main.HasPermission(code, core::Tell::User); });
+        m_window->addPanel(items->tabCaption(), items, items->menu());
+        QObject::connect(items, &aircraft::itemwindows::MaintItemsPanel::tabCaptionChanged, m_window,
+                         [window = m_window.data(), items](const QString &caption) {
+            window->setPanelCaption(items, caption);
+        });
+        QObject::connect(m_window, &aircraft::window::TfrmAircraft::aircraftCommandsEnabled, items,
+                         &aircraft::itemwindows::MaintItemsPanel::setCommandsEnabled);
+        m_window->addDialogCloser([items] { return items->closeOpenDialog(); });
+        m_window->EnableControls();
+    }
+
     core::mainwindow::TfrmMain &m_main;
     core::TdmOps &m_dm;
     core::options::OptionsRecord &m_options;
     std::unique_ptr<aircraft::AircraftOps> m_ops;
+    std::unique_ptr<aircraft::MaintItemRules> m_maintenance;
     QPointer<aircraft::window::TfrmAircraft> m_window;
 };
 

@@ -23,8 +23,9 @@ namespace twq::apps {
 
 // The main window's "&Aircraft Records..." and its tool button: with permission ACOpn they open
 // the aircraft window (made on first use and kept, registered as a records window so logout
-// and shutdown close it). The commands are enabled while connected. Installs the aircraft
-// operations on the module as well, so call it before the tables first open.
+// and shutdown close it), with the maintenance items as its tab. The commands are enabled while
+// connected. Installs the aircraft operations and the maintenance item rules on the module as
+// well, so call it before the tables first open.
 //
 // Everything made here belongs to the main window and goes with it.
 aircraft::AircraftOps &InstallAircraftCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm,

@@ -49,9 +49,15 @@ public:
         asked.append(prompt);
         return typed.isEmpty() ? std::nullopt : std::optional<QString>(typed.takeFirst());
     }
+    std::optional<QString> inputLine(const QString &, const QString &prompt) override
+    {
+        asked.append(prompt);
+        return lines.isEmpty() ? std::nullopt : std::optional<QString>(lines.takeFirst());
+    }
     void beep() override {}
 
     QList<QMessageBox::StandardButton> answers;
+    QStringList lines;
     QStringList typed;
     QStringList asked;
 };
@@ -78,6 +84,7 @@ private slots:
     void logDialogEditsOnlyShopEntries();
     void logDialogSavesOnClose();
     void voidAsksForAReason();
+    void archiveAsksTwiceAndHidesTheAircraft();
     void wizardMovesOnlyByItsButtons();
     void wizardMarksWhatIsMissing();
     void wizardShowsWhatTheAircraftHas();
@@ -183,10 +190,11 @@ void TestAircraftWindow::commandsFollowPermissionsAndState_data()
 
     const QList<int> all{Permission::ACIns, Permission::ACMod, Permission::ACDel,
                          Permission::ALIns, Permission::ALMod, Permission::ALDel};
-    const QStringList browsingAll{u"acNew"_s,    u"acFind"_s,   u"acDelete"_s, u"alNew"_s,   u"alEdit"_s,   u"alVoid"_s,
-                                  u"alDelete"_s, u"alRecalc"_s, u"alToDate"_s, u"navEdit"_s, u"btnRecalc"_s};
+    const QStringList browsingAll{u"acNew"_s,    u"acFind"_s,  u"acDelete"_s, u"acArchive"_s, u"acRestore"_s,
+                                  u"alNew"_s,    u"alEdit"_s,  u"alVoid"_s,   u"alDelete"_s,  u"alRecalc"_s,
+                                  u"alToDate"_s, u"navEdit"_s, u"btnRecalc"_s};
     QTest::newRow("every right, browsing") << all << true << false << browsingAll;
-    QTest::newRow("every right, no aircraft") << all << false << false << QStringList{u"acNew"_s};
+    QTest::newRow("every right, no aircraft") << all << false << false << QStringList{u"acNew"_s, u"acRestore"_s};
     QTest::newRow("every right, editing") << all << true << true << QStringList{u"navPost"_s, u"navCancel"_s};
     QTest::newRow("viewing only") << QList<int>{} << true << false
                                   << QStringList{u"acFind"_s, u"alEdit"_s, u"alToDate"_s};
@@ -197,8 +205,8 @@ void TestAircraftWindow::commandsFollowPermissionsAndState_data()
                                      << QStringList{u"acFind"_s,   u"alEdit"_s,  u"alRecalc"_s,
                                                     u"alToDate"_s, u"navEdit"_s, u"btnRecalc"_s};
     QTest::newRow("creator and eraser") << QList<int>{Permission::ACIns, Permission::ACDel} << true << false
-                                        << QStringList{u"acNew"_s, u"acFind"_s, u"acDelete"_s, u"alEdit"_s,
-                                                       u"alToDate"_s};
+                                        << QStringList{u"acNew"_s,     u"acFind"_s, u"acDelete"_s, u"acArchive"_s,
+                                                       u"acRestore"_s, u"alEdit"_s, u"alToDate"_s};
 }
 
 void TestAircraftWindow::commandsFollowPermissionsAndState()
@@ -228,8 +236,8 @@ void TestAircraftWindow::commandsFollowPermissionsAndState()
             actual << name;
     QStringList expected = enabled;
     QCOMPARE(actual, expected);
-    // No callback for archive, restore, export yet: never enabled. The system change waits for
-    // the work cards.
+    // No export yet; the system change waits for the work cards.
+    QVERIFY(!window.action(u"acExport"_s)->isEnabled());
     QVERIFY(!window.control(u"btnChangeE1"_s)->isEnabled());
     // The look-up lists are chosen from only in edit.
     QCOMPARE(window.control(u"Acft_Type"_s)->isEnabled(), editing);
@@ -395,6 +403,26 @@ void TestAircraftWindow::voidAsksForAReason()
     window.VoidRestoreLogEntry();
     QVERIFY(log()[u"Void"_s].asBoolean());
     QCOMPARE(aircraft()[u"AF_Hrs"_s].asFloat(), 0.0);
+}
+
+void TestAircraftWindow::archiveAsksTwiceAndHidesTheAircraft()
+{
+    addAircraft(u"N1TW"_s);
+    const QString kept = addAircraft(u"N2TW"_s);
+    TfrmAircraft window(*m_dm, m_fx->options(), *m_ops, *m_session);
+    QVERIFY(aircraft().locate({u"Acft_ID"_s}, {u"N1TW"_s}));
+    // The typed "Yes" is not given: nothing moves.
+    m_prompter->answers = {QMessageBox::Yes};
+    window.ArchiveAircraft();
+    QCOMPARE(aircraft().recordCount(), 2);
+    m_prompter->answers = {QMessageBox::Yes};
+    m_prompter->lines = {u"yes"_s};
+    window.ArchiveAircraft();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
+    QCOMPARE(aircraft().recordCount(), 1);
+    QCOMPARE(aircraft()[u"Acft_No"_s].asString(), kept);
+    QCOMPARE(m_ops->ArchivedAircraft().size(), 1);
+    QCOMPARE(m_ops->ArchivedAircraft().first().second, u"(208-0412) N1TW"_s);
 }
 
 // --- the wizard ---------------------------------------------------------------------------------
