@@ -128,7 +128,6 @@ TfrmAircraft::TfrmAircraft(core::TdmOps &dm, core::options::OptionsRecord &optio
     m_ui->logGrid->verticalHeader()->hide();
     m_ui->logGrid->verticalHeader()->setDefaultSectionSize(m_ui->logGrid->fontMetrics().height() + 6);
     m_ui->logGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_ui->logGrid->horizontalHeader()->setStretchLastSection(true);
     // The lists' pop-up menu; creating DMIs, carry-overs and work cards belongs to the squawk
     // and work card lists, so here only "Edit..." acts.
     m_ui->logGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -399,10 +398,10 @@ void TfrmAircraft::EnableControls()
     // Reports come with the report templates of the aircraft group.
     m_ui->mnuReports->menuAction()->setEnabled(idle && may(Permission::AROpn) && !m_ui->mnuReports->isEmpty());
     m_ui->cfOptions->setEnabled(bool(showOptions));
-    // The list editors belong to the maintenance records.
+    // The lists are edited between records, never while the aircraft is being edited.
     for (QAction *a :
          {m_ui->cfTypes, m_ui->cfCategories, m_ui->cfClasses, m_ui->cfAta, m_ui->cfActions, m_ui->cfFaults})
-        a->setEnabled(false);
+        a->setEnabled(active && !editing);
     // A system change is recorded by a work card.
     for (QWidget *b : {m_ui->btnChangeE1, m_ui->btnChangeE2, m_ui->btnChangeE3, m_ui->btnChangeE4, m_ui->btnChangeAPU,
                        m_ui->btnChangeAC})

@@ -238,6 +238,8 @@ void TestAircraftWindow::commandsFollowPermissionsAndState()
     QCOMPARE(actual, expected);
     // No export yet; the system change waits for the work cards.
     QVERIFY(!window.action(u"acExport"_s)->isEnabled());
+    // The code lists are edited between records.
+    QCOMPARE(window.action(u"cfTypes"_s)->isEnabled(), !editing);
     QVERIFY(!window.control(u"btnChangeE1"_s)->isEnabled());
     // The look-up lists are chosen from only in edit.
     QCOMPARE(window.control(u"Acft_Type"_s)->isEnabled(), editing);
