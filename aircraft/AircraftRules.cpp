@@ -518,16 +518,35 @@ void AircraftRules::runUpdateChain(const QString &acftNo)
     // just written.
     const bool onEntry = m_log->isActive() && !m_log->isEditing() && m_log->recNo() >= 0;
     const QVariant entry = onEntry ? (*m_log)[u"ALog_No"_s].value() : QVariant();
+    const QVariantList entryKey
+        = onEntry ? QVariantList{(*m_log)[u"Acft_No"_s].value(), (*m_log)[u"EntryDateTime"_s].value()} : QVariantList();
     UpdateAircraftTimes(acftNo);
     UpdateMaintenance(acftNo);
     UpdateMELFlightDays(acftNo);
     if (entry.isValid() && m_log->isActive() && !m_log->isEditing() && (*m_log)[u"ALog_No"_s].value() != entry) {
         try {
-            m_log->locate({u"ALog_No"_s}, {entry});
+            backToEntry(entry, entryKey);
         } catch (const dbmanage::EngineError &e) {
             m_dm.reportError(e.message());
         }
     }
+}
+
+void AircraftRules::backToEntry(const QVariant &entry, const QVariantList &entryKey)
+{
+    // In the log's own order the entry is found by a seek on its key, not by reading every
+    // entry of a long log; entries of the same moment follow each other.
+    if (m_log->indexName().compare(u"BYACFTDATE"_s, Qt::CaseInsensitive) == 0 && entryKey.size() == 2
+        && entryKey.at(1).isValid() && m_log->findKey(entryKey)) {
+        for (int step = 0; step < 50 && !m_log->eof(); ++step) {
+            if ((*m_log)[u"ALog_No"_s].value() == entry)
+                return;
+            if ((*m_log)[u"EntryDateTime"_s].value() != entryKey.at(1))
+                break;
+            m_log->next();
+        }
+    }
+    m_log->locate({u"ALog_No"_s}, {entry});
 }
 
 bool AircraftRules::NewAircraftLogEntry(Shop shop)

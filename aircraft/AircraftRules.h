@@ -145,6 +145,7 @@ private:
     LogSnapshot logSnapshot(const dbmanage::Dataset &ds) const;
     void afterLogPost(dbmanage::Dataset &ds);
     void runUpdateChain(const QString &acftNo);
+    void backToEntry(const QVariant &entry, const QVariantList &entryKey);
 
     QString resolveAircraft(const QString &acftNo) const;
     bool runScript(const QString &scriptId, const QStringList &params, const QString &acftNo);

@@ -175,6 +175,9 @@ void MaintItemsPanel::showEvent(QShowEvent *event)
     // The look-ahead values may have changed in the options since the view was set.
     core::helpers::reportErrors([this] { m_rules.SetAcftMaintView(m_rules.maintView()); });
     m_ui->grid->resizeColumnsToContents();
+    // Long names must not push the remaining values out of sight.
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_ui->grid->setColumnWidth(c, std::min(m_ui->grid->columnWidth(c), 200));
 }
 
 bool MaintItemsPanel::allowed(const QString &code) const

@@ -1,4 +1,5 @@
 #include "aircraft/itemwindows/TdlgMaintItem.h"
+#include "aircraft/itemwindows/TdlgListEditor.h"
 
 #include "aircraft/AircraftRules.h"
 #include "aircraft/MaintItems.h"
@@ -15,6 +16,7 @@
 #include "ui_TdlgMaintItem.h"
 
 #include <QCloseEvent>
+#include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -40,11 +42,8 @@ TdlgMaintItem::TdlgMaintItem(MaintItemRules &rules, QWidget *parent)
     m_ui->Interval_DM->addItem(tr("Days"), u"D"_s);
     m_ui->Interval_DM->setStoresItemData(true);
 
-    // The ATA list is read here only; the list editor maintains it.
-    m_gama = std::make_unique<dbmanage::Table>(&m_rules.dm().adcOps, u"GAMA"_s);
-    m_gama->setIndexName(u"PRIMARY"_s);
-    m_gama->readOnly = true;
-    m_ui->ATA_Code->setLookup(m_gama.get(), u"Index"_s, {u"Index"_s, u"Chapter"_s});
+    // The ATA code is typed (codes finer than the list's chapters are common) or picked from
+    // the list with the list editor.
     if (dbmanage::Dataset *actions = m_rules.dm().dataset(u"tblActionLU"_s))
         m_ui->Action_Code->setLookup(actions, u"Action"_s, {u"Action"_s, u"Description"_s});
 
@@ -77,6 +76,8 @@ TdlgMaintItem::TdlgMaintItem(MaintItemRules &rules, QWidget *parent)
     wire(m_ui->workCardButton, &TdlgMaintItem::CreateWorkCard);
     wire(m_ui->lastDoneEdit, &TdlgMaintItem::EditLastDone);
     wire(m_ui->addCommentButton, &TdlgMaintItem::AddComment);
+    connect(m_ui->ataPick, &QToolButton::clicked, this,
+            [this] { core::helpers::reportErrors([this] { PickATACode(); }); });
     connect(m_ui->firstButton, &QPushButton::clicked, this,
             [this] { core::helpers::reportErrors([this] { m_items.isEditing() ? Save() : Edit(); }); });
     connect(m_ui->secondButton, &QPushButton::clicked, this,
@@ -97,10 +98,6 @@ void TdlgMaintItem::setWorkCardCreator(WorkCardCreator creator)
 
 void TdlgMaintItem::showEvent(QShowEvent *event)
 {
-    core::helpers::reportErrors([this] {
-        if (!m_gama->isActive())
-            m_gama->open();
-    });
     // The dialog follows the item table while it is open.
     m_connections << connect(&m_items, &dbmanage::Dataset::stateChanged, this, &TdlgMaintItem::followState);
     m_connections << connect(&m_items, &dbmanage::Dataset::scrolled, this, &TdlgMaintItem::followState);
@@ -115,7 +112,6 @@ void TdlgMaintItem::hideEvent(QHideEvent *event)
     for (const QMetaObject::Connection &c : std::as_const(m_connections))
         disconnect(c);
     m_connections.clear();
-    m_gama->close();
     QDialog::hideEvent(event);
 }
 
@@ -148,6 +144,7 @@ void TdlgMaintItem::followState()
         if (auto *editor = dynamic_cast<core::dataui::FieldEditor *>(w))
             editor->link()->setReadOnly(!writable);
     m_ui->addCommentButton->setEnabled(editing);
+    m_ui->ataPick->setEnabled(editing);
     m_ui->commentEdit->setEnabled(editing);
     followData();
 }
@@ -252,6 +249,18 @@ void TdlgMaintItem::EditLastDone()
         return;
     followState();
     m_ui->Last_Hours->setFocus();
+}
+
+void TdlgMaintItem::PickATACode()
+{
+    if (!m_items.isEditing())
+        return;
+    TdlgListEditor list(m_rules.dm(), itGama, this);
+    list.FSelecting = true;
+    list.FSingleItem = true;
+    list.FItemString = m_items[u"ATA_Code"_s].asString();
+    if (list.exec() == QDialog::Accepted && !list.itemString().isEmpty())
+        m_items[u"ATA_Code"_s].setValue(list.itemString());
 }
 
 void TdlgMaintItem::AddComment()

@@ -51,6 +51,7 @@ public:
     void CreateWorkCard();
     void EditLastDone();
     void AddComment();
+    void PickATACode();
 
 public slots:
     void reject() override;
@@ -69,7 +70,6 @@ private:
     std::unique_ptr<Ui::TdlgMaintItem> m_ui;
     MaintItemRules &m_rules;
     dbmanage::Table &m_items;
-    std::unique_ptr<dbmanage::Table> m_gama;
     PermissionCheck m_permission;
     WorkCardCreator m_workCardCreator;
     QList<QMetaObject::Connection> m_connections;

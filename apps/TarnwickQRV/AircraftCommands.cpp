@@ -27,13 +27,13 @@ class AircraftCommands : public QObject
 {
 public:
     AircraftCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm, core::options::OptionsRecord &options,
-                     aircraft::AircraftRules &rules)
+                     aircraft::AircraftRules &rules, aircraft::MaintItemRules &maintenance)
         : QObject(&main),
           m_main(main),
           m_dm(dm),
           m_options(options),
           m_ops(std::make_unique<aircraft::AircraftOps>(dm, options, rules)),
-          m_maintenance(std::make_unique<aircraft::MaintItemRules>(dm, options, rules))
+          m_maintenance(maintenance)
     {
         setObjectName(QString::fromLatin1(holderName));
     }
@@ -67,7 +67,7 @@ private:
     // The tabs of the other subsystems, in the window's order.
     void addPanels()
     {
-        auto *items = new aircraft::itemwindows::MaintItemsPanel(*m_maintenance);
+        auto *items = new aircraft::itemwindows::MaintItemsPanel(m_maintenance);
         items->setPermissionCheck([this](const QString &code) { return m_main.HasPermission(code, core::Tell::User); });
         m_window->addPanel(items->tabCaption(), items, items->menu());
         QObject::connect(items, &aircraft::itemwindows::MaintItemsPanel::tabCaptionChanged, m_window,
@@ -84,16 +84,17 @@ private:
     core::TdmOps &m_dm;
     core::options::OptionsRecord &m_options;
     std::unique_ptr<aircraft::AircraftOps> m_ops;
-    std::unique_ptr<aircraft::MaintItemRules> m_maintenance;
+    aircraft::MaintItemRules &m_maintenance;
     QPointer<aircraft::window::TfrmAircraft> m_window;
 };
 
 }  // namespace
 
 aircraft::AircraftOps &InstallAircraftCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm,
-                                               core::options::OptionsRecord &options, aircraft::AircraftRules &rules)
+                                               core::options::OptionsRecord &options, aircraft::AircraftRules &rules,
+                                               aircraft::MaintItemRules &maintenance)
 {
-    auto *commands = new AircraftCommands(main, dm, options, rules);
+    auto *commands = new AircraftCommands(main, dm, options, rules, maintenance);
     for (const QString &name : {u"lmAircraft"_s, u"tbAircraft"_s}) {
         QAction *a = main.action(name);
         if (!a)

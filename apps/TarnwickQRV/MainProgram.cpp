@@ -1,5 +1,6 @@
 #include "apps/TarnwickQRV/MainProgram.h"
 #include "aircraft/AircraftRules.h"
+#include "aircraft/MaintItems.h"
 #include "apps/common/ProgramUi.h"
 #include "apps/TarnwickQRV/AircraftCommands.h"
 
@@ -68,13 +69,14 @@ int RunMainProgram(int argc, char **argv)
     flights::FlightLogRules flightLogs(dm, options, legTimes);
     pilots::PilotRules pilotRules(dm, options);
     aircraft::AircraftRules aircraftRules(dm, options);
+    aircraft::MaintItemRules maintItems(dm, options, aircraftRules);
     banner->SetProgress(30);
 
     core::mainwindow::TfrmMain main(dm, options, folders, core::startup::MainAliasFile(folders.programFolder));
     main.SetAutoAdjustSink([&legTimes](const core::mainwindow::AutoAdjustToggles &t) {
         legTimes.SetChaining({t.legDates, t.legAirports, t.legMeters});
     });
-    InstallAircraftCommands(main, dm, options, aircraftRules);
+    InstallAircraftCommands(main, dm, options, aircraftRules, maintItems);
     QObject::connect(&instance, &core::mainwindow::SingleInstance::activationRequested, &main,
                      [&main] { core::mainwindow::raiseProgramWindow(&main); });
     banner->SetProgress(100);

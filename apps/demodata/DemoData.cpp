@@ -2,6 +2,7 @@
 #include "aircraft/AircraftOps.h"
 #include "aircraft/AircraftRules.h"
 #include "apps/demodata/DemoAircraftLog.h"
+#include "apps/demodata/DemoMaintItems.h"
 
 #include "base/files/FileHelpers.h"
 #include "calc/CalendarPeriods.h"
@@ -1129,6 +1130,7 @@ void writeDemoRecords(const QString &dataFolder, const QString &programFolder,
     writer.writePilots();
     say(u"Writing %1 aircraft..."_s.arg(demoAircraft().size()));
     writer.writeAircraft(aircraftOps);
+    writeDemoMaintItems(dm, dm.localNow().date());
     say(u"Writing %1 flights with their legs, passengers and squawks..."_s.arg(demoFlights().size()));
     writer.writeFlights();
     say(u"Writing the pilots' logbooks..."_s);

@@ -102,6 +102,7 @@ void TestDemoData::recordsHaveKeys_data()
     QTest::newRow("legs") << u"FltLeg"_s << u"Leg_No"_s;
     QTest::newRow("passengers") << u"Passenger"_s << u"Passenger_No"_s;
     QTest::newRow("flight squawks") << u"Fltsqk"_s << u"SqkNo"_s;
+    QTest::newRow("maintenance items") << u"ACFTMAINT"_s << u"Rec_No"_s;
 }
 
 void TestDemoData::recordsHaveKeys()
@@ -150,6 +151,18 @@ void TestDemoData::referencesResolve_data()
         << u"SELECT COUNT(*) AS N FROM Aircraft a WHERE (SELECT COUNT(*) FROM AcftLog l WHERE l.Acft_No=a.Acft_No AND l.Remarks LIKE '%Baseline established via New Aircraft Wizard') <> 1"
            u" OR (SELECT l.Remarks FROM AcftLog l WHERE l.Acft_No=a.Acft_No ORDER BY l.EntryDateTime LIMIT 1) NOT LIKE '%Baseline established%'"
            u" OR (SELECT MAX(l.\"Date\") - MIN(l.\"Date\") FROM AcftLog l WHERE l.Acft_No=a.Acft_No) < 730"_s;
+    QTest::newRow("maintenance item aircraft")
+        << u"SELECT COUNT(*) AS N FROM ACFTMAINT WHERE IFNULL(Acft_No,'') NOT IN (SELECT Acft_No FROM Aircraft)"_s;
+    QTest::newRow("items carry the airframe's time")
+        << u"SELECT COUNT(*) AS N FROM ACFTMAINT m JOIN Aircraft a ON a.Acft_No=m.Acft_No WHERE m.System=0 AND "
+           "m.System_Hrs <> a.AF_Hrs"_s;
+    // Every aircraft shows something to do: an item past due and one coming due within 10 hours.
+    QTest::newRow("aircraft without an overdue item")
+        << u"SELECT COUNT(*) AS N FROM Aircraft a WHERE NOT EXISTS (SELECT 1 FROM ACFTMAINT m WHERE m.Acft_No=a.Acft_No "
+           "AND (m.Due_Hours <= m.System_Hrs OR m.Due_Date < julianday('now','localtime') - julianday('1899-12-30')))"_s;
+    QTest::newRow("aircraft without an item coming due")
+        << u"SELECT COUNT(*) AS N FROM Aircraft a WHERE NOT EXISTS (SELECT 1 FROM ACFTMAINT m WHERE m.Acft_No=a.Acft_No "
+           "AND m.Due_Hours > m.System_Hrs AND m.Due_Hours <= m.System_Hrs + 10)"_s;
     QTest::newRow("block before flight time")
         << u"SELECT COUNT(*) AS N FROM FltLeg WHERE Block_Time < Flit_Time OR Flit_Time <= 0"_s;
 }

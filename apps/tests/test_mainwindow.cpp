@@ -1,4 +1,5 @@
 #include "aircraft/AircraftRules.h"
+#include "aircraft/MaintItems.h"
 #include "aircraft/window/TfrmAircraft.h"
 #include "apps/common/ProgramUi.h"
 #include "apps/TarnwickQRV/AircraftCommands.h"
@@ -539,8 +540,9 @@ void TestMainWindow::aircraftRecordsOpenWithTheirPermission()
     answer.name = u"pilot1"_s;
     answer.password = u"secret"_s;
     twq::aircraft::AircraftRules rules(*ws.dm, *ws.options);
-    auto window
-        = ws.start([&](TfrmMain &main) { twq::apps::InstallAircraftCommands(main, *ws.dm, *ws.options, rules); });
+    twq::aircraft::MaintItemRules items(*ws.dm, *ws.options, rules);
+    auto window = ws.start(
+        [&](TfrmMain &main) { twq::apps::InstallAircraftCommands(main, *ws.dm, *ws.options, rules, items); });
     QVERIFY2(window->isConnected(), qPrintable(ws.prompter.errors.join(u'\n')));
     QAction *records = window->action(u"lmAircraft"_s);
     QVERIFY(records->isEnabled());

@@ -261,15 +261,17 @@ private slots:
 
     // Every table the structure file creates is opened by some component, or is one of the
     // tables only other parts of the system use (version and definitions, code lists, the
-    // flight and pilot archives).
+    // flight, pilot and aircraft archives).
     void everyDeclaredTableIsCatalogued()
     {
         static const QSet<QString> openedElsewhere{
-            u"RDEF"_s,        u"REV"_s,         u"DELAY"_s,        u"PAYTYPE"_s,
-            u"GAMA"_s,        u"FAULTCODE"_s,   u"CATEGORY"_s,     u"CLASS"_s,
-            u"TYPES"_s,       u"ARCFLTLEG"_s,   u"ARCPASSENGER"_s, u"ARCFLTSQK"_s,
-            u"ARCPILOTLOG"_s, u"ARCSHIFTLOG"_s, u"ARCSCHEDULE"_s,  u"ARCDUTYSCHEDULE"_s,
-            u"ARCRATINGS"_s,  u"ARCCHKRIDES"_s, u"ARCPDLOG"_s};
+            u"RDEF"_s,         u"REV"_s,         u"DELAY"_s,          u"PAYTYPE"_s,
+            u"GAMA"_s,         u"FAULTCODE"_s,   u"CATEGORY"_s,       u"CLASS"_s,
+            u"TYPES"_s,        u"ARCFLTLEG"_s,   u"ARCPASSENGER"_s,   u"ARCFLTSQK"_s,
+            u"ARCPILOTLOG"_s,  u"ARCSHIFTLOG"_s, u"ARCSCHEDULE"_s,    u"ARCDUTYSCHEDULE"_s,
+            u"ARCRATINGS"_s,   u"ARCCHKRIDES"_s, u"ARCPDLOG"_s,       u"ARCACFTLOG"_s,
+            u"ARCACFTMAINT"_s, u"ARCSQUAWK"_s,   u"ARCDMICO"_s,       u"ARCACFTCOMP"_s,
+            u"ARCACFTCRPT"_s,  u"ARCWORKCARD"_s, u"ARCWCPARTCHANGE"_s};
         QSet<QString> opened;
         for (const QString &module : {kOps, kCurrency}) {
             for (const CatalogueEntry &e : catalogueOf(module)) {

@@ -18,27 +18,30 @@
 -- is the reading at installation. Hobbs_Hrs is what the present meter has run since then
 -- (Hobbs_Current less the reading at installation).
 UPDATE Aircraft SET
-  "AF_Hrs" = ROUND(COALESCE((SELECT SUM(l."AF_Hrs") FROM AcftLog l
-    WHERE l."Acft_No" = Aircraft."Acft_No" AND COALESCE(l."Void", 0) = 0), 0), 1),
-  "AF_Ldgs" = COALESCE((SELECT SUM(l."AF_Ldgs") FROM AcftLog l
-    WHERE l."Acft_No" = Aircraft."Acft_No" AND COALESCE(l."Void", 0) = 0), 0),
-  "APU_Hrs_SI" = ROUND(COALESCE((SELECT SUM(l."APU_Hrs") FROM AcftLog l
-    WHERE l."Acft_No" = Aircraft."Acft_No" AND COALESCE(l."Void", 0) = 0
-      AND (Aircraft."APU_Inst_TS" IS NULL
-        OR COALESCE(l."EntryDateTime", l."Date" + COALESCE(l."Time", 0) / 86400000.0) > Aircraft."APU_Inst_TS")), 0), 1),
-  "APU_Cycles_SI" = COALESCE((SELECT SUM(l."APU_Cycles") FROM AcftLog l
-    WHERE l."Acft_No" = Aircraft."Acft_No" AND COALESCE(l."Void", 0) = 0
-      AND (Aircraft."APU_Inst_TS" IS NULL
-        OR COALESCE(l."EntryDateTime", l."Date" + COALESCE(l."Time", 0) / 86400000.0) > Aircraft."APU_Inst_TS")), 0),
-  "AC_Hrs_SI" = ROUND(COALESCE((SELECT SUM(l."AC_Hrs") FROM AcftLog l
-    WHERE l."Acft_No" = Aircraft."Acft_No" AND COALESCE(l."Void", 0) = 0
-      AND (Aircraft."AC_Inst_TS" IS NULL
-        OR COALESCE(l."EntryDateTime", l."Date" + COALESCE(l."Time", 0) / 86400000.0) > Aircraft."AC_Inst_TS")), 0), 1),
+  "AF_Hrs" = ROUND(COALESCE(t.af_hrs, 0), 1),
+  "AF_Ldgs" = COALESCE(t.af_ldgs, 0),
+  "APU_Hrs_SI" = ROUND(COALESCE(t.apu_hrs, 0), 1),
+  "APU_Cycles_SI" = COALESCE(t.apu_cycles, 0),
+  "AC_Hrs_SI" = ROUND(COALESCE(t.ac_hrs, 0), 1),
   "Hobbs_Current" = COALESCE((SELECT l."Hobbs_In" FROM AcftLog l
     WHERE l."Acft_No" = Aircraft."Acft_No" AND COALESCE(l."Void", 0) = 0 AND l."Hobbs_In" IS NOT NULL
       AND (COALESCE(Aircraft."Hobbs_Inst_Date", 0) <= 0 OR l."Date" >= Aircraft."Hobbs_Inst_Date")
     ORDER BY COALESCE(l."EntryDateTime", l."Date" + COALESCE(l."Time", 0) / 86400000.0) DESC, l."ALog_No" DESC
     LIMIT 1), "Hobbs_Inst_Reading", "Hobbs_Current")
+FROM (
+  -- All sums in one pass over the aircraft's entries.
+  SELECT SUM(l."AF_Hrs") AS af_hrs, SUM(l."AF_Ldgs") AS af_ldgs,
+    SUM(CASE WHEN a."APU_Inst_TS" IS NULL
+        OR COALESCE(l."EntryDateTime", l."Date" + COALESCE(l."Time", 0) / 86400000.0) > a."APU_Inst_TS"
+      THEN l."APU_Hrs" END) AS apu_hrs,
+    SUM(CASE WHEN a."APU_Inst_TS" IS NULL
+        OR COALESCE(l."EntryDateTime", l."Date" + COALESCE(l."Time", 0) / 86400000.0) > a."APU_Inst_TS"
+      THEN l."APU_Cycles" END) AS apu_cycles,
+    SUM(CASE WHEN a."AC_Inst_TS" IS NULL
+        OR COALESCE(l."EntryDateTime", l."Date" + COALESCE(l."Time", 0) / 86400000.0) > a."AC_Inst_TS"
+      THEN l."AC_Hrs" END) AS ac_hrs
+  FROM Aircraft a JOIN AcftLog l ON l."Acft_No" = a."Acft_No" AND COALESCE(l."Void", 0) = 0
+  WHERE a."Acft_No" = :TargetAcft1) AS t
 WHERE "Acft_No" = :TargetAcft1;
 
 UPDATE Aircraft SET
