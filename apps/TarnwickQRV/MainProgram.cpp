@@ -4,6 +4,7 @@
 #include "aircraft/MaintItems.h"
 #include "aircraft/Squawks.h"
 #include "apps/common/ProgramUi.h"
+#include "apps/TarnwickQRV/AircraftCommands.h"
 #include "apps/TarnwickQRV/ClosingWiring.h"
 #include "apps/TarnwickQRV/CurrencyWiring.h"
 #include "apps/TarnwickQRV/DbManagerCommand.h"
@@ -91,6 +92,7 @@ int RunMainProgram(int argc, char **argv)
     const auto currency = WireCurrency(dm, options, pilotRules, main);
     const auto flightClosing
         = MakeFlightClosing(dm, options, flightLogs, fuelPerDiem, pilotRules, aircraftRules, squawkRules, main);
+    InstallAircraftCommands(main, dm, options, aircraftRules, maintItems);
     QObject::connect(&instance, &core::mainwindow::SingleInstance::activationRequested, &main,
                      [&main] { core::mainwindow::raiseProgramWindow(&main); });
     banner->SetProgress(100);

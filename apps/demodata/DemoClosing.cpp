@@ -21,14 +21,14 @@ namespace twq::apps::demodata {
 using dbmanage::datafolder::DataFolderError;
 
 void CloseOlderDemoFlights(core::TdmOps &dm, core::options::OptionsRecord &options, flights::FlightLogRules &flightLogs,
-                           pilots::PilotRules &pilotRules, const QString &programFolder, int olderThanDays,
+                           pilots::PilotRules &pilotRules, aircraft::AircraftRules &aircraftRules,
+                           const QString &programFolder, int olderThanDays,
                            const std::function<void(const QString &)> &say)
 {
     if (!dm.adcHome.isConnected())
         dm.ConnectHome(programFolder);
     // The aircraft rules go on before the tables open, as in the program.
     dm.CloseOpsTables();
-    aircraft::AircraftRules aircraftRules(dm, options);
     aircraft::SquawkRules squawkRules(dm, options, aircraftRules);
     flights::FuelPerDiemRules perDiem(dm, options);
     core::login::UserSession session;

@@ -13,6 +13,9 @@ class OptionsRecord;
 namespace twq::flights {
 class FlightLogRules;
 }
+namespace twq::aircraft {
+class AircraftRules;
+}
 namespace twq::pilots {
 class PilotRules;
 }
@@ -26,7 +29,8 @@ namespace twq::apps::demodata {
 // and per-diem rules the closing needs. The stored scripts of the update chain come from `programFolder`.
 // Throws DataFolderError with the closing's message when a flight does not close.
 void CloseOlderDemoFlights(core::TdmOps &dm, core::options::OptionsRecord &options, flights::FlightLogRules &flightLogs,
-                           pilots::PilotRules &pilotRules, const QString &programFolder, int olderThanDays,
+                           pilots::PilotRules &pilotRules, aircraft::AircraftRules &aircraftRules,
+                           const QString &programFolder, int olderThanDays,
                            const std::function<void(const QString &)> &say);
 
 }  // namespace twq::apps::demodata

@@ -141,9 +141,16 @@ void TestDemoData::referencesResolve_data()
         << u"SELECT COUNT(*) AS N FROM ChkRides WHERE IFNULL(Pilot_No,'') NOT IN (SELECT Pilot_No FROM Pilots)"_s;
     QTest::newRow("log entry aircraft")
         << u"SELECT COUNT(*) AS N FROM AcftLog WHERE IFNULL(Acft_No,'') NOT IN (SELECT Acft_No FROM Aircraft)"_s;
-    // The stored totals are rebuilt from the log, so the baseline entries must carry them.
+    // The stored totals are rebuilt from the log (voided entries count for nothing).
     QTest::newRow("totals agree with the log")
-        << u"SELECT COUNT(*) AS N FROM Aircraft a WHERE a.AF_Ldgs <> (SELECT SUM(l.AF_Ldgs) FROM AcftLog l WHERE l.Acft_No=a.Acft_No)"_s;
+        << u"SELECT COUNT(*) AS N FROM Aircraft a WHERE a.AF_Ldgs <> (SELECT SUM(l.AF_Ldgs) FROM AcftLog l WHERE l.Acft_No=a.Acft_No AND IFNULL(l.Void,0)=0)"_s;
+    QTest::newRow("hours agree with the log")
+        << u"SELECT COUNT(*) AS N FROM Aircraft a WHERE ABS(a.AF_Hrs - (SELECT SUM(l.AF_Hrs) FROM AcftLog l WHERE l.Acft_No=a.Acft_No AND IFNULL(l.Void,0)=0)) > 0.05"_s;
+    // Each aircraft starts from one baseline entry of the New Aircraft operation, years back.
+    QTest::newRow("one baseline entry, the oldest")
+        << u"SELECT COUNT(*) AS N FROM Aircraft a WHERE (SELECT COUNT(*) FROM AcftLog l WHERE l.Acft_No=a.Acft_No AND l.Remarks LIKE '%Baseline established via New Aircraft Wizard') <> 1"
+           u" OR (SELECT l.Remarks FROM AcftLog l WHERE l.Acft_No=a.Acft_No ORDER BY l.EntryDateTime LIMIT 1) NOT LIKE '%Baseline established%'"
+           u" OR (SELECT MAX(l.\"Date\") - MIN(l.\"Date\") FROM AcftLog l WHERE l.Acft_No=a.Acft_No) < 730"_s;
     QTest::newRow("maintenance item aircraft")
         << u"SELECT COUNT(*) AS N FROM ACFTMAINT WHERE IFNULL(Acft_No,'') NOT IN (SELECT Acft_No FROM Aircraft)"_s;
     QTest::newRow("items carry the airframe's time")

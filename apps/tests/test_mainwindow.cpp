@@ -1,4 +1,8 @@
+#include "aircraft/AircraftRules.h"
+#include "aircraft/MaintItems.h"
+#include "aircraft/window/TfrmAircraft.h"
 #include "apps/common/ProgramUi.h"
+#include "apps/TarnwickQRV/AircraftCommands.h"
 #include "apps/TarnwickQRV/DbManagerCommand.h"
 #include "base/files/FileHelpers.h"
 #include "base/ini/IniFile.h"
@@ -16,6 +20,7 @@
 #include "core/mainwindow/TfrmMain.h"
 #include "core/options/OptionsRecord.h"
 #include "core/startup/StartupFolders.h"
+#include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/manager/TfrmDBMaint.h"
 #include "testsupport/DataFolders.h"
@@ -158,10 +163,13 @@ struct Workstation
         twq::ini::IniFile(alias).writeString(u"Databases"_s, u"TARNWICKQ"_s, folder + u";A"_s);
     }
 
-    std::unique_ptr<TfrmMain> start()
+    // `wire` runs before the window shows, as the program wires its subsystems.
+    std::unique_ptr<TfrmMain> start(const std::function<void(TfrmMain &)> &wire = {})
     {
         auto window = std::make_unique<TfrmMain>(*dm, *options, folders, alias);
         window->SetAutoAdjustSink([this](const twq::core::mainwindow::AutoAdjustToggles &t) { autoAdjust = t; });
+        if (wire)
+            wire(*window);
         QSignalSpy loggedOn(window.get(), &TfrmMain::loggedOn);
         window->show();
         if (!loggedOn.wait(20000))
@@ -194,6 +202,7 @@ private slots:
     void aboutShowsFoldersAsTheyAre();
     void supportSettingsOfTheUserAreIgnored();
     void userLogsInAndIdleLogoutClosesOneLevelAtATime();
+    void aircraftRecordsOpenWithTheirPermission();
     void helpAndWebLinks();
     void webPageWithoutBrowserIsAMessage();
     void togglesPersistAndReachTheDataModule();
@@ -520,6 +529,49 @@ void TestMainWindow::userLogsInAndIdleLogoutClosesOneLevelAtATime()
     QVERIFY(stillOpen);
     QVERIFY(window->isConnected());
     QCOMPARE(window->statusText(0), u"User: PILOT1"_s);
+    window->close();
+}
+
+void TestMainWindow::aircraftRecordsOpenWithTheirPermission()
+{
+    Workstation ws;
+    const QString data = ws.scratch.path() + u"data/"_s;
+    QVERIFY(twq::testsupport::makeDataFolder(data));
+    twq::core::login::SetUserPassword(data, u"PILOT1"_s, u"secret"_s);
+    ws.setAlias(data);
+    LoginAnswer answer;
+    answer.name = u"pilot1"_s;
+    answer.password = u"secret"_s;
+    twq::aircraft::AircraftRules rules(*ws.dm, *ws.options);
+    twq::aircraft::MaintItemRules items(*ws.dm, *ws.options, rules);
+    auto window = ws.start(
+        [&](TfrmMain &main) { twq::apps::InstallAircraftCommands(main, *ws.dm, *ws.options, rules, items); });
+    QVERIFY2(window->isConnected(), qPrintable(ws.prompter.errors.join(u'\n')));
+    QAction *records = window->action(u"lmAircraft"_s);
+    QVERIFY(records->isEnabled());
+    QVERIFY(window->action(u"tbAircraft"_s)->isEnabled());
+
+    // Without the right: the refusal, no window.
+    records->trigger();
+    QVERIFY(!ws.prompter.shown.isEmpty());
+    QVERIFY2(ws.prompter.shown.last().startsWith(u"[2002]"_s), qPrintable(ws.prompter.shown.last()));
+    QVERIFY(!twq::apps::aircraftWindow(*window));
+
+    // Granted, after logging in again: the window opens and the next logout closes it.
+    {
+        twq::dbmanage::Connection users;
+        users.open(data);
+        users.execute(u"UPDATE REGS SET ACOpn = 1 WHERE Username = ?"_s, {u"PILOT1"_s});
+    }
+    window->LoginNewUser();
+    QVERIFY(window->isConnected());
+    records->trigger();
+    auto *aircraft = twq::apps::aircraftWindow(*window);
+    QVERIFY(aircraft);
+    QVERIFY(aircraft->isVisible());
+    QCOMPARE(aircraft->windowTitle(), u"Aircraft Record"_s);
+    window->LoginNewUser();
+    QVERIFY(!aircraft->isVisible());
     window->close();
 }
 
