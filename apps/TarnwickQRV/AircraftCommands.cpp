@@ -3,9 +3,11 @@
 #include "aircraft/AircraftOps.h"
 #include "aircraft/itemwindows/MaintItemsPanel.h"
 #include "aircraft/MaintItems.h"
+#include "aircraft/squawkwindows/SquawkPanels.h"
 #include "aircraft/window/TfrmAircraft.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/helpers/Messages.h"
+#include "core/login/UserSession.h"
 #include "core/mainwindow/TfrmMain.h"
 #include "core/optionswindow/TfrmOptions.h"
 
@@ -27,13 +29,15 @@ class AircraftCommands : public QObject
 {
 public:
     AircraftCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm, core::options::OptionsRecord &options,
-                     aircraft::AircraftRules &rules, aircraft::MaintItemRules &maintenance)
+                     aircraft::AircraftRules &rules, aircraft::MaintItemRules &maintenance,
+                     aircraft::SquawkRules &squawks)
         : QObject(&main),
           m_main(main),
           m_dm(dm),
           m_options(options),
           m_ops(std::make_unique<aircraft::AircraftOps>(dm, options, rules)),
-          m_maintenance(maintenance)
+          m_maintenance(maintenance),
+          m_squawks(squawks)
     {
         setObjectName(QString::fromLatin1(holderName));
     }
@@ -77,6 +81,26 @@ private:
         QObject::connect(m_window, &aircraft::window::TfrmAircraft::aircraftCommandsEnabled, items,
                          &aircraft::itemwindows::MaintItemsPanel::setCommandsEnabled);
         m_window->addDialogCloser([items] { return items->closeOpenDialog(); });
+
+        using namespace aircraft::squawkwindows;
+        const auto permission = [this](int code) { return m_main.session().HasPermission(code, core::Tell::User); };
+        for (DeferralListPanel *list : std::initializer_list<DeferralListPanel *>{
+                 new SquawksPanel(m_dm, m_options), new DmisPanel(m_dm, m_options),
+                 new CarryoversPanel(m_dm, m_options)}) {
+            list->attach(m_squawks, permission);
+            m_window->addPanel(list->tabCaption(), list);
+            QObject::connect(list, &DeferralListPanel::tabCaptionChanged, m_window,
+                             [window = m_window.data(), list](const QString &caption) {
+                window->setPanelCaption(list, caption);
+            });
+            m_window->addDialogCloser([list] {
+                QDialog *dialog = list->openDialog();
+                if (!dialog)
+                    return false;
+                dialog->close();
+                return true;
+            });
+        }
         m_window->EnableControls();
     }
 
@@ -85,6 +109,7 @@ private:
     core::options::OptionsRecord &m_options;
     std::unique_ptr<aircraft::AircraftOps> m_ops;
     aircraft::MaintItemRules &m_maintenance;
+    aircraft::SquawkRules &m_squawks;
     QPointer<aircraft::window::TfrmAircraft> m_window;
 };
 
@@ -92,9 +117,9 @@ private:
 
 aircraft::AircraftOps &InstallAircraftCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm,
                                                core::options::OptionsRecord &options, aircraft::AircraftRules &rules,
-                                               aircraft::MaintItemRules &maintenance)
+                                               aircraft::MaintItemRules &maintenance, aircraft::SquawkRules &squawks)
 {
-    auto *commands = new AircraftCommands(main, dm, options, rules, maintenance);
+    auto *commands = new AircraftCommands(main, dm, options, rules, maintenance, squawks);
     for (const QString &name : {u"lmAircraft"_s, u"tbAircraft"_s}) {
         QAction *a = main.action(name);
         if (!a)

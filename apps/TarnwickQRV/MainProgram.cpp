@@ -92,7 +92,7 @@ int RunMainProgram(int argc, char **argv)
     const auto currency = WireCurrency(dm, options, pilotRules, main);
     const auto flightClosing
         = MakeFlightClosing(dm, options, flightLogs, fuelPerDiem, pilotRules, aircraftRules, squawkRules, main);
-    InstallAircraftCommands(main, dm, options, aircraftRules, maintItems);
+    InstallAircraftCommands(main, dm, options, aircraftRules, maintItems, squawkRules);
     QObject::connect(&instance, &core::mainwindow::SingleInstance::activationRequested, &main,
                      [&main] { core::mainwindow::raiseProgramWindow(&main); });
     banner->SetProgress(100);

@@ -1,5 +1,6 @@
 #include "aircraft/AircraftRules.h"
 #include "aircraft/MaintItems.h"
+#include "aircraft/Squawks.h"
 #include "aircraft/window/TfrmAircraft.h"
 #include "apps/common/ProgramUi.h"
 #include "apps/TarnwickQRV/AircraftCommands.h"
@@ -544,8 +545,9 @@ void TestMainWindow::aircraftRecordsOpenWithTheirPermission()
     answer.password = u"secret"_s;
     twq::aircraft::AircraftRules rules(*ws.dm, *ws.options);
     twq::aircraft::MaintItemRules items(*ws.dm, *ws.options, rules);
+    twq::aircraft::SquawkRules squawks(*ws.dm, *ws.options, rules);
     auto window = ws.start(
-        [&](TfrmMain &main) { twq::apps::InstallAircraftCommands(main, *ws.dm, *ws.options, rules, items); });
+        [&](TfrmMain &main) { twq::apps::InstallAircraftCommands(main, *ws.dm, *ws.options, rules, items, squawks); });
     QVERIFY2(window->isConnected(), qPrintable(ws.prompter.errors.join(u'\n')));
     QAction *records = window->action(u"lmAircraft"_s);
     QVERIFY(records->isEnabled());
