@@ -1,6 +1,7 @@
 #include "apps/TarnwickQRV/MainProgram.h"
 #include "aircraft/AircraftRules.h"
 #include "apps/common/ProgramUi.h"
+#include "apps/TarnwickQRV/PilotCommands.h"
 
 #include "base/version/Version.h"
 #include "core/datamodule/TdmOps.h"
@@ -73,6 +74,7 @@ int RunMainProgram(int argc, char **argv)
     main.SetAutoAdjustSink([&legTimes](const core::mainwindow::AutoAdjustToggles &t) {
         legTimes.SetChaining({t.legDates, t.legAirports, t.legMeters});
     });
+    apps::PilotCommands pilotCommands(main, dm, options, pilotRules);
     QObject::connect(&instance, &core::mainwindow::SingleInstance::activationRequested, &main,
                      [&main] { core::mainwindow::raiseProgramWindow(&main); });
     banner->SetProgress(100);

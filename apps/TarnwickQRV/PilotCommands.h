@@ -1,0 +1,61 @@
+#pragma once
+
+#include "pilots/window/TfrmPilot.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace twq::core {
+class TdmOps;
+}
+namespace twq::core::options {
+class OptionsRecord;
+}
+namespace twq::core::mainwindow {
+class TfrmMain;
+}
+namespace twq::pilots {
+class PilotRules;
+}
+
+namespace twq::apps {
+
+// The main window's pilot commands: "&Pilot Records..." (menu and tool button) and the duty
+// shift clock-in and clock-out commands, which open the pilot window with a pending clock
+// action. The pilot window is made on first use and kept; the main window closes it with the
+// other records windows.
+class PilotCommands : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(PilotCommands)
+
+public:
+    PilotCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm, core::options::OptionsRecord &options,
+                  pilots::PilotRules &rules);
+    ~PilotCommands() override;
+
+    // The operations of the duty pages; with clock-in and clock-out given, the main window's
+    // clock commands come alive too.
+    void SetPageOperations(pilots::window::PilotPageOperations operations);
+
+    // "&Pilot Records...": the user must be allowed to view the own pilot; without the right to
+    // view other pilots that pilot must exist. The window opens on it, or comes forward.
+    void OpenPilotRecords();
+    // "Duty Shift Clock-In..." / "Duty Shift Clock-Out...".
+    void ClockCommand(pilots::window::ClockAction action);
+
+    pilots::window::TfrmPilot *window() const { return m_window; }
+
+private:
+    void enable(bool connected);
+    pilots::window::TfrmPilot &ensureWindow();
+
+    core::mainwindow::TfrmMain &m_main;
+    core::TdmOps &m_dm;
+    core::options::OptionsRecord &m_options;
+    pilots::PilotRules &m_rules;
+    QPointer<pilots::window::TfrmPilot> m_window;
+    pilots::window::PilotPageOperations m_operations;
+};
+
+}  // namespace twq::apps
