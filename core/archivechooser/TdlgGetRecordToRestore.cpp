@@ -41,13 +41,15 @@ QString TdlgGetRecordToRestore::chosen() const
 
 std::optional<QString> TdlgGetRecordToRestore::choose(const QList<RecordChoice> &rows, const QString &caption,
                                                       const QString &prompt, const QString &emptyMessage,
-                                                      QWidget *parent)
+                                                      QWidget *parent, const QString &preset)
 {
     if (rows.isEmpty()) {
         helpers::inform(emptyMessage.isEmpty() ? u"There are no archived records!"_s : emptyMessage);
         return std::nullopt;
     }
     TdlgGetRecordToRestore dialog(caption, prompt, rows, parent);
+    if (const int row = dialog.list()->findData(preset); !preset.isEmpty() && row >= 0)
+        dialog.list()->setCurrentIndex(row);
     if (dialog.exec() != QDialog::Accepted || dialog.chosen().isEmpty())
         return std::nullopt;
     return dialog.chosen();

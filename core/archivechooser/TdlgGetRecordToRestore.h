@@ -36,10 +36,11 @@ public:
 
     // Empty caption, prompt or message take the defaults: the application title, "Select record
     // to be restored...", "There are no archived records!". No rows: the message and nullopt.
-    // Otherwise the chosen row's Rec_No, nullopt on Cancel.
+    // Otherwise the chosen row's Rec_No, nullopt on Cancel. The list starts on the row of
+    // `preset` when given and present, else on the first row.
     static std::optional<QString> choose(const QList<RecordChoice> &rows, const QString &caption = {},
                                          const QString &prompt = {}, const QString &emptyMessage = {},
-                                         QWidget *parent = nullptr);
+                                         QWidget *parent = nullptr, const QString &preset = {});
     // The same over a statement with the columns Rec_No and Description (any error: no rows).
     static std::optional<QString> choose(TdmOps &dm, const QString &sql, const QString &caption = {},
                                          const QString &prompt = {}, const QString &emptyMessage = {},

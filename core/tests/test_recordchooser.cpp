@@ -97,31 +97,37 @@ void TestRecordChooser::cleanup()
 void TestRecordChooser::choose_data()
 {
     QTest::addColumn<QList<RecordChoice>>("rows");
-    QTest::addColumn<int>("pick");  // row chosen before OK; -1: Cancel
+    QTest::addColumn<QString>("preset");
+    QTest::addColumn<int>("shown");  // the row the list starts on
+    QTest::addColumn<int>("pick");   // row chosen before OK; -1: Cancel
     QTest::addColumn<QString>("result");
     QTest::addColumn<QStringList>("said");
 
     const QList<RecordChoice> two{{u"K1"_s, u"Amy Adams"_s}, {u"K2"_s, u"Bob Brown"_s}};
-    QTest::newRow("first row preset") << two << 0 << u"K1"_s << QStringList();
-    QTest::newRow("second row") << two << 1 << u"K2"_s << QStringList();
-    QTest::newRow("cancel") << two << -1 << QString() << QStringList();
-    QTest::newRow("nothing archived") << QList<RecordChoice>() << 0 << QString()
+    QTest::newRow("first row preset") << two << QString() << 0 << 0 << u"K1"_s << QStringList();
+    QTest::newRow("second row") << two << QString() << 0 << 1 << u"K2"_s << QStringList();
+    QTest::newRow("starts on the given record") << two << u"K2"_s << 1 << 1 << u"K2"_s << QStringList();
+    QTest::newRow("given record not there") << two << u"K9"_s << 0 << 0 << u"K1"_s << QStringList();
+    QTest::newRow("cancel") << two << QString() << 0 << -1 << QString() << QStringList();
+    QTest::newRow("nothing archived") << QList<RecordChoice>() << QString() << 0 << 0 << QString()
                                       << QStringList{u"There are no archived records!"_s};
 }
 
 void TestRecordChooser::choose()
 {
     QFETCH(QList<RecordChoice>, rows);
+    QFETCH(QString, preset);
+    QFETCH(int, shown);
     QFETCH(int, pick);
     QFETCH(QString, result);
     QFETCH(QStringList, said);
 
-    int preset = -2;
+    int startRow = -2;
     QString caption;
     if (!rows.isEmpty())
         whenDialogOpens([&](QDialog &dialog) {
             auto *list = dialog.findChild<QComboBox *>();
-            preset = list->currentIndex();
+            startRow = list->currentIndex();
             caption = dialog.windowTitle();
             if (pick < 0) {
                 dialog.reject();
@@ -130,11 +136,12 @@ void TestRecordChooser::choose()
             list->setCurrentIndex(pick);
             dialog.accept();
         });
-    const std::optional<QString> chosen = TdlgGetRecordToRestore::choose(rows, u"Restore Archived Pilot"_s);
+    const std::optional<QString> chosen
+        = TdlgGetRecordToRestore::choose(rows, u"Restore Archived Pilot"_s, {}, {}, nullptr, preset);
     QCOMPARE(chosen.value_or(QString()), result);
     QCOMPARE(m_prompter->asked, said);
     if (!rows.isEmpty()) {
-        QCOMPARE(preset, 0);
+        QCOMPARE(startRow, shown);
         QCOMPARE(caption, u"Restore Archived Pilot"_s);
     }
 }

@@ -46,6 +46,15 @@ QVariant PilotGridModel::data(const QModelIndex &index, int role) const
         const QWidget *window = QApplication::activeWindow();
         return TfrmPilot::colourOf(role == Qt::BackgroundRole ? colours->background : colours->text, window);
     }
+    if (role == Qt::DisplayRole && !m_texts.isEmpty() && index.isValid()) {
+        if (const dbmanage::Field *field = fieldAt(index.column())) {
+            const auto texts = m_texts.constFind(field->name());
+            if (texts != m_texts.cend()) {
+                const QString stored = DatasetModel::data(index, role).toString().trimmed();
+                return texts->value(stored, stored);
+            }
+        }
+    }
     return DatasetModel::data(index, role);
 }
 

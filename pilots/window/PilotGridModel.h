@@ -29,6 +29,8 @@ public:
     PilotGridModel(dbmanage::Dataset *dataset, const QList<Column> &columns, QObject *parent = nullptr);
 
     void setColours(Colours colours) { m_colours = std::move(colours); }
+    // Texts shown for stored codes of a field (the value is still what an editor gets).
+    void setDisplayTexts(const QString &field, const QHash<QString, QString> &texts) { m_texts.insert(field, texts); }
     // Shows or hides the columns of the fields named (the rest keep their place).
     void setColumns(const QList<Column> &columns);
 
@@ -38,6 +40,7 @@ public:
 private:
     QHash<QString, QString> m_titles;
     Colours m_colours;
+    QHash<QString, QHash<QString, QString>> m_texts;
 };
 
 }  // namespace twq::pilots::window

@@ -197,6 +197,8 @@ TfrmPilot::TfrmPilot(core::TdmOps &dm, core::options::OptionsRecord &options, Pi
     m_ui->logbookTabs->addTab(u"Recent"_s);
     m_ui->logbookTabs->addTab(u"Initialization"_s);
     m_ui->logbookTabs->setShape(QTabBar::RoundedSouth);
+    m_ui->logbookTabs->setExpanding(false);
+    m_ui->logbookTabs->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     // Due dates are computed: shown, never typed.
     for (core::dataui::FieldLineEdit *e : {m_ui->Med_Due_P, m_ui->Med_Due_C, m_ui->Med_Due_A})
         e->link()->setReadOnly(true);
@@ -247,6 +249,8 @@ void TfrmPilot::setupGrids()
     m_checkRideModel->setColours([this, dueColours](int row, const dbmanage::Field &f) {
         return dueColours(m_checkRides, row, f, {u"Check_Due"_s});
     });
+    m_checkRideModel->setDisplayTexts(u"Valid_DM"_s,
+                                      {{QString(), u"n/a"_s}, {u"D"_s, u"Days"_s}, {u"M"_s, u"Months"_s}});
     m_ratingModel = new PilotGridModel(m_ratings, ratingColumns(), this);
     m_ratingModel->setColours([this, dueColours](int row, const dbmanage::Field &f) {
         return dueColours(m_ratings, row, f,
@@ -260,6 +264,7 @@ void TfrmPilot::setupGrids()
             return calc::ColourRoles{};
         return std::nullopt;
     });
+    m_logbookModel->setDisplayTexts(u"Seat"_s, {{u"OTH"_s, u"Other"_s}});
     m_shiftModel = new PilotGridModel(m_shifts, shiftColumns(), this);
     m_dayOffModel = new PilotGridModel(m_daysOff, dayOffColumns(), this);
 
@@ -765,7 +770,7 @@ bool TfrmPilot::FindPilot()
                      name + u"  ("_s + m_pilots->valueAt(row, id).toString().trimmed() + u')'});
     }
     const std::optional<QString> chosen = core::archivechooser::TdlgGetRecordToRestore::choose(
-        rows, u"Find Pilot"_s, u"Select a pilot..."_s, u"There are no pilot records!"_s, this);
+        rows, u"Find Pilot"_s, u"Select a pilot..."_s, u"There are no pilot records!"_s, this, shownPilotNo());
     return chosen && m_pilots->locate({u"Pilot_No"_s}, {*chosen});
 }
 
