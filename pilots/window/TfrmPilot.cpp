@@ -139,9 +139,10 @@ const QList<Column> &initialColumns()
 const QList<Column> &shiftColumns()
 {
     static const QList<Column> c = {
-        {u"On_Date"_s, u"On Date"_s},    {u"On_Time"_s, u"On Time"_s},   {u"Off_Date"_s, u"Off Date"_s},
-        {u"Off_Time"_s, u"Off Time"_s},  {u"Zone"_s, u"Zone"_s},         {u"Type_Of_Duty"_s, u"Duty"_s},
-        {u"Flight_No"_s, u"Flight #"_s}, {u"Training"_s, u"Training"_s}, {u"Notes"_s, u"Notes"_s},
+        {u"On_Time"_s, u"On Time"_s},          {u"On_Date"_s, u"On Date"_s}, {u"Off_Time"_s, u"Off Time"_s},
+        {u"Off_Date"_s, u"Off Date"_s},        {u"Zone"_s, u"Zone"_s},       {u"Type_Of_Duty"_s, u"Duty"_s},
+        {u"Flight_No"_s, u"Flight #"_s},       {u"Notes"_s, u"Notes"_s},     {u"On_Duty"_s, u"On Duty (Zulu)"_s},
+        {u"Off_Duty"_s, u"Off Duty (Zulu)"_s},
     };
     return c;
 }
@@ -150,7 +151,7 @@ const QList<Column> &dayOffColumns()
 {
     static const QList<Column> c = {
         {u"DayOff_Date"_s, u"Day Off"_s}, {u"DayOff_Time"_s, u"Time"_s}, {u"Zone"_s, u"Zone"_s},
-        {u"DayOff_Type"_s, u"Type"_s},    {u"Notes"_s, u"Notes"_s},
+        {u"Type"_s, u"Type"_s},           {u"Notes"_s, u"Notes"_s},
     };
     return c;
 }
@@ -200,7 +201,8 @@ TfrmPilot::TfrmPilot(core::TdmOps &dm, core::options::OptionsRecord &options, Pi
     m_ui->logbookTabs->setExpanding(false);
     m_ui->logbookTabs->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     // Due dates are computed: shown, never typed.
-    for (core::dataui::FieldLineEdit *e : {m_ui->Med_Due_P, m_ui->Med_Due_C, m_ui->Med_Due_A})
+    for (core::dataui::FieldLineEdit *e : std::initializer_list<core::dataui::FieldLineEdit *>{
+             m_ui->Med_Due_P, m_ui->Med_Due_C, m_ui->Med_Due_A, m_ui->NextDayOff, m_ui->DayOff_HrsRem})
         e->link()->setReadOnly(true);
     bindFields();
     setupGrids();
@@ -266,6 +268,15 @@ void TfrmPilot::setupGrids()
     });
     m_logbookModel->setDisplayTexts(u"Seat"_s, {{u"OTH"_s, u"Other"_s}});
     m_shiftModel = new PilotGridModel(m_shifts, shiftColumns(), this);
+    // Shifts a flight log wrote are read-only throughout; the zulu moments are always computed.
+    m_shiftModel->setColours([this](int row, const dbmanage::Field &f) -> std::optional<calc::ColourRoles> {
+        const dbmanage::Field *flightLog = m_shifts->findField(u"FltLog_No"_s);
+        const bool typed = !flightLog || m_shifts->valueAt(row, flightLog).toString().trimmed().isEmpty();
+        if (!typed || f.name().compare(u"On_Duty"_s, Qt::CaseInsensitive) == 0
+            || f.name().compare(u"Off_Duty"_s, Qt::CaseInsensitive) == 0)
+            return calc::ColourRoles{};
+        return std::nullopt;
+    });
     m_dayOffModel = new PilotGridModel(m_daysOff, dayOffColumns(), this);
 
     const std::pair<QTableView *, PilotGridModel *> grids[] = {
@@ -586,6 +597,17 @@ void TfrmPilot::EnableControls()
             p.setColor(QPalette::Base, colourOf(c.background, e));
             p.setColor(QPalette::Text, colourOf(c.text, e));
         }
+        e->setPalette(p);
+    }
+    // The next day off in the limit colours: red once the hours remaining reach the warning.
+    const dbmanage::Field *hoursLeft = m_ui->DayOff_HrsRem->link()->field();
+    const bool late
+        = has && hoursLeft && !hoursLeft->isNull() && hoursLeft->asFloat() <= m_options.current().f121SupDayOffWarning;
+    for (core::dataui::FieldLineEdit *e : {m_ui->NextDayOff, m_ui->DayOff_HrsRem}) {
+        QPalette p = QApplication::palette(e);
+        p.setColor(QPalette::Base,
+                   late ? QColor(Qt::red) : core::dataui::shadeColour(core::dataui::FieldShade::ReadOnly, e));
+        p.setColor(QPalette::Text, late ? QColor(Qt::white) : QColor(Qt::black));
         e->setPalette(p);
     }
     UpdateCaption();
