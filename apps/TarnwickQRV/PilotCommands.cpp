@@ -35,12 +35,19 @@ PilotCommands::PilotCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm,
             connect(a, &QAction::triggered, this,
                     [this, clock] { core::helpers::reportErrors([this, clock] { ClockCommand(clock); }); });
     connect(&main, &core::mainwindow::TfrmMain::loggedOn, this, &PilotCommands::enable);
+    // "Options..." of the pilot window's Configuration menu is the main window's command.
+    m_operations.programOptions = [this](QWidget *) {
+        if (m_main.HasPermission(u"OPOpn"_s, core::Tell::User))
+            m_main.ShowOptions();
+    };
 }
 
 PilotCommands::~PilotCommands() = default;
 
 void PilotCommands::SetPageOperations(pilots::window::PilotPageOperations operations)
 {
+    if (!operations.programOptions)
+        operations.programOptions = m_operations.programOptions;
     m_operations = std::move(operations);
     if (m_window)
         m_window->SetPageOperations(m_operations);
