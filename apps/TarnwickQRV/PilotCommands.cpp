@@ -40,6 +40,7 @@ PilotCommands::PilotCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm,
         if (m_main.HasPermission(u"OPOpn"_s, core::Tell::User))
             m_main.ShowOptions();
     };
+    enable(main.isConnected());
 }
 
 PilotCommands::~PilotCommands() = default;
