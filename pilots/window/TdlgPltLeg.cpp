@@ -2,6 +2,7 @@
 
 #include "core/datamodule/TdmOps.h"
 #include "core/datamodule_ui/RecordControls.h"
+#include "core/dataui/FieldLineEdit.h"
 #include "core/dataui/FieldLink.h"
 #include "core/helpers/Messages.h"
 #include "core/login/UserSession.h"
@@ -66,6 +67,9 @@ TdlgPltLeg::TdlgPltLeg(core::TdmOps &dm, PilotRules &rules, const core::login::U
         m_ui->Flit_Time->link()->setReadOnly(true);
     }
     core::datamodule_ui::RecordControls::attachToAll(this, m_dm);
+    // Installed after the links' own filters, so these keys are seen before the plus/minus steps.
+    for (QWidget *hours : std::initializer_list<QWidget *>{m_ui->Day_Hrs, m_ui->Nit_Hrs, m_ui->IFR_Hrs})
+        hours->installEventFilter(this);
     for (const auto &[edit, name] : {std::pair{m_ui->From, u"From"_s}, {m_ui->To, u"To"_s}})
         connect(edit->link(), &core::dataui::FieldLink::left, this,
                 [this, name] { core::helpers::reportErrors([this, name] { checkAirport(name); }); });
@@ -195,6 +199,28 @@ void TdlgPltLeg::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool TdlgPltLeg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    if (!(mods & Qt::ControlModifier) || !(mods & Qt::KeypadModifier)
+        || (key->key() != Qt::Key_Plus && key->key() != Qt::Key_Minus))
+        return QDialog::eventFilter(watched, event);
+    auto *edit = qobject_cast<core::dataui::FieldLineEdit *>(watched);
+    dbmanage::Field *field = edit ? edit->link()->field() : nullptr;
+    if (field) {
+        const double block = (*m_log)[u"Block_Time"_s].asFloat();
+        core::helpers::reportErrors([&] {
+            m_dm.CalcClick(
+                *field, edit->link()->isWritable(),
+                key->key() == Qt::Key_Plus ? core::TdmOps::CalcButton::Value : core::TdmOps::CalcButton::Clear, block);
+        });
+    }
+    return true;
 }
 
 void TdlgPltLeg::checkAirport(const QString &fieldName)

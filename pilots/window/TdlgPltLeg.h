@@ -49,6 +49,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Ctrl with keypad "+" in an hours field fills it with the block time; Ctrl with keypad "-"
+    // clears it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void followState();

@@ -109,6 +109,8 @@ private slots:
     void enablingByPermission();
     void logbookEditRule_data();
     void logbookEditRule();
+    void hoursKeys_data();
+    void hoursKeys();
     void flownEntryNotDeleted();
     void pendingClockAction_data();
     void pendingClockAction();
@@ -310,6 +312,37 @@ void TestPilotWindow::logbookEditRule()
         QVERIFY(!logbook().isEditing());
         QCOMPARE(logbook()[u"To"_s].asString(), u"KPVD"_s);
     }
+}
+
+void TestPilotWindow::hoursKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<double>("ifr");
+
+    const Qt::KeyboardModifiers ctrlPad = Qt::ControlModifier | Qt::KeypadModifier;
+    QTest::newRow("ctrl keypad plus: the block time") << int(Qt::Key_Plus) << ctrlPad << 2.5;
+    QTest::newRow("ctrl keypad minus: cleared") << int(Qt::Key_Minus) << ctrlPad << 0.0;
+    QTest::newRow("keypad plus: a step") << int(Qt::Key_Plus) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 1.1;
+}
+
+void TestPilotWindow::hoursKeys()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(double, ifr);
+
+    addPilot(u"P1"_s, u"Alpha"_s);
+    addTypedEntry();
+    login(User{{Perm::PLOpnO, Perm::PLModO}, {}});
+    logbook().edit();
+    logbook()[u"Block_Time"_s].setValue(2.5);
+    logbook()[u"IFR_Hrs"_s].setValue(1.0);
+    TdlgPltLeg dialog(*m_dm, *m_rules, *m_session);
+    QWidget *edit = dialog.findChild<QWidget *>(u"IFR_Hrs"_s);
+    QTest::keyClick(edit, Qt::Key(key), modifiers);
+    QCOMPARE(logbook()[u"IFR_Hrs"_s].asFloat(), ifr);
+    logbook().cancel();
 }
 
 void TestPilotWindow::flownEntryNotDeleted()
