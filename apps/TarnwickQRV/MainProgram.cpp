@@ -15,6 +15,7 @@
 #include "dbmanage/engine/EngineError.h"
 #include "flights/FlightLogs.h"
 #include "flights/LegTimes.h"
+#include "pilots/DutyRules.h"
 #include "pilots/PilotRules.h"
 
 #include <QApplication>
@@ -67,6 +68,7 @@ int RunMainProgram(int argc, char **argv)
     flights::LegTimeRules legTimes(dm, options);
     flights::FlightLogRules flightLogs(dm, options, legTimes);
     pilots::PilotRules pilotRules(dm, options);
+    pilots::DutyRules dutyRules(dm, options, pilotRules);
     aircraft::AircraftRules aircraftRules(dm, options);
     banner->SetProgress(30);
 

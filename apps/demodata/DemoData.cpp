@@ -1,4 +1,5 @@
 #include "apps/demodata/DemoData.h"
+#include "apps/demodata/DemoDuty.h"
 
 #include "base/files/FileHelpers.h"
 #include "calc/CalendarPeriods.h"
@@ -11,6 +12,7 @@
 #include "dbmanage/engine/Table.h"
 #include "flights/FlightLogs.h"
 #include "flights/LegTimes.h"
+#include "pilots/DutyRules.h"
 #include "pilots/PilotRules.h"
 
 #include <QDir>
@@ -1093,6 +1095,7 @@ void writeDemoRecords(const QString &dataFolder, const std::function<void(const 
     flights::LegTimeRules legTimes(dm, options);
     flights::FlightLogRules flightLogs(dm, options, legTimes);
     pilots::PilotRules pilotRules(dm, options);
+    pilots::DutyRules dutyRules(dm, options, pilotRules);
     dm.ConnectOps(dataFolder);
 
     // One transaction for everything, the options record made on opening included: a failure
@@ -1117,6 +1120,8 @@ void writeDemoRecords(const QString &dataFolder, const std::function<void(const 
     writer.writeFlights();
     say(u"Writing the pilots' logbooks..."_s);
     writer.writeLogbooks(pilotRules);
+    say(u"Writing the pilots' time sheets and schedules..."_s);
+    writeDemoDuty(dm, dutyRules, dm.localNow().date());
     work.commit();
     dm.CloseOpsTables();
     dm.DisconnectOps();

@@ -185,7 +185,8 @@ QVariant Dataset::lookupValue(const Field *f, int row) const
     for (const QVariant &k : keys)
         if (!k.isValid())
             return {};
-    return f->lookupDataset->lookup(f->lookupKeyFields, keys, f->resultField);
+    // A computed column of a query has no declared type: the value takes the look-up field's.
+    return normalizeValue(f->type(), f->lookupDataset->lookup(f->lookupKeyFields, keys, f->resultField));
 }
 
 // ---- state ----------------------------------------------------------------------------------
