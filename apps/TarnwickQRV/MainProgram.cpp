@@ -76,7 +76,7 @@ int RunMainProgram(int argc, char **argv)
     main.SetAutoAdjustSink([&legTimes](const core::mainwindow::AutoAdjustToggles &t) {
         legTimes.SetChaining({t.legDates, t.legAirports, t.legMeters});
     });
-    apps::PilotCommands pilotCommands(main, dm, options, pilotRules);
+    apps::PilotCommands pilotCommands(main, dm, options, pilotRules, dutyRules);
     QObject::connect(&instance, &core::mainwindow::SingleInstance::activationRequested, &main,
                      [&main] { core::mainwindow::raiseProgramWindow(&main); });
     banner->SetProgress(100);

@@ -5,6 +5,9 @@
 #include "core/login/Permissions.h"
 #include "core/login/UserSession.h"
 #include "core/mainwindow/TfrmMain.h"
+#include "dbmanage/engine/Table.h"
+#include "pilots/DutyRules.h"
+#include "pilots/dutywindows/DutyDialogs.h"
 #include "pilots/PilotRules.h"
 
 #include <QAction>
@@ -20,8 +23,8 @@ namespace Perm = core::login::Permission;
 }  // namespace
 
 PilotCommands::PilotCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm, core::options::OptionsRecord &options,
-                             pilots::PilotRules &rules)
-    : m_main(main), m_dm(dm), m_options(options), m_rules(rules)
+                             pilots::PilotRules &rules, pilots::DutyRules &duty)
+    : m_main(main), m_dm(dm), m_options(options), m_rules(rules), m_duty(duty)
 {
     for (const QString &name : {u"lmPilot"_s, u"tbPilots"_s})
         if (QAction *a = main.action(name))
@@ -40,7 +43,45 @@ PilotCommands::PilotCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm,
         if (m_main.HasPermission(u"OPOpn"_s, core::Tell::User))
             m_main.ShowOptions();
     };
+    wireDutyOperations();
     enable(main.isConnected());
+}
+
+bool PilotCommands::mayModifyShown() const
+{
+    const dbmanage::Table *pilots = m_dm.table(u"tblPilots"_s);
+    return pilots && !m_rules.PilotsIsEmpty()
+           && m_main.session().MayModifyPilot((*pilots)[u"Pilot_ID"_s].asString().trimmed(), core::Tell::User);
+}
+
+void PilotCommands::wireDutyOperations()
+{
+    namespace dw = pilots::dutywindows;
+    const auto context = [this] { return dw::DutyContext{m_dm, m_rules, m_duty, [this] { return mayModifyShown(); }}; };
+    const auto shownPilotNo = [this] { return (*m_dm.table(u"tblPilots"_s))[u"Pilot_No"_s].asString(); };
+    pilots::window::PilotPageOperations &ops = m_operations;
+    ops.newShift = [this, context](QWidget *w) {
+        if (mayModifyShown() && m_duty.tblShiftLogInsert())
+            dw::runShiftDialog(w, context(), dw::ShiftMode::Edit);
+    };
+    ops.editShift = [context](QWidget *w) { dw::runShiftDialog(w, context(), dw::ShiftMode::Edit); };
+    ops.deleteShift = [context](QWidget *w) { dw::runDeleteShift(w, context()); };
+    ops.clockIn = [this, context, shownPilotNo](QWidget *w) {
+        if (mayModifyShown())
+            dw::runClockIn(w, context(), shownPilotNo());
+    };
+    ops.clockOut = [this, context, shownPilotNo](QWidget *w) {
+        if (mayModifyShown())
+            dw::runClockOut(w, context(), shownPilotNo());
+    };
+    ops.batchShifts = [context](QWidget *w) { dw::runBatchShiftDialog(w, context()); };
+    ops.newDayOff = [context](QWidget *w) { dw::runNewDayOff(w, context()); };
+    ops.editDayOff = [context](QWidget *w) { dw::runDayOffDialog(w, context()); };
+    ops.deleteDayOff = [context](QWidget *w) { dw::runDeleteDayOff(w, context()); };
+    ops.newScheduleMonth = [context](QWidget *w) { dw::runScheduleDialog(w, context()); };
+    ops.copyCheckrides
+        = [context](QWidget *w) { dw::runCopyChecksDialog(w, context(), pilots::CopyChoice::Checkrides); };
+    ops.copyRatings = [context](QWidget *w) { dw::runCopyChecksDialog(w, context(), pilots::CopyChoice::Ratings); };
 }
 
 PilotCommands::~PilotCommands() = default;

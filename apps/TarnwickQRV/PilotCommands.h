@@ -15,15 +15,16 @@ namespace twq::core::mainwindow {
 class TfrmMain;
 }
 namespace twq::pilots {
+class DutyRules;
 class PilotRules;
-}
+}  // namespace twq::pilots
 
 namespace twq::apps {
 
 // The main window's pilot commands: "&Pilot Records..." (menu and tool button) and the duty
 // shift clock-in and clock-out commands, which open the pilot window with a pending clock
 // action. The pilot window is made on first use and kept; the main window closes it with the
-// other records windows.
+// other records windows. The pilot window's duty pages are wired to the duty dialogs here.
 class PilotCommands : public QObject
 {
     Q_OBJECT
@@ -31,7 +32,7 @@ class PilotCommands : public QObject
 
 public:
     PilotCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm, core::options::OptionsRecord &options,
-                  pilots::PilotRules &rules);
+                  pilots::PilotRules &rules, pilots::DutyRules &duty);
     ~PilotCommands() override;
 
     // The operations of the duty pages; with clock-in and clock-out given, the main window's
@@ -49,11 +50,15 @@ public:
 private:
     void enable(bool connected);
     pilots::window::TfrmPilot &ensureWindow();
+    void wireDutyOperations();
+    // The modify right for the pilot shown, with the refusal message.
+    bool mayModifyShown() const;
 
     core::mainwindow::TfrmMain &m_main;
     core::TdmOps &m_dm;
     core::options::OptionsRecord &m_options;
     pilots::PilotRules &m_rules;
+    pilots::DutyRules &m_duty;
     QPointer<pilots::window::TfrmPilot> m_window;
     pilots::window::PilotPageOperations m_operations;
 };

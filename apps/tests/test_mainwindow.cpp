@@ -18,6 +18,7 @@
 #include "core/options/OptionsRecord.h"
 #include "core/startup/StartupFolders.h"
 #include "dbmanage/engine/EngineSettings.h"
+#include "pilots/DutyRules.h"
 #include "pilots/PilotRules.h"
 #include "pilots/window/TfrmPilot.h"
 #include "testsupport/DataFolders.h"
@@ -713,12 +714,12 @@ void TestMainWindow::pilotRecordsFollowThePilotPermissions()
     Workstation ws;
     ws.prompter.folderAnswer = ws.scratch.path() + u"data/"_s;
     twq::pilots::PilotRules rules(*ws.dm, *ws.options);
+    twq::pilots::DutyRules duty(*ws.dm, *ws.options, rules);
     auto window = ws.start();
     QVERIFY(window->isConnected());
-    twq::apps::PilotCommands commands(*window, *ws.dm, *ws.options, rules);
-    QVERIFY(window->action(u"lmPilot"_s)->isEnabled());
-    // Clocking in and out waits for the duty operations.
-    QVERIFY(!window->action(u"amClockIn"_s)->isEnabled());
+    twq::apps::PilotCommands commands(*window, *ws.dm, *ws.options, rules, duty);
+    for (const QString &command : {u"lmPilot"_s, u"tbPilots"_s, u"amClockIn"_s, u"amClockOut"_s})
+        QVERIFY2(window->action(command)->isEnabled(), qPrintable(command));
     QVERIFY(rules.NewPilot(u"B2"_s));
     QVERIFY(rules.NewPilot(u"A1"_s));
 
