@@ -388,8 +388,8 @@ void TestPilotWindow::pendingClockAction()
     QString ran;
     TfrmPilot window(*m_dm, m_fx->options(), *m_rules, *m_session);
     twq::pilots::window::PilotPageOperations ops;
-    ops.clockIn = [&](QWidget *) { ran = u"in:"_s + pilots()[u"Pilot_ID"_s].asString(); };
-    ops.clockOut = [&](QWidget *) { ran = u"out:"_s + pilots()[u"Pilot_ID"_s].asString(); };
+    ops.clockIn = [&](QWidget *) { ran += u"in:"_s + pilots()[u"Pilot_ID"_s].asString(); };
+    ops.clockOut = [&](QWidget *) { ran += u"out:"_s + pilots()[u"Pilot_ID"_s].asString(); };
     window.SetPageOperations(ops);
     window.SetPendingClockAction(action);
 
