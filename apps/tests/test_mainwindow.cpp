@@ -5,12 +5,14 @@
 #include "apps/common/ProgramUi.h"
 #include "apps/TarnwickQRV/AircraftCommands.h"
 #include "apps/TarnwickQRV/DbManagerCommand.h"
+#include "apps/TarnwickQRV/PilotCommands.h"
 #include "base/files/FileHelpers.h"
 #include "base/ini/IniFile.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/helpers/HelpWindow.h"
 #include "core/helpers/Messages.h"
 #include "core/helpers/Prompter.h"
+#include "core/login/Permissions.h"
 #include "core/login/SupportLogin.h"
 #include "core/login/UserSession.h"
 #include "core/login/UsersFile.h"
@@ -24,6 +26,9 @@
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/manager/TfrmDBMaint.h"
+#include "pilots/DutyRules.h"
+#include "pilots/PilotRules.h"
+#include "pilots/window/TfrmPilot.h"
 #include "testsupport/DataFolders.h"
 #include "testsupport/module/ModuleFixture.h"
 #include "testsupport/TempFolder.h"
@@ -211,6 +216,8 @@ private slots:
     void singleInstance();
     void banner();
     void databaseManagerAdoptsTheFolderChosen();
+    void pilotRecordsFollowThePilotPermissions_data();
+    void pilotRecordsFollowThePilotPermissions();
 };
 
 void TestMainWindow::cleanStartCreatesDataFolderAndConnects()
@@ -768,6 +775,62 @@ void TestMainWindow::databaseManagerAdoptsTheFolderChosen()
     QCOMPARE(window->dataFolder(), second);
     QVERIFY(QFileInfo::exists(ws.marker(second)));
     QVERIFY(!QFileInfo::exists(ws.marker(first)));
+}
+
+// "&Pilot Records...": the user's own pilot must be viewable; without the right to view others it
+// must exist, and the window opens on it.
+void TestMainWindow::pilotRecordsFollowThePilotPermissions_data()
+{
+    namespace Perm = twq::core::login::Permission;
+    QTest::addColumn<QList<int>>("codes");
+    QTest::addColumn<QString>("pilotId");
+    QTest::addColumn<QString>("shown");    // Pilot_ID shown when the window opened; empty: not opened
+    QTest::addColumn<QString>("message");  // what the user was told
+
+    QTest::newRow("others") << QList<int>{Perm::PLOpnO} << QString() << u"A1"_s << QString();
+    QTest::newRow("own pilot") << QList<int>{Perm::PLOpnS} << u"B2"_s << u"B2"_s << QString();
+    QTest::newRow("own pilot gone")
+        << QList<int>{Perm::PLOpnS} << u"Z9"_s << QString()
+        << u"User has limited access to view Pilot ID [Z9]. This pilot has been erased or archived!"_s;
+    QTest::newRow("no right") << QList<int>{Perm::PLModS} << u"B2"_s << QString()
+                              << twq::core::login::UserSession::refusalMessage();
+}
+
+void TestMainWindow::pilotRecordsFollowThePilotPermissions()
+{
+    QFETCH(QList<int>, codes);
+    QFETCH(QString, pilotId);
+    QFETCH(QString, shown);
+    QFETCH(QString, message);
+
+    Workstation ws;
+    ws.prompter.folderAnswer = ws.scratch.path() + u"data/"_s;
+    twq::pilots::PilotRules rules(*ws.dm, *ws.options);
+    twq::pilots::DutyRules duty(*ws.dm, *ws.options, rules);
+    auto window = ws.start();
+    QVERIFY(window->isConnected());
+    twq::apps::PilotCommands commands(*window, *ws.dm, *ws.options, rules, duty);
+    for (const QString &command : {u"lmPilot"_s, u"tbPilots"_s, u"amClockIn"_s, u"amClockOut"_s})
+        QVERIFY2(window->action(command)->isEnabled(), qPrintable(command));
+    QVERIFY(rules.NewPilot(u"B2"_s));
+    QVERIFY(rules.NewPilot(u"A1"_s));
+
+    twq::core::login::UserRecord user;
+    user.userName = u"JSMITH"_s;
+    user.pilotId = pilotId;
+    for (int code : codes)
+        user.permissions.set(code);
+    window->session().setUser(user);
+    ws.prompter.shown.clear();
+
+    window->action(u"lmPilot"_s)->trigger();
+    twq::pilots::window::TfrmPilot *pilotWindow = commands.window();
+    QCOMPARE(pilotWindow && pilotWindow->isVisible(), !shown.isEmpty());
+    if (!shown.isEmpty())
+        QCOMPARE((*ws.dm->table(u"tblPilots"_s))[u"Pilot_ID"_s].asString(), shown);
+    QCOMPARE(ws.prompter.shown, message.isEmpty() ? QStringList() : QStringList{message});
+    window->CloseAllRecordsWindows();
+    window->close();
 }
 
 QTEST_MAIN(TestMainWindow)
