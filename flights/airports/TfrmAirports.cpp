@@ -53,6 +53,12 @@ TfrmAirports::TfrmAirports(core::TdmOps &dm, std::function<bool()> mayChange, QW
     m_ui->grdAirports->setSelectionMode(QAbstractItemView::SingleSelection);
     m_ui->grdAirports->verticalHeader()->setVisible(false);
     m_ui->grdAirports->horizontalHeader()->setStretchLastSection(true);
+    m_ui->grdAirports->setWordWrap(false);
+    m_ui->grdAirports->verticalHeader()->setDefaultSectionSize(m_ui->grdAirports->fontMetrics().height() + 6);
+    m_ui->grdAirports->setColumnWidth(0, 60);
+    m_ui->grdAirports->setColumnWidth(1, 280);
+    m_ui->grdAirports->setColumnWidth(2, 140);
+    m_ui->grdAirports->setColumnWidth(3, 120);
 
     const QList<std::pair<core::dataui::FieldEditor *, QString>> edits{
         {m_ui->edtID, u"ID"_s},         {m_ui->edtName, u"Name"_s},       {m_ui->edtCity, u"City"_s},
@@ -71,6 +77,18 @@ TfrmAirports::TfrmAirports(core::TdmOps &dm, std::function<bool()> mayChange, QW
                             static_cast<QLineEdit *>(m_ui->edtLong_S), static_cast<QLineEdit *>(m_ui->edtLong_EW),
                             static_cast<QLineEdit *>(m_ui->edtLat), static_cast<QLineEdit *>(m_ui->edtLong)})
         edit->setMaximumWidth(90);
+    for (auto *edit : {m_ui->edtLat_D, m_ui->edtLong_D})
+        edit->setPlaceholderText(u"deg"_s);
+    for (auto *edit : {m_ui->edtLat_M, m_ui->edtLong_M})
+        edit->setPlaceholderText(u"min"_s);
+    for (auto *edit : {m_ui->edtLat_S, m_ui->edtLong_S})
+        edit->setPlaceholderText(u"sec"_s);
+    m_ui->edtLat_NS->setPlaceholderText(u"N/S"_s);
+    m_ui->edtLong_EW->setPlaceholderText(u"E/W"_s);
+    m_ui->edtLong->setToolTip(u"Decimal longitude, west positive"_s);
+    m_ui->edtLat->setToolTip(u"Decimal latitude, north positive"_s);
+    m_ui->edtLat_NS->setMaximumWidth(50);
+    m_ui->edtLong_EW->setMaximumWidth(50);
 
     const auto guard = [](auto fn) { return [fn] { core::helpers::reportErrors(fn); }; };
     connect(m_ui->btnNew, &QPushButton::clicked, this, guard([this] { newAirport(); }));
