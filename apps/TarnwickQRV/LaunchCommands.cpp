@@ -33,8 +33,9 @@ void InstallLaunchCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm, c
         if (!main.HasPermission(u"FLOpn"_s, core::Tell::User) || !main.HasPermission(u"FLIns"_s, core::Tell::User))
             return;
         flights::launch::TdlgNewLog wizard(dm, options, &currency, &main);
-        wizard.setAddAirport([&dm, &wizard](const QString &typed) {
-            return flights::airports::TfrmAirports::AddAirport(dm, typed, &wizard);
+        wizard.setAddAirport([&main, &dm, &wizard](const QString &typed) {
+            return flights::airports::TfrmAirports::AddAirport(
+                dm, typed, [&main] { return main.HasPermission(u"LIOpn"_s, core::Tell::User); }, &wizard);
         });
         if (wizard.exec() != QDialog::Accepted)
             return;

@@ -118,12 +118,12 @@ TfrmAirports::~TfrmAirports()
     }
 }
 
-QString TfrmAirports::AddAirport(core::TdmOps &dm, const QString &typedId, QWidget *parent)
+QString TfrmAirports::AddAirport(core::TdmOps &dm, const QString &typedId, std::function<bool()> mayChange,
+                                 QWidget *parent)
 {
     QString added;
     core::helpers::reportErrors([&] {
-        TfrmAirports window(
-            dm, [] { return true; }, parent);
+        TfrmAirports window(dm, std::move(mayChange), parent);
         window.setWindowTitle(u"Add New Airport"_s);
         window.m_addOnly = true;
         if (!window.newAirport())

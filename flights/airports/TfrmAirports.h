@@ -38,8 +38,9 @@ public:
     ~TfrmAirports() override;
 
     // Opens the window on a new airport with this identifier (the add-airport form of the launch
-    // wizard); returns the identifier posted, or empty when cancelled.
-    static QString AddAirport(core::TdmOps &dm, const QString &typedId, QWidget *parent = nullptr);
+    // wizard); returns the identifier posted, or empty when cancelled or refused by `mayChange`.
+    static QString AddAirport(core::TdmOps &dm, const QString &typedId, std::function<bool()> mayChange,
+                              QWidget *parent = nullptr);
 
     bool newAirport();
     bool editAirport();
