@@ -8,6 +8,7 @@
 #include "flights/launch/TdlgNewLog.h"
 #include "flights/LegTimes.h"
 #include "flights/NewFlights.h"
+#include "pilots/currency/TdmCurrency.h"
 #include "testsupport/module/ModuleFixture.h"
 
 #include <QCheckBox>
@@ -39,6 +40,7 @@ private slots:
     void pilotListFilter();
     void recentBlockWarning_data();
     void recentBlockWarning();
+    void warningReasonFromTheCurrencyBuild();
     void nextNumberIsNumeric();
     void takenNumberKeepsWizardOpen();
     void launchCreatesTheFlight();
@@ -280,6 +282,36 @@ void TestNewLog::recentBlockWarning()
     w->selectLeg(0);
     QVERIFY(w->assignSelectedPilot(cpCaptain));
     QCOMPARE(grid(*w, "grdLegs")->item(0, 3)->toolTip(), tooltip);
+}
+
+// The whole way: logbook entries, the currency build the wizard starts, the colour and the
+// reason the build gives for it.
+void TestNewLog::warningReasonFromTheCurrencyBuild()
+{
+    const QDate today(2025, 1, 12);
+    m_fx->localClock = [today] { return QDateTime(today, QTime(9, 0)); };
+    exec(u"INSERT INTO Pilots (Pilot_No, Pilot_ID, Last_Name, First_Name, Max24H, Archived) "
+         u"VALUES ('PW', 'W', 'Wade', 'Kim', 10, 0)"_s);
+    exec(u"INSERT INTO Ratings (Rating_No, Pilot_No, Category, Class, Type) VALUES ('RW', 'PW', 'AIR', 'SEL', "
+         u"'C208')"_s);
+    // 30 hours within the last 7 days: 6 days of 5 hours.
+    for (int day = 6; day <= 11; ++day) {
+        const QDateTime out(QDate(2025, 1, day), QTime(8, 0), Qt::UTC);
+        exec(u"INSERT INTO PilotLog (Entry_No, Pilot_No, Acft_No, Dep_Date, Out_TS, In_TS, Block_Time, "
+             u"Type_Of_Time) VALUES (?, 'PW', 'A1', ?, ?, ?, 5.0, '135')"_s,
+             {u"E%1"_s.arg(day), out.date(), out, out.addSecs(5 * 3600)});
+    }
+    twq::pilots::currency::TdmCurrency currency(m_fx->dm(), m_fx->options());
+    TdlgNewLog w(m_fx->dm(), m_fx->options(), &currency);
+    w.show();
+    QVERIFY(currency.Basis().isValid());
+    QVERIFY(currency.Basis().abbreviated);
+    toCrewPage(w, u"N1TQ"_s, {u"KBOS"_s, u"KJFK"_s});
+    QVERIFY(w.selectPilot(u"PW"_s));
+    QCOMPARE(w.pilotBackground(u"PW"_s, u"Other Rem"_s), QColor(Qt::yellow));
+    const QString tip = w.pilotTooltip(u"PW"_s, u"Pilot"_s);
+    QVERIFY2(tip.startsWith(u"4.0 h block time remaining (7D), warning below 6.8 h\n"_s), qPrintable(tip));
+    QVERIFY2(tip.contains(u"B7D 30.0 of 34.0 h"_s), qPrintable(tip));
 }
 
 void TestNewLog::nextNumberIsNumeric()
