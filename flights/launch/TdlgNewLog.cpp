@@ -2,10 +2,12 @@
 
 #include "aircraft/MaintItems.h"
 #include "aircraft/Squawks.h"
+#include "base/ini/IniFile.h"
 #include "calc/AirportIdentifier.h"
 #include "calc/CalendarPeriods.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/helpers/Messages.h"
+#include "core/helpers/ScreenFit.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/Field.h"
 #include "dbmanage/engine/Query.h"
@@ -31,6 +33,7 @@ namespace twq::flights::launch {
 namespace {
 
 const QString kTabMessage = u"Use Prev/Next buttons below."_s;
+const QString kSection = u"dlgNewLog"_s;
 
 // The crew columns of the leg grid, after Leg, From and To.
 constexpr int kFirstCrewColumn = 3;
@@ -137,6 +140,7 @@ TdlgNewLog::TdlgNewLog(core::TdmOps &dm, core::options::OptionsRecord &options, 
     m_ui->cboSearchKey->addItem(u"Name"_s, u"Name"_s);
     m_ui->cboSearchKey->addItem(u"City"_s, u"City"_s);
     m_ui->cboSearchKey->addItem(u"State"_s, u"State"_s);
+    loadSettings();
 
     // Pilots are dragged from the list onto a crew cell of a leg.
     m_ui->grdPilots->setDragEnabled(true);
@@ -806,10 +810,47 @@ bool TdlgNewLog::pressOk()
     return true;
 }
 
-void TdlgNewLog::reject()
+void TdlgNewLog::loadSettings()
 {
-    // Cancel, Escape and the close box all leave without creating anything.
-    QDialog::reject();
+    const QString path = m_dm.workstation().path();
+    if (path.isEmpty())
+        return;
+    const ini::IniFile settings(path);
+    resize(std::max(settings.readInteger(kSection, u"Width"_s, 815), 815),
+           std::max(settings.readInteger(kSection, u"Height"_s, 500), 500));
+    if (settings.valueExists(kSection, u"Left"_s)) {
+        move(settings.readInteger(kSection, u"Left"_s, 0), settings.readInteger(kSection, u"Top"_s, 0));
+        core::helpers::keepOnScreen(this);
+    }
+    const int key = m_ui->cboSearchKey->findData(settings.readString(kSection, u"ArptSearch"_s, u"ID"_s));
+    m_ui->cboSearchKey->setCurrentIndex(std::max(key, 0));
+    m_ui->chkRatedOnly->setChecked(settings.readBool(kSection, u"RatedPilotsOnly"_s, true));
+}
+
+void TdlgNewLog::saveSettings()
+{
+    const QString path = m_dm.workstation().path();
+    if (path.isEmpty())
+        return;
+    try {
+        ini::IniFile settings(path);
+        settings.writeInteger(kSection, u"Width"_s, width());
+        settings.writeInteger(kSection, u"Height"_s, height());
+        settings.writeInteger(kSection, u"Left"_s, pos().x());
+        settings.writeInteger(kSection, u"Top"_s, pos().y());
+        settings.writeString(kSection, u"ArptSearch"_s, m_ui->cboSearchKey->currentData().toString());
+        settings.writeBool(kSection, u"RatedPilotsOnly"_s, m_ui->chkRatedOnly->isChecked());
+    } catch (const ini::IniFileError &e) {
+        // The flight is not lost over a settings file that cannot be written.
+        m_dm.reportError(e.message());
+    }
+}
+
+// Cancel, Escape and the close box all leave without creating anything.
+void TdlgNewLog::done(int result)
+{
+    saveSettings();
+    QDialog::done(result);
 }
 
 bool TdlgNewLog::eventFilter(QObject *watched, QEvent *event)

@@ -68,10 +68,13 @@ public:
     bool pressOk();
 
 protected:
-    void reject() override;
+    void done(int result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The workstation's settings of this window (section "dlgNewLog" of the settings file).
+    void loadSettings();
+    void saveSettings();
     void loadAircraft();
     void showAircraftDetails();
     void loadAirports();

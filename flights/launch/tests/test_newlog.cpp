@@ -12,6 +12,7 @@
 #include "testsupport/module/ModuleFixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -45,6 +46,7 @@ private slots:
     void takenNumberKeepsWizardOpen();
     void launchCreatesTheFlight();
     void unknownAirportOffersTheAddForm();
+    void settingsKeptPerWorkstation();
 
 private:
     void exec(const QString &sql, const QVariantList &binds = {}) { m_fx->dm().adcOps.execute(sql, binds); }
@@ -405,6 +407,28 @@ void TestNewLog::unknownAirportOffersTheAddForm()
     answer = u"KXYZ"_s;
     QVERIFY(w->addAirportTyped(u"xyz"_s));
     QCOMPARE(w->plan().route(), (QStringList{u"PHNL"_s, u"KXYZ"_s}));
+}
+
+void TestNewLog::settingsKeptPerWorkstation()
+{
+    m_fx->dm().workstation().Bind(m_fx->folder().path() + u"/TarnwickQ.ini"_s);
+    {
+        auto w = openWizard();
+        QCOMPARE(w->size(), QSize(815, 500));
+        QVERIFY(w->findChild<QCheckBox *>(u"chkRatedOnly"_s)->isChecked());
+        w->findChild<QCheckBox *>(u"chkRatedOnly"_s)->setChecked(false);
+        w->findChild<QComboBox *>(u"cboSearchKey"_s)->setCurrentIndex(2);
+        w->resize(815, 560);
+        w->reject();
+    }
+    auto w = openWizard();
+    QCOMPARE(w->size(), QSize(815, 560));
+    QVERIFY(!w->findChild<QCheckBox *>(u"chkRatedOnly"_s)->isChecked());
+    QCOMPARE(w->findChild<QComboBox *>(u"cboSearchKey"_s)->currentText(), u"City"_s);
+    // Never smaller than the least size.
+    w->resize(300, 200);
+    w->reject();
+    QCOMPARE(openWizard()->size(), QSize(815, 500));
 }
 
 QTEST_MAIN(TestNewLog)
