@@ -199,6 +199,9 @@ void TfrmAirports::cancelAirport()
 {
     if (m_table.state() == dbmanage::DatasetState::Browse)
         return;
+    // Changes to a stored airport are given up only when confirmed; a new one just goes.
+    if (m_table.state() == dbmanage::DatasetState::Edit && !core::helpers::cancelChanges())
+        return;
     m_table.cancel();
     updateButtons();
     if (m_addOnly)
