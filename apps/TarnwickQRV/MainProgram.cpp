@@ -8,6 +8,7 @@
 #include "apps/TarnwickQRV/ClosingWiring.h"
 #include "apps/TarnwickQRV/CurrencyWiring.h"
 #include "apps/TarnwickQRV/DbManagerCommand.h"
+#include "apps/TarnwickQRV/LaunchCommands.h"
 #include "apps/TarnwickQRV/PilotCommands.h"
 
 #include "base/version/Version.h"
@@ -95,6 +96,7 @@ int RunMainProgram(int argc, char **argv)
         = MakeFlightClosing(dm, options, flightLogs, fuelPerDiem, pilotRules, aircraftRules, squawkRules, main);
     InstallAircraftCommands(main, dm, options, aircraftRules, maintItems, squawkRules);
     apps::PilotCommands pilotCommands(main, dm, options, pilotRules, dutyRules);
+    InstallLaunchCommands(main, dm, options, flightLogs, currency->currency());
     QObject::connect(&instance, &core::mainwindow::SingleInstance::activationRequested, &main,
                      [&main] { core::mainwindow::raiseProgramWindow(&main); });
     banner->SetProgress(100);

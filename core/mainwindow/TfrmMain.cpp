@@ -349,12 +349,10 @@ void TfrmMain::EnableControls()
         if (tool != m_ui->tbExit)
             tool->setEnabled(connected);
     // Commands whose windows are not part of this program yet stay off.
-    for (QAction *pending :
-         {m_ui->miUpdate,    m_ui->lmFlitLog,   m_ui->lmAircraft,    m_ui->lmPilot,      m_ui->miMech,
-          m_ui->miVendors,   m_ui->miInventory, m_ui->lmAirports,    m_ui->amLaunch,     m_ui->amClockIn,
-          m_ui->amClockOut,  m_ui->tbFlightLog, m_ui->tbPilots,      m_ui->tbAircraft,   m_ui->tbParts,
-          m_ui->tbMechanics, m_ui->tbVendors,   m_ui->tbPilotStatus, m_ui->tbAcftStatus, m_ui->tbLaunch,
-          m_ui->tbClockIn,   m_ui->tbClockOut})
+    for (QAction *pending : {m_ui->miUpdate, m_ui->lmFlitLog, m_ui->lmAircraft, m_ui->lmPilot, m_ui->miMech,
+                             m_ui->miVendors, m_ui->miInventory, m_ui->amClockIn, m_ui->amClockOut, m_ui->tbFlightLog,
+                             m_ui->tbPilots, m_ui->tbAircraft, m_ui->tbParts, m_ui->tbMechanics, m_ui->tbVendors,
+                             m_ui->tbPilotStatus, m_ui->tbAcftStatus, m_ui->tbClockIn, m_ui->tbClockOut})
         pending->setEnabled(false);
 }
 

@@ -7,6 +7,7 @@
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Statement.h"
+#include "dbmanage/engine/Storage.h"
 #include "dbmanage/engine/Table.h"
 #include "pilots/DueDates.h"
 
@@ -546,6 +547,11 @@ bool TdmCurrency::BuildStatus(int zone, Mode mode, QDate basisDate)
         if (dbmanage::Query *ops = m_dm.query(u"qryNextDayOff"_s); ops && !ops->sql().trimmed().isEmpty()) {
             dbmanage::Query q(&c);
             q.setSql(ops->sql());
+            // The text alone carries no parameter values: the rest cycle and the moment now.
+            q.setParam(u"DayOffIn"_s, m_options.current().f121SupDayOffIn, dbmanage::ParamType::Integer);
+            const QDateTime now = m_dm.utcNow();
+            q.setParam(u"Now"_s, dbmanage::dateTimeToDays(QDateTime(now.date(), now.time(), Qt::UTC)),
+                       dbmanage::ParamType::Float);
             guarded(
                 [&] {
                 q.open();

@@ -1,10 +1,12 @@
 // The currency module on a data folder: the cache, the scripts, the status rows, and a recount
 // of the block figures from the logbook rows in plain loops.
+#include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Statement.h"
 #include "flights/FlightLogs.h"
 #include "flights/LegTimes.h"
 #include "pilots/currency/TdmCurrency.h"
 #include "pilots/DueDates.h"
+#include "pilots/DutyRules.h"
 #include "pilots/PilotRules.h"
 #include "testsupport/module/ModuleFixture.h"
 
@@ -52,6 +54,8 @@ private slots:
     void invalidLimitWarning_data();
     void invalidLimitWarning();
     void restAndLimitTimes();
+    void nextDayOffWithOperationsQuery_data();
+    void nextDayOffWithOperationsQuery();
     void checksDue();
     void medicalDatesRecomputed();
     void limitFigures();
@@ -384,6 +388,27 @@ void TestTdmCurrency::restAndLimitTimes()
              twq::calc::Moment::fromDateTime(QDate(2025, 2, 11), QTime(4, 0)).days());
     QCOMPARE(scalar(u"SELECT UnrestrictedAfter FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toDouble(),
              twq::calc::Moment::fromDateTime(QDate(2025, 2, 11), QTime(20, 0)).days());
+}
+
+void TestTdmCurrency::nextDayOffWithOperationsQuery_data()
+{
+    QTest::addColumn<bool>("abbreviated");
+    QTest::newRow("full") << false;
+    QTest::newRow("abbreviated (launching)") << true;
+}
+
+// With the operations module's next-day-off query loaded (as the program has it), the build
+// runs that query with its parameter values instead of failing on them.
+void TestTdmCurrency::nextDayOffWithOperationsQuery()
+{
+    QFETCH(bool, abbreviated);
+    const QString pilot = addPilot(u"OFF"_s);
+    addAircraft(u"AC1"_s, u"SEL"_s, u"C208"_s, true, 1);
+    addRating(pilot, u"SEL"_s, u"C208"_s, QDate(2025, 6, 1));
+    m_dm->LoadScript(*m_dm->query(u"qryNextDayOff"_s), twq::pilots::DutyRules::scriptNextDayOff);
+    QVERIFY(m_currency->BuildStatus(0, abbreviated ? Mode::Abbreviated : Mode::Full, QDate(2025, 2, 15)));
+    QCOMPARE(m_errors, QStringList());
+    QVERIFY(scalar(u"SELECT COUNT(*) FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toInt() > 0);
 }
 
 void TestTdmCurrency::checksDue()

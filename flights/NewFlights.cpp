@@ -1,0 +1,301 @@
+#include "flights/NewFlights.h"
+
+#include "core/datamodule/TdmOps.h"
+#include "core/options/ProgramOptions.h"
+#include "dbmanage/engine/Connection.h"
+#include "dbmanage/engine/EngineError.h"
+#include "dbmanage/engine/Query.h"
+#include "dbmanage/engine/Table.h"
+#include "flights/FlightLogs.h"
+
+#include <QScopedValueRollback>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace twq::flights {
+
+QString crewFieldName(int position)
+{
+    static const QStringList names{u"Captain"_s, u"FirstOfficer"_s, u"ACM1"_s, u"ACM2"_s, u"ACM3"_s, u"ACM4"_s};
+    return names.value(position);
+}
+
+// --- the plan -----------------------------------------------------------------------------------
+
+void NewFlightPlan::clear()
+{
+    *this = NewFlightPlan();
+}
+
+void NewFlightPlan::setAircraft(const LaunchAircraft &aircraft)
+{
+    m_aircraft = aircraft;
+    for (NewLeg &leg : m_legs) {
+        leg.acftNo = aircraft.acftNo;
+        leg.acftId = aircraft.acftId;
+        leg.hobbsCurrent = aircraft.hobbsCurrent;
+        // Positions the new aircraft does not carry lose their pilot.
+        for (int p = 0; p < CrewPositionCount; ++p)
+            if (p >= aircraft.requiredCrew)
+                leg.crew[p].clear();
+    }
+}
+
+bool NewFlightPlan::crewColumnVisible(int position) const
+{
+    return position == cpCaptain || requiredCrew() > position;
+}
+
+void NewFlightPlan::appendAirport(const QString &id)
+{
+    if (id.trimmed().isEmpty())
+        return;
+    m_route << id.trimmed();
+    m_routeChanged = true;
+}
+
+void NewFlightPlan::removeAirports(QList<int> indexes)
+{
+    std::sort(indexes.begin(), indexes.end(), std::greater<int>());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    for (int i : indexes) {
+        if (i < 0 || i >= m_route.size())
+            continue;
+        m_route.removeAt(i);
+        m_routeChanged = true;
+    }
+}
+
+void NewFlightPlan::clearRoute()
+{
+    if (m_route.isEmpty())
+        return;
+    m_route.clear();
+    m_routeChanged = true;
+}
+
+void NewFlightPlan::setRoute(const QStringList &airports)
+{
+    m_route.clear();
+    for (const QString &id : airports)
+        if (!id.trimmed().isEmpty())
+            m_route << id.trimmed();
+    m_routeChanged = true;
+}
+
+bool NewFlightPlan::PrepareLegs()
+{
+    if (!m_routeChanged)
+        return false;
+    m_legs.clear();
+    for (int i = 1; i < m_route.size(); ++i) {
+        NewLeg leg;
+        leg.leg = i;
+        if (m_aircraft) {
+            leg.acftNo = m_aircraft->acftNo;
+            leg.acftId = m_aircraft->acftId;
+            leg.hobbsCurrent = m_aircraft->hobbsCurrent;
+        }
+        leg.from = m_route.at(i - 1);
+        leg.to = m_route.at(i);
+        leg.customerNo = customerNo;
+        m_legs << leg;
+    }
+    m_routeChanged = false;
+    return true;
+}
+
+bool NewFlightPlan::AssignCrew(int legIndex, int position, const QString &pilotNo)
+{
+    if (legIndex < 0 || legIndex >= m_legs.size() || position < 0 || position >= CrewPositionCount)
+        return false;
+    if (position >= requiredCrew())
+        return false;
+    m_legs[legIndex].crew[position] = pilotNo;
+    return true;
+}
+
+bool NewFlightPlan::DuplicateLeg(int legIndex)
+{
+    if (legIndex < 0 || legIndex >= m_legs.size())
+        return false;
+    const auto crew = m_legs.at(legIndex).crew;
+    for (NewLeg &leg : m_legs)
+        leg.crew = crew;
+    return true;
+}
+
+void NewFlightPlan::SetCrewAndCustomer(const std::array<QString, CrewPositionCount> &crew, const QString &customer)
+{
+    customerNo = customer;
+    for (NewLeg &leg : m_legs) {
+        leg.crew = crew;
+        leg.customerNo = customer;
+    }
+}
+
+bool NewFlightPlan::CanProceed(int page) const
+{
+    switch (page) {
+    case pgAircraft: return m_aircraft.has_value();
+    case pgAirports: return m_route.size() >= 2;
+    case pgCrew: return true;
+    case pgFlightNo: return !flightNo.trimmed().isEmpty();
+    default: return false;
+    }
+}
+
+void NewFlightPlan::StampLegs()
+{
+    for (NewLeg &leg : m_legs) {
+        leg.flightNo = flightNo.trimmed();
+        leg.depDate = depDate;
+    }
+}
+
+// --- flight numbers -----------------------------------------------------------------------------
+
+QString NextFlightNumber(const QStringList &flightNumbers)
+{
+    // The index sorts flight numbers as text ("999" after "1000"): the numeric maximum is taken
+    // here. Numbers that do not read as numbers count as 0.
+    double highest = 0;
+    for (const QString &text : flightNumbers) {
+        bool ok = false;
+        const double value = text.trimmed().toDouble(&ok);
+        if (ok && std::isfinite(value))
+            highest = std::max(highest, value);
+    }
+    return QString::number(static_cast<qint64>(std::floor(highest + 1)));
+}
+
+QString NextFlightNumber(dbmanage::Connection &connection)
+{
+    dbmanage::Query q(&connection);
+    q.setSql(u"SELECT Flight_No FROM Flight WHERE Flight_No IS NOT NULL"_s);
+    q.open();
+    QStringList numbers;
+    for (q.first(); !q.eof(); q.next())
+        numbers << q.fields().first()->asString();
+    return NextFlightNumber(numbers);
+}
+
+bool FlightNumberTaken(dbmanage::Connection &connection, const QString &flightNo)
+{
+    dbmanage::Query q(&connection);
+    q.setSql(u"SELECT count(*) FROM Flight WHERE Flight_No=:P1"_s);
+    q.setParam(u"P1"_s, flightNo.trimmed(), dbmanage::ParamType::String);
+    q.open();
+    return !q.eof() && q.fields().first()->value().toLongLong() > 0;
+}
+
+// --- airports -----------------------------------------------------------------------------------
+
+QString NormaliseAirportId(const QString &typed)
+{
+    QString id = typed.trimmed().toUpper();
+    id.replace(u' ', u'_');
+    return id;
+}
+
+// --- recent block time --------------------------------------------------------------------------
+
+RecentBlock RecentBlockRemaining(const BlockUsed &used, const core::options::ProgramOptions &options)
+{
+    struct Period
+    {
+        const char *name;
+        double limit, used;
+    };
+    const Period periods[] = {{"7D", options.max7D, used.b7d},
+                              {"M", options.maxM, used.bm},
+                              {"CQ", options.maxCQ, used.bcq},
+                              {"2Q", options.max2Q, used.b2q},
+                              {"YR", options.maxYR, used.byr}};
+    RecentBlock result;
+    bool first = true;
+    for (const Period &p : periods) {
+        const double remaining = p.limit - p.used;
+        if (first || remaining < result.remaining) {
+            result.remaining = std::round(remaining * 10.0) / 10.0;
+            result.warnBelow = p.limit * (100 - options.blockPct) / 100.0;
+            result.period = QString::fromLatin1(p.name);
+            first = false;
+        }
+    }
+    return result;
+}
+
+// --- creating the flight ------------------------------------------------------------------------
+
+QString NewFltLog(core::TdmOps &dm, FlightLogRules &rules, const QList<NewLeg> &legs)
+{
+    if (legs.isEmpty())
+        return {};
+    dbmanage::Table *flights = dm.table(u"tblFltLog"_s);
+    dbmanage::Table *legTable = dm.table(u"tblFltLeg"_s);
+    if (!flights || !legTable || !flights->isActive() || !legTable->isActive()) {
+        dm.reportError(u"The flight tables are not open."_s);
+        return {};
+    }
+    const core::TdmOps::BusyScope busy(dm);
+    const NewLeg &first = legs.first();
+    QString logNo;
+    try {
+        dbmanage::UnitOfWork work(dm.adcOps);
+        flights->append();
+        (*flights)[u"Flight_No"_s].setValue(first.flightNo);
+        (*flights)[u"Acft_No"_s].setValue(first.acftNo);
+        if (first.depDate.isValid())
+            (*flights)[u"Trip_Date"_s].setValue(first.depDate);
+        if (!first.customerNo.isEmpty())
+            (*flights)[u"Customer_No"_s].setValue(first.customerNo);
+        flights->post();
+        logNo = (*flights)[u"Log_No"_s].asString();
+        const QVariant maxTOGW = (*flights)[u"Acft_MaxTOGW"_s].value();
+        // The legs are written as given: no chaining of dates, airports or meters meanwhile.
+        const QScopedValueRollback<bool> batch(dm.batchMode, true);
+        for (const NewLeg &row : legs) {
+            if (!rules.InsertLeg(row.leg, row.depDate))
+                throw AbortError();
+            dbmanage::Table &leg = *legTable;
+            leg[u"From"_s].setValue(row.from);
+            leg[u"To"_s].setValue(row.to);
+            for (int p = 0; p < CrewPositionCount; ++p)
+                if (!row.crew[p].isEmpty())
+                    leg[crewFieldName(p)].setValue(row.crew[p]);
+            if (!maxTOGW.isNull())
+                leg[u"TotGW_Max"_s].setValue(maxTOGW);
+            if (!row.customerNo.isEmpty())
+                leg[u"Customer_No"_s].setValue(row.customerNo);
+            leg[u"APU_Cycles"_s].setValue(1);
+            if (&row == &legs.first() && row.hobbsCurrent != 0)
+                leg[u"Hobbs_Out"_s].setValue(row.hobbsCurrent);
+            leg.post();
+        }
+        work.commit();
+    } catch (const AbortError &) {
+        logNo.clear();
+    } catch (const Error &e) {
+        logNo.clear();
+        dm.reportError(e.message());
+    }
+    if (logNo.isEmpty()) {
+        for (dbmanage::Table *t : {legTable, flights})
+            if (t->state() != dbmanage::DatasetState::Browse) {
+                try {
+                    t->cancel();
+                } catch (...) {
+                }
+            }
+        return {};
+    }
+    flights->locate({u"Log_No"_s}, {logNo});
+    legTable->first();
+    return logNo;
+}
+
+}  // namespace twq::flights

@@ -1,0 +1,910 @@
+#include "flights/launch/TdlgNewLog.h"
+
+#include "aircraft/MaintItems.h"
+#include "aircraft/Squawks.h"
+#include "base/ini/IniFile.h"
+#include "calc/AirportIdentifier.h"
+#include "calc/CalendarPeriods.h"
+#include "core/datamodule/TdmOps.h"
+#include "core/helpers/Messages.h"
+#include "core/helpers/ScreenFit.h"
+#include "core/options/OptionsRecord.h"
+#include "dbmanage/engine/Field.h"
+#include "dbmanage/engine/Query.h"
+#include "flights/FlightLogs.h"
+#include "pilots/currency/TdmCurrency.h"
+#include "ui_TdlgNewLog.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QTabBar>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace twq::flights::launch {
+
+namespace {
+
+const QString kTabMessage = u"Use Prev/Next buttons below."_s;
+const QString kSection = u"dlgNewLog"_s;
+
+// The crew columns of the leg grid, after Leg, From and To.
+constexpr int kFirstCrewColumn = 3;
+const QStringList kCrewTitles{u"Captain [Ctrl-1]"_s,       u"First Officer [Ctrl-2]"_s, u"Crew Member 1 [Ctrl-3]"_s,
+                              u"Crew Member 2 [Ctrl-4]"_s, u"Crew Member 3 [Ctrl-5]"_s, u"Crew Member 4 [Ctrl-6]"_s};
+
+const QStringList kPilotColumns{
+    u"Pilot"_s, u"ATP"_s, u"Comm"_s, u"293"_s,  u"Other"_s,       u"Cat"_s,       u"Class"_s,           u"Type"_s,
+    u"Day"_s,   u"Nit"_s, u"Apch"_s, u"Hold"_s, u"Past 24 Hrs"_s, u"Other Rem"_s, u"Next Due (zulu)"_s, u"Hrs Rem"_s};
+
+const QStringList kAircraftStatus{u"Airworthy"_s, u"MEL"_s, u"Grounded"_s};
+
+QColor colourOf(calc::ColourRole role, const QWidget *widget)
+{
+    switch (role) {
+    case calc::ColourRole::Red: return QColor(Qt::red);
+    case calc::ColourRole::White: return QColor(Qt::white);
+    case calc::ColourRole::Yellow: return QColor(Qt::yellow);
+    case calc::ColourRole::Black: return QColor(Qt::black);
+    default: break;
+    }
+    return widget->palette().color(QPalette::Base);
+}
+
+QList<QVariantList> select(dbmanage::Connection &connection, const QString &sql, const QVariantList &binds = {})
+{
+    dbmanage::Query q(&connection);
+    q.setSql(sql);
+    for (int i = 0; i < binds.size(); ++i)
+        q.setParam(u"P%1"_s.arg(i + 1), binds.at(i), dbmanage::ParamType::String);
+    q.open();
+    QList<QVariantList> rows;
+    for (q.first(); !q.eof(); q.next()) {
+        QVariantList row;
+        for (const dbmanage::Field *f : q.fields())
+            row << f->value();
+        rows << row;
+    }
+    return rows;
+}
+
+QTableWidgetItem *cell(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);
+    return item;
+}
+
+void prepareGrid(QTableWidget *grid, const QStringList &headers)
+{
+    grid->clear();
+    grid->setRowCount(0);
+    grid->setColumnCount(int(headers.size()));
+    grid->setHorizontalHeaderLabels(headers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->setVisible(false);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->horizontalHeader()->setHighlightSections(false);
+}
+
+void fitColumns(QTableWidget *grid)
+{
+    grid->resizeColumnsToContents();
+    grid->horizontalHeader()->setStretchLastSection(true);
+}
+
+QString dateText(const QDate &d)
+{
+    return d.isValid() ? d.toString(u"MM/dd/yyyy"_s) : QString();
+}
+
+}  // namespace
+
+TdlgNewLog::TdlgNewLog(core::TdmOps &dm, core::options::OptionsRecord &options, pilots::currency::TdmCurrency *currency,
+                       QWidget *parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::TdlgNewLog>()), m_dm(dm), m_options(options), m_currency(currency)
+{
+    m_ui->setupUi(this);
+    setMinimumSize(815, 500);
+    const QDate today = m_dm.localNow().date();
+    m_plan.clear();
+    m_plan.depDate = today;
+    m_ui->calDepDate->setSelectedDate(today);
+
+    // Currency as of today, in the short form the crew page needs.
+    if (m_currency) {
+        if (m_currency->Basis().date != today)
+            m_currency->Invalidate();
+        m_currency->BuildStatus(m_options.current().zoneL, pilots::currency::TdmCurrency::Mode::Abbreviated, today);
+    }
+    m_ui->lblCurrency->setText(u"(Currency information as of %1)"_s.arg(dateText(today)));
+
+    prepareGrid(m_ui->grdAircraft, {u"Tail No"_s, u"Type"_s, u"293 Req"_s, u"Status"_s});
+    prepareGrid(m_ui->grdSquawks, {u"Squawk"_s, u"Reported"_s, u"Description"_s, u"Resolved"_s, u"Action"_s});
+    prepareGrid(m_ui->grdMaint, {u"Item"_s, u"Due Date"_s, u"Hrs Rem"_s, u"Cyc Rem"_s, u"Mos Rem"_s, u"Days Rem"_s});
+    prepareGrid(m_ui->grdAirports, {u"ID"_s, u"Name"_s, u"City"_s, u"State"_s});
+    prepareGrid(m_ui->grdPilots, kPilotColumns);
+    QStringList legHeaders{u"Leg"_s, u"From"_s, u"To"_s};
+    legHeaders << kCrewTitles;
+    prepareGrid(m_ui->grdLegs, legHeaders);
+    m_ui->cboSearchKey->addItem(u"ID"_s, u"ID"_s);
+    m_ui->cboSearchKey->addItem(u"Name"_s, u"Name"_s);
+    m_ui->cboSearchKey->addItem(u"City"_s, u"City"_s);
+    m_ui->cboSearchKey->addItem(u"State"_s, u"State"_s);
+    loadSettings();
+
+    // Pilots are dragged from the list onto a crew cell of a leg.
+    m_ui->grdPilots->setDragEnabled(true);
+    m_ui->grdPilots->setDragDropMode(QAbstractItemView::DragOnly);
+    m_ui->grdLegs->setAcceptDrops(true);
+    m_ui->grdLegs->viewport()->setAcceptDrops(true);
+    m_ui->grdLegs->setDragDropMode(QAbstractItemView::DropOnly);
+    m_ui->grdLegs->viewport()->installEventFilter(this);
+    m_ui->grdLegs->installEventFilter(this);
+    m_ui->tabPages->tabBar()->installEventFilter(this);
+    m_ui->edtSearch->installEventFilter(this);
+
+    core::helpers::reportErrors([&] {
+        loadAircraft();
+        loadAirports();
+        m_ui->btnLoadRoute->setEnabled(!select(m_dm.adcOps, u"SELECT Route_No FROM Routes LIMIT 1"_s).isEmpty());
+    });
+
+    const auto guard = [](auto fn) { return [fn] { core::helpers::reportErrors(fn); }; };
+    connect(m_ui->btnNext, &QPushButton::clicked, this, guard([this] { goNext(); }));
+    connect(m_ui->btnPrev, &QPushButton::clicked, this, guard([this] { goPrev(); }));
+    connect(m_ui->btnOk, &QPushButton::clicked, this, guard([this] { pressOk(); }));
+    connect(m_ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->btnLoadRoute, &QPushButton::clicked, this, guard([this] { loadStandardRoute(); }));
+    connect(m_ui->grdAircraft, &QTableWidget::itemSelectionChanged, this, guard([this] {
+                const int row = m_ui->grdAircraft->currentRow();
+                if (row >= 0 && row < m_aircraftList.size())
+                    chooseAircraft(m_aircraftList.at(row).acftId);
+            }));
+    connect(m_ui->edtSearch, &QLineEdit::textEdited, this, [this](const QString &text) {
+        // Incremental search: the first airport whose chosen key starts with the text.
+        const int column = m_ui->cboSearchKey->currentIndex();
+        for (int r = 0; r < m_ui->grdAirports->rowCount(); ++r) {
+            const QTableWidgetItem *item = m_ui->grdAirports->item(r, column);
+            if (item && item->text().startsWith(text.trimmed(), Qt::CaseInsensitive)) {
+                m_ui->grdAirports->selectRow(r);
+                m_ui->grdAirports->scrollToItem(item);
+                return;
+            }
+        }
+    });
+    const auto appendCurrent = guard([this] {
+        const int row = m_ui->grdAirports->currentRow();
+        if (row < 0)
+            return;
+        m_plan.appendAirport(m_ui->grdAirports->item(row, 0)->text());
+        showRoute();
+    });
+    connect(m_ui->btnAddAirport, &QPushButton::clicked, this, appendCurrent);
+    connect(m_ui->grdAirports, &QTableWidget::itemDoubleClicked, this, appendCurrent);
+    connect(m_ui->btnRemoveAirport, &QPushButton::clicked, this, guard([this] { removeSelectedAirports(); }));
+    connect(m_ui->btnClearRoute, &QPushButton::clicked, this, guard([this] {
+                m_plan.clearRoute();
+                showRoute();
+            }));
+    connect(m_ui->lstRoute, &QListWidget::itemDoubleClicked, this, guard([this] {
+                // A copy of the airport goes to the end: out and back in one click.
+                if (QListWidgetItem *item = m_ui->lstRoute->currentItem())
+                    m_plan.appendAirport(item->text());
+                showRoute();
+            }));
+    connect(m_ui->btnNewAirport, &QPushButton::clicked, this, guard([this] {
+                if (!m_addAirport)
+                    return;
+                const QString id = m_addAirport(NormaliseAirportId(m_ui->edtSearch->text()));
+                if (id.isEmpty())
+                    return;
+                loadAirports();
+                m_plan.appendAirport(id);
+                m_ui->edtSearch->clear();
+                showRoute();
+            }));
+    connect(m_ui->chkRatedOnly, &QCheckBox::toggled, this, guard([this] { loadPilots(); }));
+    connect(m_ui->btnDuplicateLeg, &QPushButton::clicked, this, guard([this] { duplicateLeg(); }));
+    connect(m_ui->btnNextNumber, &QPushButton::clicked, this, guard([this] { takeNextNumber(); }));
+    connect(m_ui->edtFlightNo, &QLineEdit::textChanged, this, guard([this] {
+                const QString text = m_ui->edtFlightNo->text();
+                if (text.contains(u'+')) {
+                    takeNextNumber();
+                    return;
+                }
+                m_plan.flightNo = text.trimmed();
+                updateButtons();
+            }));
+    connect(m_ui->calDepDate, &QCalendarWidget::selectionChanged, this,
+            [this] { m_plan.depDate = m_ui->calDepDate->selectedDate(); });
+    connect(m_ui->tabPages, &QTabWidget::currentChanged, this, [this](int) {
+        if (m_changingPage)
+            return;
+        // Pages change only through Prev/Next, which run the page rules.
+        QApplication::beep();
+        if (m_dm.ui().info)
+            m_dm.ui().info(kTabMessage);
+    });
+
+    // Keys: Ctrl+1 … Ctrl+6 (main or keypad digits) assign, Ctrl+PgUp/PgDn step the pages.
+    for (int p = 0; p < CrewPositionCount; ++p) {
+        const Qt::Key digit = Qt::Key(Qt::Key_1 + p);
+        for (const QKeyCombination key : {QKeyCombination(Qt::ControlModifier, digit),
+                                          QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, digit)}) {
+            auto *shortcut = new QShortcut(QKeySequence(key), this);
+            connect(shortcut, &QShortcut::activated, this, guard([this, p] {
+                        if (page() == NewFlightPlan::pgCrew)
+                            assignSelectedPilot(p);
+                    }));
+        }
+    }
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this), &QShortcut::activated, this,
+            guard([this] { goPrev(); }));
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this), &QShortcut::activated, this, guard([this] {
+                if (page() == NewFlightPlan::pgFlightNo)
+                    pressOk();
+                else
+                    goNext();
+            }));
+
+    m_changingPage = true;
+    m_ui->tabPages->setCurrentIndex(NewFlightPlan::pgAircraft);
+    m_changingPage = false;
+    updateButtons();
+}
+
+TdlgNewLog::~TdlgNewLog() = default;
+
+int TdlgNewLog::page() const
+{
+    return m_ui->tabPages->currentIndex();
+}
+
+// --- pages --------------------------------------------------------------------------------------
+
+bool TdlgNewLog::goNext()
+{
+    const int current = page();
+    if (current >= NewFlightPlan::pgFlightNo || !m_plan.CanProceed(current))
+        return false;
+    enterPage(current + 1);
+    return true;
+}
+
+bool TdlgNewLog::goPrev()
+{
+    const int current = page();
+    if (current <= NewFlightPlan::pgAircraft)
+        return false;
+    enterPage(current - 1);
+    return true;
+}
+
+void TdlgNewLog::enterPage(int target)
+{
+    if (target == NewFlightPlan::pgCrew) {
+        m_plan.PrepareLegs();
+        loadPilots();
+        showLegs();
+    }
+    m_changingPage = true;
+    m_ui->tabPages->setCurrentIndex(target);
+    m_changingPage = false;
+    if (target == NewFlightPlan::pgAirports)
+        m_ui->edtSearch->setFocus();
+    else if (target == NewFlightPlan::pgFlightNo)
+        m_ui->edtFlightNo->setFocus();
+    updateButtons();
+}
+
+void TdlgNewLog::updateButtons()
+{
+    const int current = page();
+    m_ui->btnPrev->setEnabled(current > NewFlightPlan::pgAircraft);
+    m_ui->btnNext->setVisible(current < NewFlightPlan::pgFlightNo);
+    m_ui->btnNext->setEnabled(current < NewFlightPlan::pgFlightNo && m_plan.CanProceed(current));
+    m_ui->btnOk->setVisible(current == NewFlightPlan::pgFlightNo);
+    m_ui->btnOk->setEnabled(current == NewFlightPlan::pgFlightNo && m_plan.CanProceed(current));
+}
+
+// --- aircraft -----------------------------------------------------------------------------------
+
+void TdlgNewLog::loadAircraft()
+{
+    m_aircraftList.clear();
+    QTableWidget *grid = m_ui->grdAircraft;
+    const QSignalBlocker block(grid);
+    grid->setRowCount(0);
+    const auto rows
+        = select(m_dm.adcOps, u"SELECT Acft_No, Acft_ID, Acft_Type, Category, Class, Rating_Req, Req_Crew, "
+                              u"Hobbs_Current, Status FROM Aircraft WHERE Archived IS NOT 1 ORDER BY Acft_ID"_s);
+    for (const QVariantList &r : rows) {
+        LaunchAircraft a;
+        a.acftNo = r.at(0).toString();
+        a.acftId = r.at(1).toString();
+        a.type = r.at(2).toString();
+        a.category = r.at(3).toString();
+        a.acftClass = r.at(4).toString();
+        a.ratingRequired = r.at(5).toBool();
+        a.requiredCrew = std::max(1, r.at(6).toInt());
+        a.hobbsCurrent = r.at(7).toDouble();
+        m_aircraftList << a;
+        const int row = grid->rowCount();
+        grid->insertRow(row);
+        grid->setItem(row, 0, cell(a.acftId));
+        grid->setItem(row, 1, cell(a.type));
+        grid->setItem(row, 2, cell(a.ratingRequired ? u"Yes"_s : u"No"_s));
+        grid->setItem(row, 3, cell(kAircraftStatus.value(r.at(8).toInt())));
+    }
+    fitColumns(grid);
+}
+
+bool TdlgNewLog::chooseAircraft(const QString &acftId)
+{
+    for (int i = 0; i < m_aircraftList.size(); ++i) {
+        if (m_aircraftList.at(i).acftId != acftId)
+            continue;
+        m_plan.setAircraft(m_aircraftList.at(i));
+        {
+            const QSignalBlocker block(m_ui->grdAircraft);
+            m_ui->grdAircraft->selectRow(i);
+        }
+        showAircraftDetails();
+        if (page() == NewFlightPlan::pgCrew)
+            loadPilots();
+        updateButtons();
+        return true;
+    }
+    return false;
+}
+
+void TdlgNewLog::showAircraftDetails()
+{
+    const auto &aircraft = m_plan.aircraft();
+    if (!aircraft)
+        return;
+    QTableWidget *squawks = m_ui->grdSquawks;
+    squawks->setRowCount(0);
+    for (const QVariantList &r :
+         select(m_dm.adcOps,
+                u"SELECT Flight_No, Seq_No, Date_Noted, Description, Date_Corrected, Action FROM Squawk "
+                u"WHERE Acft_No=:P1 ORDER BY Date_Noted DESC"_s,
+                {aircraft->acftNo})) {
+        const int row = squawks->rowCount();
+        squawks->insertRow(row);
+        const QString seq = r.at(1).isNull() ? QString() : QString::number(r.at(1).toInt());
+        squawks->setItem(row, 0, cell(aircraft::SquawkRules::SquawkNumberFor(r.at(0).toString().trimmed(), seq)));
+        squawks->setItem(row, 1, cell(dateText(r.at(2).toDate())));
+        squawks->setItem(row, 2, cell(r.at(3).toString().simplified()));
+        squawks->setItem(row, 3, cell(dateText(r.at(4).toDate())));
+        squawks->setItem(row, 4, cell(r.at(5).toString().simplified()));
+    }
+    fitColumns(squawks);
+
+    // Pending maintenance: items with something coming due within the warning figures.
+    const core::options::ProgramOptions &o = m_options.current();
+    const QDate today = m_dm.localNow().date();
+    aircraft::MaintLookAhead ahead;
+    ahead.hours = o.isHrsMin;
+    ahead.cycles = o.isCycMin;
+    ahead.months = o.isMosMin;
+    QTableWidget *maint = m_ui->grdMaint;
+    maint->setRowCount(0);
+    const QColor red(Qt::red), white(Qt::white);
+    for (const QVariantList &r :
+         select(m_dm.adcOps,
+                u"SELECT Item_Name, Due_Date, Due_Hours, Due_Cycles, System_Hrs, System_Cycles FROM ACFTMAINT "
+                u"WHERE Acft_No=:P1 ORDER BY Due_Date"_s,
+                {aircraft->acftNo})) {
+        aircraft::MaintDue due;
+        due.date = r.at(1).toDate();
+        if (!r.at(2).isNull())
+            due.hours = r.at(2).toDouble();
+        if (!r.at(3).isNull())
+            due.cycles = r.at(3).toLongLong();
+        const aircraft::MaintRemaining rem
+            = aircraft::CalcMaintRemaining(due, r.at(4).toDouble(), r.at(5).toLongLong(), today, ahead);
+        // Days left until the due date; -1 without one.
+        const qint64 days = due.date.isValid() ? std::max<qint64>(0, today.daysTo(due.date)) : -1;
+        const bool daysDue = days >= 0 && days <= o.isDaysMin;
+        if (!rem.comingDue() && !daysDue)
+            continue;
+        const int row = maint->rowCount();
+        maint->insertRow(row);
+        maint->setItem(row, 0, cell(r.at(0).toString()));
+        maint->setItem(row, 1, cell(dateText(due.date)));
+        const auto put = [&](int column, const QString &text, bool warn) {
+            QTableWidgetItem *item = cell(text);
+            if (warn) {
+                item->setBackground(white);
+                item->setForeground(red);
+            }
+            maint->setItem(row, column, item);
+        };
+        put(2, rem.hours ? QString::number(*rem.hours, 'f', 1) : QString(), rem.hours && *rem.hours <= o.isHrsMin);
+        put(3, rem.cycles ? QString::number(*rem.cycles) : QString(), rem.cycles && *rem.cycles <= o.isCycMin);
+        put(4, rem.months ? QString::number(*rem.months) : QString(), rem.months && *rem.months <= o.isMosMin);
+        put(5, days >= 0 ? QString::number(days) : QString(), daysDue);
+    }
+    fitColumns(maint);
+}
+
+// --- airports -----------------------------------------------------------------------------------
+
+void TdlgNewLog::loadAirports()
+{
+    QTableWidget *grid = m_ui->grdAirports;
+    grid->setRowCount(0);
+    for (const QVariantList &r :
+         select(m_dm.adcOps, u"SELECT ID, Name, City, State FROM AIRPORTS WHERE ID IS NOT NULL ORDER BY ID"_s)) {
+        const int row = grid->rowCount();
+        grid->insertRow(row);
+        for (int c = 0; c < 4; ++c)
+            grid->setItem(row, c, cell(r.at(c).toString()));
+    }
+    fitColumns(grid);
+}
+
+bool TdlgNewLog::airportExists(const QString &id) const
+{
+    return !select(m_dm.adcOps, u"SELECT 1 FROM AIRPORTS WHERE ID=:P1"_s, {id}).isEmpty();
+}
+
+bool TdlgNewLog::addAirportTyped(const QString &typed)
+{
+    if (NormaliseAirportId(typed).isEmpty())
+        return false;
+    const calc::AirportIdCompletion found
+        = calc::completeAirportIdentifier(typed, [this](const QString &candidate) { return airportExists(candidate); });
+    QString id = found.identifier;
+    if (!found.found) {
+        if (!m_addAirport) {
+            m_dm.reportError(u"Airport \"%1\" is not in the airport list."_s.arg(NormaliseAirportId(typed)));
+            return false;
+        }
+        id = m_addAirport(NormaliseAirportId(typed));
+        if (id.isEmpty())
+            return false;
+        loadAirports();
+    }
+    m_plan.appendAirport(id);
+    m_ui->edtSearch->clear();
+    showRoute();
+    return true;
+}
+
+void TdlgNewLog::showRoute()
+{
+    m_ui->lstRoute->clear();
+    m_ui->lstRoute->addItems(m_plan.route());
+    updateButtons();
+}
+
+void TdlgNewLog::removeSelectedAirports()
+{
+    QList<int> rows;
+    for (const QModelIndex &index : m_ui->lstRoute->selectionModel()->selectedIndexes())
+        rows << index.row();
+    m_plan.removeAirports(rows);
+    showRoute();
+}
+
+// --- crew ---------------------------------------------------------------------------------------
+
+void TdlgNewLog::loadPilots()
+{
+    m_pilots.clear();
+    QTableWidget *grid = m_ui->grdPilots;
+    grid->setRowCount(0);
+    const auto &aircraft = m_plan.aircraft();
+    if (!aircraft)
+        return;
+    const core::options::ProgramOptions &o = m_options.current();
+    const bool byType = aircraft->ratingRequired && m_ui->chkRatedOnly->isChecked();
+    m_ui->lblPilotList->setText(
+        u"Pilot List (Rating= %1)"_s.arg(byType ? aircraft->type : aircraft->category + u"-"_s + aircraft->acftClass));
+    const QString columns = u"Pilot_No, Last_Name, First_Name, Med_Due_A, Med_Due_C, Check_Due, ChkDue, Category, "
+                            u"Class, Type, DayCurrent, NightCurrent, Apch, Hold, B24H, B7D, BM, BCQ, B2Q, BYR, "
+                            u"NextDayOff, DayOff_HrsRem FROM PilotStatus "_s;
+    const auto rows = byType ? select(m_dm.adcOps, u"SELECT "_s + columns + u"WHERE Type=:P1 ORDER BY Last_Name"_s,
+                                      {aircraft->type})
+                             : select(m_dm.adcOps,
+                                      u"SELECT "_s + columns
+                                          + u"WHERE Category=:P1 AND Class=:P2 AND Type='(all)' ORDER BY Last_Name"_s,
+                                      {aircraft->category, aircraft->acftClass});
+    for (const QVariantList &r : rows) {
+        PilotRow p;
+        p.pilotNo = r.at(0).toString();
+        p.name = FlightLogRules::LastFI(r.at(1).toString(), r.at(2).toString());
+        p.medA = r.at(3).toDate();
+        p.medC = r.at(4).toDate();
+        p.check293 = r.at(5).toDate();
+        p.checkOther = r.at(6).toDate();
+        p.category = r.at(7).toString();
+        p.acftClass = r.at(8).toString();
+        p.type = r.at(9).toString();
+        p.dayCurrent = r.at(10).toBool();
+        p.nightCurrent = r.at(11).toBool();
+        p.apch = r.at(12).toInt();
+        p.hold = r.at(13).toInt();
+        p.b24h = r.at(14).toDouble();
+        BlockUsed used;
+        used.b7d = r.at(15).toDouble();
+        used.bm = r.at(16).toDouble();
+        used.bcq = r.at(17).toDouble();
+        used.b2q = r.at(18).toDouble();
+        used.byr = r.at(19).toDouble();
+        p.recent = RecentBlockRemaining(used, o);
+        p.nextDayOff = r.at(20).toDateTime();
+        p.dayOffHrsRem = r.at(21);
+        if (m_currency) {
+            QStringList reasons;
+            for (const pilots::currency::LimitFigure &f : m_currency->LimitFigures(p.pilotNo))
+                if (f.limit > 0 && f.figure >= f.limit * o.blockPct / 100.0)
+                    reasons << pilots::currency::formatLimitReason(f);
+            p.limitReasons = reasons.join(u'\n');
+        }
+        m_pilots << p;
+
+        const int row = grid->rowCount();
+        grid->insertRow(row);
+        const QStringList texts{p.name,
+                                dateText(p.medA),
+                                dateText(p.medC),
+                                dateText(p.check293),
+                                dateText(p.checkOther),
+                                p.category,
+                                p.acftClass,
+                                p.type,
+                                p.dayCurrent ? u"Yes"_s : u"No"_s,
+                                p.nightCurrent ? u"Yes"_s : u"No"_s,
+                                QString::number(p.apch),
+                                QString::number(p.hold),
+                                QString::number(p.b24h, 'f', 1),
+                                QString::number(p.recent.remaining, 'f', 1),
+                                p.nextDayOff.isValid() ? p.nextDayOff.toString(u"MM/dd/yyyy hh:mm"_s) : QString(),
+                                p.dayOffHrsRem.isNull() ? QString() : QString::number(p.dayOffHrsRem.toInt())};
+        for (int c = 0; c < texts.size(); ++c) {
+            QTableWidgetItem *item = cell(texts.at(c));
+            item->setData(Qt::UserRole, p.pilotNo);
+            const QColor bg = pilotBackground(p.pilotNo, kPilotColumns.at(c));
+            if (bg.isValid()) {
+                item->setBackground(bg);
+                item->setForeground(bg == QColor(Qt::red) ? QColor(Qt::white) : QColor(Qt::black));
+            }
+            const QString tip = pilotTooltip(p.pilotNo, kPilotColumns.at(c));
+            if (!tip.isEmpty())
+                item->setToolTip(tip);
+            grid->setItem(row, c, item);
+        }
+    }
+    fitColumns(grid);
+    if (grid->rowCount() > 0)
+        grid->selectRow(0);
+}
+
+QColor TdlgNewLog::pilotBackground(const QString &pilotNo, const QString &column) const
+{
+    const auto it
+        = std::find_if(m_pilots.begin(), m_pilots.end(), [&](const PilotRow &p) { return p.pilotNo == pilotNo; });
+    if (it == m_pilots.end())
+        return {};
+    const PilotRow &p = *it;
+    const QColor red(Qt::red), yellow(Qt::yellow);
+    const auto due = [this](const QDate &d) -> QColor {
+        if (!m_currency || !d.isValid())
+            return {};
+        const calc::ColourRoles roles = m_currency->DueColours(d);
+        if (roles.background == calc::ColourRole::ButtonFace)
+            return {};
+        return colourOf(roles.background, m_ui->grdPilots);
+    };
+    if (column == u"Day"_s)
+        return p.dayCurrent ? QColor() : red;
+    if (column == u"Nit"_s)
+        return p.nightCurrent ? QColor() : red;
+    if (column == u"ATP"_s)
+        return p.medA.isValid() ? due(p.medA) : red;
+    if (column == u"Comm"_s)
+        return p.medC.isValid() ? due(p.medC) : red;
+    if (column == u"293"_s)
+        return due(p.check293);
+    if (column == u"Other"_s)
+        return due(p.checkOther);
+    if (column == u"Hrs Rem"_s)
+        return !p.dayOffHrsRem.isNull() && p.dayOffHrsRem.toInt() <= m_options.current().f121SupDayOffWarning
+                   ? red
+                   : QColor();
+    if (column == u"Other Rem"_s || column == u"Pilot"_s) {
+        switch (p.recent.level()) {
+        case RecentBlock::Exhausted: return red;
+        case RecentBlock::Warning: return yellow;
+        case RecentBlock::Normal: break;
+        }
+    }
+    return {};
+}
+
+QString TdlgNewLog::pilotTooltip(const QString &pilotNo, const QString &column) const
+{
+    const auto it
+        = std::find_if(m_pilots.begin(), m_pilots.end(), [&](const PilotRow &p) { return p.pilotNo == pilotNo; });
+    if (it == m_pilots.end() || (column != u"Other Rem"_s && column != u"Pilot"_s))
+        return {};
+    const PilotRow &p = *it;
+    if (p.recent.level() == RecentBlock::Normal)
+        return {};
+    QString tip = u"%1 h block time remaining (%2), warning below %3 h"_s.arg(
+        QString::number(p.recent.remaining, 'f', 1), p.recent.period, QString::number(p.recent.warnBelow, 'f', 1));
+    if (!p.limitReasons.isEmpty())
+        tip += u"\n"_s + p.limitReasons;
+    return tip;
+}
+
+QString TdlgNewLog::pilotName(const QString &pilotNo) const
+{
+    for (const PilotRow &p : m_pilots)
+        if (p.pilotNo == pilotNo)
+            return p.name;
+    const auto rows = select(m_dm.adcOps, u"SELECT Last_Name, First_Name FROM Pilots WHERE Pilot_No=:P1"_s, {pilotNo});
+    return rows.isEmpty() ? pilotNo : FlightLogRules::LastFI(rows.at(0).at(0).toString(), rows.at(0).at(1).toString());
+}
+
+void TdlgNewLog::showLegs()
+{
+    QTableWidget *grid = m_ui->grdLegs;
+    const int keep = std::max(0, grid->currentRow());
+    grid->setRowCount(0);
+    for (const NewLeg &leg : m_plan.legs()) {
+        const int row = grid->rowCount();
+        grid->insertRow(row);
+        grid->setItem(row, 0, cell(QString::number(leg.leg)));
+        grid->setItem(row, 1, cell(leg.from));
+        grid->setItem(row, 2, cell(leg.to));
+        for (int p = 0; p < CrewPositionCount; ++p) {
+            const QString &pilotNo = leg.crew[p];
+            QTableWidgetItem *item = cell(pilotNo.isEmpty() ? QString() : pilotName(pilotNo));
+            const QColor bg = pilotNo.isEmpty() ? QColor() : pilotBackground(pilotNo, u"Other Rem"_s);
+            if (bg.isValid()) {
+                item->setBackground(bg);
+                item->setForeground(bg == QColor(Qt::red) ? QColor(Qt::white) : QColor(Qt::black));
+                item->setToolTip(pilotTooltip(pilotNo, u"Other Rem"_s));
+            }
+            grid->setItem(row, kFirstCrewColumn + p, item);
+        }
+    }
+    for (int p = 0; p < CrewPositionCount; ++p)
+        grid->setColumnHidden(kFirstCrewColumn + p, !m_plan.crewColumnVisible(p));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    fitColumns(grid);
+    if (grid->rowCount() > 0)
+        grid->selectRow(std::min(keep, grid->rowCount() - 1));
+}
+
+int TdlgNewLog::currentLeg() const
+{
+    return m_ui->grdLegs->currentRow();
+}
+
+QString TdlgNewLog::selectedPilot() const
+{
+    const QTableWidgetItem *item = m_ui->grdPilots->item(m_ui->grdPilots->currentRow(), 0);
+    return item ? item->data(Qt::UserRole).toString() : QString();
+}
+
+bool TdlgNewLog::selectPilot(const QString &pilotNo)
+{
+    for (int r = 0; r < m_ui->grdPilots->rowCount(); ++r)
+        if (m_ui->grdPilots->item(r, 0)->data(Qt::UserRole).toString() == pilotNo) {
+            m_ui->grdPilots->selectRow(r);
+            return true;
+        }
+    return false;
+}
+
+void TdlgNewLog::selectLeg(int legIndex)
+{
+    if (legIndex >= 0 && legIndex < m_ui->grdLegs->rowCount())
+        m_ui->grdLegs->selectRow(legIndex);
+}
+
+bool TdlgNewLog::assignSelectedPilot(int position)
+{
+    const QString pilotNo = selectedPilot();
+    const int leg = currentLeg();
+    if (pilotNo.isEmpty() || !m_plan.AssignCrew(leg, position, pilotNo))
+        return false;  // refused silently, as the keys are
+    showLegs();
+    selectLeg(leg);
+    return true;
+}
+
+void TdlgNewLog::duplicateLeg()
+{
+    const int leg = currentLeg();
+    if (leg < 0 || leg >= m_plan.legs().size())
+        return;
+    if (!core::helpers::askOk(u"The crew from leg #%1 will be assigned to ALL legs?"_s.arg(m_plan.legs().at(leg).leg)))
+        return;
+    m_plan.DuplicateLeg(leg);
+    showLegs();
+    selectLeg(leg);
+}
+
+// --- standard routes ----------------------------------------------------------------------------
+
+void TdlgNewLog::loadStandardRoute()
+{
+    const auto routes = select(m_dm.adcOps, u"SELECT Route_No, Route, Acft_No, Captain, FirstOfficer, ACM1, ACM2, "
+                                            u"Customer_No FROM Routes ORDER BY Route_No"_s);
+    if (routes.isEmpty())
+        return;
+    QStringList items;
+    for (const QVariantList &r : routes)
+        items << r.at(0).toString() + u"  —  "_s + r.at(1).toString();
+    bool ok = false;
+    const QString chosen
+        = QInputDialog::getItem(this, u"Load Standard Route"_s, u"Route ID  —  Route"_s, items, 0, false, &ok);
+    if (!ok)
+        return;
+    const QVariantList &route = routes.at(items.indexOf(chosen));
+    const QString id = route.at(0).toString();
+    if (!core::helpers::ask(u"Ready to load Standard Route [%1]. Proceed?"_s.arg(id)))
+        return;
+    m_plan.clearRoute();
+    m_plan.PrepareLegs();
+    const QString acftNo = route.at(2).toString();
+    for (const LaunchAircraft &a : m_aircraftList)
+        if (a.acftNo == acftNo)
+            chooseAircraft(a.acftId);
+    m_plan.setRoute(route.at(1).toString().split(u','));
+    m_plan.PrepareLegs();
+    m_plan.SetCrewAndCustomer({route.at(3).toString(), route.at(4).toString(), route.at(5).toString(),
+                               route.at(6).toString(), QString(), QString()},
+                              route.at(7).toString());
+    showRoute();
+    enterPage(NewFlightPlan::pgAircraft);
+}
+
+// --- flight number and OK -----------------------------------------------------------------------
+
+void TdlgNewLog::setFlightNo(const QString &flightNo)
+{
+    m_ui->edtFlightNo->setText(flightNo);
+}
+
+void TdlgNewLog::takeNextNumber()
+{
+    const QString next = NextFlightNumber(m_dm.adcOps);
+    const QSignalBlocker block(m_ui->edtFlightNo);
+    m_ui->edtFlightNo->setText(next);
+    m_plan.flightNo = next;
+    updateButtons();
+}
+
+bool TdlgNewLog::pressOk()
+{
+    if (page() != NewFlightPlan::pgFlightNo || !m_plan.CanProceed(NewFlightPlan::pgFlightNo))
+        return false;
+    m_plan.depDate = m_ui->calDepDate->selectedDate();
+    if (FlightNumberTaken(m_dm.adcOps, m_plan.flightNo)) {
+        if (m_dm.ui().beep)
+            m_dm.ui().beep();
+        m_dm.reportError(u"Flight # %1 has already been assigned. Please try again."_s.arg(m_plan.flightNo));
+        m_ui->btnOk->setEnabled(false);
+        return false;
+    }
+    m_plan.StampLegs();
+    m_closingOk = true;
+    accept();
+    return true;
+}
+
+void TdlgNewLog::loadSettings()
+{
+    const QString path = m_dm.workstation().path();
+    if (path.isEmpty())
+        return;
+    const ini::IniFile settings(path);
+    resize(std::max(settings.readInteger(kSection, u"Width"_s, 815), 815),
+           std::max(settings.readInteger(kSection, u"Height"_s, 500), 500));
+    if (settings.valueExists(kSection, u"Left"_s)) {
+        move(settings.readInteger(kSection, u"Left"_s, 0), settings.readInteger(kSection, u"Top"_s, 0));
+        core::helpers::keepOnScreen(this);
+    }
+    const int key = m_ui->cboSearchKey->findData(settings.readString(kSection, u"ArptSearch"_s, u"ID"_s));
+    m_ui->cboSearchKey->setCurrentIndex(std::max(key, 0));
+    m_ui->chkRatedOnly->setChecked(settings.readBool(kSection, u"RatedPilotsOnly"_s, true));
+}
+
+void TdlgNewLog::saveSettings()
+{
+    const QString path = m_dm.workstation().path();
+    if (path.isEmpty())
+        return;
+    try {
+        ini::IniFile settings(path);
+        settings.writeInteger(kSection, u"Width"_s, width());
+        settings.writeInteger(kSection, u"Height"_s, height());
+        settings.writeInteger(kSection, u"Left"_s, pos().x());
+        settings.writeInteger(kSection, u"Top"_s, pos().y());
+        settings.writeString(kSection, u"ArptSearch"_s, m_ui->cboSearchKey->currentData().toString());
+        settings.writeBool(kSection, u"RatedPilotsOnly"_s, m_ui->chkRatedOnly->isChecked());
+    } catch (const ini::IniFileError &e) {
+        // The flight is not lost over a settings file that cannot be written.
+        m_dm.reportError(e.message());
+    }
+}
+
+// Cancel, Escape and the close box all leave without creating anything.
+void TdlgNewLog::done(int result)
+{
+    saveSettings();
+    QDialog::done(result);
+}
+
+bool TdlgNewLog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_ui->tabPages->tabBar()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        QApplication::beep();
+        if (m_dm.ui().info)
+            m_dm.ui().info(kTabMessage);
+        return true;
+    }
+    if (watched == m_ui->edtSearch && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            core::helpers::reportErrors([&] { addAirportTyped(m_ui->edtSearch->text()); });
+            return true;
+        }
+    }
+    if (watched == m_ui->grdLegs && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers().testFlag(Qt::KeypadModifier)
+            && (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus)) {
+            selectLeg(currentLeg() + (key->key() == Qt::Key_Plus ? 1 : -1));
+            return true;
+        }
+    }
+    if (watched == m_ui->grdLegs->viewport()) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto *drag = static_cast<QDropEvent *>(event);
+            const QModelIndex at = m_ui->grdLegs->indexAt(drag->position().toPoint());
+            const bool crewCell = drag->source() == m_ui->grdPilots && at.isValid() && at.column() >= kFirstCrewColumn
+                                  && at.column() - kFirstCrewColumn < m_plan.requiredCrew();
+            if (crewCell || event->type() == QEvent::DragEnter)
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto *drop = static_cast<QDropEvent *>(event);
+            const QModelIndex at = m_ui->grdLegs->indexAt(drop->position().toPoint());
+            if (drop->source() == m_ui->grdPilots && at.isValid() && at.column() >= kFirstCrewColumn) {
+                core::helpers::reportErrors([&] {
+                    if (m_plan.AssignCrew(at.row(), at.column() - kFirstCrewColumn, selectedPilot())) {
+                        showLegs();
+                        selectLeg(at.row());
+                    }
+                });
+                drop->acceptProposedAction();
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace twq::flights::launch

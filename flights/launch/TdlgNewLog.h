@@ -1,0 +1,119 @@
+#pragma once
+
+#include "flights/NewFlights.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QTableWidget;
+
+namespace twq::core {
+class TdmOps;
+}
+namespace twq::core::options {
+class OptionsRecord;
+}
+namespace twq::pilots::currency {
+class TdmCurrency;
+}
+
+namespace Ui {
+class TdlgNewLog;
+}
+
+namespace twq::flights::launch {
+
+// "Launch A New Flight": four pages (aircraft, airports, crew, flight number and date) that
+// collect a flight in a NewFlightPlan. Nothing is written here; after OK the caller creates the
+// flight from legs() with NewFltLog. The rules are NewFlightPlan's; this class binds and shows.
+class TdlgNewLog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TdlgNewLog(core::TdmOps &dm, core::options::OptionsRecord &options, pilots::currency::TdmCurrency *currency,
+               QWidget *parent = nullptr);
+    ~TdlgNewLog() override;
+
+    // The add-airport dialog: given the typed identifier, returns the identifier of the airport
+    // added, or empty when cancelled. Without one, unknown identifiers are refused with a message.
+    void setAddAirport(std::function<QString(const QString &typed)> addAirport)
+    {
+        m_addAirport = std::move(addAirport);
+    }
+
+    const NewFlightPlan &plan() const { return m_plan; }
+    const QList<NewLeg> &legs() const { return m_plan.legs(); }
+
+    // For tests and the dispatcher's keys alike.
+    int page() const;
+    bool goNext();
+    bool goPrev();
+    bool chooseAircraft(const QString &acftId);
+    bool addAirportTyped(const QString &typed);
+    bool selectPilot(const QString &pilotNo);
+    void selectLeg(int legIndex);
+    bool assignSelectedPilot(int position);
+    QString pilotTooltip(const QString &pilotNo, const QString &column) const;
+    QColor pilotBackground(const QString &pilotNo, const QString &column) const;
+    void setFlightNo(const QString &flightNo);
+    void takeNextNumber();
+    bool pressOk();
+
+protected:
+    void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The workstation's settings of this window (section "dlgNewLog" of the settings file).
+    void loadSettings();
+    void saveSettings();
+    void loadAircraft();
+    void showAircraftDetails();
+    void loadAirports();
+    void loadPilots();
+    void showLegs();
+    void showRoute();
+    void updateButtons();
+    void enterPage(int page);
+    void loadStandardRoute();
+    void removeSelectedAirports();
+    void duplicateLeg();
+    int currentLeg() const;
+    QString selectedPilot() const;
+    bool airportExists(const QString &id) const;
+    QString pilotName(const QString &pilotNo) const;
+
+    std::unique_ptr<Ui::TdlgNewLog> m_ui;
+    core::TdmOps &m_dm;
+    core::options::OptionsRecord &m_options;
+    pilots::currency::TdmCurrency *m_currency;
+    std::function<QString(const QString &)> m_addAirport;
+    NewFlightPlan m_plan;
+    QList<LaunchAircraft> m_aircraftList;
+    // A row of the pilot list (the currency status of one pilot and rating).
+    struct PilotRow
+    {
+        QString pilotNo, name, category, acftClass, type;
+        QDate medA, medC, check293, checkOther;
+        bool dayCurrent = false, nightCurrent = false;
+        int apch = 0, hold = 0;
+        double b24h = 0;
+        RecentBlock recent;
+        QDateTime nextDayOff;
+        QVariant dayOffHrsRem;
+        QString limitReasons;  // the block figures with their limits, for the tooltip
+    };
+    QList<PilotRow> m_pilots;
+    bool m_closingOk = false;
+    bool m_changingPage = false;
+};
+
+}  // namespace twq::flights::launch

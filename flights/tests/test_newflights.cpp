@@ -1,0 +1,383 @@
+// The launch rules: route to legs, crew refusals, next number, airport look-up, recent block
+// time, and writing the flight with its legs.
+#include "core/datamodule/TdmOps.h"
+#include "core/options/OptionsRecord.h"
+#include "core/options/ProgramOptions.h"
+#include "dbmanage/engine/Query.h"
+#include "dbmanage/engine/Table.h"
+#include "flights/FlightLogs.h"
+#include "flights/LegTimes.h"
+#include "flights/NewFlights.h"
+#include "testsupport/module/ModuleFixture.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace twq::flights;
+namespace db = twq::dbmanage;
+
+class TestNewFlights : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void legsFromRoute_data();
+    void legsFromRoute();
+    void routeChangeRebuildsLegs();
+    void crewRefusedBeyondRequiredCrew_data();
+    void crewRefusedBeyondRequiredCrew();
+    void crewColumns_data();
+    void crewColumns();
+    void duplicateLeg();
+    void pageRules();
+    void nextNumber_data();
+    void nextNumber();
+    void recentBlock_data();
+    void recentBlock();
+
+    void createFlight();
+    void takenNumberAndNextFromTable();
+    void createFlightRolledBackWhole();
+
+private:
+    void openModule();
+    LaunchAircraft aircraft(int crew = 2) const
+    {
+        LaunchAircraft a;
+        a.acftNo = u"A1"_s;
+        a.acftId = u"N123TQ"_s;
+        a.requiredCrew = crew;
+        a.hobbsCurrent = 1234.5;
+        return a;
+    }
+
+    std::unique_ptr<twq::testsupport::ModuleFixture> m_fx;
+    std::unique_ptr<LegTimeRules> m_legTimes;
+    std::unique_ptr<FlightLogRules> m_rules;
+    QStringList m_errors;
+};
+
+void TestNewFlights::legsFromRoute_data()
+{
+    QTest::addColumn<QStringList>("route");
+    QTest::addColumn<QStringList>("legs");  // "FROM-TO"
+    QTest::newRow("none") << QStringList() << QStringList();
+    QTest::newRow("one airport") << QStringList{u"KBOS"_s} << QStringList();
+    QTest::newRow("two") << QStringList{u"KBOS"_s, u"KJFK"_s} << QStringList{u"KBOS-KJFK"_s};
+    QTest::newRow("out and back") << QStringList{u"KBOS"_s, u"KJFK"_s, u"KBOS"_s}
+                                  << QStringList{u"KBOS-KJFK"_s, u"KJFK-KBOS"_s};
+    QTest::newRow("four") << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s} << QStringList{u"A-B"_s, u"B-C"_s, u"C-D"_s};
+}
+
+void TestNewFlights::legsFromRoute()
+{
+    QFETCH(QStringList, route);
+    QFETCH(QStringList, legs);
+    NewFlightPlan plan;
+    plan.setAircraft(aircraft());
+    plan.setRoute(route);
+    plan.PrepareLegs();
+    QStringList got;
+    for (int i = 0; i < plan.legs().size(); ++i) {
+        const NewLeg &l = plan.legs().at(i);
+        QCOMPARE(l.leg, i + 1);
+        QCOMPARE(l.acftNo, u"A1"_s);
+        QCOMPARE(l.hobbsCurrent, 1234.5);
+        got << l.from + u"-"_s + l.to;
+    }
+    QCOMPARE(got, legs);
+}
+
+void TestNewFlights::routeChangeRebuildsLegs()
+{
+    NewFlightPlan plan;
+    plan.setAircraft(aircraft());
+    for (const QString &id : {u"KBOS"_s, u"KJFK"_s, u"KPHL"_s})
+        plan.appendAirport(id);
+    QVERIFY(plan.PrepareLegs());
+    QVERIFY(plan.AssignCrew(1, cpCaptain, u"P1"_s));
+    // Back and forth without a change keeps the crew.
+    QVERIFY(!plan.PrepareLegs());
+    QCOMPARE(plan.legs().at(1).crew[cpCaptain], u"P1"_s);
+    // Removing an airport rebuilds the legs and drops the crew.
+    plan.removeAirports({1});
+    QVERIFY(plan.PrepareLegs());
+    QCOMPARE(plan.legs().size(), 1);
+    QCOMPARE(plan.legs().at(0).from, u"KBOS"_s);
+    QCOMPARE(plan.legs().at(0).to, u"KPHL"_s);
+    QVERIFY(plan.legs().at(0).crew[cpCaptain].isEmpty());
+    // Clearing an empty route is no change.
+    plan.clearRoute();
+    QVERIFY(plan.PrepareLegs());
+    QVERIFY(plan.legs().isEmpty());
+    plan.clearRoute();
+    QVERIFY(!plan.PrepareLegs());
+}
+
+void TestNewFlights::crewRefusedBeyondRequiredCrew_data()
+{
+    QTest::addColumn<int>("requiredCrew");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("accepted");
+    for (int crew : {1, 2, 3, 6})
+        for (int p = 0; p < CrewPositionCount; ++p)
+            QTest::addRow("crew %d, Ctrl+%d", crew, p + 1) << crew << p << (p < crew);
+}
+
+void TestNewFlights::crewRefusedBeyondRequiredCrew()
+{
+    QFETCH(int, requiredCrew);
+    QFETCH(int, position);
+    QFETCH(bool, accepted);
+    NewFlightPlan plan;
+    plan.setAircraft(aircraft(requiredCrew));
+    plan.setRoute({u"A"_s, u"B"_s});
+    plan.PrepareLegs();
+    QCOMPARE(plan.AssignCrew(0, position, u"P9"_s), accepted);
+    QCOMPARE(plan.legs().at(0).crew[position], accepted ? u"P9"_s : QString());
+    // No leg there: refused whatever the position.
+    QVERIFY(!plan.AssignCrew(1, position, u"P9"_s));
+    QVERIFY(!plan.AssignCrew(-1, position, u"P9"_s));
+}
+
+void TestNewFlights::crewColumns_data()
+{
+    QTest::addColumn<int>("requiredCrew");
+    QTest::addColumn<QList<bool>>("visible");
+    QTest::newRow("1") << 1 << QList<bool>{true, false, false, false, false, false};
+    QTest::newRow("2") << 2 << QList<bool>{true, true, false, false, false, false};
+    QTest::newRow("4") << 4 << QList<bool>{true, true, true, true, false, false};
+}
+
+void TestNewFlights::crewColumns()
+{
+    QFETCH(int, requiredCrew);
+    QFETCH(QList<bool>, visible);
+    NewFlightPlan plan;
+    plan.setAircraft(aircraft(requiredCrew));
+    for (int p = 0; p < CrewPositionCount; ++p)
+        QCOMPARE(plan.crewColumnVisible(p), visible.at(p));
+}
+
+void TestNewFlights::duplicateLeg()
+{
+    NewFlightPlan plan;
+    plan.setAircraft(aircraft(3));
+    plan.setRoute({u"A"_s, u"B"_s, u"C"_s, u"A"_s});
+    plan.PrepareLegs();
+    QVERIFY(plan.AssignCrew(1, cpCaptain, u"CAP"_s));
+    QVERIFY(plan.AssignCrew(1, cpACM1, u"CM1"_s));
+    QVERIFY(plan.AssignCrew(0, cpFirstOfficer, u"OLD"_s));
+    QVERIFY(plan.DuplicateLeg(1));
+    for (const NewLeg &l : plan.legs()) {
+        QCOMPARE(l.crew[cpCaptain], u"CAP"_s);
+        QVERIFY(l.crew[cpFirstOfficer].isEmpty());
+        QCOMPARE(l.crew[cpACM1], u"CM1"_s);
+    }
+    QVERIFY(!plan.DuplicateLeg(3));
+    // A smaller aircraft chosen afterwards drops the positions it does not carry.
+    plan.setAircraft(aircraft(1));
+    QVERIFY(plan.legs().at(0).crew[cpACM1].isEmpty());
+    QCOMPARE(plan.legs().at(0).crew[cpCaptain], u"CAP"_s);
+}
+
+void TestNewFlights::pageRules()
+{
+    NewFlightPlan plan;
+    QVERIFY(!plan.CanProceed(NewFlightPlan::pgAircraft));
+    plan.setAircraft(aircraft());
+    QVERIFY(plan.CanProceed(NewFlightPlan::pgAircraft));
+    plan.appendAirport(u"KBOS"_s);
+    QVERIFY(!plan.CanProceed(NewFlightPlan::pgAirports));
+    plan.appendAirport(u"  "_s);  // blank entries are not airports
+    QVERIFY(!plan.CanProceed(NewFlightPlan::pgAirports));
+    plan.appendAirport(u"KBOS"_s);
+    QVERIFY(plan.CanProceed(NewFlightPlan::pgAirports));
+    QVERIFY(plan.CanProceed(NewFlightPlan::pgCrew));
+    QVERIFY(!plan.CanProceed(NewFlightPlan::pgFlightNo));
+    plan.flightNo = u"   "_s;
+    QVERIFY(!plan.CanProceed(NewFlightPlan::pgFlightNo));
+    plan.flightNo = u" 77 "_s;
+    QVERIFY(plan.CanProceed(NewFlightPlan::pgFlightNo));
+    plan.depDate = QDate(2026, 3, 4);
+    plan.PrepareLegs();
+    plan.StampLegs();
+    QCOMPARE(plan.legs().at(0).flightNo, u"77"_s);
+    QCOMPARE(plan.legs().at(0).depDate, QDate(2026, 3, 4));
+}
+
+void TestNewFlights::nextNumber_data()
+{
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("no flights") << QStringList() << u"1"_s;
+    QTest::newRow("9 and 10: numeric, not text order") << QStringList{u"9"_s, u"10"_s} << u"11"_s;
+    QTest::newRow("999 and 1000") << QStringList{u"1000"_s, u"999"_s} << u"1001"_s;
+    QTest::newRow("1040") << QStringList{u"1040"_s} << u"1041"_s;
+    QTest::newRow("only non-numeric") << QStringList{u"CHARTER"_s} << u"1"_s;
+    QTest::newRow("mixed") << QStringList{u"12"_s, u"X9"_s} << u"13"_s;
+    QTest::newRow("fraction dropped") << QStringList{u"12.5"_s} << u"13"_s;
+    QTest::newRow("blanks around") << QStringList{u" 41 "_s} << u"42"_s;
+}
+
+void TestNewFlights::nextNumber()
+{
+    QFETCH(QStringList, numbers);
+    QFETCH(QString, next);
+    QCOMPARE(NextFlightNumber(numbers), next);
+}
+
+void TestNewFlights::recentBlock_data()
+{
+    QTest::addColumn<double>("b7d");
+    QTest::addColumn<double>("bm");
+    QTest::addColumn<double>("byr");
+    QTest::addColumn<double>("remaining");
+    QTest::addColumn<double>("warnBelow");
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<int>("level");
+    // Default limits: 34 in 7 days, 120 a month, 500 a quarter, 800 two quarters, 1200 a year.
+    QTest::newRow("30 h in 7 days: yellow")
+        << 30.0 << 30.0 << 30.0 << 4.0 << 6.8 << u"7D"_s << int(RecentBlock::Warning);
+    QTest::newRow("nothing flown") << 0.0 << 0.0 << 0.0 << 34.0 << 6.8 << u"7D"_s << int(RecentBlock::Normal);
+    QTest::newRow("limit reached: red") << 34.0 << 34.0 << 34.0 << 0.0 << 6.8 << u"7D"_s << int(RecentBlock::Exhausted);
+    QTest::newRow("month is tighter") << 0.0 << 110.0 << 110.0 << 10.0 << 24.0 << u"M"_s << int(RecentBlock::Warning);
+    QTest::newRow("tie: the first period wins")
+        << 0.0 << 86.0 << 86.0 << 34.0 << 6.8 << u"7D"_s << int(RecentBlock::Normal);
+    QTest::newRow("year exceeded") << 0.0 << 0.0 << 1210.0 << -10.0 << 240.0 << u"YR"_s << int(RecentBlock::Exhausted);
+}
+
+void TestNewFlights::recentBlock()
+{
+    QFETCH(double, b7d);
+    QFETCH(double, bm);
+    QFETCH(double, byr);
+    QFETCH(double, remaining);
+    QFETCH(double, warnBelow);
+    QFETCH(QString, period);
+    QFETCH(int, level);
+    twq::core::options::ProgramOptions options;
+    BlockUsed used;
+    used.b7d = b7d;
+    used.bm = bm;
+    used.bcq = bm;
+    used.b2q = bm;
+    used.byr = byr;
+    const RecentBlock r = RecentBlockRemaining(used, options);
+    QCOMPARE(r.remaining, remaining);
+    QCOMPARE(r.warnBelow, warnBelow);
+    QCOMPARE(r.period, period);
+    QCOMPARE(int(r.level()), level);
+}
+
+// --- with a data folder -------------------------------------------------------------------------
+
+void TestNewFlights::openModule()
+{
+    m_errors.clear();
+    twq::testsupport::ModuleFixture::Setup setup;
+    setup.ui.error = [this](const QString &m) { m_errors.append(m); };
+    setup.retryDelayMs = 1;
+    setup.connectHome = true;
+    m_fx = std::make_unique<twq::testsupport::ModuleFixture>(setup);
+    QVERIFY(m_fx->isValid());
+    m_legTimes = std::make_unique<LegTimeRules>(m_fx->dm(), m_fx->options());
+    m_rules = std::make_unique<FlightLogRules>(m_fx->dm(), m_fx->options(), *m_legTimes);
+    QVERIFY(m_fx->dm().OpenOpsTables());
+    m_fx->dm().adcOps.execute(u"INSERT INTO Aircraft (Acft_No, Acft_ID, MATOGW, Req_Crew, Archived) "
+                              u"VALUES ('A1', 'N123TQ', 12500, 2, 0)"_s);
+    m_fx->dm().table(u"tblFltAcft"_s)->refresh();
+}
+
+static QList<QVariantList> rows(db::Connection &c, const QString &sql)
+{
+    db::Query q(&c);
+    q.setSql(sql);
+    q.open();
+    QList<QVariantList> result;
+    for (q.first(); !q.eof(); q.next()) {
+        QVariantList row;
+        for (const db::Field *f : q.fields())
+            row << f->value();
+        result << row;
+    }
+    return result;
+}
+
+void TestNewFlights::createFlight()
+{
+    openModule();
+    NewFlightPlan plan;
+    plan.setAircraft(aircraft(2));
+    plan.setRoute({u"KBOS"_s, u"KJFK"_s, u"KBOS"_s});
+    plan.PrepareLegs();
+    QVERIFY(plan.AssignCrew(0, cpCaptain, u"P1"_s));
+    QVERIFY(plan.AssignCrew(0, cpFirstOfficer, u"P2"_s));
+    QVERIFY(plan.DuplicateLeg(0));
+    plan.flightNo = u"1041"_s;
+    plan.depDate = QDate(2026, 5, 10);
+    plan.StampLegs();
+    const QString logNo = NewFltLog(m_fx->dm(), *m_rules, plan.legs());
+    QVERIFY2(!logNo.isEmpty(), qPrintable(m_errors.join(u'\n')));
+    db::Connection &c = m_fx->dm().adcOps;
+    const auto flight = rows(c, u"SELECT Flight_No, Acft_No FROM Flight WHERE Log_No='%1'"_s.arg(logNo));
+    QCOMPARE(flight.size(), 1);
+    QCOMPARE(flight.at(0).at(0).toString(), u"1041"_s);
+    QCOMPARE(flight.at(0).at(1).toString(), u"A1"_s);
+    const auto legs = rows(c, u"SELECT Leg, \"From\", \"To\", Captain, FirstOfficer, APU_Cycles, Hobbs_Out, "
+                              u"TotGW_Max, Dep_Date FROM FltLeg WHERE Log_No='%1' ORDER BY Leg"_s.arg(logNo));
+    QCOMPARE(legs.size(), 2);
+    QCOMPARE(legs.at(0).at(1).toString(), u"KBOS"_s);
+    QCOMPARE(legs.at(0).at(2).toString(), u"KJFK"_s);
+    QCOMPARE(legs.at(1).at(1).toString(), u"KJFK"_s);
+    QCOMPARE(legs.at(1).at(2).toString(), u"KBOS"_s);
+    for (const QVariantList &l : legs) {
+        QCOMPARE(l.at(3).toString(), u"P1"_s);
+        QCOMPARE(l.at(4).toString(), u"P2"_s);
+        QCOMPARE(l.at(5).toInt(), 1);
+        QCOMPARE(l.at(7).toDouble(), 12500.0);
+        QCOMPARE(l.at(8).toDate(), QDate(2026, 5, 10));
+    }
+    // Only the first leg starts from the aircraft's meter.
+    QCOMPARE(legs.at(0).at(6).toDouble(), 1234.5);
+    QVERIFY(legs.at(1).at(6).isNull());
+}
+
+void TestNewFlights::takenNumberAndNextFromTable()
+{
+    openModule();
+    db::Connection &c = m_fx->dm().adcOps;
+    QCOMPARE(NextFlightNumber(c), u"1"_s);
+    for (const char *no : {"9", "10", "ABC"})
+        c.execute(u"INSERT INTO Flight (Log_No, Flight_No, Archived, Closed) VALUES (?, ?, 0, 0)"_s,
+                  {u"L%1"_s.arg(QLatin1String(no)), QString::fromLatin1(no)});
+    QCOMPARE(NextFlightNumber(c), u"11"_s);
+    QVERIFY(FlightNumberTaken(c, u"10"_s));
+    QVERIFY(FlightNumberTaken(c, u" 10 "_s));
+    QVERIFY(!FlightNumberTaken(c, u"11"_s));
+    // Quotes in a typed number are data, not SQL.
+    QVERIFY(!FlightNumberTaken(c, u"1' OR '1'='1"_s));
+}
+
+void TestNewFlights::createFlightRolledBackWhole()
+{
+    openModule();
+    db::Connection &c = m_fx->dm().adcOps;
+    c.execute(u"INSERT INTO Flight (Log_No, Flight_No, Archived, Closed) VALUES ('OLD', '500', 0, 0)"_s);
+    m_fx->dm().table(u"tblFltLog"_s)->refresh();
+    NewFlightPlan plan;
+    plan.setAircraft(aircraft(1));
+    plan.setRoute({u"KBOS"_s, u"KJFK"_s});
+    plan.PrepareLegs();
+    plan.flightNo = u"500"_s;  // taken: the flight's post fails
+    plan.depDate = QDate(2026, 5, 10);
+    plan.StampLegs();
+    QVERIFY(NewFltLog(m_fx->dm(), *m_rules, plan.legs()).isEmpty());
+    QVERIFY(!m_errors.isEmpty());
+    QCOMPARE(rows(c, u"SELECT count(*) FROM Flight"_s).at(0).at(0).toInt(), 1);
+    QCOMPARE(rows(c, u"SELECT count(*) FROM FltLeg"_s).at(0).at(0).toInt(), 0);
+    QCOMPARE(m_fx->dm().table(u"tblFltLog"_s)->state(), db::DatasetState::Browse);
+}
+
+QTEST_GUILESS_MAIN(TestNewFlights)
+#include "test_newflights.moc"
