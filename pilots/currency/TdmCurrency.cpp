@@ -385,9 +385,13 @@ bool TdmCurrency::BuildStatus(int zone, Mode mode, QDate basisDate)
     const bool abbreviated = mode == Mode::Abbreviated;
     bool ok = false;
     bool shown = false;
+    bool recorded = false;
     const auto cleanUp = qScopeGuard([&] {
         if (shown && m_progress.close)
             m_progress.close();
+        // A build that did not finish must not pass for one: the next request rebuilds.
+        if (recorded && !ok)
+            Invalidate();
     });
     guarded(
         [&] {
@@ -397,6 +401,7 @@ bool TdmCurrency::BuildStatus(int zone, Mode mode, QDate basisDate)
             return;
         }
         writeBasis({basisDate, zone, abbreviated});
+        recorded = true;
         core::TdmOps::BusyScope busy(m_dm);
         if (m_progress.show)
             m_progress.show(progressCaption, u"Preparing..."_s);

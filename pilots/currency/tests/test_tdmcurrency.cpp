@@ -44,6 +44,7 @@ private slots:
     void cacheBasis_data();
     void cacheBasis();
     void logbookPostForcesRebuild();
+    void failedBuildIsNotCached();
     void monthSwitchedOff();
     void currencyRows_data();
     void currencyRows();
@@ -223,6 +224,20 @@ void TestTdmCurrency::logbookPostForcesRebuild()
     QVERIFY(m_currency->BuildStatus(0, Mode::Abbreviated, QDate(2025, 2, 15)));
     QCOMPARE(built.size(), 2);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
+}
+
+// A build that fails half-way (here a planted trigger refuses the status rows) must not count as done for the day: the
+// next request tries again instead of leaving the lists empty until tomorrow.
+void TestTdmCurrency::failedBuildIsNotCached()
+{
+    addPilot(u"FAIL"_s);
+    exec(u"CREATE TRIGGER planted BEFORE INSERT ON PilotStatus BEGIN SELECT RAISE(ABORT, 'planted'); END"_s);
+    QVERIFY(!m_currency->BuildStatus(0, Mode::Abbreviated, QDate(2025, 2, 15)));
+    QVERIFY(!m_errors.isEmpty());
+    QVERIFY(!m_currency->Basis().isValid());
+    const qsizetype errorsAfterFirst = m_errors.size();
+    QVERIFY(!m_currency->BuildStatus(0, Mode::Abbreviated, QDate(2025, 2, 15)));
+    QVERIFY(m_errors.size() > errorsAfterFirst);
 }
 
 void TestTdmCurrency::monthSwitchedOff()
