@@ -76,6 +76,12 @@ public:
     bool ReopenFlight(const QString &logNo);
     // Erases the weight-and-balance entries of the legs of flights dated before `before`.
     bool ClearWeightAndBalance(const QDate &before);
+    // The keys of the closed flights having any leg dated before `before`, in key order.
+    QStringList ClosedFlightsDatedBefore(const QDate &before);
+    // Gives every later leg of the flight the current leg's crew, position by position; an empty
+    // position of the current leg leaves the later legs' one alone. One transaction: a leg that
+    // cannot be edited undoes the whole copy, quietly (false). The current leg stays current.
+    bool CopyCrewToFollowingLegs();
 
     // The flight list's view; kept as "FltLogView" of the module's workstation settings and
     // written to the settings file at once when one is bound.

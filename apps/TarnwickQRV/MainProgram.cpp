@@ -5,6 +5,7 @@
 #include "apps/common/ProgramUi.h"
 #include "apps/TarnwickQRV/CurrencyWiring.h"
 #include "apps/TarnwickQRV/DbManagerCommand.h"
+#include "apps/TarnwickQRV/FlightLogCommands.h"
 
 #include "base/version/Version.h"
 #include "core/datamodule/TdmOps.h"
@@ -86,6 +87,7 @@ int RunMainProgram(int argc, char **argv)
     InstallDbManagerCommand(main, dm, folders, core::startup::MainAliasFile(folders.programFolder));
     InstallLibraryImportCommand(main, dm, folders);
     const auto currency = WireCurrency(dm, options, pilotRules, main);
+    FlightLogCommands flightLog(main, dm, options, flightLogs, squawkRules, folders.programFolder + u"TarnwickQ.ini"_s);
     QObject::connect(&instance, &core::mainwindow::SingleInstance::activationRequested, &main,
                      [&main] { core::mainwindow::raiseProgramWindow(&main); });
     banner->SetProgress(100);

@@ -1,11 +1,15 @@
+#include "aircraft/AircraftRules.h"
+#include "aircraft/Squawks.h"
 #include "apps/common/ProgramUi.h"
 #include "apps/TarnwickQRV/DbManagerCommand.h"
+#include "apps/TarnwickQRV/FlightLogCommands.h"
 #include "base/files/FileHelpers.h"
 #include "base/ini/IniFile.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/helpers/HelpWindow.h"
 #include "core/helpers/Messages.h"
 #include "core/helpers/Prompter.h"
+#include "core/login/Permissions.h"
 #include "core/login/SupportLogin.h"
 #include "core/login/UserSession.h"
 #include "core/login/UsersFile.h"
@@ -18,6 +22,8 @@
 #include "core/startup/StartupFolders.h"
 #include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/manager/TfrmDBMaint.h"
+#include "flights/FlightLogs.h"
+#include "flights/LegTimes.h"
 #include "testsupport/DataFolders.h"
 #include "testsupport/module/ModuleFixture.h"
 #include "testsupport/TempFolder.h"
@@ -200,6 +206,8 @@ private slots:
     void idleLogout();
     void singleInstance();
     void banner();
+    void flightLogFollowsItsPermission_data();
+    void flightLogFollowsItsPermission();
     void databaseManagerAdoptsTheFolderChosen();
 };
 
@@ -714,6 +722,48 @@ void TestMainWindow::databaseManagerAdoptsTheFolderChosen()
     QCOMPARE(window->dataFolder(), second);
     QVERIFY(QFileInfo::exists(ws.marker(second)));
     QVERIFY(!QFileInfo::exists(ws.marker(first)));
+}
+
+// "&Flight Log...": live once connected; the window opens only with the right to open flight logs.
+void TestMainWindow::flightLogFollowsItsPermission_data()
+{
+    namespace Perm = twq::core::login::Permission;
+    QTest::addColumn<QList<int>>("codes");
+    QTest::addColumn<bool>("opened");
+
+    QTest::newRow("may open flight logs") << QList<int>{Perm::FLOpn} << true;
+    QTest::newRow("may not") << QList<int>{Perm::FlMod, Perm::FLIns} << false;
+}
+
+void TestMainWindow::flightLogFollowsItsPermission()
+{
+    QFETCH(QList<int>, codes);
+    QFETCH(bool, opened);
+
+    Workstation ws;
+    ws.prompter.folderAnswer = ws.scratch.path() + u"data/"_s;
+    twq::flights::LegTimeRules legTimes(*ws.dm, *ws.options);
+    twq::flights::FlightLogRules flightLogs(*ws.dm, *ws.options, legTimes);
+    twq::aircraft::AircraftRules aircraft(*ws.dm, *ws.options);
+    twq::aircraft::SquawkRules squawks(*ws.dm, *ws.options, aircraft);
+    auto window = ws.start();
+    QVERIFY(window->isConnected());
+    twq::apps::FlightLogCommands commands(*window, *ws.dm, *ws.options, flightLogs, squawks, QString());
+    QVERIFY(window->action(u"lmFlitLog"_s)->isEnabled());
+    QVERIFY(window->action(u"tbFlightLog"_s)->isEnabled());
+
+    twq::core::login::UserRecord user;
+    user.userName = u"JSMITH"_s;
+    for (int code : codes)
+        user.permissions.set(code);
+    window->session().setUser(user);
+    ws.prompter.shown.clear();
+
+    window->action(u"lmFlitLog"_s)->trigger();
+    QCOMPARE(commands.window() && commands.window()->isVisible(), opened);
+    QCOMPARE(ws.prompter.shown.contains(twq::core::login::UserSession::refusalMessage()), !opened);
+    if (commands.window())
+        commands.window()->close();
 }
 
 QTEST_MAIN(TestMainWindow)
