@@ -187,7 +187,7 @@ void TfrmFlightLog::setupGrids()
                                       {u"Time_In"_s, u"In"_s},
                                       {u"Block_Time"_s, u"Block"_s},
                                       {u"Flit_Time"_s, u"Flight"_s},
-                                      {u"CaptainName"_s, u"Captain"_s},
+                                      {u"C_Name"_s, u"Captain"_s},
                                       {u"Delay"_s, u"Delay"_s},
                                       {u"Delay_Duration"_s, u"Delay Time"_s}},
                                      this);
@@ -195,12 +195,12 @@ void TfrmFlightLog::setupGrids()
                                    m_options.formats().roundingScheme());
     m_legModel->setReadOnly(true);  // legs are typed on the detail pages
     m_squawkModel = new FlightGridModel(m_squawks,
-                                        {{u"Seq_No"_s, u"#"_s},
+                                        {{u"RecordNo"_s, u"#"_s},
                                          {u"Leg"_s, u"Leg"_s},
                                          {u"Date_Noted"_s, u"Noted"_s},
-                                         {u"Description"_s, u"Description"_s},
                                          {u"MEL_Category"_s, u"MEL"_s},
-                                         {u"Posted"_s, u"Posted"_s}},
+                                         {u"Posted"_s, u"Posted"_s},
+                                         {u"Description"_s, u"Description"_s}},
                                         this);
     m_squawkModel->setReadOnly(true);
     m_squawkModel->setColours([this](int row, const dbmanage::Field &) -> std::optional<FlightGridModel::Colours> {
@@ -383,8 +383,8 @@ void TfrmFlightLog::openHistory()
                                              {{u"Squawk_No"_s, u"Squawk #"_s},
                                               {u"Date_Noted"_s, u"Noted"_s},
                                               {u"Status"_s, u"Status"_s},
-                                              {u"Description"_s, u"Description"_s},
-                                              {u"Date_Corrected"_s, u"Corrected"_s}},
+                                              {u"Date_Corrected"_s, u"Corrected"_s},
+                                              {u"Description"_s, u"Description"_s}},
                                              this);
         m_historyModel->setReadOnly(true);
         // An uncorrected squawk's status stands out.
@@ -476,7 +476,8 @@ void TfrmFlightLog::loadSettings()
     setMinimumSize(minimum.boundedTo(QSize(990, 410)));
     if (const QScreen *s = screen())
         setMaximumSize(s->size() + QSize(10, 10));
-    resize(qMax(width, 990), qMax(height, 410));
+    // Never smaller than the form needs, so no field is cut off at the first showing.
+    resize(qMax(width, sizeHint().width()), qMax(height, sizeHint().height()));
 }
 
 void TfrmFlightLog::saveSettings()
@@ -604,7 +605,7 @@ void TfrmFlightLog::EnableFormControls()
     for (QAction *a : {m_ui->lmNew, m_ui->lmEdit, m_ui->lmDelete, m_ui->smNew, m_ui->smEdit, m_ui->smDelete})
         a->setEnabled(bOpen);
     m_ui->btnSqkNew->setEnabled(bOpen);
-    m_ui->btnPostSquawk->setEnabled(bOpen && !m_squawks->isEmpty());
+    m_ui->btnPostSquawk->setEnabled(bOpen && !m_squawks->isEmpty() && bool(m_operations.postSquawk));
     m_ui->btnSqkEdit->setEnabled(bOpen && !m_squawks->isEmpty());
     m_ui->btnSqkDelete->setEnabled(bOpen && !m_squawks->isEmpty());
     m_ui->btnLegNew->setEnabled(bOpen && !legEditing);
