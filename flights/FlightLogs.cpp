@@ -827,7 +827,7 @@ QStringList FlightLogRules::ClosedFlightsDatedBefore(const QDate &before)
     try {
         q.setSql(u"select distinct l.log_no from fltleg l, flight f where (l.log_no=f.log_no) and (f.closed=true) "
                  "and (l.dep_date < :TDate) order by l.log_no"_s);
-        q.setParam(u"TDate"_s, before);
+        q.setParam(u"TDate"_s, before, dbmanage::ParamType::Date);
         q.open();
         const dbmanage::Field *key = q.fields().value(0);
         for (int row = 0; key && row < q.recordCount(); ++row)
