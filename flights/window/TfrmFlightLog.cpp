@@ -407,6 +407,9 @@ void TfrmFlightLog::showEvent(QShowEvent *event)
     core::helpers::reportErrors([this] {
         connectFollow();
         openHistory();
+        // The view this workstation saved, unless the list already follows it.
+        if (m_flights->filter() != FlightLogRules::flightViewFilter(m_rules.flightView()) || !m_flights->filtered())
+            m_rules.LoadFlightView();
         m_ui->cbView->setCurrentIndex(int(m_rules.flightView()));
         if (m_flights->isActive()) {
             // The flight last shown, else the last of the view.

@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QTableView>
 #include <QtTest>
 
@@ -76,6 +77,8 @@ private slots:
     void copyCrewToLaterLegs_data();
     void copyCrewToLaterLegs();
     void showingWithoutSavedFlightGoesToLast();
+    void savedViewAppliedWhenShown_data();
+    void savedViewAppliedWhenShown();
 
 private:
     void login(const QList<int> &codes);
@@ -380,6 +383,36 @@ void TestFlightWindow::showingWithoutSavedFlightGoesToLast()
     auto w = makeWindow();
     QVERIFY2(m_prompter->said.isEmpty(), qPrintable(m_prompter->said.join(u'|')));
     QCOMPARE(flights().recNo(), flights().recordCount() - 1);
+}
+
+void TestFlightWindow::savedViewAppliedWhenShown_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<QStringList>("shown");  // flight numbers in the list
+
+    QTest::newRow("all") << int(twq::flights::fvAll) << QStringList{u"300"_s, u"301"_s};
+    QTest::newRow("open") << int(twq::flights::fvOpen) << QStringList{u"300"_s};
+    QTest::newRow("closed") << int(twq::flights::fvClosed) << QStringList{u"301"_s};
+}
+
+void TestFlightWindow::savedViewAppliedWhenShown()
+{
+    QFETCH(int, view);
+    QFETCH(QStringList, shown);
+    login({Perm::FLOpn});
+    newFlight(u"300"_s, 0);
+    newFlight(u"301"_s, 0);
+    setClosed(true);
+    m_dm->workstation().setViewSetting(u"FltLogView"_s, view);
+
+    auto w = makeWindow();
+
+    QStringList numbers;
+    for (int row = 0; row < flights().recordCount(); ++row)
+        numbers << flights().valueAt(row, flights().fieldByName(u"Flight_No"_s)).toString().trimmed();
+    numbers.sort();
+    QCOMPARE(numbers, shown);
+    QCOMPARE(w->findChild<QComboBox *>(u"cbView"_s)->currentIndex(), view);
 }
 
 QTEST_MAIN(TestFlightWindow)
