@@ -4,6 +4,7 @@
 #include "base/ini/IniFile.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/EngineError.h"
+#include "dbmanage/engine/FrozenControls.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
 #include "flights/LegTimes.h"
@@ -79,20 +80,6 @@ void cancelQuietly(dbmanage::Dataset &ds)
     } catch (...) {
     }
 }
-
-// Sets a flag for a scope and puts its old value back whatever happens.
-// Frozen display of a dataset for a scope.
-class FreezeScope
-{
-public:
-    explicit FreezeScope(dbmanage::Dataset &ds) : m_ds(ds) { m_ds.disableControls(); }
-    ~FreezeScope() { m_ds.enableControls(); }
-    FreezeScope(const FreezeScope &) = delete;
-    FreezeScope &operator=(const FreezeScope &) = delete;
-
-private:
-    dbmanage::Dataset &m_ds;
-};
 
 bool isEmptyText(const dbmanage::Field *f)
 {
@@ -296,7 +283,7 @@ void FlightLogRules::copyCustomerToLegs()
     const QScopedValueRollback<bool> sticky(m_dm.stickyEditSuspended, true);
     try {
         m_legs->checkBrowseMode();
-        FreezeScope frozen(*m_legs);
+        dbmanage::FrozenControls frozen(*m_legs);
         const int current = m_legs->recNo();
         dbmanage::UnitOfWork work(*m_legs->connection());
         for (m_legs->first(); !m_legs->eof(); m_legs->next()) {
@@ -479,7 +466,7 @@ bool FlightLogRules::renumber(dbmanage::Table &table, const QString &keyField, c
     const QScopedValueRollback<bool> sticky(m_dm.stickyEditSuspended, true);
     bool ok = true;
     {
-        FreezeScope frozen(table);
+        dbmanage::FrozenControls frozen(table);
         try {
             dbmanage::UnitOfWork work(*table.connection());
             for (int i = 0; i < keys.size(); ++i) {
@@ -667,6 +654,12 @@ void FlightLogRules::SetFlightView(FlightView view)
         }
     }
     emit flightViewChanged();
+}
+
+QString FlightLogRules::archivedFlightsStatement()
+{
+    return u"SELECT Log_No AS Rec_No, RTRIM(Flight_No) || '--' || IFNULL(Route, '') AS Description FROM Flight "
+           "WHERE IFNULL(Archived, 0) <> 0 ORDER BY Flight_No DESC"_s;
 }
 
 void FlightLogRules::LoadFlightView()
@@ -871,7 +864,7 @@ bool FlightLogRules::CopyCrewToFollowingLegs()
             later << m_legs->valueAt(row, legNo);
     bool ok = true;
     {
-        FreezeScope frozen(*m_legs);
+        dbmanage::FrozenControls frozen(*m_legs);
         try {
             dbmanage::UnitOfWork work(*m_legs->connection());
             for (const QVariant &key : std::as_const(later)) {

@@ -90,6 +90,9 @@ public:
     // Applies the view the workstation settings hold (after they are bound).
     void LoadFlightView();
     static QString flightViewFilter(FlightView view);
+    // The archived flights for the chooser of a restore: Rec_No (the key) and Description
+    // (flight number "--" route), newest flight number first.
+    static QString archivedFlightsStatement();
 
     // The crew name shown for a pilot: trimmed last name, ", ", first initial and ".".
     static QString LastFI(const QString &lastName, const QString &firstName);

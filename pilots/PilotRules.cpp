@@ -578,6 +578,14 @@ bool PilotRules::RestorePilot(const QString &pilotNo)
     return ok;
 }
 
+QList<core::RecordChoice> PilotRules::ArchivedPilots() const
+{
+    const QString table = dbmanage::quoteIdentifier(m_pilots->tableName());
+    return core::RecordChoices(m_dm, u"SELECT Pilot_No AS Rec_No, RTRIM(IFNULL(First_Name, '')) || ' ' || "
+                                     u"IFNULL(Last_Name, '') AS Description FROM %1 WHERE Archived = 1 "
+                                     u"ORDER BY Last_Name, First_Name"_s.arg(table));
+}
+
 bool PilotRules::LocatePilotByID(const QString &pilotId)
 {
     if (!m_pilots->isActive())

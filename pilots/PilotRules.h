@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/datamodule/RecordChoices.h"
 #include "core/datamodule/TdmOps.h"
 
 #include <QDate>
@@ -59,6 +60,8 @@ public:
     // other way back. Refused for an unknown key, and (archive) for a pilot on an open flight.
     bool ArchivePilot(const QString &pilotNo);
     bool RestorePilot(const QString &pilotNo);
+    // The archived pilots a restore offers: key and "First Last", by name.
+    QList<core::RecordChoice> ArchivedPilots() const;
     // Positions the pilot view on the pilot with this Pilot_ID (through index BYID, which is
     // given back afterwards). False when there is none.
     bool LocatePilotByID(const QString &pilotId);

@@ -1,10 +1,13 @@
 #include "apps/TarnwickQRV/FlightLogCommands.h"
 
+#include "core/archivechooser/TdlgGetRecordToRestore.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/helpers/Messages.h"
 #include "core/login/Permissions.h"
 #include "core/login/UserSession.h"
 #include "core/mainwindow/TfrmMain.h"
+#include "flights/closing/FlightClosing.h"
+#include "flights/FlightLogs.h"
 
 #include <QAction>
 
@@ -33,6 +36,11 @@ FlightLogCommands::FlightLogCommands(core::mainwindow::TfrmMain &main, core::Tdm
             m_main.ShowOptions();
     };
     m_operations.programIni = std::move(programIni);
+    m_operations.chooseArchivedFlight = [this](QWidget *parent) {
+        return core::archivechooser::TdlgGetRecordToRestore::choose(
+            m_dm, flights::FlightLogRules::archivedFlightsStatement(), u"Restore Archived Flight"_s, QString(),
+            QString(), parent);
+    };
     enable(main.isConnected());
 }
 
@@ -47,6 +55,16 @@ void FlightLogCommands::SetOperations(flights::window::FlightLogOperations opera
     m_operations = std::move(operations);
     if (m_window)
         m_window->SetOperations(m_operations);
+}
+
+void FlightLogCommands::WireClosing(flights::closing::FlightClosing &closing)
+{
+    flights::window::FlightLogOperations operations = m_operations;
+    operations.closeOrOpenFlight = [&closing](QWidget *) { closing.CloseFlight(); };
+    operations.batchClose = [&closing](QWidget *) { closing.CloseAllFlights(); };
+    operations.openAllClosed = [&closing](QWidget *) { closing.OpenAllFlights(); };
+    operations.postSquawk = [&closing](QWidget *) { return closing.PostSelectedSquawk(); };
+    SetOperations(std::move(operations));
 }
 
 void FlightLogCommands::enable(bool connected)

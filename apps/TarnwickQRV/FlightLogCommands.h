@@ -20,6 +20,9 @@ class SquawkRules;
 namespace twq::flights {
 class FlightLogRules;
 }
+namespace twq::flights::closing {
+class FlightClosing;
+}
 
 namespace twq::apps {
 
@@ -38,6 +41,10 @@ public:
 
     // Operations given later (the program's closing and launching wiring) replace the empty ones.
     void SetOperations(flights::window::FlightLogOperations operations);
+
+    // The window's close and open commands, batch close, Ctrl+F4 and "Post Selected Squawk" go to
+    // the closing; it must outlive the window's use of them.
+    void WireClosing(flights::closing::FlightClosing &closing);
 
     void OpenFlightLog();
     flights::window::TfrmFlightLog *window() const { return m_window; }

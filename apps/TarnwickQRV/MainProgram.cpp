@@ -1,11 +1,15 @@
 #include "apps/TarnwickQRV/MainProgram.h"
+
 #include "aircraft/AircraftRules.h"
 #include "aircraft/MaintItems.h"
 #include "aircraft/Squawks.h"
 #include "apps/common/ProgramUi.h"
+#include "apps/TarnwickQRV/AircraftCommands.h"
+#include "apps/TarnwickQRV/ClosingWiring.h"
 #include "apps/TarnwickQRV/CurrencyWiring.h"
 #include "apps/TarnwickQRV/DbManagerCommand.h"
 #include "apps/TarnwickQRV/FlightLogCommands.h"
+#include "apps/TarnwickQRV/PilotCommands.h"
 
 #include "base/version/Version.h"
 #include "core/datamodule/TdmOps.h"
@@ -17,6 +21,7 @@
 #include "core/options/OptionsRecord.h"
 #include "core/startup/StartupFolders.h"
 #include "dbmanage/engine/EngineError.h"
+#include "flights/closing/FlightClosing.h"
 #include "flights/FlightLogs.h"
 #include "flights/FuelPerDiem.h"
 #include "flights/LegTimes.h"
@@ -87,7 +92,12 @@ int RunMainProgram(int argc, char **argv)
     InstallDbManagerCommand(main, dm, folders, core::startup::MainAliasFile(folders.programFolder));
     InstallLibraryImportCommand(main, dm, folders);
     const auto currency = WireCurrency(dm, options, pilotRules, main);
+    const auto flightClosing
+        = MakeFlightClosing(dm, options, flightLogs, fuelPerDiem, pilotRules, aircraftRules, squawkRules, main);
     FlightLogCommands flightLog(main, dm, options, flightLogs, squawkRules, folders.programFolder + u"TarnwickQ.ini"_s);
+    flightLog.WireClosing(*flightClosing);
+    InstallAircraftCommands(main, dm, options, aircraftRules, maintItems, squawkRules);
+    apps::PilotCommands pilotCommands(main, dm, options, pilotRules, dutyRules);
     QObject::connect(&instance, &core::mainwindow::SingleInstance::activationRequested, &main,
                      [&main] { core::mainwindow::raiseProgramWindow(&main); });
     banner->SetProgress(100);

@@ -1,4 +1,8 @@
 #include "apps/demodata/DemoData.h"
+#include "aircraft/AircraftOps.h"
+#include "aircraft/AircraftRules.h"
+#include "apps/demodata/DemoAircraftLog.h"
+#include "apps/demodata/DemoClosing.h"
 #include "apps/demodata/DemoDuty.h"
 #include "apps/demodata/DemoMaintItems.h"
 #include "apps/demodata/DemoSquawks.h"
@@ -44,10 +48,11 @@ namespace {
 // Flights, legs, passengers and flight squawks go in through the flight rules, typed as a user
 // types them, so every derived figure of a leg is the rules' own.
 //
-// Left for later, when their rules exist: pilot logbooks, duty shifts and days off (closing a
-// flight writes them), maintenance items, components, aircraft squawks and work cards. The
-// flights are left open so that closing them in the program writes those records the proper
-// way; only the oldest is marked closed, without its postings.
+// The trips of four days ago and before are closed through the program's closing
+// (DemoClosing.h), so their crews' logbook entries and duty shifts and the aircraft's log
+// entries and totals come from real closings; the later ones stay open to be closed in the
+// program. Left for later, when their rules exist: days off, maintenance items, components,
+// aircraft squawks and work cards.
 // ================================================================================================
 
 struct DemoCustomer
@@ -316,13 +321,12 @@ struct DemoFlight
     bool plannedAhead;
     QList<DemoPassenger> passengers;
     QList<DemoSquawk> squawks;
-    bool closed;
 };
 
 const QList<DemoFlight> &demoFlights()
 {
     static const QList<DemoFlight> flights{
-        // The oldest trip, already closed.
+        // The oldest trip.
         {u"1001"_s,
          u"5121"_s,
          6,
@@ -337,8 +341,7 @@ const QList<DemoFlight> &demoFlights()
           {u"KMVY"_s, u"KBED"_s, QTime(14, 10), QTime(14, 18), QTime(14, 55), QTime(15, 2), 0, 120.0}},
          false,
          {},
-         {},
-         true},
+         {}},
         // A night organ-recovery run: out well after dark at any time of year, home after
         // midnight.
         {u"1002"_s,
@@ -354,8 +357,7 @@ const QList<DemoFlight> &demoFlights()
           {u"KBTV"_s, u"KBED"_s, QTime(23, 40), QTime(23, 47), QTime(0, 33), QTime(0, 39), 2, 80.0}},
          false,
          {{u"Dr. Alan Brooks"_s, 185, u"1-2"_s, true}, {u"Renee Fowler"_s, 140, u"1-2"_s, false}},
-         {},
-         false},
+         {}},
         // A freight day in the Caravan, the one aircraft with an hour meter.
         {u"1003"_s,
          u"5123"_s,
@@ -371,8 +373,7 @@ const QList<DemoFlight> &demoFlights()
           {u"KBTV"_s, u"KBED"_s, QTime(12, 40), QTime(12, 48), QTime(14, 5), QTime(14, 12), 0, 0.0}},
          true,
          {},
-         {},
-         false},
+         {}},
         {u"1004"_s,
          u"5124"_s,
          2,
@@ -390,8 +391,7 @@ const QList<DemoFlight> &demoFlights()
           {u"Victor Lindqvist"_s, 190, u"1-3"_s, false},
           {u"Sofia Grant"_s, 130, u"2-3"_s, false}},
          {{2, u"Left pitot heat annunciator flickers in cruise."_s},
-          {3, u"Cabin door seal audible above FL250; no pressurization loss."_s}},
-         false},
+          {3, u"Cabin door seal audible above FL250; no pressurization loss."_s}}},
         // Yesterday's trip: its log sheet has not come in yet.
         {u"1005"_s,
          QString(),
@@ -407,8 +407,7 @@ const QList<DemoFlight> &demoFlights()
           {u"KEWB"_s, u"KBED"_s, QTime(14, 40), QTime(14, 47), QTime(15, 10), QTime(15, 15), 0, 0.0}},
          false,
          {},
-         {{3, u"Right landing light inoperative."_s}},
-         false},
+         {{3, u"Right landing light inoperative."_s}}},
     };
     return flights;
 }
@@ -480,7 +479,7 @@ public:
     void writeCustomers();
     void writeAirports();
     void writePilots();
-    void writeAircraft();
+    void writeAircraft(aircraft::AircraftOps &ops);
     void writeFlights();
     void writeLogbooks(pilots::PilotRules &pilotRules);
 
@@ -724,71 +723,79 @@ void DemoWriter::writeLogbooks(pilots::PilotRules &pilotRules)
     }
 }
 
-void DemoWriter::writeAircraft()
+void DemoWriter::writeAircraft(aircraft::AircraftOps &ops)
 {
+    // Each aircraft comes through the New Aircraft operation with a baseline three years back,
+    // and its log carries it from there to the totals it has today.
+    const QDate historyStart = m_today.addYears(-3);
+    const QDate historyEnd = m_today.addDays(-45);
+    const double hoursPerMonth[] = {32.0, 45.0, 28.0};
+    int index = 0;
     for (const DemoAircraft &a : demoAircraft()) {
-        QString acftNo;
-        dbmanage::Dataset &ds = insertRecord(m_dm, u"tblAircraft"_s, u"Acft_No"_s, &acftNo);
-        put(ds, u"Acft_SN"_s, a.serial);
-        put(ds, u"Acft_ID"_s, a.tail);
-        put(ds, u"Category"_s, u"AIR"_s);
-        put(ds, u"Class"_s, a.aircraftClass);
-        put(ds, u"Acft_Type"_s, a.type);
-        put(ds, u"MATOGW"_s, a.maxTakeoffWeight);
-        put(ds, u"No_Engines"_s, int(a.engines.size()));
-        put(ds, u"Req_Crew"_s, a.requiredCrew);
-        put(ds, u"Cruise_Speed"_s, a.cruiseSpeed);
-        put(ds, u"Status"_s, 0);
-        put(ds, u"Rating_Req"_s, true);
-        put(ds, u"Turbine"_s, true);
-        put(ds, u"MaxPAX"_s, a.maxPassengers);
+        const DemoLogHistory history
+            = demoLogHistory(historyStart, historyEnd, hoursPerMonth[index % 3], 101 + 250 * index, quint32(index + 1));
+        aircraft::NewAircraftRecord wizard;
+        dbmanage::MemTable &w = wizard.record();
+        put(w, u"Acft_SN"_s, a.serial);
+        put(w, u"Acft_ID"_s, a.tail);
+        put(w, u"Category"_s, u"AIR"_s);
+        put(w, u"Class"_s, a.aircraftClass);
+        put(w, u"Acft_Type"_s, a.type);
+        put(w, u"MATOGW"_s, a.maxTakeoffWeight);
+        put(w, u"Mfg_Date"_s, m_today.addYears(-int(a.airframeHrs / 400.0)));
+        put(w, u"No_Engines"_s, int(a.engines.size()));
+        put(w, u"Req_Crew"_s, a.requiredCrew);
+        put(w, u"Cruise_Speed"_s, a.cruiseSpeed);
+        put(w, u"MaxPAX"_s, a.maxPassengers);
+        put(w, u"Has_Hobbs"_s, a.hobbs.has_value());
+        put(w, u"Has_APU"_s, false);
+        put(w, u"Has_AC"_s, false);
+        put(w, u"Hobbs_Inst_Reading"_s, 0.0);
+        put(w, u"Hobbs_Inst_AcftHrs"_s, 0.0);
+        for (int n = 1; n <= int(a.engines.size()); ++n) {
+            const DemoEngine &e = a.engines.at(n - 1);
+            const QString p = u"E%1"_s.arg(n);
+            put(w, p + u"_Inst_Date"_s, monthsAgo(e.installedMonthsAgo));
+            put(w, p + u"_Inst_AcftHrs"_s, e.acftHrs);
+            put(w, p + u"_Inst_AcftCyc"_s, e.acftCycles);
+            put(w, p + u"_Inst_Hrs"_s, e.hrs);
+            put(w, p + u"_Inst_Cyc"_s, e.cycles);
+        }
+        put(w, u"Baseline_Date"_s, historyStart);
+        put(w, u"Baseline_Time"_s, QTime(12, 0));
+        put(w, u"Baseline_Hrs"_s, tenths(a.airframeHrs - history.hours));
+        put(w, u"Baseline_Ldgs"_s, a.airframeLandings - history.landings);
+        std::optional<double> baselineHobbs;
+        if (a.hobbs) {
+            baselineHobbs = tenths(*a.hobbs - history.hours);
+            put(w, u"Baseline_Hobbs"_s, *baselineHobbs);
+        }
+        if (!wizard.missingFields(aircraft::NewAircraftRecord::Page::Description).isEmpty()
+            || !wizard.missingFields(aircraft::NewAircraftRecord::Page::Baseline).isEmpty())
+            refused(u"the New Aircraft record of %1"_s.arg(a.tail));
+        const QString acftNo = ops.NewAircraft(wizard);
+        if (acftNo.isEmpty())
+            refused(u"aircraft %1"_s.arg(a.tail));
+
+        // What the wizard does not ask: costs, the VOR check, life limits.
+        dbmanage::Table &ds = *m_dm.table(u"tblAircraft"_s);
+        if (!m_dm.TryEdit(&ds, 2, core::Tell::Quiet))
+            refused(u"aircraft %1"_s.arg(a.tail));
         put(ds, u"Oper_Cost"_s, a.operatingCost);
         put(ds, u"VC_Type"_s, u"VOT"_s);
         put(ds, u"VC_Date"_s, m_today.addDays(-12));
         put(ds, u"VC_Facility"_s, u"KBED"_s);
-        put(ds, u"Hobbs_Inst_Reading"_s, 0.0);
-        put(ds, u"Hobbs_Inst_AcftHrs"_s, 0.0);
-        put(ds, u"Hobbs_Current"_s, a.hobbs.value_or(0.0));
-        put(ds, u"Hobbs_Hrs"_s, a.hobbs.value_or(0.0));
-        put(ds, u"AF_Hrs"_s, a.airframeHrs);
-        put(ds, u"AF_Ldgs"_s, a.airframeLandings);
-        // An engine's time is the airframe's shifted by its installation offset.
-        for (int n = 1; n <= int(a.engines.size()); ++n) {
-            const DemoEngine &e = a.engines.at(n - 1);
-            const QString p = u"E%1"_s.arg(n);
-            put(ds, p + u"_Inst_Date"_s, monthsAgo(e.installedMonthsAgo));
-            put(ds, p + u"_Inst_AcftHrs"_s, e.acftHrs);
-            put(ds, p + u"_Inst_AcftCyc"_s, e.acftCycles);
-            put(ds, p + u"_Inst_Hrs"_s, e.hrs);
-            put(ds, p + u"_Inst_Cyc"_s, e.cycles);
-            put(ds, p + u"_Hrs"_s, tenths(a.airframeHrs - e.acftHrs + e.hrs));
-            put(ds, p + u"_Cycles"_s, a.airframeLandings - e.acftCycles + e.cycles);
-            put(ds, p + u"LL_Hrs"_s, e.lifeHrs);
-        }
         put(ds, u"WOSeqNo"_s, 0);
-        put(ds, u"Archived"_s, false);
+        for (int n = 1; n <= int(a.engines.size()); ++n)
+            put(ds, u"E%1LL_Hrs"_s.arg(n), a.engines.at(n - 1).lifeHrs);
         ds.post();
+        writeDemoLogHistory(m_dm, ops.rules(), acftNo, history, baselineHobbs);
+
         m_aircraftKeys.insert(a.tail, acftNo);
         m_aircraftByTail.insert(a.tail, &a);
         if (a.hobbs)
             m_hobbs.insert(a.tail, *a.hobbs);
-
-        // The baseline entry of the airframe/engine log, as the New Aircraft wizard writes it:
-        // the stored totals are rebuilt from this log, so they must agree with it.
-        dbmanage::Dataset &log = insertRecord(m_dm, u"tblAcftLog"_s, u"ALog_No"_s);
-        const QDate baseline = m_today.addDays(-45);
-        put(log, u"Acft_No"_s, acftNo);
-        put(log, u"Date"_s, baseline);
-        put(log, u"Time"_s, QTime(12, 0));
-        put(log, u"EntryDateTime"_s, QDateTime(baseline, QTime(12, 0), Qt::UTC));
-        put(log, u"AF_Hrs"_s, a.airframeHrs);
-        put(log, u"AF_Ldgs"_s, a.airframeLandings);
-        if (a.hobbs)
-            put(log, u"Hobbs_In"_s, *a.hobbs);
-        put(log, u"Shop"_s, true);
-        put(log, u"Void"_s, false);
-        put(log, u"Remarks"_s, u"Baseline times brought forward from the aircraft's records."_s);
-        log.post();
+        ++index;
     }
 }
 
@@ -915,16 +922,6 @@ void DemoWriter::writeFlight(const DemoFlight &f)
     }
     writePassengers(f);
     writeSquawks(f, depDates);
-
-    if (f.closed) {
-        // Closing a flight also posts the crew's logbook entries and duty shifts and the
-        // aircraft's log entry; those postings come with the closing rules. Until then the flag
-        // alone marks the trip closed, and the close check guards it like any closed flight.
-        if (!m_dm.TryEdit(&flight, 2, core::Tell::Quiet))
-            refused(u"closing flight %1"_s.arg(f.flightNo));
-        put(flight, u"Closed"_s, true);
-        flight.post();
-    }
 }
 
 // A new leg through the flight rules (its number, key, defaults and crew flags), with what the
@@ -1083,7 +1080,8 @@ void removeWhatWasMade(const QString &folder, const FolderSnapshot &before)
         QDir().rmdir(folder);
 }
 
-void writeDemoRecords(const QString &dataFolder, const std::function<void(const QString &)> &say)
+void writeDemoRecords(const QString &dataFolder, const QString &programFolder,
+                      const std::function<void(const QString &)> &say)
 {
     QStringList errors;
     core::DataModuleUi ui;
@@ -1098,6 +1096,10 @@ void writeDemoRecords(const QString &dataFolder, const std::function<void(const 
     flights::FlightLogRules flightLogs(dm, options, legTimes);
     pilots::PilotRules pilotRules(dm, options);
     pilots::DutyRules dutyRules(dm, options, pilotRules);
+    aircraft::AircraftRules aircraftRules(dm, options);
+    aircraft::AircraftOps aircraftOps(dm, options, aircraftRules);
+    // The aircraft times are rebuilt by the stored scripts of the program folder.
+    dm.ConnectHome(programFolder);
     dm.ConnectOps(dataFolder);
 
     // One transaction for everything, the options record made on opening included: a failure
@@ -1117,15 +1119,17 @@ void writeDemoRecords(const QString &dataFolder, const std::function<void(const 
     say(u"Writing %1 pilots with their ratings and check rides..."_s.arg(demoPilots().size()));
     writer.writePilots();
     say(u"Writing %1 aircraft..."_s.arg(demoAircraft().size()));
-    writer.writeAircraft();
+    writer.writeAircraft(aircraftOps);
     WriteDemoSquawks(dm, dm.localNow().date());
-    writeDemoMaintItems(dm, dm.localNow().date());
     say(u"Writing %1 flights with their legs, passengers and squawks..."_s.arg(demoFlights().size()));
     writer.writeFlights();
     say(u"Writing the pilots' logbooks..."_s);
     writer.writeLogbooks(pilotRules);
     say(u"Writing the pilots' time sheets and schedules..."_s);
     writeDemoDuty(dm, dutyRules, dm.localNow().date());
+    CloseOlderDemoFlights(dm, options, flightLogs, pilotRules, aircraftRules, programFolder, 4, say);
+    // After the closings, so what is due soon is measured from the aircraft's final hours.
+    writeDemoMaintItems(dm, dm.localNow().date());
     work.commit();
     dm.CloseOpsTables();
     dm.DisconnectOps();
@@ -1156,7 +1160,7 @@ void CreateDemoDataFolder(const QString &dataFolder, const QString &programFolde
                                                                 program + u"tarnwickq.ads"_s))
             throw DataFolderError(
                 u"The tables of the data folder [%1] could not be made."_s.arg(QDir::toNativeSeparators(data)));
-        writeDemoRecords(data, say);
+        writeDemoRecords(data, program, say);
     } catch (const DataFolderError &) {
         removeWhatWasMade(data, before);
         throw;

@@ -10,9 +10,9 @@ namespace twq::apps::demodata {
 // Hanscom Field: five pilots with certificates, medicals, ratings and check rides (some current,
 // one coming due, one expired, all dated from today), three aircraft with their times and a
 // baseline log entry, twelve New England and New York airports, three customers and five
-// flights (one closed) with their legs, passengers and squawks — among them a night run home
-// after midnight and a day whose legs were planned ahead and carried on from each other — so
-// that every window of the main program has something to show.
+// flights (the three oldest closed through the program's closing) with their legs, passengers and squawks — among them
+// a night run home after midnight and a day whose legs were planned ahead and carried on from each other — so that
+// every window of the main program has something to show.
 //
 // The folder is made from the program folder's CoreData and structure file (`programFolder`
 // holds "CoreData/" and "tarnwickq.ads"); the records then go in through the data module's

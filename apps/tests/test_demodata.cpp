@@ -141,9 +141,16 @@ void TestDemoData::referencesResolve_data()
         << u"SELECT COUNT(*) AS N FROM ChkRides WHERE IFNULL(Pilot_No,'') NOT IN (SELECT Pilot_No FROM Pilots)"_s;
     QTest::newRow("log entry aircraft")
         << u"SELECT COUNT(*) AS N FROM AcftLog WHERE IFNULL(Acft_No,'') NOT IN (SELECT Acft_No FROM Aircraft)"_s;
-    // The stored totals are rebuilt from the log, so the baseline entries must carry them.
+    // The stored totals are rebuilt from the log (voided entries count for nothing).
     QTest::newRow("totals agree with the log")
-        << u"SELECT COUNT(*) AS N FROM Aircraft a WHERE a.AF_Ldgs <> (SELECT SUM(l.AF_Ldgs) FROM AcftLog l WHERE l.Acft_No=a.Acft_No)"_s;
+        << u"SELECT COUNT(*) AS N FROM Aircraft a WHERE a.AF_Ldgs <> (SELECT SUM(l.AF_Ldgs) FROM AcftLog l WHERE l.Acft_No=a.Acft_No AND IFNULL(l.Void,0)=0)"_s;
+    QTest::newRow("hours agree with the log")
+        << u"SELECT COUNT(*) AS N FROM Aircraft a WHERE ABS(a.AF_Hrs - (SELECT SUM(l.AF_Hrs) FROM AcftLog l WHERE l.Acft_No=a.Acft_No AND IFNULL(l.Void,0)=0)) > 0.05"_s;
+    // Each aircraft starts from one baseline entry of the New Aircraft operation, years back.
+    QTest::newRow("one baseline entry, the oldest")
+        << u"SELECT COUNT(*) AS N FROM Aircraft a WHERE (SELECT COUNT(*) FROM AcftLog l WHERE l.Acft_No=a.Acft_No AND l.Remarks LIKE '%Baseline established via New Aircraft Wizard') <> 1"
+           u" OR (SELECT l.Remarks FROM AcftLog l WHERE l.Acft_No=a.Acft_No ORDER BY l.EntryDateTime LIMIT 1) NOT LIKE '%Baseline established%'"
+           u" OR (SELECT MAX(l.\"Date\") - MIN(l.\"Date\") FROM AcftLog l WHERE l.Acft_No=a.Acft_No) < 730"_s;
     QTest::newRow("maintenance item aircraft")
         << u"SELECT COUNT(*) AS N FROM ACFTMAINT WHERE IFNULL(Acft_No,'') NOT IN (SELECT Acft_No FROM Aircraft)"_s;
     QTest::newRow("items carry the airframe's time")
@@ -262,7 +269,28 @@ void TestDemoData::flightRulesRan_data()
     QTest::newRow("squawk of a flight without log sheet")
         << u"SELECT COUNT(*) AS N FROM Fltsqk s JOIN Flight f ON f.Log_No=s.Log_No WHERE IFNULL(TRIM(f.Log_Sheet),'')=''"_s
         << qint64(1) << any;
-    QTest::newRow("one closed flight") << u"SELECT COUNT(*) AS N FROM Flight WHERE Closed"_s << qint64(1) << qint64(1);
+    QTest::newRow("the trips of four days ago and before closed")
+        << u"SELECT COUNT(*) AS N FROM Flight WHERE Closed"_s << qint64(3) << qint64(3);
+    // Closed by the closing itself: every crew seat of every leg in the logbooks, one aircraft
+    // log entry a flight, and nothing posted for the open ones.
+    QTest::newRow("closed flights in the logbooks")
+        << u"SELECT COUNT(*) AS N FROM FltLeg l JOIN Flight f ON f.Log_No=l.Log_No WHERE f.Closed AND"
+           u" (SELECT COUNT(*) FROM PilotLog p WHERE p.FltLog_No=l.Log_No AND p.Dep_Date=l.Dep_Date AND p.Time_Out=l.Time_Out)"
+           u" <> (IFNULL(l.Captain,'')<>'') + (IFNULL(l.FirstOfficer,'')<>'')"_s
+        << qint64(0) << qint64(0);
+    QTest::newRow("closed flights in the aircraft log")
+        << u"SELECT COUNT(*) AS N FROM Flight f WHERE (SELECT COUNT(*) FROM AcftLog a WHERE a.FltLog_No=f.Log_No) <> f.Closed"_s
+        << qint64(0) << qint64(0);
+    QTest::newRow("a duty shift for each crew member of a closed flight")
+        << u"SELECT COUNT(*) AS N FROM ShiftLog WHERE Type_Of_Duty='FL' AND FltLog_No IN (SELECT Log_No FROM Flight WHERE Closed)"_s
+        << qint64(5) << qint64(5);
+    QTest::newRow("a per-diem row for each crew member of a closed flight")
+        << u"SELECT COUNT(*) AS N FROM PDLog WHERE Log_No IN (SELECT Log_No FROM Flight WHERE Closed)"_s << qint64(5)
+        << qint64(5);
+    QTest::newRow("end totals: the start totals and the flight")
+        << u"SELECT COUNT(*) AS N FROM Flight f WHERE f.Closed AND ABS(f.E_AF_Hrs - f.S_AF_Hrs -"
+           u" (SELECT a.AF_Hrs FROM AcftLog a WHERE a.FltLog_No=f.Log_No)) > 0.05"_s
+        << qint64(0) << qint64(0);
 }
 
 void TestDemoData::flightRulesRan()

@@ -1,8 +1,12 @@
 #include "aircraft/AircraftRules.h"
+#include "aircraft/MaintItems.h"
 #include "aircraft/Squawks.h"
+#include "aircraft/window/TfrmAircraft.h"
 #include "apps/common/ProgramUi.h"
+#include "apps/TarnwickQRV/AircraftCommands.h"
 #include "apps/TarnwickQRV/DbManagerCommand.h"
 #include "apps/TarnwickQRV/FlightLogCommands.h"
+#include "apps/TarnwickQRV/PilotCommands.h"
 #include "base/files/FileHelpers.h"
 #include "base/ini/IniFile.h"
 #include "core/datamodule/TdmOps.h"
@@ -20,10 +24,14 @@
 #include "core/mainwindow/TfrmMain.h"
 #include "core/options/OptionsRecord.h"
 #include "core/startup/StartupFolders.h"
+#include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/manager/TfrmDBMaint.h"
 #include "flights/FlightLogs.h"
 #include "flights/LegTimes.h"
+#include "pilots/DutyRules.h"
+#include "pilots/PilotRules.h"
+#include "pilots/window/TfrmPilot.h"
 #include "testsupport/DataFolders.h"
 #include "testsupport/module/ModuleFixture.h"
 #include "testsupport/TempFolder.h"
@@ -164,10 +172,13 @@ struct Workstation
         twq::ini::IniFile(alias).writeString(u"Databases"_s, u"TARNWICKQ"_s, folder + u";A"_s);
     }
 
-    std::unique_ptr<TfrmMain> start()
+    // `wire` runs before the window shows, as the program wires its subsystems.
+    std::unique_ptr<TfrmMain> start(const std::function<void(TfrmMain &)> &wire = {})
     {
         auto window = std::make_unique<TfrmMain>(*dm, *options, folders, alias);
         window->SetAutoAdjustSink([this](const twq::core::mainwindow::AutoAdjustToggles &t) { autoAdjust = t; });
+        if (wire)
+            wire(*window);
         QSignalSpy loggedOn(window.get(), &TfrmMain::loggedOn);
         window->show();
         if (!loggedOn.wait(20000))
@@ -200,15 +211,18 @@ private slots:
     void aboutShowsFoldersAsTheyAre();
     void supportSettingsOfTheUserAreIgnored();
     void userLogsInAndIdleLogoutClosesOneLevelAtATime();
+    void aircraftRecordsOpenWithTheirPermission();
     void helpAndWebLinks();
     void webPageWithoutBrowserIsAMessage();
     void togglesPersistAndReachTheDataModule();
     void idleLogout();
     void singleInstance();
     void banner();
+    void databaseManagerAdoptsTheFolderChosen();
+    void pilotRecordsFollowThePilotPermissions_data();
+    void pilotRecordsFollowThePilotPermissions();
     void flightLogFollowsItsPermission_data();
     void flightLogFollowsItsPermission();
-    void databaseManagerAdoptsTheFolderChosen();
 };
 
 void TestMainWindow::cleanStartCreatesDataFolderAndConnects()
@@ -531,6 +545,50 @@ void TestMainWindow::userLogsInAndIdleLogoutClosesOneLevelAtATime()
     window->close();
 }
 
+void TestMainWindow::aircraftRecordsOpenWithTheirPermission()
+{
+    Workstation ws;
+    const QString data = ws.scratch.path() + u"data/"_s;
+    QVERIFY(twq::testsupport::makeDataFolder(data));
+    twq::core::login::SetUserPassword(data, u"PILOT1"_s, u"secret"_s);
+    ws.setAlias(data);
+    LoginAnswer answer;
+    answer.name = u"pilot1"_s;
+    answer.password = u"secret"_s;
+    twq::aircraft::AircraftRules rules(*ws.dm, *ws.options);
+    twq::aircraft::MaintItemRules items(*ws.dm, *ws.options, rules);
+    twq::aircraft::SquawkRules squawks(*ws.dm, *ws.options, rules);
+    auto window = ws.start(
+        [&](TfrmMain &main) { twq::apps::InstallAircraftCommands(main, *ws.dm, *ws.options, rules, items, squawks); });
+    QVERIFY2(window->isConnected(), qPrintable(ws.prompter.errors.join(u'\n')));
+    QAction *records = window->action(u"lmAircraft"_s);
+    QVERIFY(records->isEnabled());
+    QVERIFY(window->action(u"tbAircraft"_s)->isEnabled());
+
+    // Without the right: the refusal, no window.
+    records->trigger();
+    QVERIFY(!ws.prompter.shown.isEmpty());
+    QVERIFY2(ws.prompter.shown.last().startsWith(u"[2002]"_s), qPrintable(ws.prompter.shown.last()));
+    QVERIFY(!twq::apps::aircraftWindow(*window));
+
+    // Granted, after logging in again: the window opens and the next logout closes it.
+    {
+        twq::dbmanage::Connection users;
+        users.open(data);
+        users.execute(u"UPDATE REGS SET ACOpn = 1 WHERE Username = ?"_s, {u"PILOT1"_s});
+    }
+    window->LoginNewUser();
+    QVERIFY(window->isConnected());
+    records->trigger();
+    auto *aircraft = twq::apps::aircraftWindow(*window);
+    QVERIFY(aircraft);
+    QVERIFY(aircraft->isVisible());
+    QCOMPARE(aircraft->windowTitle(), u"Aircraft Record"_s);
+    window->LoginNewUser();
+    QVERIFY(!aircraft->isVisible());
+    window->close();
+}
+
 void TestMainWindow::helpAndWebLinks()
 {
     Workstation ws;
@@ -724,6 +782,62 @@ void TestMainWindow::databaseManagerAdoptsTheFolderChosen()
     QVERIFY(!QFileInfo::exists(ws.marker(first)));
 }
 
+// "&Pilot Records...": the user's own pilot must be viewable; without the right to view others it
+// must exist, and the window opens on it.
+void TestMainWindow::pilotRecordsFollowThePilotPermissions_data()
+{
+    namespace Perm = twq::core::login::Permission;
+    QTest::addColumn<QList<int>>("codes");
+    QTest::addColumn<QString>("pilotId");
+    QTest::addColumn<QString>("shown");    // Pilot_ID shown when the window opened; empty: not opened
+    QTest::addColumn<QString>("message");  // what the user was told
+
+    QTest::newRow("others") << QList<int>{Perm::PLOpnO} << QString() << u"A1"_s << QString();
+    QTest::newRow("own pilot") << QList<int>{Perm::PLOpnS} << u"B2"_s << u"B2"_s << QString();
+    QTest::newRow("own pilot gone")
+        << QList<int>{Perm::PLOpnS} << u"Z9"_s << QString()
+        << u"User has limited access to view Pilot ID [Z9]. This pilot has been erased or archived!"_s;
+    QTest::newRow("no right") << QList<int>{Perm::PLModS} << u"B2"_s << QString()
+                              << twq::core::login::UserSession::refusalMessage();
+}
+
+void TestMainWindow::pilotRecordsFollowThePilotPermissions()
+{
+    QFETCH(QList<int>, codes);
+    QFETCH(QString, pilotId);
+    QFETCH(QString, shown);
+    QFETCH(QString, message);
+
+    Workstation ws;
+    ws.prompter.folderAnswer = ws.scratch.path() + u"data/"_s;
+    twq::pilots::PilotRules rules(*ws.dm, *ws.options);
+    twq::pilots::DutyRules duty(*ws.dm, *ws.options, rules);
+    auto window = ws.start();
+    QVERIFY(window->isConnected());
+    twq::apps::PilotCommands commands(*window, *ws.dm, *ws.options, rules, duty);
+    for (const QString &command : {u"lmPilot"_s, u"tbPilots"_s, u"amClockIn"_s, u"amClockOut"_s})
+        QVERIFY2(window->action(command)->isEnabled(), qPrintable(command));
+    QVERIFY(rules.NewPilot(u"B2"_s));
+    QVERIFY(rules.NewPilot(u"A1"_s));
+
+    twq::core::login::UserRecord user;
+    user.userName = u"JSMITH"_s;
+    user.pilotId = pilotId;
+    for (int code : codes)
+        user.permissions.set(code);
+    window->session().setUser(user);
+    ws.prompter.shown.clear();
+
+    window->action(u"lmPilot"_s)->trigger();
+    twq::pilots::window::TfrmPilot *pilotWindow = commands.window();
+    QCOMPARE(pilotWindow && pilotWindow->isVisible(), !shown.isEmpty());
+    if (!shown.isEmpty())
+        QCOMPARE((*ws.dm->table(u"tblPilots"_s))[u"Pilot_ID"_s].asString(), shown);
+    QCOMPARE(ws.prompter.shown, message.isEmpty() ? QStringList() : QStringList{message});
+    window->CloseAllRecordsWindows();
+    window->close();
+}
+
 // "&Flight Log...": live once connected; the window opens only with the right to open flight logs.
 void TestMainWindow::flightLogFollowsItsPermission_data()
 {
@@ -761,9 +875,9 @@ void TestMainWindow::flightLogFollowsItsPermission()
 
     window->action(u"lmFlitLog"_s)->trigger();
     QCOMPARE(commands.window() && commands.window()->isVisible(), opened);
-    QCOMPARE(ws.prompter.shown.contains(twq::core::login::UserSession::refusalMessage()), !opened);
-    if (commands.window())
-        commands.window()->close();
+    QCOMPARE(ws.prompter.shown, opened ? QStringList() : QStringList{twq::core::login::UserSession::refusalMessage()});
+    window->CloseAllRecordsWindows();
+    window->close();
 }
 
 QTEST_MAIN(TestMainWindow)

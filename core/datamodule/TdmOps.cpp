@@ -379,12 +379,25 @@ QString TdmOps::RecordKeyText(double days)
     return text.left(15);
 }
 
+// The clock counts whole milliseconds, and closing a flight alone makes some fifty records: a
+// key asked for before the clock has moved past the last one is the next key after it (one in
+// the last digit, about 9 microseconds on), instead of a wait for the next millisecond. Keys
+// stay unique and rising within the process.
 QString TdmOps::NewRecordKey()
 {
-    QString key;
-    do {
-        key = RecordKeyText(dayCount(localNow()));
-    } while (key == m_lastKey);
+    QString key = RecordKeyText(dayCount(localNow()));
+    // Keys are fifteen digits (day numbers of five digits): as text they compare as numbers.
+    const bool digits = std::all_of(m_lastKey.cbegin(), m_lastKey.cend(), [](QChar c) { return c.isDigit(); });
+    if (!m_lastKey.isEmpty() && digits && key.size() == m_lastKey.size() && key <= m_lastKey) {
+        key = m_lastKey;
+        for (qsizetype i = key.size() - 1; i >= 0; --i) {
+            if (key[i] != u'9') {
+                key[i] = QChar(key[i].unicode() + 1);
+                break;
+            }
+            key[i] = u'0';
+        }
+    }
     m_lastKey = key;
     return key;
 }

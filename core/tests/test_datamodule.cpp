@@ -157,11 +157,19 @@ void TestDataModule::keysInOneClockTickDiffer()
     m_fx->localClock = [&] { return ++reads <= 3 ? t0 : t0.addMSecs(1); };
     const QString a = m_dm->NewRecordKey();
     const QString b = m_dm->NewRecordKey();
-    QCOMPARE(a.size(), 15);
-    QCOMPARE(b.size(), 15);
-    QVERIFY(a != b);
+    const QString c = m_dm->NewRecordKey();
+    const QString d = m_dm->NewRecordKey();
+    for (const QString &k : {a, b, c, d})
+        QCOMPARE(k.size(), 15);
+    // Within the tick each key is the next after the one before, at once; once the clock has
+    // moved on, the clock's key again.
     QVERIFY(a < b);
-    QVERIFY(reads > 3);
+    QVERIFY(b < c);
+    QVERIFY(c < d);
+    QCOMPARE(b.toLongLong(), a.toLongLong() + 1);
+    QCOMPARE(c.toLongLong(), a.toLongLong() + 2);
+    QCOMPARE(reads, 4);
+    QCOMPARE(d, TdmOps::RecordKeyText(46369.0 + (14.5 * 3600000 + 1) / 86400000.0));
 }
 
 void TestDataModule::modifiedStamp()

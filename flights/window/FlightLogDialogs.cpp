@@ -269,7 +269,9 @@ bool TdlgClearWeightAndBalance::StartErasure()
     if (!core::helpers::warnOk(u"Preparing to PERMANENTLY erase all W&&B info in flights dated prior to %1. Okay to "
                                "proceed?"_s.arg(QLocale().toString(before, QLocale::ShortFormat))))
         return true;
-    if (!core::helpers::confirmTyped(windowTitle(), u"Please confirm erasure by typing \"Yes\", then click OK"_s))
+    const std::optional<QString> typed = core::helpers::prompter().inputLine(
+        windowTitle(), u"Please confirm erasure by typing \"Yes\", then click OK"_s);
+    if (!typed || typed->compare(u"Yes"_s, Qt::CaseInsensitive) != 0)
         return true;
     core::helpers::WorkingWindow::show(windowTitle(), u"Erasing W&&B information..."_s, false,
                                        core::helpers::WorkingWindow::Animation::DeleteFile);

@@ -238,6 +238,14 @@ void TfrmFlightLog::setupGrids()
     m_ui->gridHistory->horizontalHeader()->setStretchLastSection(true);
     m_ui->gridHistory->setEditTriggers(QAbstractItemView::NoEditTriggers);
     paintGrid(m_ui->gridHistory, buttonFace(this));
+    // Leaving the passenger list posts the passenger being typed.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        const auto inPassengers = [this](const QWidget *w) {
+            return w && (w == m_ui->gridPassengers || m_ui->gridPassengers->isAncestorOf(w));
+        };
+        if (inPassengers(old) && !inPassengers(now) && m_passengers->isEditing())
+            core::helpers::reportErrors([this] { PostPassenger(); });
+    });
     connect(m_ui->gridSquawks, &QTableView::doubleClicked, this,
             [this] { core::helpers::reportErrors([this] { EditSquawk(); }); });
 }

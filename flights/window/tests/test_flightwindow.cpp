@@ -10,6 +10,7 @@
 #include "dbmanage/engine/Table.h"
 #include "flights/FlightLogs.h"
 #include "flights/LegTimes.h"
+#include "flights/window/FlightLogDialogs.h"
 #include "flights/window/TfrmFlightLog.h"
 #include "testsupport/module/ModuleFixture.h"
 
@@ -42,11 +43,12 @@ public:
     std::optional<QString> inputLine(const QString &, const QString &prompt) override
     {
         said.append(prompt);
-        return u"Yes"_s;
+        return typed;
     }
     void beep() override {}
 
     QStringList said;
+    std::optional<QString> typed = u"Yes"_s;
 };
 
 // What the user sees of the window in one state: enabled commands and captions.
@@ -59,6 +61,7 @@ struct Enabling
 }  // namespace
 
 Q_DECLARE_METATYPE(Enabling)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestFlightWindow : public QObject
 {
@@ -77,6 +80,8 @@ private slots:
     void copyCrewToLaterLegs_data();
     void copyCrewToLaterLegs();
     void showingWithoutSavedFlightGoesToLast();
+    void weightAndBalanceEraserAsksForYes_data();
+    void weightAndBalanceEraserAsksForYes();
     void savedViewAppliedWhenShown_data();
     void savedViewAppliedWhenShown();
 
@@ -413,6 +418,40 @@ void TestFlightWindow::savedViewAppliedWhenShown()
     numbers.sort();
     QCOMPARE(numbers, shown);
     QCOMPARE(w->findChild<QComboBox *>(u"cbView"_s)->currentIndex(), view);
+}
+
+// The eraser goes on only for "Yes" typed in any case; anything else stops it quietly, and the
+// dialog is done either way.
+void TestFlightWindow::weightAndBalanceEraserAsksForYes_data()
+{
+    QTest::addColumn<std::optional<QString>>("typed");
+    QTest::addColumn<bool>("erased");
+
+    QTest::newRow("Yes") << std::optional<QString>(u"Yes"_s) << true;
+    QTest::newRow("yes") << std::optional<QString>(u"yes"_s) << true;
+    QTest::newRow("no") << std::optional<QString>(u"no"_s) << false;
+    QTest::newRow("yes with a blank") << std::optional<QString>(u"yes "_s) << false;
+    QTest::newRow("cancelled") << std::optional<QString>() << false;
+}
+
+void TestFlightWindow::weightAndBalanceEraserAsksForYes()
+{
+    QFETCH(std::optional<QString>, typed);
+    QFETCH(bool, erased);
+    login({Perm::FLOpn, Perm::FlMod});
+    QVERIFY(!newFlight(u"400"_s, 1).isEmpty());
+    legs().edit();
+    legs()[u"TotGW"_s].setValue(12500.0);
+    legs()[u"Fuel_Burn"_s].setValue(90.0);
+    legs().post();
+    m_prompter->typed = typed;
+
+    twq::flights::window::TdlgClearWeightAndBalance dialog(*m_dm, *m_flights, QString(), nullptr);
+    QVERIFY(dialog.StartErasure());
+
+    legs().refresh();
+    QCOMPARE(legs()[u"TotGW"_s].isNull(), erased);
+    QCOMPARE(legs()[u"Fuel_Burn"_s].asFloat(), 90.0);  // not a weight-and-balance entry
 }
 
 QTEST_MAIN(TestFlightWindow)

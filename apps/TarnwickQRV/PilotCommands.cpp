@@ -1,0 +1,152 @@
+#include "apps/TarnwickQRV/PilotCommands.h"
+
+#include "core/datamodule/TdmOps.h"
+#include "core/helpers/Messages.h"
+#include "core/login/Permissions.h"
+#include "core/login/UserSession.h"
+#include "core/mainwindow/TfrmMain.h"
+#include "dbmanage/engine/Table.h"
+#include "pilots/DutyRules.h"
+#include "pilots/dutywindows/DutyDialogs.h"
+#include "pilots/PilotRules.h"
+
+#include <QAction>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace twq::apps {
+
+namespace {
+
+namespace Perm = core::login::Permission;
+
+}  // namespace
+
+PilotCommands::PilotCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm, core::options::OptionsRecord &options,
+                             pilots::PilotRules &rules, pilots::DutyRules &duty)
+    : m_main(main), m_dm(dm), m_options(options), m_rules(rules), m_duty(duty)
+{
+    for (const QString &name : {u"lmPilot"_s, u"tbPilots"_s})
+        if (QAction *a = main.action(name))
+            connect(a, &QAction::triggered, this,
+                    [this] { core::helpers::reportErrors([this] { OpenPilotRecords(); }); });
+    for (const auto &[name, clock] : {std::pair{u"amClockIn"_s, pilots::window::ClockAction::ClockIn},
+                                      {u"tbClockIn"_s, pilots::window::ClockAction::ClockIn},
+                                      {u"amClockOut"_s, pilots::window::ClockAction::ClockOut},
+                                      {u"tbClockOut"_s, pilots::window::ClockAction::ClockOut}})
+        if (QAction *a = main.action(name))
+            connect(a, &QAction::triggered, this,
+                    [this, clock] { core::helpers::reportErrors([this, clock] { ClockCommand(clock); }); });
+    connect(&main, &core::mainwindow::TfrmMain::loggedOn, this, &PilotCommands::enable);
+    // "Options..." of the pilot window's Configuration menu is the main window's command.
+    m_operations.programOptions = [this](QWidget *) {
+        if (m_main.HasPermission(u"OPOpn"_s, core::Tell::User))
+            m_main.ShowOptions();
+    };
+    wireDutyOperations();
+    enable(main.isConnected());
+}
+
+bool PilotCommands::mayModifyShown() const
+{
+    const dbmanage::Table *pilots = m_dm.table(u"tblPilots"_s);
+    return pilots && !m_rules.PilotsIsEmpty()
+           && m_main.session().MayModifyPilot((*pilots)[u"Pilot_ID"_s].asString().trimmed(), core::Tell::User);
+}
+
+void PilotCommands::wireDutyOperations()
+{
+    namespace dw = pilots::dutywindows;
+    const auto context = [this] { return dw::DutyContext{m_dm, m_rules, m_duty, [this] { return mayModifyShown(); }}; };
+    const auto shownPilotNo = [this] { return (*m_dm.table(u"tblPilots"_s))[u"Pilot_No"_s].asString(); };
+    pilots::window::PilotPageOperations &ops = m_operations;
+    ops.newShift = [this, context](QWidget *w) {
+        if (mayModifyShown() && m_duty.tblShiftLogInsert())
+            dw::runShiftDialog(w, context(), dw::ShiftMode::Edit);
+    };
+    ops.editShift = [context](QWidget *w) { dw::runShiftDialog(w, context(), dw::ShiftMode::Edit); };
+    ops.deleteShift = [context](QWidget *w) { dw::runDeleteShift(w, context()); };
+    ops.clockIn = [this, context, shownPilotNo](QWidget *w) {
+        if (mayModifyShown())
+            dw::runClockIn(w, context(), shownPilotNo());
+    };
+    ops.clockOut = [this, context, shownPilotNo](QWidget *w) {
+        if (mayModifyShown())
+            dw::runClockOut(w, context(), shownPilotNo());
+    };
+    ops.batchShifts = [context](QWidget *w) { dw::runBatchShiftDialog(w, context()); };
+    ops.newDayOff = [context](QWidget *w) { dw::runNewDayOff(w, context()); };
+    ops.editDayOff = [context](QWidget *w) { dw::runDayOffDialog(w, context()); };
+    ops.deleteDayOff = [context](QWidget *w) { dw::runDeleteDayOff(w, context()); };
+    ops.newScheduleMonth = [context](QWidget *w) { dw::runScheduleDialog(w, context()); };
+    ops.copyCheckrides
+        = [context](QWidget *w) { dw::runCopyChecksDialog(w, context(), pilots::CopyChoice::Checkrides); };
+    ops.copyRatings = [context](QWidget *w) { dw::runCopyChecksDialog(w, context(), pilots::CopyChoice::Ratings); };
+}
+
+PilotCommands::~PilotCommands() = default;
+
+void PilotCommands::SetPageOperations(pilots::window::PilotPageOperations operations)
+{
+    if (!operations.programOptions)
+        operations.programOptions = m_operations.programOptions;
+    m_operations = std::move(operations);
+    if (m_window)
+        m_window->SetPageOperations(m_operations);
+    enable(m_main.isConnected());
+}
+
+void PilotCommands::enable(bool connected)
+{
+    for (const QString &name : {u"lmPilot"_s, u"tbPilots"_s})
+        if (QAction *a = m_main.action(name))
+            a->setEnabled(connected);
+    // The clock commands need the duty-shift operations.
+    const bool clocks = connected && m_operations.clockIn && m_operations.clockOut;
+    for (const QString &name : {u"amClockIn"_s, u"tbClockIn"_s, u"amClockOut"_s, u"tbClockOut"_s})
+        if (QAction *a = m_main.action(name))
+            a->setEnabled(clocks);
+}
+
+pilots::window::TfrmPilot &PilotCommands::ensureWindow()
+{
+    if (!m_window) {
+        m_window = new pilots::window::TfrmPilot(m_dm, m_options, m_rules, m_main.session(), &m_main);
+        m_window->setWindowFlag(Qt::Window);
+        m_window->SetPageOperations(m_operations);
+        m_main.registerRecordsWindow(m_window);
+    }
+    return *m_window;
+}
+
+void PilotCommands::OpenPilotRecords()
+{
+    if (!m_main.isConnected())
+        return;
+    const core::login::UserSession &session = m_main.session();
+    const QString ownId = session.pilotId();
+    if (!session.MayOpenPilot(ownId, core::Tell::User))
+        return;
+    if (!session.HasPermission(Perm::PLOpnO, core::Tell::Quiet) && !m_rules.LocatePilotByID(ownId)) {
+        core::helpers::error(
+            u"User has limited access to view Pilot ID [%1]. This pilot has been erased or archived!"_s.arg(ownId));
+        return;
+    }
+    pilots::window::TfrmPilot &w = ensureWindow();
+    if (w.isVisible()) {
+        if (w.isMinimized())
+            w.showNormal();
+        w.raise();
+        w.activateWindow();
+    } else {
+        w.show();
+    }
+}
+
+void PilotCommands::ClockCommand(pilots::window::ClockAction action)
+{
+    ensureWindow().SetPendingClockAction(action);
+    OpenPilotRecords();
+}
+
+}  // namespace twq::apps

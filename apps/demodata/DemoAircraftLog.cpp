@@ -1,0 +1,112 @@
+#include "apps/demodata/DemoAircraftLog.h"
+
+#include "aircraft/AircraftRules.h"
+#include "core/datamodule/TdmOps.h"
+#include "dbmanage/datafolder/CoreData.h"
+#include "dbmanage/engine/Table.h"
+
+#include <QRandomGenerator>
+#include <QScopedValueRollback>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace twq::apps::demodata {
+
+namespace {
+
+double tenths(double hours)
+{
+    return std::round(hours * 10.0) / 10.0;
+}
+
+}  // namespace
+
+DemoLogHistory demoLogHistory(QDate from, QDate to, double hoursPerMonth, int firstFlightNo, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    DemoLogHistory history;
+    int flightNo = firstFlightNo;
+    int day = 0;
+    // A trip every few days, busier in summer; the hours per trip bring the month to its figure.
+    const double tripsPerMonth = 8.0;
+    const double hoursPerTrip = hoursPerMonth / tripsPerMonth;
+    for (QDate date = from.addDays(int(random.bounded(3)) + 1); date < to;
+         date = date.addDays(int(random.bounded(4)) + 2), ++day) {
+        DemoLogEntry e;
+        e.date = date;
+        e.time = QTime(13 + int(random.bounded(8)), int(random.bounded(12)) * 5);
+        const double summer = (date.month() >= 5 && date.month() <= 9) ? 1.25 : 0.85;
+        e.hours = tenths(qMax(0.5, hoursPerTrip * summer * (0.6 + random.generateDouble() * 0.8)));
+        e.landings = 1 + int(random.bounded(3));
+        e.flightNo = QString::number(flightNo++);
+        history.entries.append(e);
+        // An engine ground run after maintenance, every few months.
+        if (day % 23 == 11) {
+            DemoLogEntry run;
+            run.date = date.addDays(1);
+            run.time = QTime(15, 30);
+            run.hours = 0.4;
+            run.shop = true;
+            run.remarks = u"Ground run after scheduled maintenance."_s;
+            history.entries.append(run);
+        }
+    }
+    // A correction entered twice; the second copy was voided.
+    if (history.entries.size() > 20) {
+        DemoLogEntry twice = history.entries.at(history.entries.size() / 2);
+        twice.shop = true;
+        twice.voided = true;
+        twice.flightNo.clear();
+        twice.time = twice.time.addSecs(600);
+        twice.remarks = u"Entered twice by mistake -- Entry Voided - duplicate of flight entry."_s;
+        history.entries.insert(history.entries.size() / 2 + 1, twice);
+    }
+    for (const DemoLogEntry &e : std::as_const(history.entries)) {
+        if (e.voided)
+            continue;
+        history.hours += e.hours;
+        history.landings += e.landings;
+    }
+    history.hours = tenths(history.hours);
+    return history;
+}
+
+void writeDemoLogHistory(core::TdmOps &dm, aircraft::AircraftRules &rules, const QString &acftNo,
+                         const DemoLogHistory &history, std::optional<double> hobbsAtStart)
+{
+    dbmanage::Table &log = *dm.table(u"tblAcftLog"_s);
+    std::optional<double> hobbs = hobbsAtStart;
+    {
+        // One rebuild at the end rather than three scripts for each of hundreds of entries.
+        const QScopedValueRollback hold(dm.closingFlight, true);
+        for (const DemoLogEntry &e : history.entries) {
+            if (!dm.InsertRecord(u"tblAcftLog"_s))
+                throw dbmanage::datafolder::DataFolderError(u"Demo data: an aircraft log entry was refused."_s);
+            log[u"Date"_s].setValue(e.date);
+            log[u"Time"_s].setValue(e.time);
+            log[u"AF_Hrs"_s].setValue(e.hours);
+            log[u"AF_Ldgs"_s].setValue(e.landings);
+            log[u"Shop"_s].setValue(e.shop);
+            log[u"Void"_s].setValue(e.voided);
+            if (!e.shop) {
+                log[u"Flight_No"_s].setValue(e.flightNo);
+                log[u"Flight_Hrs"_s].setValue(tenths(e.hours * 0.85));
+            }
+            if (hobbs && !e.voided) {
+                log[u"Hobbs_Out"_s].setValue(*hobbs);
+                *hobbs = tenths(*hobbs + e.hours);
+                log[u"Hobbs_In"_s].setValue(*hobbs);
+            }
+            if (!e.remarks.isEmpty())
+                log[u"Remarks"_s].setValue(e.remarks);
+            log.post();
+        }
+    }
+    rules.UpdateAircraftTimes(acftNo);
+    rules.UpdateMaintenance(acftNo);
+    rules.UpdateMELFlightDays(acftNo);
+}
+
+}  // namespace twq::apps::demodata

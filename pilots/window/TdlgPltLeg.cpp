@@ -1,0 +1,266 @@
+#include "pilots/window/TdlgPltLeg.h"
+
+#include "core/datamodule/TdmOps.h"
+#include "core/datamodule_ui/RecordControls.h"
+#include "core/dataui/FieldLineEdit.h"
+#include "core/dataui/FieldLink.h"
+#include "core/helpers/Messages.h"
+#include "core/login/UserSession.h"
+#include "core/quickdialogs/TdlgAddAircraft.h"
+#include "core/quickdialogs/TdlgAddAirport.h"
+#include "pilots/PilotRules.h"
+
+#include "ui_TdlgPltLeg.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace twq::pilots::window {
+
+TdlgPltLeg::TdlgPltLeg(core::TdmOps &dm, PilotRules &rules, const core::login::UserSession &session, QWidget *parent)
+    : QDialog(parent),
+      m_ui(std::make_unique<Ui::TdlgPltLeg>()),
+      m_dm(dm),
+      m_rules(rules),
+      m_session(session),
+      m_log(dm.table(u"tblPilotLog"_s)),
+      m_initial(rules.logbookTag() == LogbookTag::ltInitial)
+{
+    m_ui->setupUi(this);
+    m_ui->Seat->setStoresItemData(true);
+    for (const auto &[text, code] : {std::pair{u"PIC"_s, u"PIC"_s}, {u"SIC"_s, u"SIC"_s}, {u"Other"_s, u"OTH"_s}})
+        m_ui->Seat->addItem(text, code);
+    m_ui->Type_Of_Time->setStoresItemData(true);
+    for (const auto &[code, text] : {std::pair{u"121"_s, u"Part-121"_s},
+                                     {u"135"_s, u"Part-135"_s},
+                                     {u"91C"_s, u"Part-91 Comm."_s},
+                                     {u"91N"_s, u"Part-91 Private"_s},
+                                     {u"OCT"_s, u"Other Commercial"_s},
+                                     {u"NCT"_s, u"Other Private"_s}})
+        m_ui->Type_Of_Time->addItem(text, code);
+    m_ui->Apch_Type->addItems({QString(), u"ILS"_s, u"VOR"_s, u"GPS"_s, u"NDB"_s, u"LOC"_s, u"LOC-BC"_s, u"ASR"_s});
+    m_ui->Acft_No->setLookup(dm.table(u"tblPLAcft"_s), u"Acft_No"_s, {u"Acft_ID"_s, u"Acft_Type"_s});
+    // A tail number not in the list can be typed; leaving the box offers to add that aircraft.
+    m_ui->Acft_No->setEditable(true);
+    m_ui->Acft_No->setInsertPolicy(QComboBox::NoInsert);
+    connect(m_ui->Acft_No->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { core::helpers::reportErrors([this] { chooseAircraft(); }); });
+
+    const QList<core::dataui::FieldLink *> links = findChildren<core::dataui::FieldLink *>();
+    for (core::dataui::FieldLink *link : links) {
+        link->bind(m_log, link->widget()->property("dataField").toString());
+        connect(link, &core::dataui::FieldLink::writeRefused, this, [](const QString &m) { core::helpers::error(m); });
+    }
+    m_ui->GCDist->link()->setReadOnly(true);
+    if (m_initial) {
+        // Carried-forward totals: no airports or times, block and flight time typed.
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{m_ui->From, m_ui->To, m_ui->Time_Out, m_ui->Time_Off, m_ui->Time_On,
+                                              m_ui->Time_In, m_ui->Zone, m_ui->Flight_No, m_ui->Delay, m_ui->Apch_Type})
+            w->setEnabled(false);
+    } else {
+        // Computed from the times; a double-click unlocks them for a correction.
+        m_ui->Block_Time->link()->setReadOnly(true);
+        m_ui->Flit_Time->link()->setReadOnly(true);
+    }
+    core::datamodule_ui::RecordControls::attachToAll(this, m_dm);
+    // Installed after the links' own filters, so these keys are seen before the plus/minus steps.
+    for (QWidget *hours : std::initializer_list<QWidget *>{m_ui->Day_Hrs, m_ui->Nit_Hrs, m_ui->IFR_Hrs})
+        hours->installEventFilter(this);
+    for (const auto &[edit, name] : {std::pair{m_ui->From, u"From"_s}, {m_ui->To, u"To"_s}})
+        connect(edit->link(), &core::dataui::FieldLink::left, this,
+                [this, name] { core::helpers::reportErrors([this, name] { checkAirport(name); }); });
+
+    connect(m_ui->firstButton, &QPushButton::clicked, this,
+            [this] { core::helpers::reportErrors([this] { FirstButton(); }); });
+    connect(m_ui->secondButton, &QPushButton::clicked, this,
+            [this] { core::helpers::reportErrors([this] { SecondButton(); }); });
+    connect(m_ui->thirdButton, &QPushButton::clicked, this,
+            [this] { core::helpers::reportErrors([this] { ThirdButton(); }); });
+    connect(m_log, &dbmanage::Dataset::stateChanged, this, &TdlgPltLeg::followState);
+    connect(m_log, &dbmanage::Dataset::scrolled, this, &TdlgPltLeg::followState);
+    connect(m_log, &dbmanage::Dataset::recordsChanged, this, &TdlgPltLeg::followState);
+    followState();
+}
+
+TdlgPltLeg::~TdlgPltLeg() = default;
+
+bool TdlgPltLeg::typedEntry() const
+{
+    return m_log->isActive() && !m_log->isEmpty() && (*m_log)[u"FltLog_No"_s].asString().trimmed().isEmpty();
+}
+
+bool TdlgPltLeg::mayModify() const
+{
+    const dbmanage::Table *pilots = m_dm.table(u"tblPilots"_s);
+    return !m_rules.PilotsIsEmpty()
+           && m_session.MayModifyPilot((*pilots)[u"Pilot_ID"_s].asString().trimmed(), core::Tell::Quiet);
+}
+
+bool TdlgPltLeg::editAvailable() const
+{
+    return !m_log->isEditing() && typedEntry() && mayModify();
+}
+
+void TdlgPltLeg::followState()
+{
+    const bool editing = m_log->isEditing();
+    const QString name = (*m_dm.table(u"tblPilots"_s))[u"Name"_s].asString().trimmed();
+    setWindowTitle((m_initial ? u"Initialization Record: "_s : u"Logbook Record: "_s) + name);
+    m_ui->firstButton->setText(editing ? u"Save"_s : u"Edit"_s);
+    m_ui->secondButton->setText(editing ? u"Save && Close"_s : u"New"_s);
+    m_ui->thirdButton->setText(editing ? u"Cancel"_s : u"Close"_s);
+    m_ui->firstButton->setEnabled(editing || editAvailable());
+    m_ui->secondButton->setEnabled(editing || mayModify());
+    // An entry a flight log wrote is shown in the read-only colour throughout.
+    const bool flown = !editing && !typedEntry();
+    const QList<core::dataui::FieldLink *> links = findChildren<core::dataui::FieldLink *>();
+    for (core::dataui::FieldLink *link : links) {
+        const bool alwaysLocked = link->widget() == m_ui->GCDist;
+        const bool computed = !m_initial && (link->widget() == m_ui->Block_Time || link->widget() == m_ui->Flit_Time);
+        if (!alwaysLocked && !(computed && editing))
+            link->setReadOnly(flown || computed);
+    }
+    m_ui->Acft_No->lineEdit()->setReadOnly(!editing);
+}
+
+void TdlgPltLeg::FirstButton()
+{
+    if (m_log->isEditing()) {
+        postEntry();
+        return;
+    }
+    if (!typedEntry())
+        return;
+    const dbmanage::Table *pilots = m_dm.table(u"tblPilots"_s);
+    if (!m_session.MayModifyPilot((*pilots)[u"Pilot_ID"_s].asString().trimmed(), core::Tell::User))
+        return;
+    m_dm.TryEdit(m_log, 2, core::Tell::User);
+}
+
+void TdlgPltLeg::SecondButton()
+{
+    if (m_log->isEditing()) {
+        if (postEntry())
+            accept();
+        return;
+    }
+    const dbmanage::Table *pilots = m_dm.table(u"tblPilots"_s);
+    if (m_rules.PilotsIsEmpty()
+        || !m_session.MayModifyPilot((*pilots)[u"Pilot_ID"_s].asString().trimmed(), core::Tell::User))
+        return;
+    m_rules.InsertLogbookEntry();
+}
+
+void TdlgPltLeg::ThirdButton()
+{
+    if (!m_log->isEditing()) {
+        QDialog::reject();
+        return;
+    }
+    if (core::helpers::cancelChanges())
+        m_log->cancel();
+}
+
+bool TdlgPltLeg::postEntry()
+{
+    if (!m_log->isEditing())
+        return true;
+    core::dataui::FieldLink::commitAll(this);
+    return core::helpers::reportErrors([this] { m_log->post(); }) && !m_log->isEditing();
+}
+
+void TdlgPltLeg::reject()
+{
+    // Closing keeps what was typed: a pending edit is posted, and a refused one keeps the dialog.
+    if (postEntry())
+        QDialog::reject();
+}
+
+void TdlgPltLeg::keyPressEvent(QKeyEvent *event)
+{
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (ctrl && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (m_log->isEditing())
+            postEntry();
+        return;
+    }
+    if (ctrl && event->key() == Qt::Key_Minus) {
+        if (m_log->isEditing() && postEntry())
+            accept();
+        return;
+    }
+    if (ctrl && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
+        core::dataui::FieldLink::commitAll(this);
+        core::helpers::reportErrors([&] { event->key() == Qt::Key_PageUp ? m_log->prior() : m_log->next(); });
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TdlgPltLeg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    if (!(mods & Qt::ControlModifier) || !(mods & Qt::KeypadModifier)
+        || (key->key() != Qt::Key_Plus && key->key() != Qt::Key_Minus))
+        return QDialog::eventFilter(watched, event);
+    auto *edit = qobject_cast<core::dataui::FieldLineEdit *>(watched);
+    dbmanage::Field *field = edit ? edit->link()->field() : nullptr;
+    if (field) {
+        const double block = (*m_log)[u"Block_Time"_s].asFloat();
+        core::helpers::reportErrors([&] {
+            m_dm.CalcClick(
+                *field, edit->link()->isWritable(),
+                key->key() == Qt::Key_Plus ? core::TdmOps::CalcButton::Value : core::TdmOps::CalcButton::Clear, block);
+        });
+    }
+    return true;
+}
+
+void TdlgPltLeg::checkAirport(const QString &fieldName)
+{
+    if (m_adding || !m_log->isEditing())
+        return;
+    const QString id = (*m_log)[fieldName].asString().trimmed().toUpper();
+    dbmanage::Table *airports = m_dm.table(u"tblAirports"_s);
+    if (id.isEmpty() || !airports || !airports->isActive()
+        || airports->findRow({u"ID"_s}, {id}, {.caseInsensitive = true, .partialKey = false}) >= 0)
+        return;
+    const QScopedValueRollback adding(m_adding, true);
+    const std::optional<QString> added = core::quickdialogs::TdlgAddAirport::add(m_dm, id, this);
+    if (added && m_log->isEditing())
+        (*m_log)[fieldName].setValue(*added);
+}
+
+void TdlgPltLeg::chooseAircraft()
+{
+    if (m_adding || !m_log->isEditing())
+        return;
+    const QString typed = m_ui->Acft_No->currentText().trimmed().toUpper();
+    dbmanage::Table *aircraft = m_dm.table(u"tblPLAcft"_s);
+    if (typed.isEmpty() || !aircraft || !aircraft->isActive())
+        return;
+    const int row = aircraft->findRow({u"Acft_ID"_s}, {typed}, {.caseInsensitive = true, .partialKey = false});
+    if (row >= 0) {
+        m_ui->Acft_No->link()->writeValue(aircraft->valueAt(row, aircraft->fieldByName(u"Acft_No"_s)));
+        return;
+    }
+    const QScopedValueRollback adding(m_adding, true);
+    const std::optional<QString> added = core::quickdialogs::TdlgAddAircraft::add(m_dm, typed, this);
+    if (!added) {
+        m_ui->Acft_No->link()->refresh();
+        return;
+    }
+    // The logbook's aircraft list is a table of its own: it learns of the new aircraft here.
+    aircraft->refresh();
+    if (m_log->isEditing())
+        (*m_log)[u"Acft_No"_s].setValue(*added);
+}
+
+}  // namespace twq::pilots::window
