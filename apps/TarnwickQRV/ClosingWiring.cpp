@@ -1,5 +1,6 @@
 #include "apps/TarnwickQRV/ClosingWiring.h"
 
+#include "core/archivechooser/TdlgGetRecordToRestore.h"
 #include "core/helpers/Prompter.h"
 #include "core/helpers/WorkingWindow.h"
 #include "core/mainwindow/TfrmMain.h"
@@ -46,6 +47,10 @@ std::unique_ptr<flights::closing::FlightClosing> MakeFlightClosing(
         return WorkingWindow::cancelled();
     };
     ui.mainWindowEnabled = [&main](bool enabled) { main.setEnabled(enabled); };
+    ui.chooseRecord = [&dm, &main](const ClosingUi::Choice &choice) {
+        return core::archivechooser::TdlgGetRecordToRestore::choose(dm, choice.sql, choice.caption, choice.prompt,
+                                                                    choice.emptyMessage, &main);
+    };
     closing->setUi(std::move(ui));
     return closing;
 }

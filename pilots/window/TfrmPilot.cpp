@@ -719,8 +719,9 @@ void TfrmPilot::loadSettings()
     twq::guarded(
         [&] {
         const ini::IniFile ini(path);
-        const int width = qMax(775, ini.readInteger(kSection, u"Width"_s, 775));
-        const int height = qMax(400, ini.readInteger(kSection, u"Height"_s, 400));
+        // The first opening shows a useful part of the logbook; the minimum stays the small one.
+        const int width = qMax(775, ini.readInteger(kSection, u"Width"_s, 960));
+        const int height = qMax(400, ini.readInteger(kSection, u"Height"_s, 640));
         resize(width, height);
         if (ini.valueExists(kSection, u"Left"_s))
             move(ini.readInteger(kSection, u"Left"_s), ini.readInteger(kSection, u"Top"_s));
