@@ -7,6 +7,7 @@
 #include "core/login/UserSession.h"
 #include "core/login/UsersFile.h"
 #include "core/options/OptionsRecord.h"
+#include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/Table.h"
 #include "flights/FlightLogs.h"
 #include "flights/LegTimes.h"
@@ -21,6 +22,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using twq::flights::window::TfrmFlightLog;
@@ -287,15 +289,18 @@ void TestFlightWindow::legEditByPermission()
 void TestFlightWindow::refusedPostWhileMovingInGrid_data()
 {
     QTest::addColumn<QString>("fieldToClear");
+    QTest::addColumn<bool>("otherWriting");  // another workstation holds the database for writing
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("fuel purchased missing") << u"Fuel_Purchased"_s << u"Fuel"_s;
-    QTest::newRow("scheduled times missing") << u"Sched_Time"_s << u"Sched"_s;
+    QTest::newRow("fuel purchased missing") << u"Fuel_Purchased"_s << false << u"Fuel"_s;
+    QTest::newRow("scheduled times missing") << u"Sched_Time"_s << false << u"Sched"_s;
+    QTest::newRow("database held by another workstation") << QString() << true << u"busy"_s;
 }
 
 void TestFlightWindow::refusedPostWhileMovingInGrid()
 {
     QFETCH(QString, fieldToClear);
+    QFETCH(bool, otherWriting);
     QFETCH(QString, message);
     login({Perm::FLOpn, Perm::FlMod});
     QVERIFY(!newFlight(u"102"_s, 2).isEmpty());
@@ -312,9 +317,20 @@ void TestFlightWindow::refusedPostWhileMovingInGrid()
     QVERIFY(legs().isEditing());
     legs()[u"Fuel_Purchased"_s].setValue(50.0);
     legs()[u"Sched_Time"_s].setValue(1.5);
-    legs()[fieldToClear].clear();
+    if (!fieldToClear.isEmpty())
+        legs()[fieldToClear].clear();
     legs()[u"Fuel_Burn"_s].setValue(77.0);
     m_prompter->said.clear();
+    twq::dbmanage::ConnectOptions quick;
+    quick.busyTimeoutMs = 100;
+    twq::dbmanage::Connection other;
+    other.open(m_fx->dataFolder(), quick);
+    std::optional<twq::dbmanage::UnitOfWork> otherWork;
+    if (otherWriting) {
+        // The post then waits the module's busy time for the other write, and gives up.
+        otherWork.emplace(other);
+        other.execute(u"UPDATE Flight SET Remarks = 'held' WHERE 0"_s);
+    }
 
     // The user clicks the second leg in the grid.
     grid->setCurrentIndex(grid->model()->index(1, 0));
