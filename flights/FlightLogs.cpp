@@ -9,6 +9,7 @@
 #include "dbmanage/engine/Table.h"
 #include "flights/LegTimes.h"
 
+#include <QHash>
 #include <QScopedValueRollback>
 
 #include <array>
@@ -655,6 +656,12 @@ void FlightLogRules::SetFlightView(FlightView view)
     emit flightViewChanged();
 }
 
+QString FlightLogRules::archivedFlightsStatement()
+{
+    return u"SELECT Log_No AS Rec_No, RTRIM(Flight_No) || '--' || IFNULL(Route, '') AS Description FROM Flight "
+           "WHERE IFNULL(Archived, 0) <> 0 ORDER BY Flight_No DESC"_s;
+}
+
 void FlightLogRules::LoadFlightView()
 {
     SetFlightView(FlightView(m_dm.workstation().viewSetting(kViewKey)));
@@ -803,6 +810,83 @@ bool FlightLogRules::ClearWeightAndBalance(const QDate &before)
 {
     const bool ok = runScripts({{scriptClearWB, {u"TargetDate"_s}, before}});
     refreshIfOpen(kLegs);
+    return ok;
+}
+
+QStringList FlightLogRules::ClosedFlightsDatedBefore(const QDate &before)
+{
+    dbmanage::Query &q = m_dm.qryOps();
+    QStringList keys;
+    try {
+        q.setSql(u"select distinct l.log_no from fltleg l, flight f where (l.log_no=f.log_no) and (f.closed=true) "
+                 "and (l.dep_date < :TDate) order by l.log_no"_s);
+        q.setParam(u"TDate"_s, before, dbmanage::ParamType::Date);
+        q.open();
+        const dbmanage::Field *key = q.fields().value(0);
+        for (int row = 0; key && row < q.recordCount(); ++row)
+            keys << q.valueAt(row, key).toString();
+    } catch (const dbmanage::EngineError &e) {
+        m_dm.reportError(e.message());
+        keys.clear();
+    }
+    q.close();
+    q.setSql(QString());
+    q.clearParams();
+    return keys;
+}
+
+bool FlightLogRules::CopyCrewToFollowingLegs()
+{
+    if (FlightEmpty() || !m_legs->isActive() || m_legs->isEmpty())
+        return false;
+    const QStringList crewFields{u"Captain"_s, u"FirstOfficer"_s, u"ACM1"_s, u"ACM2"_s, u"ACM3"_s, u"ACM4"_s};
+    // Walking the legs must not take each one into edit, nor start the leg rules per field.
+    const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
+    const QScopedValueRollback<bool> sticky(m_dm.stickyEditSuspended, true);
+    if (m_legs->isEditing()) {
+        try {
+            m_legs->post();
+        } catch (const std::exception &) {
+            return false;
+        }
+    }
+    const dbmanage::Field *legNo = m_legs->fieldByName(u"Leg_No"_s);
+    const QVariant sourceKey = legNo->value();
+    const int sourceLeg = m_legs->fieldByName(u"Leg"_s)->asInteger();
+    QHash<QString, QVariant> crew;
+    for (const QString &f : crewFields)
+        if (!isEmptyText(m_legs->fieldByName(f)))
+            crew.insert(f, m_legs->fieldByName(f)->value());
+    QVariantList later;
+    const dbmanage::Field *leg = m_legs->fieldByName(u"Leg"_s);
+    for (int row = 0; row < m_legs->recordCount(); ++row)
+        if (m_legs->valueAt(row, leg).toInt() > sourceLeg)
+            later << m_legs->valueAt(row, legNo);
+    bool ok = true;
+    {
+        dbmanage::FrozenControls frozen(*m_legs);
+        try {
+            dbmanage::UnitOfWork work(*m_legs->connection());
+            for (const QVariant &key : std::as_const(later)) {
+                if (!m_legs->locate({u"Leg_No"_s}, {key}) || !m_dm.TryEdit(m_legs, 2, core::Tell::Quiet))
+                    throw AbortError();
+                for (auto it = crew.cbegin(); it != crew.cend(); ++it)
+                    m_legs->fieldByName(it.key())->setValue(it.value());
+                m_legs->post();
+            }
+            work.commit();
+        } catch (const std::exception &) {
+            // A locked leg (or any failure) leaves every leg as it was.
+            cancelQuietly(*m_legs);
+            ok = false;
+        }
+    }
+    try {
+        if (!ok)
+            m_legs->refresh();
+        m_legs->locate({u"Leg_No"_s}, {sourceKey});
+    } catch (const std::exception &) {
+    }
     return ok;
 }
 

@@ -76,6 +76,12 @@ public:
     bool ReopenFlight(const QString &logNo);
     // Erases the weight-and-balance entries of the legs of flights dated before `before`.
     bool ClearWeightAndBalance(const QDate &before);
+    // The keys of the closed flights having any leg dated before `before`, in key order.
+    QStringList ClosedFlightsDatedBefore(const QDate &before);
+    // Gives every later leg of the flight the current leg's crew, position by position; an empty
+    // position of the current leg leaves the later legs' one alone. One transaction: a leg that
+    // cannot be edited undoes the whole copy, quietly (false). The current leg stays current.
+    bool CopyCrewToFollowingLegs();
 
     // The flight list's view; kept as "FltLogView" of the module's workstation settings and
     // written to the settings file at once when one is bound.
@@ -84,6 +90,9 @@ public:
     // Applies the view the workstation settings hold (after they are bound).
     void LoadFlightView();
     static QString flightViewFilter(FlightView view);
+    // The archived flights for the chooser of a restore: Rec_No (the key) and Description
+    // (flight number "--" route), newest flight number first.
+    static QString archivedFlightsStatement();
 
     // The crew name shown for a pilot: trimmed last name, ", ", first initial and ".".
     static QString LastFI(const QString &lastName, const QString &firstName);

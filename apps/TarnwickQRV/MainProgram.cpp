@@ -8,6 +8,7 @@
 #include "apps/TarnwickQRV/ClosingWiring.h"
 #include "apps/TarnwickQRV/CurrencyWiring.h"
 #include "apps/TarnwickQRV/DbManagerCommand.h"
+#include "apps/TarnwickQRV/FlightLogCommands.h"
 #include "apps/TarnwickQRV/LaunchCommands.h"
 #include "apps/TarnwickQRV/PilotCommands.h"
 
@@ -94,6 +95,8 @@ int RunMainProgram(int argc, char **argv)
     const auto currency = WireCurrency(dm, options, pilotRules, main);
     const auto flightClosing
         = MakeFlightClosing(dm, options, flightLogs, fuelPerDiem, pilotRules, aircraftRules, squawkRules, main);
+    FlightLogCommands flightLog(main, dm, options, flightLogs, squawkRules, folders.programFolder + u"TarnwickQ.ini"_s);
+    flightLog.WireClosing(*flightClosing);
     InstallAircraftCommands(main, dm, options, aircraftRules, maintItems, squawkRules);
     apps::PilotCommands pilotCommands(main, dm, options, pilotRules, dutyRules);
     InstallLaunchCommands(main, dm, options, flightLogs, currency->currency());

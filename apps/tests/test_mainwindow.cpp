@@ -5,6 +5,7 @@
 #include "apps/common/ProgramUi.h"
 #include "apps/TarnwickQRV/AircraftCommands.h"
 #include "apps/TarnwickQRV/DbManagerCommand.h"
+#include "apps/TarnwickQRV/FlightLogCommands.h"
 #include "apps/TarnwickQRV/PilotCommands.h"
 #include "base/files/FileHelpers.h"
 #include "base/ini/IniFile.h"
@@ -26,6 +27,8 @@
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/EngineSettings.h"
 #include "dbmanage/manager/TfrmDBMaint.h"
+#include "flights/FlightLogs.h"
+#include "flights/LegTimes.h"
 #include "pilots/DutyRules.h"
 #include "pilots/PilotRules.h"
 #include "pilots/window/TfrmPilot.h"
@@ -218,6 +221,8 @@ private slots:
     void databaseManagerAdoptsTheFolderChosen();
     void pilotRecordsFollowThePilotPermissions_data();
     void pilotRecordsFollowThePilotPermissions();
+    void flightLogFollowsItsPermission_data();
+    void flightLogFollowsItsPermission();
 };
 
 void TestMainWindow::cleanStartCreatesDataFolderAndConnects()
@@ -829,6 +834,48 @@ void TestMainWindow::pilotRecordsFollowThePilotPermissions()
     if (!shown.isEmpty())
         QCOMPARE((*ws.dm->table(u"tblPilots"_s))[u"Pilot_ID"_s].asString(), shown);
     QCOMPARE(ws.prompter.shown, message.isEmpty() ? QStringList() : QStringList{message});
+    window->CloseAllRecordsWindows();
+    window->close();
+}
+
+// "&Flight Log...": live once connected; the window opens only with the right to open flight logs.
+void TestMainWindow::flightLogFollowsItsPermission_data()
+{
+    namespace Perm = twq::core::login::Permission;
+    QTest::addColumn<QList<int>>("codes");
+    QTest::addColumn<bool>("opened");
+
+    QTest::newRow("may open flight logs") << QList<int>{Perm::FLOpn} << true;
+    QTest::newRow("may not") << QList<int>{Perm::FlMod, Perm::FLIns} << false;
+}
+
+void TestMainWindow::flightLogFollowsItsPermission()
+{
+    QFETCH(QList<int>, codes);
+    QFETCH(bool, opened);
+
+    Workstation ws;
+    ws.prompter.folderAnswer = ws.scratch.path() + u"data/"_s;
+    twq::flights::LegTimeRules legTimes(*ws.dm, *ws.options);
+    twq::flights::FlightLogRules flightLogs(*ws.dm, *ws.options, legTimes);
+    twq::aircraft::AircraftRules aircraft(*ws.dm, *ws.options);
+    twq::aircraft::SquawkRules squawks(*ws.dm, *ws.options, aircraft);
+    auto window = ws.start();
+    QVERIFY(window->isConnected());
+    twq::apps::FlightLogCommands commands(*window, *ws.dm, *ws.options, flightLogs, squawks, QString());
+    QVERIFY(window->action(u"lmFlitLog"_s)->isEnabled());
+    QVERIFY(window->action(u"tbFlightLog"_s)->isEnabled());
+
+    twq::core::login::UserRecord user;
+    user.userName = u"JSMITH"_s;
+    for (int code : codes)
+        user.permissions.set(code);
+    window->session().setUser(user);
+    ws.prompter.shown.clear();
+
+    window->action(u"lmFlitLog"_s)->trigger();
+    QCOMPARE(commands.window() && commands.window()->isVisible(), opened);
+    QCOMPARE(ws.prompter.shown, opened ? QStringList() : QStringList{twq::core::login::UserSession::refusalMessage()});
     window->CloseAllRecordsWindows();
     window->close();
 }

@@ -74,6 +74,9 @@ private slots:
     void flightKeyMustNameAFlight_data();
     void flightKeyMustNameAFlight();
     void clearWeightAndBalance();
+    void closedFlightsDatedBefore_data();
+    void closedFlightsDatedBefore();
+    void copyCrewIsOneTransaction();
     void flightView_data();
     void flightView();
 
@@ -1021,6 +1024,73 @@ void TestFlightLogs::flightView()
     QCOMPARE(int(m_rules->flightView()), view);
     QVERIFY(m_dm->OpenOpsTables());
     QCOMPARE(flightsTable().recordCount(), shown.size());
+}
+
+// Archiving by date: every closed flight with any leg dated before the day, whatever its other
+// legs' dates; open flights stay whatever their dates.
+void TestFlightLogs::closedFlightsDatedBefore_data()
+{
+    QTest::addColumn<QList<QDate>>("legDates");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("taken");
+
+    const QDate cut(2026, 5, 10);
+    QTest::newRow("closed, all legs before") << QList<QDate>{QDate(2026, 5, 1), QDate(2026, 5, 2)} << true << true;
+    QTest::newRow("closed, one leg before") << QList<QDate>{QDate(2026, 5, 9), QDate(2026, 5, 11)} << true << true;
+    QTest::newRow("closed, first leg on the day") << QList<QDate>{cut, QDate(2026, 5, 12)} << true << false;
+    QTest::newRow("open, legs before") << QList<QDate>{QDate(2026, 5, 1)} << false << false;
+    QTest::newRow("closed, no legs") << QList<QDate>{} << true << false;
+}
+
+void TestFlightLogs::closedFlightsDatedBefore()
+{
+    QFETCH(QList<QDate>, legDates);
+    QFETCH(bool, closed);
+    QFETCH(bool, taken);
+    const QString logNo = newFlight(u"500"_s);
+    for (const QDate &d : legDates) {
+        QVERIFY(m_rules->InsertLeg(0, d));
+        legs().post();
+    }
+    setClosed(logNo, closed);
+    // A second closed flight, well before the day, with two legs: always there, once.
+    const QString old = newFlight(u"501"_s);
+    addLegs(2, QDate(2026, 1, 1));
+    setClosed(old, true);
+
+    const QStringList keys = m_rules->ClosedFlightsDatedBefore(QDate(2026, 5, 10));
+
+    QCOMPARE(keys.contains(logNo), taken);
+    QCOMPARE(keys.count(old), 1);
+}
+
+// A leg that cannot be edited stops the copy: no later leg keeps a changed crew.
+void TestFlightLogs::copyCrewIsOneTransaction()
+{
+    newFlight(u"502"_s);
+    addLegs(3);
+    legs().first();
+    legs().edit();
+    legs()[u"Captain"_s].setValue(u"NEWCAPT"_s);
+    legs().post();
+    const auto captains = [this] { return rows(u"SELECT Captain FROM FltLeg ORDER BY Leg"_s); };
+    const Rows before = captains();
+    // Another workstation holds the last leg.
+    db::Connection other;
+    other.open(m_fx->dataFolder());
+    db::Table otherLegs(&other, u"FLTLEG"_s);
+    otherLegs.open();
+    otherLegs.last();
+    otherLegs.edit();
+
+    QVERIFY(!m_rules->CopyCrewToFollowingLegs());
+
+    otherLegs.cancel();
+    QCOMPARE(captains(), before);
+    QCOMPARE(legs()[u"Leg"_s].asInteger(), 1);  // the current leg stays
+    QVERIFY(m_rules->CopyCrewToFollowingLegs());
+    for (const QVariantList &row : captains())
+        QCOMPARE(row.value(0).toString().trimmed(), u"NEWCAPT"_s);
 }
 
 QTEST_GUILESS_MAIN(TestFlightLogs)

@@ -1,0 +1,103 @@
+#include "apps/TarnwickQRV/FlightLogCommands.h"
+
+#include "core/archivechooser/TdlgGetRecordToRestore.h"
+#include "core/datamodule/TdmOps.h"
+#include "core/helpers/Messages.h"
+#include "core/login/Permissions.h"
+#include "core/login/UserSession.h"
+#include "core/mainwindow/TfrmMain.h"
+#include "flights/closing/FlightClosing.h"
+#include "flights/FlightLogs.h"
+
+#include <QAction>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace twq::apps {
+
+namespace {
+
+const QStringList kCommands = {u"lmFlitLog"_s, u"tbFlightLog"_s};
+
+}  // namespace
+
+FlightLogCommands::FlightLogCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm,
+                                     core::options::OptionsRecord &options, flights::FlightLogRules &rules,
+                                     aircraft::SquawkRules &squawkRules, QString programIni)
+    : m_main(main), m_dm(dm), m_options(options), m_rules(rules), m_squawkRules(squawkRules)
+{
+    for (const QString &name : kCommands)
+        if (QAction *a = main.action(name))
+            connect(a, &QAction::triggered, this, [this] { core::helpers::reportErrors([this] { OpenFlightLog(); }); });
+    connect(&main, &core::mainwindow::TfrmMain::loggedOn, this, &FlightLogCommands::enable);
+    // "Options..." of the window's Configuration menu is the main window's command.
+    m_operations.programOptions = [this](QWidget *) {
+        if (m_main.HasPermission(u"OPOpn"_s, core::Tell::User))
+            m_main.ShowOptions();
+    };
+    m_operations.programIni = std::move(programIni);
+    m_operations.chooseArchivedFlight = [this](QWidget *parent) {
+        return core::archivechooser::TdlgGetRecordToRestore::choose(
+            m_dm, flights::FlightLogRules::archivedFlightsStatement(), u"Restore Archived Flight"_s, QString(),
+            QString(), parent);
+    };
+    enable(main.isConnected());
+}
+
+FlightLogCommands::~FlightLogCommands() = default;
+
+void FlightLogCommands::SetOperations(flights::window::FlightLogOperations operations)
+{
+    if (!operations.programOptions)
+        operations.programOptions = m_operations.programOptions;
+    if (operations.programIni.isEmpty())
+        operations.programIni = m_operations.programIni;
+    m_operations = std::move(operations);
+    if (m_window)
+        m_window->SetOperations(m_operations);
+}
+
+void FlightLogCommands::WireClosing(flights::closing::FlightClosing &closing)
+{
+    flights::window::FlightLogOperations operations = m_operations;
+    operations.closeOrOpenFlight = [&closing](QWidget *) { closing.CloseFlight(); };
+    operations.batchClose = [&closing](QWidget *) { closing.CloseAllFlights(); };
+    operations.openAllClosed = [&closing](QWidget *) { closing.OpenAllFlights(); };
+    operations.postSquawk = [&closing](QWidget *) { return closing.PostSelectedSquawk(); };
+    SetOperations(std::move(operations));
+}
+
+void FlightLogCommands::enable(bool connected)
+{
+    for (const QString &name : kCommands)
+        if (QAction *a = m_main.action(name))
+            a->setEnabled(connected);
+}
+
+flights::window::TfrmFlightLog &FlightLogCommands::ensureWindow()
+{
+    if (!m_window) {
+        m_window
+            = new flights::window::TfrmFlightLog(m_dm, m_options, m_rules, m_squawkRules, m_main.session(), &m_main);
+        m_window->SetOperations(m_operations);
+        m_main.registerRecordsWindow(m_window);
+    }
+    return *m_window;
+}
+
+void FlightLogCommands::OpenFlightLog()
+{
+    if (!m_main.isConnected() || !m_main.session().HasPermission(core::login::Permission::FLOpn, core::Tell::User))
+        return;
+    flights::window::TfrmFlightLog &w = ensureWindow();
+    if (w.isVisible()) {
+        if (w.isMinimized())
+            w.showNormal();
+        w.raise();
+        w.activateWindow();
+    } else {
+        w.show();
+    }
+}
+
+}  // namespace twq::apps

@@ -1,0 +1,185 @@
+#pragma once
+
+#include "dbmanage/engine/Handlers.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAbstractButton;
+class QAction;
+class QTableView;
+
+namespace twq::core {
+class TdmOps;
+}
+namespace twq::core::options {
+class OptionsRecord;
+}
+namespace twq::core::login {
+class UserSession;
+}
+namespace twq::core::dataui {
+class FieldLink;
+}
+namespace twq::dbmanage {
+class Dataset;
+class Table;
+}  // namespace twq::dbmanage
+namespace twq::aircraft {
+class SquawkRules;
+}
+namespace twq::flights {
+class FlightLogRules;
+}
+
+namespace twq::flights::window {
+
+namespace Ui {
+class TfrmFlightLog;
+}
+class FlightGridModel;
+
+// What the flight log window runs but does not own: launching, closing and re-opening flights,
+// posting a flight squawk to the aircraft, choosing an archived flight, the program options.
+// The program hands them in; a command whose operation is not given stays present and disabled.
+struct FlightLogOperations
+{
+    std::function<void(QWidget *)> newFlight;  // the launch wizard
+    // Closes the current open flight, or re-opens the current closed one.
+    std::function<void(QWidget *)> closeOrOpenFlight;
+    std::function<void(QWidget *)> batchClose;      // close many open flights
+    std::function<void(QWidget *)> openAllClosed;   // Ctrl+F4
+    std::function<bool(QWidget *)> postSquawk;      // the current flight squawk to the aircraft
+    std::function<void(QWidget *)> programOptions;  // on the flight log page
+    // The archived-flight chooser: the chosen flight's Log_No, nullopt when cancelled.
+    std::function<std::optional<QString>(QWidget *)> chooseArchivedFlight;
+    // The program folder's settings file (the weight-and-balance eraser keeps its day count there).
+    QString programIni;
+};
+
+// The flight log window: one flight at a time with its legs, squawks, manifest and per diem. It
+// binds to the module's flight tables and calls the flight rules; the user's permissions decide
+// the commands. The current flight's Closed flag switches every control between its open and
+// closed form: a closed flight keeps only the second leg page editable.
+class TfrmFlightLog : public QMainWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(TfrmFlightLog)
+
+public:
+    enum Page { tsLegs, tsSquawks, tsManifest, tsPerDiem };
+    enum LegPage { lpTimesAndCrew, lpWeightsAndFuel };
+
+    TfrmFlightLog(core::TdmOps &dm, core::options::OptionsRecord &options, FlightLogRules &rules,
+                  aircraft::SquawkRules &squawkRules, const core::login::UserSession &session,
+                  QWidget *parent = nullptr);
+    ~TfrmFlightLog() override;
+
+    void SetOperations(FlightLogOperations operations);
+
+    // --- commands (public so the program and tests drive them as the menus do) -----------------
+    void InsertNewFlight();
+    bool FindFlight();
+    void EditFlight();
+    void PostFlight();
+    void CancelFlight();
+    void RefreshFlight();
+    void MoveFlight(int where);  // -2 first, -1 prior, +1 next, +2 last
+    void DeleteFlight();
+    void ArchiveFlight();
+    void RestoreFlight();
+    void ClearOldWeightAndBalance();
+    void InsertNewLeg();
+    void EditLeg();
+    void PostLeg();
+    void CancelLeg();
+    void DeleteLeg();
+    void CopyCrew();
+    void InsertPassenger();
+    void EditPassenger();
+    void PostPassenger();
+    void CancelPassenger();
+    void DeletePassenger();
+    void NewSquawk();
+    void EditSquawk();
+    void DeleteSquawk();
+    void PostSelectedSquawk();
+    void SaveCustomer();
+    void StandardRoutes();
+    // Posts pending edits of passengers, legs, flight squawks and the flight, in that order.
+    void PostChanges();
+
+    // Caption, enabling and colours after a change of flight, state or page.
+    void EnableFormControls();
+    void SetFieldColors();
+
+    Page currentPage() const;
+    void setCurrentPage(Page page);
+    LegPage currentLegPage() const;
+    void setCurrentLegPage(LegPage page);
+
+    // For tests: the window's actions, buttons, grids and bound controls by object name.
+    QAction *action(const QString &name) const;
+    QAbstractButton *button(const QString &name) const;
+    QTableView *grid(const QString &name) const;
+    core::dataui::FieldLink *fieldLink(const QString &objectName) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void bindFields();
+    void setupGrids();
+    void setupCommands();
+    void followLegPage(int index);
+    void loadSettings();
+    void saveSettings();
+    bool hasFlight() const;
+    bool flightClosed() const;
+    bool browsing() const;  // the flight list is browsing and holds a flight
+    bool allowed(int permission) const;
+    // The close check with its message; false when the flight is closed.
+    bool closeCheckPassed() const;
+    void showWho(dbmanage::Dataset *dataset);
+    void runOperation(const std::function<void(QWidget *)> &operation);
+    void connectFollow();
+    void disconnectFollow();
+    QList<core::dataui::FieldLink *> linksUnder(QWidget *root) const;
+
+    std::unique_ptr<Ui::TfrmFlightLog> m_ui;
+    core::TdmOps &m_dm;
+    core::options::OptionsRecord &m_options;
+    FlightLogRules &m_rules;
+    aircraft::SquawkRules &m_squawkRules;
+    const core::login::UserSession &m_session;
+    dbmanage::Table *m_flights;
+    dbmanage::Table *m_legs;
+    dbmanage::Table *m_passengers;
+    dbmanage::Table *m_squawks;
+    FlightGridModel *m_legModel = nullptr;
+    FlightGridModel *m_squawkModel = nullptr;
+    FlightGridModel *m_passengerModel = nullptr;
+    FlightGridModel *m_historyModel = nullptr;
+    FlightLogOperations m_operations;
+    QList<core::dataui::FieldLink *> m_flightLinks;
+    QList<core::dataui::FieldLink *> m_legPage1Links;
+    QList<core::dataui::FieldLink *> m_legPage2Links;
+    QList<core::dataui::FieldLink *> m_manifestLinks;
+    QList<QMetaObject::Connection> m_follow;
+    QString m_savedLogNo;
+    // The squawk history: the aircraft squawks of the current flight's aircraft, read-only, open
+    // while the window shows.
+    std::unique_ptr<dbmanage::Table> m_history;
+    dbmanage::Subscriptions m_handlers;
+    void openHistory();
+};
+
+}  // namespace twq::flights::window
