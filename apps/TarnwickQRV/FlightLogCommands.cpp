@@ -67,6 +67,16 @@ void FlightLogCommands::WireClosing(flights::closing::FlightClosing &closing)
     SetOperations(std::move(operations));
 }
 
+void FlightLogCommands::WireLaunch()
+{
+    flights::window::FlightLogOperations operations = m_operations;
+    operations.newFlight = [this](QWidget *) {
+        if (QAction *launch = m_main.action(u"amLaunch"_s))
+            launch->trigger();
+    };
+    SetOperations(std::move(operations));
+}
+
 void FlightLogCommands::enable(bool connected)
 {
     for (const QString &name : kCommands)

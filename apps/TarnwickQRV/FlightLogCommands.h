@@ -45,6 +45,8 @@ public:
     // The window's close and open commands, batch close, Ctrl+F4 and "Post Selected Squawk" go to
     // the closing; it must outlive the window's use of them.
     void WireClosing(flights::closing::FlightClosing &closing);
+    // "New Flight" runs the main window's launch command (its permission checks included).
+    void WireLaunch();
 
     void OpenFlightLog();
     flights::window::TfrmFlightLog *window() const { return m_window; }

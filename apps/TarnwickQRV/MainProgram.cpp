@@ -100,6 +100,7 @@ int RunMainProgram(int argc, char **argv)
     InstallAircraftCommands(main, dm, options, aircraftRules, maintItems, squawkRules);
     apps::PilotCommands pilotCommands(main, dm, options, pilotRules, dutyRules);
     InstallLaunchCommands(main, dm, options, flightLogs, currency->currency());
+    flightLog.WireLaunch();
     QObject::connect(&instance, &core::mainwindow::SingleInstance::activationRequested, &main,
                      [&main] { core::mainwindow::raiseProgramWindow(&main); });
     banner->SetProgress(100);
