@@ -253,6 +253,11 @@ QString NewFltLog(core::TdmOps &dm, FlightLogRules &rules, const QList<NewLeg> &
             (*flights)[u"Trip_Date"_s].setValue(first.depDate);
         if (!first.customerNo.isEmpty())
             (*flights)[u"Customer_No"_s].setValue(first.customerNo);
+        // The route text the flight list shows: the airports in order, as the dispatcher chose them.
+        QStringList route{first.from};
+        for (const NewLeg &leg : legs)
+            route.append(leg.to);
+        (*flights)[u"Route"_s].setValue(route.join(u'-'));
         flights->post();
         logNo = (*flights)[u"Log_No"_s].asString();
         const QVariant maxTOGW = (*flights)[u"Acft_MaxTOGW"_s].value();

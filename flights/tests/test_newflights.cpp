@@ -320,10 +320,11 @@ void TestNewFlights::createFlight()
     const QString logNo = NewFltLog(m_fx->dm(), *m_rules, plan.legs());
     QVERIFY2(!logNo.isEmpty(), qPrintable(m_errors.join(u'\n')));
     db::Connection &c = m_fx->dm().adcOps;
-    const auto flight = rows(c, u"SELECT Flight_No, Acft_No FROM Flight WHERE Log_No='%1'"_s.arg(logNo));
+    const auto flight = rows(c, u"SELECT Flight_No, Acft_No, Route FROM Flight WHERE Log_No='%1'"_s.arg(logNo));
     QCOMPARE(flight.size(), 1);
     QCOMPARE(flight.at(0).at(0).toString(), u"1041"_s);
     QCOMPARE(flight.at(0).at(1).toString(), u"A1"_s);
+    QCOMPARE(flight.at(0).at(2).toString(), u"KBOS-KJFK-KBOS"_s);
     const auto legs = rows(c, u"SELECT Leg, \"From\", \"To\", Captain, FirstOfficer, APU_Cycles, Hobbs_Out, "
                               u"TotGW_Max, Dep_Date FROM FltLeg WHERE Log_No='%1' ORDER BY Leg"_s.arg(logNo));
     QCOMPARE(legs.size(), 2);
