@@ -60,7 +60,9 @@ QString checkFieldText(const dbmanage::Field &field, const QString &text)
     } else if (type == dbmanage::FieldType::Time) {
         ok = QTime::fromString(text, timeFormat).isValid()
              || QTime::fromString(text, QStringLiteral("hh:mm:ss")).isValid()
-             || QTime::fromString(text, QStringLiteral("hh:mm")).isValid();
+             || QTime::fromString(text, QStringLiteral("hh:mm")).isValid()
+             || ((text.size() == 3 || text.size() == 4)
+                 && QTime::fromString(text.rightJustified(4, u'0'), QStringLiteral("hhmm")).isValid());
     } else if (dbmanage::isIntegerType(type)) {
         text.toLongLong(&ok);
     } else if (dbmanage::isFloatType(type)) {

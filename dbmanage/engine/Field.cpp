@@ -152,6 +152,9 @@ void Field::setText(const QString &text)
             tm = QTime::fromString(t, QStringLiteral("hh:mm:ss"));
         if (!tm.isValid())
             tm = QTime::fromString(t, QStringLiteral("hh:mm"));
+        // Times are often typed without the colon ("1000", "930").
+        if (!tm.isValid() && (t.size() == 3 || t.size() == 4))
+            tm = QTime::fromString(t.rightJustified(4, u'0'), QStringLiteral("hhmm"));
         if (!tm.isValid())
             refuse();
         setValue(tm);

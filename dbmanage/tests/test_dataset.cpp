@@ -587,6 +587,12 @@ private slots:
         QTest::newRow("date typo") << QStringLiteral("Day") << QStringLiteral("13/13/2026") << QVariant();
         QTest::newRow("time") << QStringLiteral("At") << QStringLiteral("23:59") << QVariant(QTime(23, 59));
         QTest::newRow("time typo") << QStringLiteral("At") << QStringLiteral("24:61") << QVariant();
+        QTest::newRow("time without colon") << QStringLiteral("At") << QStringLiteral("1000") << QVariant(QTime(10, 0));
+        QTest::newRow("short time without colon")
+            << QStringLiteral("At") << QStringLiteral("930") << QVariant(QTime(9, 30));
+        QTest::newRow("time without colon out of range")
+            << QStringLiteral("At") << QStringLiteral("2460") << QVariant();
+        QTest::newRow("too few digits for a time") << QStringLiteral("At") << QStringLiteral("93") << QVariant();
         QTest::newRow("logical") << QStringLiteral("Flag") << QStringLiteral("T") << QVariant(true);
         QTest::newRow("logical typo") << QStringLiteral("Flag") << QStringLiteral("maybe") << QVariant();
     }
