@@ -118,6 +118,23 @@ void LegTimeRules::install()
         return [self, rule](dbmanage::Field &f) { (self->*rule)(*f.dataset()); };
     };
 
+    // A typed value that is not one is refused with the caption the pilot sees, not the field name.
+    const std::pair<QString, QString> labels[] = {{u"Dep_Date"_s, u"Date"_s},
+                                                  {u"Zone"_s, u"Time Zone"_s},
+                                                  {u"Time_Out"_s, u"Out"_s},
+                                                  {u"Time_Off"_s, u"Off"_s},
+                                                  {u"Time_On"_s, u"On"_s},
+                                                  {u"Time_In"_s, u"In"_s},
+                                                  {u"Hobbs_Out"_s, u"Hobbs Out"_s},
+                                                  {u"Hobbs_In"_s, u"Hobbs In"_s},
+                                                  {u"Night_Time"_s, u"Night"_s},
+                                                  {u"IMC_Time"_s, u"IMC"_s},
+                                                  {u"Sched_Time"_s, u"Scheduled Block"_s}};
+    for (dbmanage::Table *t : {legs, logbook})
+        for (const auto &[name, label] : labels)
+            if (dbmanage::Field *f = t ? t->findField(name) : nullptr)
+                f->displayLabel = label;
+
     for (dbmanage::Table *t : {legs, logbook}) {
         for (const QString &name : {u"Dep_Date"_s, u"Zone"_s, u"Time_Out"_s, u"Time_Off"_s, u"Time_On"_s, u"Time_In"_s})
             hook(t, name, [this](dbmanage::Field &f) { CalcOutInBlockFlight(f); });

@@ -60,6 +60,8 @@ private slots:
     void eventDatesBlockFlightZulu();
     void dutyTimesCopiedPerPosition();
     void zoneBeyondADayRefused();
+    void typedTimeRefusedByCaption_data();
+    void typedTimeRefusedByCaption();
     void meters_data();
     void meters();
     void clearingASourceTimeClearsItsFigures_data();
@@ -376,6 +378,39 @@ void TestLegTimes::zoneBeyondADayRefused()
     leg[u"Zone"_s].setValue(-23);
     QVERIFY_THROWS_EXCEPTION(db::EngineError, leg[u"Zone"_s].setValue(24));
     QCOMPARE(leg[u"Zone"_s].asInteger(), -23);
+}
+
+// A typo in a leg or logbook time names the field as the form shows it; the value stays as it was.
+void TestLegTimes::typedTimeRefusedByCaption_data()
+{
+    QTest::addColumn<QString>("component");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("leg out") << u"tblFltLeg"_s << u"Time_Out"_s << u"Out"_s;
+    QTest::newRow("leg in") << u"tblFltLeg"_s << u"Time_In"_s << u"In"_s;
+    QTest::newRow("logbook off") << u"tblPilotLog"_s << u"Time_Off"_s << u"Off"_s;
+}
+
+void TestLegTimes::typedTimeRefusedByCaption()
+{
+    QFETCH(QString, component);
+    QFETCH(QString, field);
+    QFETCH(QString, caption);
+    if (component == u"tblFltLeg"_s) {
+        QVERIFY(!addFlight().isEmpty());
+        QVERIFY(!newLeg(1, May10).isEmpty());
+    } else {
+        newLogbookEntry(May10);
+    }
+    db::Field &f = (*m_dm->table(component))[field];
+    f.setText(u"10:00"_s);
+    try {
+        f.setText(u"2561"_s);
+        QFAIL("a time that is not one was taken");
+    } catch (const db::EngineError &e) {
+        QVERIFY2(e.message().contains(u"for %1."_s.arg(caption)), qPrintable(e.message()));
+    }
+    QCOMPARE(f.asTime(), QTime(10, 0));
 }
 
 // --- meters ------------------------------------------------------------------------------------
