@@ -20,7 +20,7 @@ namespace db = twq::dbmanage;
 
 // One leg as a test writes it: duty on and off (zulu, zone 0, on the flight's date), airports,
 // international flag, overnights and their rate, flight time.
-struct LegSpec
+struct LegInput
 {
     QTime on;
     QTime off;
@@ -32,7 +32,7 @@ struct LegSpec
     double flightTime = 0;
 };
 
-Q_DECLARE_METATYPE(QList<LegSpec>)
+Q_DECLARE_METATYPE(QList<LegInput>)
 
 class TestFuelPerDiem : public QObject
 {
@@ -56,7 +56,7 @@ private slots:
 
 private:
     QString newFlight(const QString &flightNo);
-    void addLegs(const QList<LegSpec> &specs);
+    void addLegs(const QList<LegInput> &inputs);
     QVariant scalar(const QString &sql, const QVariantList &binds = {});
 
     db::Table &flights() { return *m_dm->table(u"tblFltLog"_s); }
@@ -110,9 +110,9 @@ QString TestFuelPerDiem::newFlight(const QString &flightNo)
     return f[u"Log_No"_s].asString();
 }
 
-void TestFuelPerDiem::addLegs(const QList<LegSpec> &specs)
+void TestFuelPerDiem::addLegs(const QList<LegInput> &inputs)
 {
-    for (const LegSpec &spec : specs) {
+    for (const LegInput &input : inputs) {
         QVERIFY(m_flightRules->InsertLeg(0, m_tripDay));
         // Written as given: no time rule recomputes them.
         const QScopedValueRollback<bool> batch(m_dm->batchMode, true);
@@ -120,16 +120,16 @@ void TestFuelPerDiem::addLegs(const QList<LegSpec> &specs)
         l[u"Zone"_s].setValue(0);
         l[u"On_Date"_s].setValue(m_tripDay);
         l[u"Off_Date"_s].setValue(m_tripDay);
-        if (spec.on.isValid())
-            l[u"On_Time"_s].setValue(spec.on);
-        if (spec.off.isValid())
-            l[u"Off_Time"_s].setValue(spec.off);
-        l[u"From"_s].setValue(spec.from);
-        l[u"To"_s].setValue(spec.to);
-        l[u"PD_Intl_Leg"_s].setValue(spec.international);
-        l[u"PD_Overnights"_s].setValue(spec.overnights);
-        l[u"PD_Ov_Rate"_s].setValue(spec.rate);
-        l[u"Flit_Time"_s].setValue(spec.flightTime);
+        if (input.on.isValid())
+            l[u"On_Time"_s].setValue(input.on);
+        if (input.off.isValid())
+            l[u"Off_Time"_s].setValue(input.off);
+        l[u"From"_s].setValue(input.from);
+        l[u"To"_s].setValue(input.to);
+        l[u"PD_Intl_Leg"_s].setValue(input.international);
+        l[u"PD_Overnights"_s].setValue(input.overnights);
+        l[u"PD_Ov_Rate"_s].setValue(input.rate);
+        l[u"Flit_Time"_s].setValue(input.flightTime);
         l.post();
     }
 }
@@ -217,7 +217,7 @@ void TestFuelPerDiem::fuelHandlers()
 
 void TestFuelPerDiem::perDiemOfFlight_data()
 {
-    QTest::addColumn<QList<LegSpec>>("specs");
+    QTest::addColumn<QList<LegInput>>("inputs");
     QTest::addColumn<QDate>("tripDate");
     QTest::addColumn<QString>("route");
     QTest::addColumn<double>("domestic");
@@ -227,32 +227,32 @@ void TestFuelPerDiem::perDiemOfFlight_data()
     QTest::addColumn<QList<double>>("nonFlight");  // per leg
 
     const QDate trip(2026, 4, 20);
-    const LegSpec first{QTime(8, 0), QTime(11, 0), u"KDEN "_s, u"KASE"_s, false, 0, 0, 1.2};
-    const LegSpec second{QTime(12, 0), QTime(15, 30), u"KASE"_s, u"KSLC"_s, false, 0, 0, 1.5};
+    const LegInput first{QTime(8, 0), QTime(11, 0), u"KDEN "_s, u"KASE"_s, false, 0, 0, 1.2};
+    const LegInput second{QTime(12, 0), QTime(15, 30), u"KASE"_s, u"KSLC"_s, false, 0, 0, 1.5};
     QTest::newRow("3.0 and 4.5 domestic hours pay 10.575")
-        << QList<LegSpec>{first, second} << trip << u"KDEN-KASE-KSLC"_s << 7.5 << 0.0 << 10.575 << 0.0
+        << QList<LegInput>{first, second} << trip << u"KDEN-KASE-KSLC"_s << 7.5 << 0.0 << 10.575 << 0.0
         << QList<double>{1.8, 3.0};
-    LegSpec overnightFirst = first;
+    LegInput overnightFirst = first;
     overnightFirst.overnights = 1;
     overnightFirst.rate = 81;
-    LegSpec overnightSecond = second;
+    LegInput overnightSecond = second;
     overnightSecond.overnights = 1;
     overnightSecond.rate = 81;
     QTest::newRow("two legs of one overnight at 81")
-        << QList<LegSpec>{overnightFirst, overnightSecond} << trip << u"KDEN-KASE-KSLC"_s << 7.5 << 0.0 << 10.575
+        << QList<LegInput>{overnightFirst, overnightSecond} << trip << u"KDEN-KASE-KSLC"_s << 7.5 << 0.0 << 10.575
         << 162.0 << QList<double>{1.8, 3.0};
-    LegSpec abroad = second;
+    LegInput abroad = second;
     abroad.international = true;
     QTest::newRow("an international leg at its own rate")
-        << QList<LegSpec>{first, abroad} << trip << u"KDEN-KASE-KSLC"_s << 3.0 << 4.5 << 3.0 * 1.41 + 4.5 * 1.66 << 0.0
+        << QList<LegInput>{first, abroad} << trip << u"KDEN-KASE-KSLC"_s << 3.0 << 4.5 << 3.0 * 1.41 + 4.5 * 1.66 << 0.0
         << QList<double>{1.8, 3.0};
     QTest::newRow("no legs: today, no route, nothing")
-        << QList<LegSpec>{} << QDate(2026, 5, 10) << QString() << 0.0 << 0.0 << 0.0 << 0.0 << QList<double>{};
+        << QList<LegInput>{} << QDate(2026, 5, 10) << QString() << 0.0 << 0.0 << 0.0 << 0.0 << QList<double>{};
 }
 
 void TestFuelPerDiem::perDiemOfFlight()
 {
-    QFETCH(QList<LegSpec>, specs);
+    QFETCH(QList<LegInput>, inputs);
     QFETCH(QDate, tripDate);
     QFETCH(QString, route);
     QFETCH(double, domestic);
@@ -262,7 +262,7 @@ void TestFuelPerDiem::perDiemOfFlight()
     QFETCH(QList<double>, nonFlight);
 
     const QString logNo = newFlight(u"100"_s);
-    addLegs(specs);
+    addLegs(inputs);
     QVERIFY(m_rules->CalcPerDiem());
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
 
@@ -282,7 +282,7 @@ void TestFuelPerDiem::perDiemOfFlight()
     for (l.first(); !l.eof(); l.next())
         seen << l[u"PD_NonFlt_Hrs"_s].asFloat();
     QCOMPARE(seen, nonFlight);
-    QCOMPARE(m_rules->pdCalc().recordCount(), int(specs.size()));
+    QCOMPARE(m_rules->pdCalc().recordCount(), int(inputs.size()));
     QVERIFY(!m_dm->adcOps.inTransaction());
     QCOMPARE(scalar(u"SELECT \"Route\" FROM Flight WHERE \"Log_No\" = :P1"_s, {logNo}).toString(), route);
 }
