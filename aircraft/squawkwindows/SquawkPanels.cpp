@@ -4,6 +4,7 @@
 #include "aircraft/squawkwindows/TdlgSquawk.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/dataui/DatasetModel.h"
+#include "core/dataui/FieldAccess.h"
 #include "core/dataui/GridCursorLink.h"
 #include "core/helpers/Messages.h"
 #include "core/login/Permissions.h"
@@ -24,18 +25,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace twq::aircraft::squawkwindows {
 
 namespace {
-
-QColor colourOf(calc::ColourRole role, const QWidget *widget)
-{
-    switch (role) {
-    case calc::ColourRole::Red: return QColor(Qt::red);
-    case calc::ColourRole::White: return QColor(Qt::white);
-    case calc::ColourRole::Yellow: return QColor(Qt::yellow);
-    case calc::ColourRole::Black: return QColor(Qt::black);
-    case calc::ColourRole::ButtonFace: break;
-    }
-    return widget ? widget->palette().color(QPalette::Button) : QColor(Qt::lightGray);
-}
 
 struct Column
 {
@@ -98,7 +87,7 @@ public:
         const std::optional<calc::ColourRoles> colours = coloursOf(index.row(), field->name());
         if (!colours)
             return plain;
-        return colourOf(role == Qt::BackgroundRole ? colours->background : colours->text, view);
+        return core::dataui::roleColour(role == Qt::BackgroundRole ? colours->background : colours->text, view);
     }
 
 private:

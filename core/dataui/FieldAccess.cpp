@@ -74,6 +74,18 @@ QString checkFieldText(const dbmanage::Field &field, const QString &text)
         .arg(text, field.displayLabel);
 }
 
+QColor roleColour(calc::ColourRole role, const QWidget *widget)
+{
+    switch (role) {
+    case calc::ColourRole::ButtonFace: return shadeColour(FieldShade::ReadOnly, widget);
+    case calc::ColourRole::Black: return QColor(Qt::black);
+    case calc::ColourRole::White: return QColor(Qt::white);
+    case calc::ColourRole::Red: return QColor(Qt::red);
+    case calc::ColourRole::Yellow: return QColor(Qt::yellow);
+    }
+    return {};
+}
+
 QColor shadeColour(FieldShade shade, const QWidget *widget)
 {
     // The widget's own palette carries our last shade, so take the colours from the application.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calc/CalendarPeriods.h"
+
 #include <QColor>
 #include <QString>
 #include <QVariant>
@@ -34,5 +36,8 @@ QString checkFieldText(const dbmanage::Field &field, const QString &text);
 enum class FieldShade { ReadOnly, Editing, Browsing };
 
 QColor shadeColour(FieldShade shade, const QWidget *widget);
+
+// The colour of a due-date or limit colour role; button face is the read-only shade.
+QColor roleColour(calc::ColourRole role, const QWidget *widget);
 
 }  // namespace twq::core::dataui

@@ -2,6 +2,7 @@
 #include "ui_TfrmChecksDue.h"
 
 #include "core/dataui/DatasetModel.h"
+#include "core/dataui/FieldAccess.h"
 #include "core/helpers/Messages.h"
 #include "dbmanage/engine/Table.h"
 #include "pilots/currency/TdmCurrency.h"
@@ -16,18 +17,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace twq::pilots::checksdue {
 
 namespace {
-
-QColor colourOf(calc::ColourRole role, const QPalette &palette)
-{
-    switch (role) {
-    case calc::ColourRole::Red: return QColor(Qt::red);
-    case calc::ColourRole::Yellow: return QColor(Qt::yellow);
-    case calc::ColourRole::White: return QColor(Qt::white);
-    case calc::ColourRole::Black: return QColor(Qt::black);
-    case calc::ColourRole::ButtonFace: return palette.color(QPalette::Button);
-    }
-    return {};
-}
 
 // Rows coloured by their due date: yellow once due, red from the end of the grace period on.
 class DueColourModel : public QIdentityProxyModel
@@ -50,8 +39,7 @@ public:
         const calc::ColourRoles c = m_currency.DueColours(list->valueAt(index.row(), due).toDate());
         if (c.background == calc::ColourRole::ButtonFace && c.text == calc::ColourRole::Black)
             return {};  // not due yet: the grid's own colours
-        const QPalette palette;
-        return QBrush(colourOf(role == Qt::BackgroundRole ? c.background : c.text, palette));
+        return QBrush(core::dataui::roleColour(role == Qt::BackgroundRole ? c.background : c.text, nullptr));
     }
 
 private:

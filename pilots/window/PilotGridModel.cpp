@@ -1,8 +1,8 @@
 #include "pilots/window/PilotGridModel.h"
 
-#include "pilots/window/TfrmPilot.h"
-
+#include "core/dataui/FieldAccess.h"
 #include "dbmanage/engine/Field.h"
+#include "pilots/window/TfrmPilot.h"
 
 #include <QApplication>
 
@@ -44,7 +44,7 @@ QVariant PilotGridModel::data(const QModelIndex &index, int role) const
         if (!colours)
             return DatasetModel::data(index, role);
         const QWidget *window = QApplication::activeWindow();
-        return TfrmPilot::colourOf(role == Qt::BackgroundRole ? colours->background : colours->text, window);
+        return core::dataui::roleColour(role == Qt::BackgroundRole ? colours->background : colours->text, window);
     }
     if (role == Qt::DisplayRole && !m_texts.isEmpty() && index.isValid()) {
         if (const dbmanage::Field *field = fieldAt(index.column())) {

@@ -213,18 +213,6 @@ TfrmPilot::TfrmPilot(core::TdmOps &dm, core::options::OptionsRecord &options, Pi
 
 TfrmPilot::~TfrmPilot() = default;
 
-QColor TfrmPilot::colourOf(calc::ColourRole role, const QWidget *widget)
-{
-    switch (role) {
-    case calc::ColourRole::ButtonFace: return core::dataui::shadeColour(core::dataui::FieldShade::ReadOnly, widget);
-    case calc::ColourRole::Black: return QColor(Qt::black);
-    case calc::ColourRole::White: return QColor(Qt::white);
-    case calc::ColourRole::Red: return QColor(Qt::red);
-    case calc::ColourRole::Yellow: return QColor(Qt::yellow);
-    }
-    return {};
-}
-
 void TfrmPilot::bindFields()
 {
     const QList<core::dataui::FieldLink *> links = m_ui->central->findChildren<core::dataui::FieldLink *>();
@@ -594,8 +582,8 @@ void TfrmPilot::EnableControls()
         QPalette p = QApplication::palette(e);
         if (f && has) {
             const calc::ColourRoles c = dueDateColours(f->asDate(), today, m_options.current());
-            p.setColor(QPalette::Base, colourOf(c.background, e));
-            p.setColor(QPalette::Text, colourOf(c.text, e));
+            p.setColor(QPalette::Base, core::dataui::roleColour(c.background, e));
+            p.setColor(QPalette::Text, core::dataui::roleColour(c.text, e));
         }
         e->setPalette(p);
     }

@@ -105,9 +105,6 @@ public:
     QAbstractButton *button(const QString &name) const;
     QTableView *grid(Page page) const;
 
-    // The colours of a grid cell: the button-face role means the platform's button colour.
-    static QColor colourOf(calc::ColourRole role, const QWidget *widget);
-
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
