@@ -241,6 +241,10 @@ QString NewFltLog(core::TdmOps &dm, FlightLogRules &rules, const QList<NewLeg> &
         dm.reportError(u"The flight tables are not open."_s);
         return {};
     }
+    // A new flight is open: under a view of closed flights it would vanish at its post, and the
+    // legs would follow whatever flight became current.
+    if (rules.flightView() == fvClosed)
+        rules.SetFlightView(fvAll);
     const core::TdmOps::BusyScope busy(dm);
     const NewLeg &first = legs.first();
     QString logNo;

@@ -9,7 +9,9 @@
 #include "flights/closing/FlightClosing.h"
 #include "flights/FlightLogs.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -67,14 +69,24 @@ void FlightLogCommands::WireClosing(flights::closing::FlightClosing &closing)
     SetOperations(std::move(operations));
 }
 
-void FlightLogCommands::WireLaunch()
+void FlightLogCommands::WireLaunch(std::function<QList<flights::NewLeg>(QWidget *)> wizard)
 {
     flights::window::FlightLogOperations operations = m_operations;
-    operations.newFlight = [this](QWidget *) {
-        if (QAction *launch = m_main.action(u"amLaunch"_s))
-            launch->trigger();
-    };
+    operations.launchWizard = std::move(wizard);
     SetOperations(std::move(operations));
+}
+
+void FlightLogCommands::LaunchNewFlight()
+{
+    if (!m_main.isConnected() || !m_main.session().HasPermission(core::login::Permission::FLOpn, core::Tell::User)
+        || !m_main.session().HasPermission(core::login::Permission::FLIns, core::Tell::User))
+        return;
+    OpenFlightLog();
+    // The window settles on its flight before the wizard opens over it.
+    QCoreApplication::processEvents();
+    if (m_window && m_window->isVisible())
+        if (QAbstractButton *newFlight = m_window->button(u"btnNewFlight"_s))
+            newFlight->click();
 }
 
 void FlightLogCommands::enable(bool connected)

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 namespace twq::core {
 class TdmOps;
 }
@@ -45,10 +47,13 @@ public:
     // The window's close and open commands, batch close, Ctrl+F4 and "Post Selected Squawk" go to
     // the closing; it must outlive the window's use of them.
     void WireClosing(flights::closing::FlightClosing &closing);
-    // "New Flight" runs the main window's launch command (its permission checks included).
-    void WireLaunch();
+    // "New Flight" runs `wizard` (the launch wizard with its permission check); the window then
+    // creates the flight.
+    void WireLaunch(std::function<QList<flights::NewLeg>(QWidget *)> wizard);
 
     void OpenFlightLog();
+    // "&Launch a New Flight...": the flight log window, then its "New Flight" button.
+    void LaunchNewFlight();
     flights::window::TfrmFlightLog *window() const { return m_window; }
 
 private:

@@ -99,8 +99,7 @@ int RunMainProgram(int argc, char **argv)
     flightLog.WireClosing(*flightClosing);
     InstallAircraftCommands(main, dm, options, aircraftRules, maintItems, squawkRules);
     apps::PilotCommands pilotCommands(main, dm, options, pilotRules, dutyRules);
-    InstallLaunchCommands(main, dm, options, flightLogs, currency->currency());
-    flightLog.WireLaunch();
+    InstallLaunchCommands(main, dm, options, currency->currency(), flightLog);
     QObject::connect(&instance, &core::mainwindow::SingleInstance::activationRequested, &main,
                      [&main] { core::mainwindow::raiseProgramWindow(&main); });
     banner->SetProgress(100);

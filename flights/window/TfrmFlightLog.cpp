@@ -265,7 +265,7 @@ void TfrmFlightLog::setupCommands()
 
     // Flight.
     onAction(m_ui->fmNew, [this] { InsertNewFlight(); });
-    onButton(m_ui->btnNewFlight, [this] { runOperation(m_operations.newFlight); });
+    onButton(m_ui->btnNewFlight, [this] { NewFltLog(); });
     onAction(m_ui->fmFind, [this] { FindFlight(); });
     onButton(m_ui->btnFind, [this] { FindFlight(); });
     onAction(m_ui->fmClose, [this] { runOperation(m_operations.closeOrOpenFlight); });
@@ -605,7 +605,7 @@ void TfrmFlightLog::EnableFormControls()
     m_ui->fmArchive->setEnabled(b);
     m_ui->fmClearWB->setEnabled(b);
     m_ui->fmRestore->setEnabled(bool(m_operations.chooseArchivedFlight) && !m_flights->isEditing());
-    const bool launching = bool(m_operations.newFlight) && !m_flights->isEditing();
+    const bool launching = bool(m_operations.launchWizard) && !m_flights->isEditing();
     m_ui->fmNew->setEnabled(launching);
     m_ui->btnNewFlight->setEnabled(launching);
     m_ui->cmOptions->setEnabled(bool(m_operations.programOptions));
@@ -700,9 +700,32 @@ void TfrmFlightLog::PostChanges()
 
 void TfrmFlightLog::InsertNewFlight()
 {
-    if (!m_operations.newFlight || !allowed(Perm::FLIns))
+    if (!m_operations.launchWizard || !allowed(Perm::FLIns))
         return;
-    runOperation(m_operations.newFlight);
+    NewFltLog();
+}
+
+QString TfrmFlightLog::NewFltLog()
+{
+    if (!m_operations.launchWizard)
+        return {};
+    PostChanges();
+    const QList<NewLeg> legs = m_operations.launchWizard(this);
+    if (legs.isEmpty())
+        return {};
+    // The hour-glass shows while it is written (the module's busy scope).
+    const QString logNo = flights::NewFltLog(m_dm, m_rules, legs);
+    if (logNo.isEmpty())
+        return {};
+    m_flights->locate({u"Log_No"_s}, {logNo});
+    // The dispatcher goes on with the first leg's times and crew.
+    setCurrentPage(tsLegs);
+    setCurrentLegPage(lpTimesAndCrew);
+    m_legs->first();
+    EditLeg();
+    EnableFormControls();
+    SetFieldColors();
+    return logNo;
 }
 
 bool TfrmFlightLog::FindFlight()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbmanage/engine/Handlers.h"
+#include "flights/NewFlights.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -49,7 +50,8 @@ class FlightGridModel;
 // The program hands them in; a command whose operation is not given stays present and disabled.
 struct FlightLogOperations
 {
-    std::function<void(QWidget *)> newFlight;  // the launch wizard
+    // The launch wizard: the legs of the flight to create, empty when cancelled.
+    std::function<QList<NewLeg>(QWidget *)> launchWizard;
     // Closes the current open flight, or re-opens the current closed one.
     std::function<void(QWidget *)> closeOrOpenFlight;
     std::function<void(QWidget *)> batchClose;      // close many open flights
@@ -84,6 +86,9 @@ public:
 
     // --- commands (public so the program and tests drive them as the menus do) -----------------
     void InsertNewFlight();
+    // "New Flight": the launch wizard, then the flight with its legs, the first leg in edit.
+    // The created flight's Log_No, empty when nothing was created.
+    QString NewFltLog();
     bool FindFlight();
     void EditFlight();
     void PostFlight();

@@ -86,6 +86,8 @@ private slots:
     void weightAndBalanceEraserAsksForYes();
     void savedViewAppliedWhenShown_data();
     void savedViewAppliedWhenShown();
+    void newFlightOpensFirstLegForEdit_data();
+    void newFlightOpensFirstLegForEdit();
 
 private:
     void login(const QList<int> &codes);
@@ -468,6 +470,60 @@ void TestFlightWindow::weightAndBalanceEraserAsksForYes()
     legs().refresh();
     QCOMPARE(legs()[u"TotGW"_s].isNull(), erased);
     QCOMPARE(legs()[u"Fuel_Burn"_s].asFloat(), 90.0);  // not a weight-and-balance entry
+}
+
+// "New Flight": the wizard's legs become a flight; the window shows it, whatever the view, with
+// its first leg in edit. A cancelled wizard creates nothing.
+void TestFlightWindow::newFlightOpensFirstLegForEdit_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<int>("legCount");
+
+    QTest::newRow("all flights, two legs") << int(twq::flights::fvAll) << 2;
+    QTest::newRow("closed flights shown, three legs") << int(twq::flights::fvClosed) << 3;
+    QTest::newRow("wizard cancelled") << int(twq::flights::fvAll) << 0;
+}
+
+void TestFlightWindow::newFlightOpensFirstLegForEdit()
+{
+    QFETCH(int, view);
+    QFETCH(int, legCount);
+    login({Perm::FLOpn, Perm::FLIns, Perm::FlMod});
+    QVERIFY(!newFlight(u"700"_s, 1).isEmpty());
+    m_flights->SetFlightView(twq::flights::FlightView(view));
+
+    auto w = makeWindow();
+    twq::flights::window::FlightLogOperations ops;
+    const QStringList route{u"KBED"_s, u"KACK"_s, u"KMVY"_s, u"KBED"_s};
+    ops.launchWizard = [&](QWidget *) {
+        QList<twq::flights::NewLeg> legs;
+        for (int i = 0; i < legCount; ++i) {
+            twq::flights::NewLeg leg;
+            leg.leg = i + 1;
+            leg.flightNo = u"701"_s;
+            leg.depDate = QDate(2026, 12, 14);
+            leg.from = route.at(i);
+            leg.to = route.at(i + 1);
+            legs << leg;
+        }
+        return legs;
+    };
+    w->SetOperations(ops);
+    w->setCurrentPage(TfrmFlightLog::tsManifest);
+    w->button(u"btnNewFlight"_s)->click();
+
+    if (legCount == 0) {
+        QCOMPARE(flights()[u"Flight_No"_s].asString().trimmed(), u"700"_s);
+        QVERIFY(!legs().isEditing());
+        return;
+    }
+    QCOMPARE(flights()[u"Flight_No"_s].asString().trimmed(), u"701"_s);
+    QCOMPARE(legs().recordCount(), legCount);
+    QCOMPARE(w->currentPage(), TfrmFlightLog::tsLegs);
+    QCOMPARE(w->currentLegPage(), TfrmFlightLog::lpTimesAndCrew);
+    QVERIFY(legs().isEditing());
+    QCOMPARE(legs()[u"Leg"_s].asInteger(), 1);
+    QCOMPARE(legs()[u"From"_s].asString().trimmed(), u"KBED"_s);
 }
 
 QTEST_MAIN(TestFlightWindow)
