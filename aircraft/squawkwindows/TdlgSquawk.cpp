@@ -29,22 +29,30 @@ void setChoices(core::dataui::FieldComboBox *combo, const QList<std::pair<QStrin
 
 TdlgSquawk::TdlgSquawk(core::TdmOps &dm, core::options::OptionsRecord &options, SquawkRules &rules,
                        PermissionCheck permission, QWidget *parent)
-    : TdlgSquawk(dm, options, rules, std::move(permission), Kind::Aircraft, {}, parent)
+    : TdlgSquawk(dm, options, rules, std::move(permission), Kind::Aircraft, {}, nullptr, parent)
 {}
 
 TdlgSquawk::TdlgSquawk(core::TdmOps &dm, core::options::OptionsRecord &options, SquawkRules &rules,
                        PermissionCheck permission, std::function<bool()> insertFlightSquawk, QWidget *parent)
-    : TdlgSquawk(dm, options, rules, std::move(permission), Kind::Flight, std::move(insertFlightSquawk), parent)
+    : TdlgSquawk(dm, options, rules, std::move(permission), Kind::Flight, std::move(insertFlightSquawk), nullptr,
+                 parent)
+{}
+
+TdlgSquawk::TdlgSquawk(core::TdmOps &dm, core::options::OptionsRecord &options, SquawkRules &rules,
+                       dbmanage::Table &squawks, QWidget *parent)
+    : TdlgSquawk(dm, options, rules, {}, Kind::Aircraft, {}, &squawks, parent)
 {}
 
 TdlgSquawk::TdlgSquawk(core::TdmOps &dm, core::options::OptionsRecord &, SquawkRules &rules, PermissionCheck permission,
-                       Kind kind, std::function<bool()> insertFlightSquawk, QWidget *parent)
-    : RecordDialog(dm, dm.component(kind == Kind::Aircraft ? u"tblSquawk"_s : u"tblFltSqk"_s), parent),
+                       Kind kind, std::function<bool()> insertFlightSquawk, dbmanage::Table *squawks, QWidget *parent)
+    : RecordDialog(dm, squawks ? *squawks : dm.component(kind == Kind::Aircraft ? u"tblSquawk"_s : u"tblFltSqk"_s),
+                   parent),
       m_ui(std::make_unique<Ui::TdlgSquawk>()),
       m_rules(rules),
       m_permission(std::move(permission)),
       m_kind(kind),
-      m_insertFlightSquawk(std::move(insertFlightSquawk))
+      m_insertFlightSquawk(std::move(insertFlightSquawk)),
+      m_viewOnly(squawks != nullptr)
 {
     m_ui->setupUi(this);
     setObjectName(kind == Kind::Aircraft ? u"dlgSquawk"_s : u"dlgFltSquawk"_s);
@@ -58,7 +66,12 @@ TdlgSquawk::TdlgSquawk(core::TdmOps &dm, core::options::OptionsRecord &, SquawkR
     if (kind == Kind::Flight)
         readOnly << m_ui->Hours_Noted << m_ui->ATA << m_ui->Mechanic << m_ui->Action << m_ui->Date_Corrected;
     // Aircraft squawks have no Posted box: it stays unbound.
-    bindControls(*dm.table(kind == Kind::Aircraft ? u"tblSquawk"_s : u"tblFltSqk"_s));
+    bindControls(squawks ? *squawks : *dm.table(kind == Kind::Aircraft ? u"tblSquawk"_s : u"tblFltSqk"_s));
+    if (m_viewOnly) {
+        readOnly = findChildren<QWidget *>();
+        m_ui->btnFirst->hide();
+        m_ui->btnSecond->hide();
+    }
     // Locked after the binding, so no double-click opens them: the figures are the rules'.
     for (QWidget *w : readOnly)
         if (auto *editor = dynamic_cast<core::dataui::FieldEditor *>(w))

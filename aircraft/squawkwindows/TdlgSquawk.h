@@ -27,6 +27,8 @@ namespace twq::aircraft::squawkwindows {
 // returned-to-service date are read-only, the "Posted" box shows, and a posted one is not
 // edited here ("Posted squawks must be edited from the Aircraft Records window."). Their "New"
 // is the flight log window's (a squawk on its current leg), handed in as `insertFlightSquawk`.
+// The view-only form shows the current row of another squawk table (a history list) with only a
+// Close button.
 class TdlgSquawk : public RecordDialog
 {
     Q_OBJECT
@@ -42,7 +44,12 @@ public:
     // overdue test.
     TdlgSquawk(core::TdmOps &dm, core::options::OptionsRecord &options, SquawkRules &rules, PermissionCheck permission,
                std::function<bool()> insertFlightSquawk, QWidget *parent = nullptr);
+    // View only: the aircraft-squawk form on the current row of `squawks`, nothing editable.
+    TdlgSquawk(core::TdmOps &dm, core::options::OptionsRecord &options, SquawkRules &rules, dbmanage::Table &squawks,
+               QWidget *parent = nullptr);
     ~TdlgSquawk() override;
+
+    bool viewOnly() const { return m_viewOnly; }
 
     Kind kind() const { return m_kind; }
     // The caption's tail number.
@@ -56,7 +63,7 @@ protected:
 
 private:
     TdlgSquawk(core::TdmOps &dm, core::options::OptionsRecord &options, SquawkRules &rules, PermissionCheck permission,
-               Kind kind, std::function<bool()> insertFlightSquawk, QWidget *parent);
+               Kind kind, std::function<bool()> insertFlightSquawk, dbmanage::Table *squawks, QWidget *parent);
     void fillChoices();
 
     std::unique_ptr<Ui::TdlgSquawk> m_ui;
@@ -64,6 +71,7 @@ private:
     PermissionCheck m_permission;
     Kind m_kind;
     std::function<bool()> m_insertFlightSquawk;
+    bool m_viewOnly = false;
 };
 
 }  // namespace twq::aircraft::squawkwindows

@@ -331,6 +331,8 @@ void TfrmFlightLog::setupCommands()
     onButton(m_ui->btnSqkEdit, [this] { EditSquawk(); });
     onButton(m_ui->btnSqkDelete, [this] { DeleteSquawk(); });
     onButton(m_ui->btnPostSquawk, [this] { PostSelectedSquawk(); });
+    connect(m_ui->gridHistory, &QTableView::doubleClicked, this,
+            [this] { core::helpers::reportErrors([this] { ShowHistorySquawk(); }); });
 
     // Configuration.
     onAction(m_ui->cmOptions, [this] { runOperation(m_operations.programOptions); });
@@ -1039,6 +1041,15 @@ void TfrmFlightLog::PostSelectedSquawk()
     PostChanges();
     if (m_operations.postSquawk(this))
         m_squawks->refresh();
+}
+
+void TfrmFlightLog::ShowHistorySquawk()
+{
+    if (!m_history->isActive() || m_history->isEmpty())
+        return;
+    aircraft::squawkwindows::TdlgSquawk dialog(m_dm, m_options, m_squawkRules, *m_history, this);
+    dialog.setTailNumber(m_flights->fieldByName(u"Acft_ID"_s)->asString().trimmed());
+    dialog.exec();
 }
 
 // --- routes ------------------------------------------------------------------------------------

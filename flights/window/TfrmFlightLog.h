@@ -114,6 +114,8 @@ public:
     void EditSquawk();
     void DeleteSquawk();
     void PostSelectedSquawk();
+    // The squawk dialog, view only, on the current row of the aircraft's squawk history.
+    void ShowHistorySquawk();
     void SaveCustomer();
     void StandardRoutes();
     // Posts pending edits of passengers, legs, flight squawks and the flight, in that order.

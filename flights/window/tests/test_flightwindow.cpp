@@ -8,6 +8,7 @@
 #include "core/login/UsersFile.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/Connection.h"
+#include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
 #include "flights/FlightLogs.h"
 #include "flights/LegTimes.h"
@@ -18,6 +19,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QtTest>
 
@@ -88,6 +92,7 @@ private slots:
     void savedViewAppliedWhenShown();
     void newFlightOpensFirstLegForEdit_data();
     void newFlightOpensFirstLegForEdit();
+    void historySquawkShownViewOnly();
 
 private:
     void login(const QList<int> &codes);
@@ -524,6 +529,49 @@ void TestFlightWindow::newFlightOpensFirstLegForEdit()
     QVERIFY(legs().isEditing());
     QCOMPARE(legs()[u"Leg"_s].asInteger(), 1);
     QCOMPARE(legs()[u"From"_s].asString().trimmed(), u"KBED"_s);
+}
+
+// A double-click in the squawk history shows that squawk in the squawk dialog, with nothing to
+// change and nothing written.
+void TestFlightWindow::historySquawkShownViewOnly()
+{
+    login({Perm::FLOpn, Perm::FlMod, Perm::ASMod, Perm::ASIns});
+    QVERIFY(!newFlight(u"800"_s, 1).isEmpty());
+    m_dm->adcOps.execute(u"UPDATE Flight SET Acft_No = 'A1' WHERE Log_No = ?"_s, {flights()[u"Log_No"_s].asString()});
+    m_dm->adcOps.execute(u"INSERT INTO Squawk (Rec_No, Acft_No, Squawk_No, Date_Noted, Description) "
+                         "VALUES ('S1', 'A1', '1', '2026-05-01', 'Left landing light out')"_s);
+    flights().refresh();
+    auto w = makeWindow();
+    QTableView *history = w->grid(u"gridHistory"_s);
+    QVERIFY(history);
+    QTRY_COMPARE(history->model()->rowCount(), 1);
+
+    QString description;
+    bool editable = true, editButton = true;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (auto *edit = dialog->findChild<QPlainTextEdit *>(u"Description"_s)) {
+            description = edit->toPlainText();
+            editable = !edit->isReadOnly();
+        } else if (auto *line = dialog->findChild<QLineEdit *>(u"Description"_s)) {
+            description = line->text();
+            editable = !line->isReadOnly();
+        }
+        editButton = dialog->findChild<QPushButton *>(u"btnFirst"_s)->isVisible();
+        dialog->reject();
+    });
+    history->doubleClicked(history->model()->index(0, 0));
+
+    QCOMPARE(description, u"Left landing light out"_s);
+    QVERIFY(!editable);
+    QVERIFY(!editButton);
+    twq::dbmanage::Query stored(&m_dm->adcOps);
+    stored.setSql(u"SELECT Description, Modified FROM Squawk WHERE Rec_No='S1'"_s);
+    stored.open();
+    QCOMPARE(stored.fields().at(0)->asString(), u"Left landing light out"_s);
+    QVERIFY(stored.fields().at(1)->isNull());
 }
 
 QTEST_MAIN(TestFlightWindow)
