@@ -300,8 +300,13 @@ TdlgStandardRoutes::TdlgStandardRoutes(core::TdmOps &dm, QWidget *parent)
     }
     m_ui->Route_No->link()->setReadOnly(true);  // unlocked by a double-click
     m_ui->Acft_No->setLookup(m_dm.dataset(u"tblFltAcft"_s), u"Acft_No"_s, {u"Acft_ID"_s});
+    m_pilots = std::make_unique<dbmanage::Table>(&m_dm.adcOps, u"Pilots"_s);
+    m_pilots->setIndexName(u"BYLAST_NAME"_s);
+    m_pilots->setFilter(u"(Inactive=False) or (Inactive=Null)"_s);
+    m_pilots->setFiltered(true);
+    m_pilots->open();
     for (core::dataui::FieldLookupCombo *box : {m_ui->Captain, m_ui->FirstOfficer, m_ui->ACM1, m_ui->ACM2})
-        box->setLookup(m_dm.dataset(u"tblFltLegCrew"_s), u"Pilot_No"_s, {u"Last_Name"_s, u"First_Name"_s});
+        box->setLookup(m_pilots.get(), u"Pilot_No"_s, {u"Last_Name"_s, u"First_Name"_s});
     core::datamodule_ui::RecordControls::attachToAll(this, m_dm);
     const auto on = [this](QAbstractButton *b, std::function<void()> work) {
         connect(b, &QAbstractButton::clicked, this, [work] { core::helpers::reportErrors(work); });

@@ -136,6 +136,8 @@ private:
     std::unique_ptr<Ui::TdlgStandardRoutes> m_ui;
     core::TdmOps &m_dm;
     dbmanage::Table *m_routes;
+    // The pilots a route may name: the active ones, by last name (opened with the dialog).
+    std::unique_ptr<dbmanage::Table> m_pilots;
 };
 
 }  // namespace twq::flights::window

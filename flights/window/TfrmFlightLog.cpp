@@ -34,6 +34,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QScopedValueRollback>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
 #include <QTableView>
@@ -414,6 +415,9 @@ void TfrmFlightLog::openHistory()
 void TfrmFlightLog::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    core::helpers::WorkingWindow::show(windowTitle(), u"Locating data..."_s, false,
+                                       core::helpers::WorkingWindow::Animation::FindFile);
+    const auto done = qScopeGuard([] { core::helpers::WorkingWindow::close(); });
     core::helpers::reportErrors([this] {
         connectFollow();
         openHistory();

@@ -93,6 +93,7 @@ private slots:
     void newFlightOpensFirstLegForEdit_data();
     void newFlightOpensFirstLegForEdit();
     void historySquawkShownViewOnly();
+    void routePilotListsLeaveOutInactive();
 
 private:
     void login(const QList<int> &codes);
@@ -572,6 +573,24 @@ void TestFlightWindow::historySquawkShownViewOnly()
     stored.open();
     QCOMPARE(stored.fields().at(0)->asString(), u"Left landing light out"_s);
     QVERIFY(stored.fields().at(1)->isNull());
+}
+
+// A standard route names only pilots still flying: inactive ones are not offered, whatever
+// their archive state; an unset flag counts as active.
+void TestFlightWindow::routePilotListsLeaveOutInactive()
+{
+    login({Perm::FLOpn, Perm::FlMod});
+    m_dm->adcOps.execute(u"INSERT INTO Pilots (Pilot_No, Last_Name, First_Name, Inactive) VALUES "
+                         "('P1', 'Avery', 'Ann', 0), ('P2', 'Brook', 'Ben', 1), ('P3', 'Cole', 'Cy', NULL)"_s);
+    twq::flights::window::TdlgStandardRoutes dialog(*m_dm, nullptr);
+    auto *captain = dialog.findChild<QComboBox *>(u"Captain"_s);
+    QVERIFY(captain);
+    QStringList shown;
+    for (int i = 0; i < captain->count(); ++i)
+        shown << captain->itemText(i);
+    QVERIFY2(shown.filter(u"Avery"_s).size() == 1, qPrintable(shown.join(u'|')));
+    QVERIFY2(shown.filter(u"Cole"_s).size() == 1, qPrintable(shown.join(u'|')));
+    QVERIFY2(shown.filter(u"Brook"_s).isEmpty(), qPrintable(shown.join(u'|')));
 }
 
 QTEST_MAIN(TestFlightWindow)
