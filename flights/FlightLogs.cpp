@@ -2,6 +2,7 @@
 
 #include "aircraft/MelRules.h"
 #include "base/ini/IniFile.h"
+#include "core/datamodule/RequireTable.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/FrozenControls.h"
@@ -65,14 +66,6 @@ const std::array<CrewPosition, 6> &crewPositions()
     return positions;
 }
 
-dbmanage::Table &requireTable(core::TdmOps &dm, const QString &component)
-{
-    dbmanage::Table *t = dm.table(component);
-    if (!t)
-        core::throwNotAComponent(component);
-    return *t;
-}
-
 void cancelQuietly(dbmanage::Dataset &ds)
 {
     try {
@@ -92,11 +85,11 @@ FlightLogRules::FlightLogRules(core::TdmOps &dm, core::options::OptionsRecord &o
                                QObject *parent)
     : QObject(parent), m_dm(dm), m_options(options), m_legTimes(legTimes)
 {
-    m_flights = &requireTable(dm, kFlights);
-    m_legs = &requireTable(dm, kLegs);
-    m_passengers = &requireTable(dm, kPassengers);
-    m_squawks = &requireTable(dm, kSquawks);
-    m_routes = &requireTable(dm, kRoutes);
+    m_flights = &core::requireTable(dm, kFlights);
+    m_legs = &core::requireTable(dm, kLegs);
+    m_passengers = &core::requireTable(dm, kPassengers);
+    m_squawks = &core::requireTable(dm, kSquawks);
+    m_routes = &core::requireTable(dm, kRoutes);
     installFlightRules();
     installLegRules();
     installPassengerRules();

@@ -3,6 +3,7 @@
 #include "calc/Moment.h"
 #include "calc/Zones.h"
 #include "core/datamodule/FieldRules.h"
+#include "core/datamodule/RequireTable.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Query.h"
@@ -35,14 +36,6 @@ const QString kDaysOff = u"tblDayOff"_s;
 const QString kSchedules = u"tblSchedule"_s;
 const QString kDayOffTypes = u"tblDayOffTypeLookup"_s;
 const QString kNextDayOff = u"qryNextDayOff"_s;
-
-dbmanage::Table &requireTable(core::TdmOps &dm, const QString &component)
-{
-    dbmanage::Table *t = dm.table(component);
-    if (!t)
-        core::throwNotAComponent(component);
-    return *t;
-}
 
 int zoneOf(const dbmanage::Field &f)
 {
@@ -191,11 +184,11 @@ int batchCount(const QList<BatchPilot> &pilots)
 DutyRules::DutyRules(core::TdmOps &dm, core::options::OptionsRecord &options, PilotRules &pilots, QObject *parent)
     : QObject(parent), m_dm(dm), m_options(options), m_pilotRules(pilots)
 {
-    m_pilots = &requireTable(dm, kPilots);
-    m_shifts = &requireTable(dm, kShifts);
-    m_daysOff = &requireTable(dm, kDaysOff);
-    m_schedules = &requireTable(dm, kSchedules);
-    m_dayOffTypes = &requireTable(dm, kDayOffTypes);
+    m_pilots = &core::requireTable(dm, kPilots);
+    m_shifts = &core::requireTable(dm, kShifts);
+    m_daysOff = &core::requireTable(dm, kDaysOff);
+    m_schedules = &core::requireTable(dm, kSchedules);
+    m_dayOffTypes = &core::requireTable(dm, kDayOffTypes);
     m_nextDayOff = dm.query(kNextDayOff);
     if (!m_nextDayOff)
         core::throwNotAComponent(kNextDayOff);

@@ -1,5 +1,6 @@
 #include "pilots/PilotRules.h"
 
+#include "core/datamodule/RequireTable.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Query.h"
@@ -57,14 +58,6 @@ QString crewMatch(const QString &alias)
     return u"("_s + terms.join(u" OR "_s) + u")"_s;
 }
 
-dbmanage::Table &requireTable(core::TdmOps &dm, const QString &component)
-{
-    dbmanage::Table *t = dm.table(component);
-    if (!t)
-        core::throwNotAComponent(component);
-    return *t;
-}
-
 std::optional<int> optionalInt(const dbmanage::Field &f)
 {
     if (f.isNull() || f.asString().trimmed().isEmpty())
@@ -90,12 +83,12 @@ double hours(const dbmanage::Field &f)
 PilotRules::PilotRules(core::TdmOps &dm, core::options::OptionsRecord &options, QObject *parent)
     : QObject(parent), m_dm(dm), m_options(options)
 {
-    m_pilots = &requireTable(dm, kPilots);
-    m_ratings = &requireTable(dm, kRatings);
-    m_checkRides = &requireTable(dm, kCheckRides);
-    m_logbook = &requireTable(dm, kLogbook);
+    m_pilots = &core::requireTable(dm, kPilots);
+    m_ratings = &core::requireTable(dm, kRatings);
+    m_checkRides = &core::requireTable(dm, kCheckRides);
+    m_logbook = &core::requireTable(dm, kLogbook);
     for (const QString &c : detailComponents())
-        requireTable(dm, c);
+        core::requireTable(dm, c);
     installPilotRules();
     installDetailGuards();
     // Field lists come from the database; the connection goes with this object.
@@ -153,7 +146,7 @@ void PilotRules::installDetailGuards()
 {
     // A grid cannot create detail rows by itself: only the insert operations set the allowance.
     for (const QString &component : detailComponents()) {
-        dbmanage::Table &t = requireTable(m_dm, component);
+        dbmanage::Table &t = core::requireTable(m_dm, component);
         m_handlers << t.beforeInsert.add([this, component](dbmanage::Dataset &) {
             if (PilotsIsEmpty() || !m_dm.insertAllowed(component))
                 throw AbortError();
@@ -183,7 +176,7 @@ void PilotRules::installDetailGuards()
         e[u"Seat"_s].setValue(u"PIC"_s);
         e[u"InitializationRecord"_s].setValue(false);
     });
-    m_handlers << requireTable(m_dm, kPerDiem).afterInsert.add([this, owner](dbmanage::Dataset &e) {
+    m_handlers << core::requireTable(m_dm, kPerDiem).afterInsert.add([this, owner](dbmanage::Dataset &e) {
         e[u"Entry_No"_s].setValue(m_dm.NewRecordKey());
         e[u"Pilot_No"_s].setValue(owner());
     });
@@ -200,8 +193,8 @@ void PilotRules::installDetailGuards()
 
     const auto invalidate = [this](dbmanage::Dataset &) { InvalidatePilotCurrency(); };
     for (const QString &component : {kRatings, kCheckRides, kShifts, kLogbook, kDaysOff})
-        m_handlers << requireTable(m_dm, component).afterPost.add(invalidate);
-    m_handlers << requireTable(m_dm, kDaysOff).afterDelete.add(invalidate);
+        m_handlers << core::requireTable(m_dm, component).afterPost.add(invalidate);
+    m_handlers << core::requireTable(m_dm, kDaysOff).afterDelete.add(invalidate);
 }
 
 void PilotRules::installFields()

@@ -5,6 +5,7 @@
 #include "calc/ElapsedTime.h"
 #include "calc/Moment.h"
 #include "calc/Zones.h"
+#include "core/datamodule/RequireTable.h"
 #include "core/login/Permissions.h"
 #include "core/login/UserSession.h"
 #include "core/options/OptionsRecord.h"
@@ -137,14 +138,6 @@ calc::Moment dateAndTime(const QVariant &date, const QVariant &time)
     return calc::Moment::fromDateTime(date.toDate(), time.toTime());
 }
 
-dbmanage::Table &requireTable(core::TdmOps &dm, const QString &component)
-{
-    dbmanage::Table *t = dm.table(component);
-    if (!t)
-        core::throwNotAComponent(component);
-    return *t;
-}
-
 void cancelQuietly(dbmanage::Dataset *ds)
 {
     if (!ds || !ds->isEditing())
@@ -262,7 +255,7 @@ FlightClosing::FlightClosing(core::TdmOps &dm, core::options::OptionsRecord &opt
 {
     for (const QString &c : {kFlights, kLegs, kFlightSquawks, kPilots, kAircraft, kAircraftW, kShifts, kLogbook,
                              kPerDiem, kAcftLog, kSquawks})
-        requireTable(dm, c);
+        core::requireTable(dm, c);
 }
 
 FlightClosing::~FlightClosing() = default;
@@ -321,7 +314,7 @@ bool FlightClosing::postPending()
     // A record left in edit would be posted in the middle of the closing, or lost.
     try {
         for (const QString &c : {kPassengers, kLegs, kFlightSquawks, kFlights}) {
-            dbmanage::Table &t = requireTable(m_dm, c);
+            dbmanage::Table &t = core::requireTable(m_dm, c);
             if (t.isEditing()) {
                 m_dm.ClearStickyEdit(t);
                 t.post();
@@ -339,7 +332,7 @@ bool FlightClosing::currentFlight(QString &logNo, QString &acftNo, QString &flig
 {
     if (m_flights.FlightEmpty())
         return false;
-    const dbmanage::Table &f = requireTable(m_dm, kFlights);
+    const dbmanage::Table &f = core::requireTable(m_dm, kFlights);
     logNo = f[u"Log_No"_s].asString().trimmed();
     acftNo = f[u"Acft_No"_s].asString().trimmed();
     flightNo = f[u"Flight_No"_s].asString().trimmed();
@@ -580,7 +573,7 @@ void FlightClosing::BatchClose(const QString &acftNo, const QString &lastLogNo)
         status(u"Building flight list..."_s);
         const QStringList rows
             = sequence(acftNo.trimmed().isEmpty() ? QString() : acftNo.trimmed(), false, false, true);
-        dbmanage::Table &flights = requireTable(m_dm, kFlights);
+        dbmanage::Table &flights = core::requireTable(m_dm, kFlights);
         for (const QString &row : rows) {
             if (cancelled())
                 break;
@@ -654,9 +647,9 @@ PostResult FlightClosing::PostFlight(Limits limits, Interaction interaction)
 {
     const bool interactive = interaction == Interaction::Interactive;
     m_lastFailure.clear();
-    dbmanage::Table &flights = requireTable(m_dm, kFlights);
-    dbmanage::Table &legs = requireTable(m_dm, kLegs);
-    dbmanage::Table &squawks = requireTable(m_dm, kFlightSquawks);
+    dbmanage::Table &flights = core::requireTable(m_dm, kFlights);
+    dbmanage::Table &legs = core::requireTable(m_dm, kLegs);
+    dbmanage::Table &squawks = core::requireTable(m_dm, kFlightSquawks);
     const QString flightNo = m_flights.FlightEmpty() ? QString() : flights[u"Flight_No"_s].asString().trimmed();
     if (m_ui.workingCaption)
         m_ui.workingCaption(u"Closing flight # "_s + flightNo + u"..."_s);
@@ -665,12 +658,12 @@ PostResult FlightClosing::PostFlight(Limits limits, Interaction interaction)
     const QScopedValueRollback<bool> sticky(m_dm.stickyEditSuspended, true);
     const dbmanage::FrozenControls frozenLegs(legs);
     const dbmanage::FrozenControls frozenSquawks(squawks);
-    dbmanage::Table &work = requireTable(m_dm, kAircraftW);
+    dbmanage::Table &work = core::requireTable(m_dm, kAircraftW);
     const bool openedWork = !work.isActive();
     // The aircraft list is moved to the flight's aircraft for its log entry and squawks (the
     // pilot list only when it stood on no pilot); the user finds both where they were.
-    dbmanage::Table &pilots = requireTable(m_dm, kPilots);
-    dbmanage::Table &aircraft = requireTable(m_dm, kAircraft);
+    dbmanage::Table &pilots = core::requireTable(m_dm, kPilots);
+    dbmanage::Table &aircraft = core::requireTable(m_dm, kAircraft);
     const QVariant pilotWas = pilots.isActive() && pilots.recNo() >= 0 ? pilots[u"Pilot_No"_s].value() : QVariant();
     const QVariant aircraftWas
         = aircraft.isActive() && aircraft.recNo() >= 0 ? aircraft[u"Acft_No"_s].value() : QVariant();
@@ -721,8 +714,8 @@ PostResult FlightClosing::PostFlight(Limits limits, Interaction interaction)
 
 FlightClosing::Collected FlightClosing::collect(Limits limits, Interaction interaction)
 {
-    dbmanage::Table &flights = requireTable(m_dm, kFlights);
-    dbmanage::Table &legs = requireTable(m_dm, kLegs);
+    dbmanage::Table &flights = core::requireTable(m_dm, kFlights);
+    dbmanage::Table &legs = core::requireTable(m_dm, kLegs);
     if (m_flights.FlightEmpty())
         throw Check(u"No flight log is selected."_s);
     if (!legs.isActive())
@@ -874,7 +867,7 @@ FlightClosing::Collected FlightClosing::collect(Limits limits, Interaction inter
 // that member's logbook and other lists again for every row written.
 void FlightClosing::underPilot(const QString &pilotNo)
 {
-    dbmanage::Table &pilots = requireTable(m_dm, kPilots);
+    dbmanage::Table &pilots = core::requireTable(m_dm, kPilots);
     if (!pilots.isActive())
         pilots.open();
     if (pilots.recNo() >= 0 && !pilots[u"Pilot_No"_s].asString().trimmed().isEmpty())
@@ -884,7 +877,7 @@ void FlightClosing::underPilot(const QString &pilotNo)
 
 void FlightClosing::locateMaster(const QString &component, const QString &keyField, const QString &key)
 {
-    dbmanage::Table &t = requireTable(m_dm, component);
+    dbmanage::Table &t = core::requireTable(m_dm, component);
     if (!t.isActive())
         t.open();
     if (t.recNo() >= 0 && t[keyField].asString().trimmed() == key)
@@ -896,17 +889,17 @@ void FlightClosing::locateMaster(const QString &component, const QString &keyFie
 
 void FlightClosing::post(const Collected &c)
 {
-    dbmanage::Table &flights = requireTable(m_dm, kFlights);
-    dbmanage::Table &legs = requireTable(m_dm, kLegs);
-    dbmanage::Table &flightSquawks = requireTable(m_dm, kFlightSquawks);
-    dbmanage::Table &work = requireTable(m_dm, kAircraftW);
-    dbmanage::Table &shifts = requireTable(m_dm, kShifts);
-    dbmanage::Table &logbook = requireTable(m_dm, kLogbook);
-    dbmanage::Table &perDiem = requireTable(m_dm, kPerDiem);
-    dbmanage::Table &acftLog = requireTable(m_dm, kAcftLog);
-    dbmanage::Table &squawks = requireTable(m_dm, kSquawks);
-    dbmanage::Table &pilots = requireTable(m_dm, kPilots);
-    dbmanage::Table &aircraft = requireTable(m_dm, kAircraft);
+    dbmanage::Table &flights = core::requireTable(m_dm, kFlights);
+    dbmanage::Table &legs = core::requireTable(m_dm, kLegs);
+    dbmanage::Table &flightSquawks = core::requireTable(m_dm, kFlightSquawks);
+    dbmanage::Table &work = core::requireTable(m_dm, kAircraftW);
+    dbmanage::Table &shifts = core::requireTable(m_dm, kShifts);
+    dbmanage::Table &logbook = core::requireTable(m_dm, kLogbook);
+    dbmanage::Table &perDiem = core::requireTable(m_dm, kPerDiem);
+    dbmanage::Table &acftLog = core::requireTable(m_dm, kAcftLog);
+    dbmanage::Table &squawks = core::requireTable(m_dm, kSquawks);
+    dbmanage::Table &pilots = core::requireTable(m_dm, kPilots);
+    dbmanage::Table &aircraft = core::requireTable(m_dm, kAircraft);
     for (dbmanage::Table *t : {&pilots, &aircraft, &shifts, &logbook, &perDiem, &acftLog, &squawks, &work}) {
         // The lists move or are written during the closing; what the user typed there is kept
         // first.
@@ -1139,7 +1132,7 @@ void FlightClosing::postSquawk(const QHash<QString, QVariant> &flight)
     locateMaster(kAircraft, u"Acft_No"_s, acftNo);
     const QVariant hours = flight.value(u"Acft_AF_Hrs"_s);
     m_squawks.PostFlightSquawk(
-        requireTable(m_dm, kFlightSquawks), acftNo, flight.value(u"Flight_No"_s).toString().trimmed(),
+        core::requireTable(m_dm, kFlightSquawks), acftNo, flight.value(u"Flight_No"_s).toString().trimmed(),
         hours.isValid() && !hours.isNull() ? std::optional<double>(hours.toDouble()) : std::nullopt);
 }
 
@@ -1150,11 +1143,11 @@ bool FlightClosing::PostSelectedSquawk()
         [&] {
         if (m_flights.FlightEmpty() || !postPending())
             return;
-        dbmanage::Table &flightSquawks = requireTable(m_dm, kFlightSquawks);
+        dbmanage::Table &flightSquawks = core::requireTable(m_dm, kFlightSquawks);
         if (!flightSquawks.isActive() || flightSquawks.recNo() < 0 || flightSquawks[u"Posted"_s].asBoolean())
             return;
-        const Values flight = recordValues(requireTable(m_dm, kFlights));
-        dbmanage::Table &aircraft = requireTable(m_dm, kAircraft);
+        const Values flight = recordValues(core::requireTable(m_dm, kFlights));
+        dbmanage::Table &aircraft = core::requireTable(m_dm, kAircraft);
         const QVariant aircraftWas
             = aircraft.isActive() && aircraft.recNo() >= 0 ? aircraft[u"Acft_No"_s].value() : QVariant();
         const auto restore = qScopeGuard([&] {
@@ -1168,7 +1161,7 @@ bool FlightClosing::PostSelectedSquawk()
             unit.commit();
             done = true;
         } catch (...) {
-            cancelQuietly(&requireTable(m_dm, kSquawks));
+            cancelQuietly(&core::requireTable(m_dm, kSquawks));
             cancelQuietly(&flightSquawks);
             throw;
         }
