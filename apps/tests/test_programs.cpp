@@ -120,6 +120,9 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), scratch.path() + QStringLiteral("share"));
+        // The first copy is killed below: its local socket must go with the scratch folder.
+        QVERIFY(QDir().mkpath(scratch.path() + QStringLiteral("tmp")));
+        env.insert(QStringLiteral("TMPDIR"), scratch.path() + QStringLiteral("tmp"));
         QProcess first;
         first.setProcessEnvironment(env);
         first.start(program + QStringLiteral("TarnwickQRV"), {});
