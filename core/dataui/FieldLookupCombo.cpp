@@ -5,6 +5,7 @@
 #include "dbmanage/engine/Dataset.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -79,6 +80,18 @@ void FieldLookupCombo::showField(const dbmanage::Field *field)
 void FieldLookupCombo::setEditorReadOnly(bool readOnly)
 {
     setLocked(readOnly);
+}
+
+void FieldLookupCombo::keyPressEvent(QKeyEvent *event)
+{
+    const bool clearing = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
+    if (clearing && event->modifiers() == Qt::NoModifier && !isLocked() && link()->isWritable()) {
+        if (link()->writeValue(QVariant()))
+            setCurrentIndex(-1);
+        event->accept();
+        return;
+    }
+    LockableComboBox::keyPressEvent(event);
 }
 
 void FieldLookupCombo::applyShade(const QColor &colour)

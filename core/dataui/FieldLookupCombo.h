@@ -12,7 +12,8 @@ class DatasetModel;
 
 // A choice among the records of a second dataset: the list shows the display fields (several
 // in columns), the field receives the chosen record's key. The list follows the look-up
-// dataset as it changes; a key not found there shows no item.
+// dataset as it changes; a key not found there shows no item. Delete or Backspace empties the
+// field (a crew position or a code given by mistake), as far as the field may be written.
 class FieldLookupCombo : public LockableComboBox, public FieldEditor
 {
     Q_OBJECT
@@ -35,6 +36,7 @@ protected:
     void showField(const dbmanage::Field *field) override;
     void setEditorReadOnly(bool readOnly) override;
     void applyShade(const QColor &colour) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QPointer<dbmanage::Dataset> m_lookup;

@@ -817,6 +817,34 @@ private slots:
         QCOMPARE(combo->keyAt(combo->currentIndex()), QVariant(u"A2"_s));
     }
 
+    // Delete empties a look-up field given by mistake; while browsing it changes nothing.
+    void lookupComboClearsWithDelete_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<int>("key");
+        QTest::newRow("editing, Delete") << true << int(Qt::Key_Delete);
+        QTest::newRow("editing, Backspace") << true << int(Qt::Key_Backspace);
+        QTest::newRow("browsing, Delete") << false << int(Qt::Key_Delete);
+    }
+
+    void lookupComboClearsWithDelete()
+    {
+        QFETCH(bool, editing);
+        QFETCH(int, key);
+        Bench b(Kind::Lookup);
+        auto *combo = static_cast<FieldLookupCombo *>(b.editor);
+        Dataset &pilots = b.pilots.table;
+        const QVariant before = b.field().value();
+        QVERIFY(!before.isNull());
+        if (editing)
+            pilots.edit();
+        QTest::keyClick(combo, Qt::Key(key));
+        QCOMPARE(b.field().isNull(), editing);
+        QCOMPARE(combo->currentIndex() == -1, editing);
+        if (!editing)
+            QCOMPARE(b.field().value(), before);
+    }
+
     void readOnlyControlUnlocksOnDoubleClick_data()
     {
         QTest::addColumn<Kind>("kind");
