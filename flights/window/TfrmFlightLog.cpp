@@ -163,6 +163,12 @@ void TfrmFlightLog::bindFields()
     for (const QString &crew : kCrewFields)
         if (auto *box = m_ui->central->findChild<core::dataui::FieldLookupCombo *>(crew))
             box->setLookup(m_dm.dataset(u"tblFltLegCrew"_s), u"Pilot_No"_s, {u"Last_Name"_s, u"First_Name"_s});
+    m_delayCodes = std::make_unique<dbmanage::Table>(&m_dm.adcOps, u"Delay"_s);
+    m_delayCodes->setIndexName(u"PRIMARY"_s);
+    m_ui->Delay->setLookup(m_delayCodes.get(), u"Delay"_s, {u"Delay"_s, u"Description"_s});
+    m_payTypes = std::make_unique<dbmanage::Table>(&m_dm.adcOps, u"PayType"_s);
+    m_payTypes->setIndexName(u"PRIMARY"_s);
+    m_ui->FuelPayType->setLookup(m_payTypes.get(), u"PayType"_s, {u"PayType"_s});
     m_ui->Delay_Duration->setRoundingScheme(m_options.formats().roundingScheme());
     // Leaving an unlocked field posts the flight being edited, as the read-only fields are
     // meant to be changed one at a time.
@@ -343,12 +349,14 @@ void TfrmFlightLog::setupCommands()
     };
     onAction(m_ui->cmDelay, [this, listCheck] {
         aircraft::itemwindows::TdlgListEditor::editList(m_dm, aircraft::itDelay, listCheck, this);
+        openLookups();
     });
     onAction(m_ui->cmCustomers, [this, listCheck] {
         aircraft::itemwindows::TdlgListEditor::editList(m_dm, aircraft::itCustomers, listCheck, this);
     });
     onAction(m_ui->cmPayTypes, [this, listCheck] {
         aircraft::itemwindows::TdlgListEditor::editList(m_dm, aircraft::itPayType, listCheck, this);
+        openLookups();
     });
     connect(m_ui->pages, &QTabWidget::currentChanged, this, [this] { EnableFormControls(); });
 }
@@ -412,6 +420,24 @@ void TfrmFlightLog::openHistory()
     }
 }
 
+void TfrmFlightLog::openLookups()
+{
+    if (!m_dm.adcOps.isConnected())
+        return;
+    for (dbmanage::Table *t : {m_delayCodes.get(), m_payTypes.get()}) {
+        if (t->isActive())
+            t->refresh();
+        else
+            t->open();
+    }
+}
+
+void TfrmFlightLog::closeLookups()
+{
+    for (dbmanage::Table *t : {m_delayCodes.get(), m_payTypes.get()})
+        twq::guarded([t] { t->close(); }, [](const QString &) {});
+}
+
 void TfrmFlightLog::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -421,6 +447,7 @@ void TfrmFlightLog::showEvent(QShowEvent *event)
     core::helpers::reportErrors([this] {
         connectFollow();
         openHistory();
+        openLookups();
         // The view this workstation saved, unless the list already follows it.
         if (m_flights->filter() != FlightLogRules::flightViewFilter(m_rules.flightView()) || !m_flights->filtered())
             m_rules.LoadFlightView();
@@ -444,6 +471,7 @@ void TfrmFlightLog::hideEvent(QHideEvent *event)
     });
     disconnectFollow();
     twq::guarded([this] { m_history->close(); }, [](const QString &) {});
+    closeLookups();
     saveSettings();
     QMainWindow::hideEvent(event);
 }

@@ -185,8 +185,13 @@ private:
     // The squawk history: the aircraft squawks of the current flight's aircraft, read-only, open
     // while the window shows.
     std::unique_ptr<dbmanage::Table> m_history;
+    // The delay codes and fuel payment types the legs choose from, open while the window shows.
+    std::unique_ptr<dbmanage::Table> m_delayCodes;
+    std::unique_ptr<dbmanage::Table> m_payTypes;
     dbmanage::Subscriptions m_handlers;
     void openHistory();
+    void openLookups();
+    void closeLookups();
 };
 
 }  // namespace twq::flights::window

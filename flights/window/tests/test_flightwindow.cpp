@@ -94,6 +94,7 @@ private slots:
     void newFlightOpensFirstLegForEdit();
     void historySquawkShownViewOnly();
     void routePilotListsLeaveOutInactive();
+    void legCodesChosenFromTheirLists();
 
 private:
     void login(const QList<int> &codes);
@@ -591,6 +592,40 @@ void TestFlightWindow::routePilotListsLeaveOutInactive()
     QVERIFY2(shown.filter(u"Avery"_s).size() == 1, qPrintable(shown.join(u'|')));
     QVERIFY2(shown.filter(u"Cole"_s).size() == 1, qPrintable(shown.join(u'|')));
     QVERIFY2(shown.filter(u"Brook"_s).isEmpty(), qPrintable(shown.join(u'|')));
+}
+
+// A leg's delay code and fuel payment type are picked from their lists, which the window reads
+// again when it is shown (another workstation may have added a code).
+void TestFlightWindow::legCodesChosenFromTheirLists()
+{
+    login({Perm::FLOpn, Perm::FlMod});
+    m_dm->adcOps.execute(u"DELETE FROM Delay"_s);
+    m_dm->adcOps.execute(u"DELETE FROM PayType"_s);
+    m_dm->adcOps.execute(u"INSERT INTO Delay (Delay, Description) VALUES ('WX', 'Weather'), ('MX', 'Maintenance')"_s);
+    m_dm->adcOps.execute(u"INSERT INTO PayType (PayType) VALUES ('Company card')"_s);
+    QVERIFY(!newFlight(u"900"_s, 1).isEmpty());
+    auto w = makeWindow();
+    auto *delay = w->findChild<QComboBox *>(u"Delay"_s);
+    auto *payType = w->findChild<QComboBox *>(u"FuelPayType"_s);
+    QVERIFY(delay && payType);
+    QCOMPARE(delay->count(), 2);
+    QCOMPARE(payType->count(), 1);
+
+    w->EditLeg();
+    QVERIFY(legs().isEditing());
+    const int weather = delay->findText(u"WX"_s);
+    QVERIFY(weather >= 0);
+    delay->activated(weather);
+    payType->activated(0);
+    w->PostLeg();
+    QCOMPARE(legs()[u"Delay"_s].asString().trimmed(), u"WX"_s);
+    QCOMPARE(legs()[u"FuelPayType"_s].asString().trimmed(), u"Company card"_s);
+
+    w->hide();
+    m_dm->adcOps.execute(u"INSERT INTO Delay (Delay, Description) VALUES ('ATC', 'Air traffic control')"_s);
+    w->show();
+    QCOMPARE(delay->count(), 3);
+    QCOMPARE(delay->currentText(), u"WX"_s);
 }
 
 QTEST_MAIN(TestFlightWindow)
