@@ -24,6 +24,7 @@
 #include "core/options/OptionsRecord.h"
 #include "core/options/RecordText.h"
 #include "dbmanage/engine/Field.h"
+#include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
 #include "flights/FlightLogs.h"
 
@@ -32,11 +33,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QHeaderView>
 #include <QScopedValueRollback>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
+#include <QStringListModel>
 #include <QTableView>
 
 using namespace Qt::Literals::StringLiterals;
@@ -169,6 +172,17 @@ void TfrmFlightLog::bindFields()
     m_payTypes = std::make_unique<dbmanage::Table>(&m_dm.adcOps, u"PayType"_s);
     m_payTypes->setIndexName(u"PRIMARY"_s);
     m_ui->FuelPayType->setLookup(m_payTypes.get(), u"PayType"_s, {u"PayType"_s});
+    const auto complete = [this](QLineEdit *edit, QStringListModel *model) {
+        auto *completer = new QCompleter(model, edit);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+        edit->setCompleter(completer);
+    };
+    m_airportIds = new QStringListModel(this);
+    m_customerNos = new QStringListModel(this);
+    complete(m_ui->From, m_airportIds);
+    complete(m_ui->To, m_airportIds);
+    complete(m_ui->Customer_No, m_customerNos);
     m_ui->Delay_Duration->setRoundingScheme(m_options.formats().roundingScheme());
     // Leaving an unlocked field posts the flight being edited, as the read-only fields are
     // meant to be changed one at a time.
@@ -430,6 +444,23 @@ void TfrmFlightLog::openLookups()
         else
             t->open();
     }
+    fillCompleters();
+}
+
+void TfrmFlightLog::fillCompleters()
+{
+    const auto column = [this](const QString &sql) {
+        QStringList values;
+        dbmanage::Query q(&m_dm.adcOps);
+        q.setSql(sql);
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            values << q.fields().first()->asString().trimmed();
+        return values;
+    };
+    m_airportIds->setStringList(column(u"SELECT ID FROM AIRPORTS WHERE ID IS NOT NULL ORDER BY ID"_s));
+    m_customerNos->setStringList(
+        column(u"SELECT Customer_No FROM Customers WHERE Customer_No IS NOT NULL ORDER BY Customer_No"_s));
 }
 
 void TfrmFlightLog::closeLookups()
@@ -896,6 +927,7 @@ void TfrmFlightLog::SaveCustomer()
             if (dbmanage::Field *target = customers->findField(f))
                 target->setValue(f == u"Customer_No"_s ? QVariant(number) : m_flights->fieldByName(f)->value());
         customers->post();
+        fillCompleters();
     } catch (...) {
         // The customer list stays as it was; the reason goes to the user.
         if (customers->isEditing())

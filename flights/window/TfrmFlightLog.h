@@ -13,6 +13,7 @@
 
 class QAbstractButton;
 class QAction;
+class QStringListModel;
 class QTableView;
 
 namespace twq::core {
@@ -191,6 +192,10 @@ private:
     dbmanage::Subscriptions m_handlers;
     void openHistory();
     void openLookups();
+    // Typing help for the fields that name a record of another list (airports, customers).
+    void fillCompleters();
+    QStringListModel *m_airportIds = nullptr;
+    QStringListModel *m_customerNos = nullptr;
     void closeLookups();
 };
 

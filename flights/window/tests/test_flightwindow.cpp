@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -623,9 +624,15 @@ void TestFlightWindow::legCodesChosenFromTheirLists()
 
     w->hide();
     m_dm->adcOps.execute(u"INSERT INTO Delay (Delay, Description) VALUES ('ATC', 'Air traffic control')"_s);
+    m_dm->adcOps.execute(u"INSERT INTO AIRPORTS (ID, Name) VALUES ('KZZQ', 'Test Field')"_s);
     w->show();
     QCOMPARE(delay->count(), 3);
     QCOMPARE(delay->currentText(), u"WX"_s);
+    // The airport fields offer the airports as the user types.
+    QCompleter *airports = w->findChild<QLineEdit *>(u"To"_s)->completer();
+    QVERIFY(airports);
+    airports->setCompletionPrefix(u"kzz"_s);
+    QCOMPARE(airports->currentCompletion(), u"KZZQ"_s);
 }
 
 QTEST_MAIN(TestFlightWindow)
