@@ -23,7 +23,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -83,6 +85,29 @@ calc::ColourRoles levelColours(RecentBlock::Level level)
     }
     return {};
 }
+
+// Selected rows keep their warning colours: a coloured cell of the selected row shows a frame in
+// the selection colour instead of the highlight, which would hide the red or yellow.
+class KeepColoursDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!option.state.testFlag(QStyle::State_Selected) || !index.data(Qt::BackgroundRole).isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~QStyle::State_Selected;
+        QStyledItemDelegate::paint(painter, plain, index);
+        painter->save();
+        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 3));
+        painter->drawRect(option.rect.adjusted(1, 1, -2, -2));
+        painter->restore();
+    }
+};
 
 // A one-row grid of figures under captions: no scroll bars, as high as its header and row.
 void prepareStrip(QTableWidget *grid, const QStringList &headers)
@@ -182,6 +207,8 @@ TdlgNewLog::TdlgNewLog(core::TdmOps &dm, core::options::OptionsRecord &options, 
     QStringList legHeaders{u"Leg"_s, u"From"_s, u"To"_s};
     legHeaders << kCrewTitles;
     prepareGrid(m_ui->grdLegs, legHeaders);
+    m_ui->grdPilots->setItemDelegate(new KeepColoursDelegate(m_ui->grdPilots));
+    m_ui->grdLegs->setItemDelegate(new KeepColoursDelegate(m_ui->grdLegs));
     for (const AirportKey &key : kAirportKeys)
         m_ui->cboSearchKey->addItem(QString::fromLatin1(key.column), QString::fromLatin1(key.column));
     m_ui->cboSearchKey->setToolTip(u"The airport list is sorted by this column, and typing finds the first match"_s);
@@ -784,9 +811,10 @@ void TdlgNewLog::showPanels()
         QToolButton *button;
         QTableWidget *grid;
         QLabel *refused;
-        QString caption;
-    } panels[] = {{m_ui->btnBlockTotals, m_ui->grdBlockTotals, m_ui->lblBlockRefused, u"Block Totals"_s},
-                  {m_ui->btnDueDates, m_ui->grdDueDates, m_ui->lblDueRefused, u"293 Due Dates"_s}};
+        QString caption, note;
+    } panels[]
+        = {{m_ui->btnBlockTotals, m_ui->grdBlockTotals, m_ui->lblBlockRefused, u"Block Totals"_s, u"Block totals: "_s},
+           {m_ui->btnDueDates, m_ui->grdDueDates, m_ui->lblDueRefused, u"293 Due Dates"_s, u"293 due dates: "_s}};
     for (const auto &panel : panels) {
         const bool open = panel.button->isChecked();
         panel.button->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
@@ -795,11 +823,12 @@ void TdlgNewLog::showPanels()
         panel.grid->setVisible(shown);
         panel.refused->setVisible(open && !shown);
         if (open && !shown)
-            panel.refused->setText(m_panelPilot.isEmpty() ? u"(no pilot selected)"_s : u"(not permitted)"_s);
+            panel.refused->setText(panel.note + (m_panelPilot.isEmpty() ? u"no pilot selected"_s : u"not permitted"_s));
     }
-    if (m_ui->grdBlockTotals->isVisibleTo(this))
+    // Filled by state, not by visibility: the crew page may not be shown yet.
+    if (!m_ui->grdBlockTotals->isHidden())
         showBlockTotals(m_panelPilot);
-    if (m_ui->grdDueDates->isVisibleTo(this))
+    if (!m_ui->grdDueDates->isHidden())
         showDueDates(m_panelPilot);
 }
 
@@ -807,26 +836,26 @@ void TdlgNewLog::showBlockTotals(const QString &pilotNo)
 {
     const auto it
         = std::find_if(m_pilots.begin(), m_pilots.end(), [&](const PilotRow &p) { return p.pilotNo == pilotNo; });
-    if (it == m_pilots.end())
-        return;
-    const QList<BlockTotal> totals = BlockTotals(it->used, m_options.current());
+    // A pilot no longer listed shows zeros rather than the last pilot's figures.
+    const QList<BlockTotal> totals = BlockTotals(it == m_pilots.end() ? BlockUsed() : it->used, m_options.current());
     // The currency build knows each period's dates: they go into the tooltips.
     const QList<pilots::currency::LimitFigure> figures
         = m_currency ? m_currency->LimitFigures(pilotNo) : QList<pilots::currency::LimitFigure>();
     QStringList headers;
     for (const BlockTotal &t : totals)
-        headers << t.caption + u"\n"_s
-                       + (t.limit > 0 ? u"max %1"_s.arg(QString::number(t.limit, 'f', 0)) : u"no limit"_s);
+        headers << t.caption;
     QTableWidget *grid = m_ui->grdBlockTotals;
     prepareStrip(grid, headers);
     for (int c = 0; c < totals.size(); ++c) {
         const BlockTotal &t = totals.at(c);
-        QTableWidgetItem *item = cell(QString::number(t.figure, 'f', 1));
+        // The figure with its limit: "27.2 of 34"; a switched-off period has none.
+        const QString figure = QString::number(t.figure, 'f', 1);
+        QTableWidgetItem *item
+            = cell(t.limit > 0 ? u"%1 of %2"_s.arg(figure, QString::number(t.limit)) : figure + u", no limit"_s);
         item->setTextAlignment(Qt::AlignCenter);
         paint(item, levelColours(t.level), grid);
-        QString tip = t.limit > 0
-                          ? u"%1 of %2 h"_s.arg(QString::number(t.figure, 'f', 1), QString::number(t.limit, 'f', 1))
-                          : u"%1 h, no limit"_s.arg(QString::number(t.figure, 'f', 1));
+        QString tip = t.limit > 0 ? u"%1 of %2 h"_s.arg(figure, QString::number(t.limit, 'f', 1))
+                                  : u"%1 h, no limit"_s.arg(figure);
         for (const pilots::currency::LimitFigure &f : figures)
             if (f.name == t.field)
                 tip = pilots::currency::formatLimitReason(f);
@@ -848,7 +877,7 @@ void TdlgNewLog::showDueDates(const QString &pilotNo)
                                : QList<QVariantList>();
     if (rows.isEmpty()) {
         grid->hide();
-        m_ui->lblDueRefused->setText(u"(no %1 type rating)"_s.arg(aircraft ? aircraft->type : QString()));
+        m_ui->lblDueRefused->setText(u"293 due dates: no %1 type rating"_s.arg(aircraft ? aircraft->type : QString()));
         m_ui->lblDueRefused->show();
         return;
     }

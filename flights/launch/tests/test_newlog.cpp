@@ -54,6 +54,7 @@ private slots:
     void panelsNeedTheRightToView_data();
     void panelsNeedTheRightToView();
     void panelsFollowTheSelection();
+    void openPanelsRemembered();
     void blockTotalColours_data();
     void blockTotalColours();
     void airportOrderGoesWithTheSearchKey_data();
@@ -504,14 +505,14 @@ void TestNewLog::panelsNeedTheRightToView()
     QStringList figures;
     for (int c = 0; c < totals->columnCount(); ++c)
         figures << totals->item(0, c)->text();
-    QCOMPARE(figures,
-             (QStringList{u"30.0"_s, u"30.0"_s, u"30.0"_s, u"30.0"_s, u"30.0"_s, u"0.0"_s, u"0.0"_s, u"0.0"_s}));
-    QCOMPARE(totals->horizontalHeaderItem(0)->text(), u"7 Days\nmax 34"_s);
+    QCOMPARE(figures, (QStringList{u"30.0 of 34"_s, u"30.0 of 120"_s, u"30.0 of 500"_s, u"30.0 of 800"_s,
+                                   u"30.0 of 1200"_s, u"0.0 of 120"_s, u"0.0 of 500"_s, u"0.0 of 1200"_s}));
+    QCOMPARE(totals->horizontalHeaderItem(0)->text(), u"7 Days"_s);
     QCOMPARE(totals->item(0, 0)->background().color(), QColor(Qt::yellow));
     QCOMPARE(totals->item(0, 0)->toolTip(), u"30.0 of 34.0 h"_s);
     // A class row carries no 293 checks.
     QVERIFY(!grid(*w, "grdDueDates")->isVisible());
-    QCOMPARE(w->findChild<QLabel *>(u"lblDueRefused"_s)->text(), u"(no C208 type rating)"_s);
+    QCOMPARE(w->findChild<QLabel *>(u"lblDueRefused"_s)->text(), u"293 due dates: no C208 type rating"_s);
 }
 
 // While open, the panels follow the selection and ask quietly; a refused pilot shows a note.
@@ -548,7 +549,7 @@ void TestNewLog::panelsFollowTheSelection()
         QVERIFY(toolButton(*w, name)->isChecked());
     QVERIFY(!grid(*w, "grdBlockTotals")->isVisible());
     QVERIFY(!grid(*w, "grdDueDates")->isVisible());
-    QCOMPARE(w->findChild<QLabel *>(u"lblBlockRefused"_s)->text(), u"(not permitted)"_s);
+    QCOMPARE(w->findChild<QLabel *>(u"lblBlockRefused"_s)->text(), u"Block totals: not permitted"_s);
     QVERIFY(widget(*w, "lblBlockRefused")->isVisible());
 
     checks.clear();
@@ -568,6 +569,34 @@ void TestNewLog::panelsFollowTheSelection()
     QVERIFY(!widget(*w, "lblBlockRefused")->isVisible());
 }
 
+// Open panels are open again next time, but show nothing without the right to view.
+void TestNewLog::openPanelsRemembered()
+{
+    m_fx->dm().workstation().Bind(m_fx->folder().path() + u"/TarnwickQ.ini"_s);
+    const auto granted = [](const QString &, twq::core::Tell) { return true; };
+    {
+        auto w = openWizard();
+        w->setMayOpenPilot(granted);
+        toCrewPage(*w, u"N1TQ"_s, {u"KBOS"_s, u"KJFK"_s});
+        toolButton(*w, "btnBlockTotals")->click();
+        w->reject();
+    }
+    {
+        auto w = openWizard();
+        w->setMayOpenPilot(granted);
+        toCrewPage(*w, u"N1TQ"_s, {u"KBOS"_s, u"KJFK"_s});
+        QVERIFY(toolButton(*w, "btnBlockTotals")->isChecked());
+        QVERIFY(!toolButton(*w, "btnDueDates")->isChecked());
+        QVERIFY(grid(*w, "grdBlockTotals")->isVisible());
+        QCOMPARE(grid(*w, "grdBlockTotals")->item(0, 0)->text(), u"0.0 of 34"_s);
+        w->reject();
+    }
+    auto w = openWizard();
+    toCrewPage(*w, u"N1TQ"_s, {u"KBOS"_s, u"KJFK"_s});
+    QVERIFY(!toolButton(*w, "btnBlockTotals")->isChecked());
+    QVERIFY(!grid(*w, "grdBlockTotals")->isVisible());
+}
+
 void TestNewLog::blockTotalColours_data()
 {
     QTest::addColumn<double>("b7d");
@@ -575,14 +604,13 @@ void TestNewLog::blockTotalColours_data()
     QTest::addColumn<int>("blockPct");
     QTest::addColumn<QColor>("background");
     QTest::addColumn<QColor>("text");
-    QTest::addColumn<QString>("header");
-    QTest::newRow("below the warning") << 27.1 << 34.0 << 80 << QColor() << QColor() << u"7 Days\nmax 34"_s;
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("below the warning") << 27.1 << 34.0 << 80 << QColor() << QColor() << u"27.1 of 34"_s;
     QTest::newRow("at BlockPct percent") << 27.2 << 34.0 << 80 << QColor(Qt::yellow) << QColor(Qt::black)
-                                         << u"7 Days\nmax 34"_s;
-    QTest::newRow("at the limit") << 34.0 << 34.0 << 80 << QColor(Qt::red) << QColor(Qt::white) << u"7 Days\nmax 34"_s;
-    QTest::newRow("other BlockPct") << 20.0 << 40.0 << 50 << QColor(Qt::yellow) << QColor(Qt::black)
-                                    << u"7 Days\nmax 40"_s;
-    QTest::newRow("switched off") << 60.0 << 0.0 << 80 << QColor() << QColor() << u"7 Days\nno limit"_s;
+                                         << u"27.2 of 34"_s;
+    QTest::newRow("at the limit") << 34.0 << 34.0 << 80 << QColor(Qt::red) << QColor(Qt::white) << u"34.0 of 34"_s;
+    QTest::newRow("other BlockPct") << 20.0 << 40.0 << 50 << QColor(Qt::yellow) << QColor(Qt::black) << u"20.0 of 40"_s;
+    QTest::newRow("switched off") << 60.0 << 0.0 << 80 << QColor() << QColor() << u"60.0, no limit"_s;
 }
 
 void TestNewLog::blockTotalColours()
@@ -592,7 +620,7 @@ void TestNewLog::blockTotalColours()
     QFETCH(int, blockPct);
     QFETCH(QColor, background);
     QFETCH(QColor, text);
-    QFETCH(QString, header);
+    QFETCH(QString, shown);
     setOption(u"Max7D"_s, max7d);
     setOption(u"BlockPct"_s, blockPct);
     exec(u"UPDATE PilotStatus SET B7D=? WHERE Pilot_No='P1'"_s, {b7d});
@@ -602,14 +630,13 @@ void TestNewLog::blockTotalColours()
     QVERIFY(w->selectPilot(u"P1"_s));
     toolButton(*w, "btnBlockTotals")->click();
     const QTableWidgetItem *item = grid(*w, "grdBlockTotals")->item(0, 0);
-    QCOMPARE(item->text(), QString::number(b7d, 'f', 1));
+    QCOMPARE(item->text(), shown);
     QCOMPARE(item->data(Qt::BackgroundRole).isValid(), background.isValid());
     QCOMPARE(item->data(Qt::ForegroundRole).isValid(), text.isValid());
     if (background.isValid()) {
         QCOMPARE(item->background().color(), background);
         QCOMPARE(item->foreground().color(), text);
     }
-    QCOMPARE(grid(*w, "grdBlockTotals")->horizontalHeaderItem(0)->text(), header);
 }
 
 void TestNewLog::airportOrderGoesWithTheSearchKey_data()
