@@ -109,26 +109,6 @@ public:
     }
 };
 
-// A one-row grid of figures under captions: no scroll bars, as high as its header and row.
-void prepareStrip(QTableWidget *grid, const QStringList &headers)
-{
-    grid->clear();
-    grid->setColumnCount(int(headers.size()));
-    grid->setRowCount(1);
-    grid->setHorizontalHeaderLabels(headers);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionMode(QAbstractItemView::NoSelection);
-    grid->setFocusPolicy(Qt::NoFocus);
-    grid->verticalHeader()->setVisible(false);
-    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    grid->horizontalHeader()->setHighlightSections(false);
-    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->setFixedHeight(grid->horizontalHeader()->sizeHint().height() + grid->verticalHeader()->defaultSectionSize()
-                         + 2 * grid->frameWidth());
-}
-
 QList<QVariantList> select(dbmanage::Connection &connection, const QString &sql, const QVariantList &binds = {})
 {
     dbmanage::Query q(&connection);
@@ -165,6 +145,21 @@ void prepareGrid(QTableWidget *grid, const QStringList &headers)
     grid->verticalHeader()->setVisible(false);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     grid->horizontalHeader()->setHighlightSections(false);
+}
+
+// A one-row grid of figures under captions: no selection, no scroll bars, as high as its header
+// and row.
+void prepareStrip(QTableWidget *grid, const QStringList &headers)
+{
+    prepareGrid(grid, headers);
+    grid->setRowCount(1);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->setFocusPolicy(Qt::NoFocus);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setFixedHeight(grid->horizontalHeader()->sizeHint().height() + grid->verticalHeader()->defaultSectionSize()
+                         + 2 * grid->frameWidth());
 }
 
 void fitColumns(QTableWidget *grid)
