@@ -530,7 +530,10 @@ void TdlgNewLog::loadAirports()
         if (r.at(0).toString() == keep)
             grid->selectRow(row);
     }
-    fitColumns(grid);
+    // The name gives way: identifier, city and state stay readable without scrolling.
+    grid->resizeColumnsToContents();
+    grid->horizontalHeader()->setStretchLastSection(false);
+    grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     if (grid->currentRow() >= 0)
         grid->scrollToItem(grid->item(grid->currentRow(), 0));
 }
@@ -1118,7 +1121,20 @@ bool TdlgNewLog::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_ui->edtSearch && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            core::helpers::reportErrors([&] { addAirportTyped(m_ui->edtSearch->text()); });
+            core::helpers::reportErrors([&] {
+                // A name, city or state is no identifier: Enter takes the airport it found.
+                const int row = m_ui->grdAirports->currentRow();
+                const int column = m_ui->cboSearchKey->currentIndex();
+                const QTableWidgetItem *found = row >= 0 ? m_ui->grdAirports->item(row, column) : nullptr;
+                const QString typed = m_ui->edtSearch->text().trimmed();
+                if (column > 0 && found && !typed.isEmpty() && found->text().startsWith(typed, Qt::CaseInsensitive)) {
+                    m_plan.appendAirport(m_ui->grdAirports->item(row, 0)->text());
+                    m_ui->edtSearch->clear();
+                    showRoute();
+                    return;
+                }
+                addAirportTyped(typed);
+            });
             return true;
         }
     }

@@ -646,14 +646,16 @@ void TestNewLog::airportOrderGoesWithTheSearchKey_data()
     QTest::addColumn<QStringList>("order");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("found");
+    QTest::addColumn<QStringList>("enterAdds");
+    // By identifier, Enter completes what was typed ("KP" is no airport) rather than take the row.
     QTest::newRow("by id") << u"ID"_s << u"ById"_s << QStringList{u"KBOS"_s, u"KJFK"_s, u"KPHL"_s, u"PHNL"_s} << u"kp"_s
-                           << u"KPHL"_s;
+                           << u"KPHL"_s << QStringList();
     QTest::newRow("by name") << u"Name"_s << u"ByName"_s << QStringList{u"PHNL"_s, u"KJFK"_s, u"KBOS"_s, u"KPHL"_s}
-                             << u"j"_s << u"KJFK"_s;
+                             << u"j"_s << u"KJFK"_s << QStringList{u"KJFK"_s};
     QTest::newRow("by city") << u"City"_s << u"ByCity"_s << QStringList{u"KBOS"_s, u"PHNL"_s, u"KJFK"_s, u"KPHL"_s}
-                             << u"HON"_s << u"PHNL"_s;
+                             << u"HON"_s << u"PHNL"_s << QStringList{u"PHNL"_s};
     QTest::newRow("by state") << u"State"_s << u"ByState"_s << QStringList{u"PHNL"_s, u"KBOS"_s, u"KJFK"_s, u"KPHL"_s}
-                              << u"n"_s << u"KJFK"_s;
+                              << u"n"_s << u"KJFK"_s << QStringList{u"KJFK"_s};
 }
 
 // The list is sorted by the search key, typing finds the first match in that order, and both
@@ -665,6 +667,7 @@ void TestNewLog::airportOrderGoesWithTheSearchKey()
     QFETCH(QStringList, order);
     QFETCH(QString, typed);
     QFETCH(QString, found);
+    QFETCH(QStringList, enterAdds);
     const char *places[][4] = {{"KBOS", "Logan International", "Boston", "MA"},
                                {"KJFK", "John F Kennedy International", "New York", "NY"},
                                {"KPHL", "Philadelphia International", "Philadelphia", "PA"},
@@ -692,6 +695,9 @@ void TestNewLog::airportOrderGoesWithTheSearchKey()
         QTest::keyClicks(w->findChild<QLineEdit *>(u"edtSearch"_s), typed);
         QTableWidget *airports = grid(*w, "grdAirports");
         QCOMPARE(airports->item(airports->currentRow(), 0)->text(), found);
+        // Enter takes the airport found by name, city or state; an identifier is completed.
+        QTest::keyClick(w->findChild<QLineEdit *>(u"edtSearch"_s), Qt::Key_Return);
+        QCOMPARE(w->plan().route(), enterAdds);
         w->reject();
     }
     const twq::ini::IniFile settings(ini);
