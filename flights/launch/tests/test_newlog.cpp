@@ -55,6 +55,7 @@ private slots:
     void panelsNeedTheRightToView();
     void panelsFollowTheSelection();
     void openPanelsRemembered();
+    void dueDatesInExpiryColours();
     void blockTotalColours_data();
     void blockTotalColours();
     void airportOrderGoesWithTheSearchKey_data();
@@ -132,8 +133,8 @@ void TestNewLog::addPilotStatus(const QString &no, const QString &last, const QS
     for (const QString &cls : type == u"(all)"_s ? QStringList{u"SEL"_s, u"MEL"_s} : QStringList{u"MEL"_s})
         exec(u"INSERT INTO PilotStatus (Pilot_No, Last_Name, First_Name, Category, Class, Type, B7D, BM, BCQ, "
              u"B2Q, BYR, DayCurrent, NightCurrent, Med_Due_A) VALUES (?, ?, 'Pat', 'AIR', ?, ?, ?, ?, ?, ?, ?, 1, 0, "
-             u"'2030-01-01')"_s,
-             {no, last, cls, type, b7d, bm, bm, bm, bm});
+             u"?)"_s,
+             {no, last, cls, type, b7d, bm, bm, bm, bm, QDate(2030, 1, 1)});
 }
 
 void TestNewLog::toCrewPage(TdlgNewLog &w, const QString &tail, const QStringList &route)
@@ -595,6 +596,44 @@ void TestNewLog::openPanelsRemembered()
     toCrewPage(*w, u"N1TQ"_s, {u"KBOS"_s, u"KJFK"_s});
     QVERIFY(!toolButton(*w, "btnBlockTotals")->isChecked());
     QVERIFY(!grid(*w, "grdBlockTotals")->isVisible());
+}
+
+// The whole way: the rating's due dates, the currency build, the panel in the expiry colours
+// (a month's grace: yellow within it, red after it).
+void TestNewLog::dueDatesInExpiryColours()
+{
+    m_fx->localClock = [] { return QDateTime(QDate(2025, 1, 12), QTime(9, 0)); };
+    exec(u"INSERT INTO Pilots (Pilot_No, Pilot_ID, Last_Name, First_Name, Max24H, Archived) "
+         u"VALUES ('PW', 'W', 'Wade', 'Kim', 10, 0)"_s);
+    exec(u"INSERT INTO Ratings (Rating_No, Pilot_No, Category, Class, Type, Due_Date_B, Due_Date_A1, Due_Date_A23) "
+         u"VALUES ('RW', 'PW', 'AIR', 'SEL', 'C208', ?, ?, ?)"_s,
+         {QDate(2024, 11, 30), QDate(2024, 12, 31), QDate(2025, 6, 30)});
+    twq::pilots::currency::TdmCurrency currency(m_fx->dm(), m_fx->options());
+    TdlgNewLog w(m_fx->dm(), m_fx->options(), &currency);
+    w.setMayOpenPilot([](const QString &, twq::core::Tell) { return true; });
+    w.show();
+    toCrewPage(w, u"N1TQ"_s, {u"KBOS"_s, u"KJFK"_s});
+    QVERIFY(w.selectPilot(u"PW"_s));
+    toolButton(w, "btnDueDates")->click();
+    QTableWidget *dues = grid(w, "grdDueDates");
+    QVERIFY(dues->isVisible());
+    const struct
+    {
+        const char *text;
+        QColor background, foreground;
+    } expected[] = {{"11/30/2024", QColor(Qt::red), QColor(Qt::white)},
+                    {"12/31/2024", QColor(Qt::yellow), QColor(Qt::black)},
+                    {"06/30/2025", QColor(), QColor()},
+                    {"", QColor(), QColor()}};
+    for (int c = 0; c < 4; ++c) {
+        const QTableWidgetItem *item = dues->item(0, c);
+        QCOMPARE(item->text(), QString::fromLatin1(expected[c].text));
+        QCOMPARE(item->data(Qt::BackgroundRole).isValid(), expected[c].background.isValid());
+        if (expected[c].background.isValid()) {
+            QCOMPARE(item->background().color(), expected[c].background);
+            QCOMPARE(item->foreground().color(), expected[c].foreground);
+        }
+    }
 }
 
 void TestNewLog::blockTotalColours_data()
