@@ -203,27 +203,49 @@ QString NormaliseAirportId(const QString &typed)
 
 // --- recent block time --------------------------------------------------------------------------
 
+QList<BlockTotal> BlockTotals(const BlockUsed &used, const core::options::ProgramOptions &options)
+{
+    // The first five are the periods of the recent block remaining, in its order.
+    QList<BlockTotal> totals{{u"B7D"_s, u"7 Days"_s, used.b7d, options.max7D, RecentBlock::Normal},
+                             {u"BM"_s, u"Month"_s, used.bm, options.maxM, RecentBlock::Normal},
+                             {u"BCQ"_s, u"Quarter"_s, used.bcq, options.maxCQ, RecentBlock::Normal},
+                             {u"B2Q"_s, u"2 Quarters"_s, used.b2q, options.max2Q, RecentBlock::Normal},
+                             {u"BYR"_s, u"Year"_s, used.byr, options.maxYR, RecentBlock::Normal},
+                             {u"B30D"_s, u"30 Days"_s, used.b30d, options.max30D, RecentBlock::Normal},
+                             {u"B90D"_s, u"90 Days"_s, used.b90d, options.max90D, RecentBlock::Normal},
+                             {u"B365D"_s, u"365 Days"_s, used.b365d, options.max365D, RecentBlock::Normal}};
+    for (BlockTotal &t : totals)
+        t.level = BlockTotalLevel(t.figure, t.limit, options.blockPct);
+    return totals;
+}
+
+RecentBlock::Level BlockTotalLevel(double figure, double limit, int blockPct)
+{
+    if (limit <= 0)
+        return RecentBlock::Normal;
+    // Figures are tenths of hours; the margin keeps 27.2 of 34 h at 80 % on the warning side.
+    constexpr double margin = 1e-6;
+    if (figure >= limit - margin)
+        return RecentBlock::Exhausted;
+    if (figure >= limit * blockPct / 100.0 - margin)
+        return RecentBlock::Warning;
+    return RecentBlock::Normal;
+}
+
 RecentBlock RecentBlockRemaining(const BlockUsed &used, const core::options::ProgramOptions &options)
 {
-    struct Period
-    {
-        const char *name;
-        double limit, used;
-    };
-    const Period periods[] = {{"7D", options.max7D, used.b7d},
-                              {"M", options.maxM, used.bm},
-                              {"CQ", options.maxCQ, used.bcq},
-                              {"2Q", options.max2Q, used.b2q},
-                              {"YR", options.maxYR, used.byr}};
+    const QList<BlockTotal> totals = BlockTotals(used, options);
+    static const char *const periods[] = {"7D", "M", "CQ", "2Q", "YR"};
     RecentBlock result;
-    bool first = true;
-    for (const Period &p : periods) {
-        const double remaining = p.limit - p.used;
-        if (first || remaining < result.remaining) {
-            result.remaining = std::round(remaining * 10.0) / 10.0;
-            result.warnBelow = p.limit * (100 - options.blockPct) / 100.0;
-            result.period = QString::fromLatin1(p.name);
-            first = false;
+    for (int i = 0; i < 5; ++i) {
+        const BlockTotal &t = totals.at(i);
+        if (t.limit <= 0)
+            continue;
+        const double remaining = std::round((t.limit - t.figure) * 10.0) / 10.0;
+        if (result.period.isEmpty() || remaining < result.remaining) {
+            result.remaining = remaining;
+            result.warnBelow = t.limit * (100 - options.blockPct) / 100.0;
+            result.period = QString::fromLatin1(periods[i]);
         }
     }
     return result;

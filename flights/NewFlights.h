@@ -119,21 +119,45 @@ QString NormaliseAirportId(const QString &typed);
 
 // The smallest block time still allowed over the 7 days, month, quarter, two quarters and year
 // (limit − used; the first period wins a tie) and the warning level of that period
-// (limit × (100 − BlockPct) / 100).
+// (limit × (100 − BlockPct) / 100). Periods whose limit is 0 or less are switched off and left
+// out; with all five off nothing limits (no period, level Normal).
 struct RecentBlock
 {
     double remaining = 0;
     double warnBelow = 0;
-    QString period;  // "7D", "M", "CQ", "2Q", "YR"
+    QString period;  // "7D", "M", "CQ", "2Q", "YR"; empty when no period has a limit
 
     enum Level { Normal, Warning, Exhausted };
-    Level level() const { return remaining <= 0 ? Exhausted : remaining < warnBelow ? Warning : Normal; }
+    Level level() const
+    {
+        if (period.isEmpty())
+            return Normal;
+        return remaining <= 0 ? Exhausted : remaining < warnBelow ? Warning : Normal;
+    }
 };
 struct BlockUsed
 {
     double b7d = 0, bm = 0, bcq = 0, b2q = 0, byr = 0;
+    double b30d = 0, b90d = 0, b365d = 0;
 };
 RecentBlock RecentBlockRemaining(const BlockUsed &used, const core::options::ProgramOptions &options);
+
+// How a block total stands against its limit: Exhausted at or above the limit, Warning at or
+// above BlockPct percent of it, else Normal; a limit of 0 or less switches the period off (Normal).
+RecentBlock::Level BlockTotalLevel(double figure, double limit, int blockPct);
+
+// One period of the crew page's block totals, with its figure, limit and level.
+struct BlockTotal
+{
+    QString field;    // the status field: "B7D", "BM" …
+    QString caption;  // "7 Days", "Month" …
+    double figure = 0;
+    double limit = 0;  // 0 or less: switched off
+    RecentBlock::Level level = RecentBlock::Normal;
+};
+// The block totals in the order the crew page shows them: past 7 days, this month, this
+// quarter, past 2 quarters, this year, past 30, 90 and 365 days.
+QList<BlockTotal> BlockTotals(const BlockUsed &used, const core::options::ProgramOptions &options);
 
 // Creates the flight and its legs from the plan's legs in one transaction: the flight log with
 // the first leg's flight number, aircraft and customer, then per leg the new-leg operation with

@@ -6,6 +6,7 @@
 #include "calc/AirportIdentifier.h"
 #include "calc/CalendarPeriods.h"
 #include "core/datamodule/TdmOps.h"
+#include "core/dataui/FieldAccess.h"
 #include "core/helpers/Messages.h"
 #include "core/helpers/ScreenFit.h"
 #include "core/options/OptionsRecord.h"
@@ -20,11 +21,18 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QTabBar>
+#include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -46,17 +54,60 @@ const QStringList kPilotColumns{
 
 const QStringList kAircraftStatus{u"Airworthy"_s, u"MEL"_s, u"Grounded"_s};
 
-QColor colourOf(calc::ColourRole role, const QWidget *widget)
+// The airport list's search keys (grid columns, in this order) and the list order that goes with
+// each, as the settings name them (ArptSearch, AirportIndex).
+struct AirportKey
 {
-    switch (role) {
-    case calc::ColourRole::Red: return QColor(Qt::red);
-    case calc::ColourRole::White: return QColor(Qt::white);
-    case calc::ColourRole::Yellow: return QColor(Qt::yellow);
-    case calc::ColourRole::Black: return QColor(Qt::black);
-    default: break;
-    }
-    return widget->palette().color(QPalette::Base);
+    const char *column;
+    const char *index;
+};
+constexpr AirportKey kAirportKeys[] = {{"ID", "ById"}, {"Name", "ByName"}, {"City", "ByCity"}, {"State", "ByState"}};
+
+// The 293 checks of a type rating: status field and caption.
+const QStringList kDueFields{u"Due_Date_B"_s, u"Due_Date_A1"_s, u"Due_Date_A23"_s, u"Due_Date_A48"_s};
+const QStringList kDueCaptions{u"Check Ride (b)"_s, u"Test (1)"_s, u"Test (2)-(3)"_s, u"Test (4)-(8)"_s};
+
+void paint(QTableWidgetItem *item, const calc::ColourRoles &roles, const QWidget *widget)
+{
+    // Button face is the plain look of a read-only grid: leave the item as it is.
+    if (roles.background == calc::ColourRole::ButtonFace)
+        return;
+    item->setBackground(core::dataui::roleColour(roles.background, widget));
+    item->setForeground(core::dataui::roleColour(roles.text, widget));
 }
+
+calc::ColourRoles levelColours(RecentBlock::Level level)
+{
+    switch (level) {
+    case RecentBlock::Exhausted: return {calc::ColourRole::Red, calc::ColourRole::White};
+    case RecentBlock::Warning: return {calc::ColourRole::Yellow, calc::ColourRole::Black};
+    case RecentBlock::Normal: break;
+    }
+    return {};
+}
+
+// Selected rows keep their warning colours: a coloured cell of the selected row shows a frame in
+// the selection colour instead of the highlight, which would hide the red or yellow.
+class KeepColoursDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!option.state.testFlag(QStyle::State_Selected) || !index.data(Qt::BackgroundRole).isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~QStyle::State_Selected;
+        QStyledItemDelegate::paint(painter, plain, index);
+        painter->save();
+        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 3));
+        painter->drawRect(option.rect.adjusted(1, 1, -2, -2));
+        painter->restore();
+    }
+};
 
 QList<QVariantList> select(dbmanage::Connection &connection, const QString &sql, const QVariantList &binds = {})
 {
@@ -94,6 +145,21 @@ void prepareGrid(QTableWidget *grid, const QStringList &headers)
     grid->verticalHeader()->setVisible(false);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     grid->horizontalHeader()->setHighlightSections(false);
+}
+
+// A one-row grid of figures under captions: no selection, no scroll bars, as high as its header
+// and row.
+void prepareStrip(QTableWidget *grid, const QStringList &headers)
+{
+    prepareGrid(grid, headers);
+    grid->setRowCount(1);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->setFocusPolicy(Qt::NoFocus);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setFixedHeight(grid->horizontalHeader()->sizeHint().height() + grid->verticalHeader()->defaultSectionSize()
+                         + 2 * grid->frameWidth());
 }
 
 void fitColumns(QTableWidget *grid)
@@ -136,10 +202,15 @@ TdlgNewLog::TdlgNewLog(core::TdmOps &dm, core::options::OptionsRecord &options, 
     QStringList legHeaders{u"Leg"_s, u"From"_s, u"To"_s};
     legHeaders << kCrewTitles;
     prepareGrid(m_ui->grdLegs, legHeaders);
-    m_ui->cboSearchKey->addItem(u"ID"_s, u"ID"_s);
-    m_ui->cboSearchKey->addItem(u"Name"_s, u"Name"_s);
-    m_ui->cboSearchKey->addItem(u"City"_s, u"City"_s);
-    m_ui->cboSearchKey->addItem(u"State"_s, u"State"_s);
+    m_ui->grdPilots->setItemDelegate(new KeepColoursDelegate(m_ui->grdPilots));
+    m_ui->grdLegs->setItemDelegate(new KeepColoursDelegate(m_ui->grdLegs));
+    for (const AirportKey &key : kAirportKeys)
+        m_ui->cboSearchKey->addItem(QString::fromLatin1(key.column), QString::fromLatin1(key.column));
+    m_ui->cboSearchKey->setToolTip(u"The airport list is sorted by this column, and typing finds the first match"_s);
+    prepareStrip(m_ui->grdDueDates, kDueCaptions);
+    for (QWidget *body : {static_cast<QWidget *>(m_ui->grdBlockTotals), static_cast<QWidget *>(m_ui->lblBlockRefused),
+                          static_cast<QWidget *>(m_ui->grdDueDates), static_cast<QWidget *>(m_ui->lblDueRefused)})
+        body->hide();
     loadSettings();
 
     // Pilots are dragged from the list onto a crew cell of a leg.
@@ -170,18 +241,11 @@ TdlgNewLog::TdlgNewLog(core::TdmOps &dm, core::options::OptionsRecord &options, 
                 if (row >= 0 && row < m_aircraftList.size())
                     chooseAircraft(m_aircraftList.at(row).acftId);
             }));
-    connect(m_ui->edtSearch, &QLineEdit::textEdited, this, [this](const QString &text) {
-        // Incremental search: the first airport whose chosen key starts with the text.
-        const int column = m_ui->cboSearchKey->currentIndex();
-        for (int r = 0; r < m_ui->grdAirports->rowCount(); ++r) {
-            const QTableWidgetItem *item = m_ui->grdAirports->item(r, column);
-            if (item && item->text().startsWith(text.trimmed(), Qt::CaseInsensitive)) {
-                m_ui->grdAirports->selectRow(r);
-                m_ui->grdAirports->scrollToItem(item);
-                return;
-            }
-        }
-    });
+    connect(m_ui->edtSearch, &QLineEdit::textEdited, this, [this](const QString &text) { searchAirport(text); });
+    connect(m_ui->cboSearchKey, &QComboBox::currentIndexChanged, this, guard([this] {
+                loadAirports();
+                searchAirport(m_ui->edtSearch->text());
+            }));
     const auto appendCurrent = guard([this] {
         const int row = m_ui->grdAirports->currentRow();
         if (row < 0)
@@ -213,6 +277,11 @@ TdlgNewLog::TdlgNewLog(core::TdmOps &dm, core::options::OptionsRecord &options, 
                 m_ui->edtSearch->clear();
                 showRoute();
             }));
+    connect(m_ui->btnBlockTotals, &QToolButton::toggled, this,
+            [this](bool on) { core::helpers::reportErrors([&] { expandPanel(m_ui->btnBlockTotals, on); }); });
+    connect(m_ui->btnDueDates, &QToolButton::toggled, this,
+            [this](bool on) { core::helpers::reportErrors([&] { expandPanel(m_ui->btnDueDates, on); }); });
+    connect(m_ui->grdPilots, &QTableWidget::itemSelectionChanged, this, guard([this] { selectedPilotChanged(); }));
     connect(m_ui->chkRatedOnly, &QCheckBox::toggled, this, guard([this] { loadPilots(); }));
     connect(m_ui->btnDuplicateLeg, &QPushButton::clicked, this, guard([this] { duplicateLeg(); }));
     connect(m_ui->btnNextNumber, &QPushButton::clicked, this, guard([this] { takeNextNumber(); }));
@@ -444,15 +513,46 @@ void TdlgNewLog::showAircraftDetails()
 void TdlgNewLog::loadAirports()
 {
     QTableWidget *grid = m_ui->grdAirports;
+    const QString keep = grid->currentRow() >= 0 ? grid->item(grid->currentRow(), 0)->text() : QString();
     grid->setRowCount(0);
-    for (const QVariantList &r :
-         select(m_dm.adcOps, u"SELECT ID, Name, City, State FROM AIRPORTS WHERE ID IS NOT NULL ORDER BY ID"_s)) {
+    // The order goes with the search key, so that typing finds the first match in list order.
+    // The column name comes from the fixed list of keys, never from typed text.
+    QString column = QString::fromLatin1(kAirportKeys[0].column);
+    for (const AirportKey &key : kAirportKeys)
+        if (m_ui->cboSearchKey->currentData().toString() == QLatin1String(key.column))
+            column = QString::fromLatin1(key.column);
+    for (const QVariantList &r : select(m_dm.adcOps, u"SELECT ID, Name, City, State FROM AIRPORTS WHERE ID IS NOT NULL "
+                                                     u"ORDER BY %1 IS NULL, %1 COLLATE NOCASE, ID"_s.arg(column))) {
         const int row = grid->rowCount();
         grid->insertRow(row);
         for (int c = 0; c < 4; ++c)
             grid->setItem(row, c, cell(r.at(c).toString()));
+        if (r.at(0).toString() == keep)
+            grid->selectRow(row);
     }
-    fitColumns(grid);
+    // The name gives way: identifier, city and state stay readable without scrolling.
+    grid->resizeColumnsToContents();
+    grid->horizontalHeader()->setStretchLastSection(false);
+    grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    if (grid->currentRow() >= 0)
+        grid->scrollToItem(grid->item(grid->currentRow(), 0));
+}
+
+void TdlgNewLog::searchAirport(const QString &text)
+{
+    // Incremental search: the first airport whose chosen key starts with the text.
+    const QString wanted = text.trimmed();
+    if (wanted.isEmpty())
+        return;
+    const int column = m_ui->cboSearchKey->currentIndex();
+    for (int r = 0; r < m_ui->grdAirports->rowCount(); ++r) {
+        const QTableWidgetItem *item = m_ui->grdAirports->item(r, column);
+        if (item && item->text().startsWith(wanted, Qt::CaseInsensitive)) {
+            m_ui->grdAirports->selectRow(r);
+            m_ui->grdAirports->scrollToItem(item);
+            return;
+        }
+    }
 }
 
 bool TdlgNewLog::airportExists(const QString &id) const
@@ -515,7 +615,7 @@ void TdlgNewLog::loadPilots()
         u"Pilot List (Rating= %1)"_s.arg(byType ? aircraft->type : aircraft->category + u"-"_s + aircraft->acftClass));
     const QString columns = u"Pilot_No, Last_Name, First_Name, Med_Due_A, Med_Due_C, Check_Due, ChkDue, Category, "
                             u"Class, Type, DayCurrent, NightCurrent, Apch, Hold, B24H, B7D, BM, BCQ, B2Q, BYR, "
-                            u"NextDayOff, DayOff_HrsRem FROM PilotStatus "_s;
+                            u"NextDayOff, DayOff_HrsRem, B30D, B90D, B365D FROM PilotStatus "_s;
     const auto rows = byType ? select(m_dm.adcOps, u"SELECT "_s + columns + u"WHERE Type=:P1 ORDER BY Last_Name"_s,
                                       {aircraft->type})
                              : select(m_dm.adcOps,
@@ -538,19 +638,22 @@ void TdlgNewLog::loadPilots()
         p.apch = r.at(12).toInt();
         p.hold = r.at(13).toInt();
         p.b24h = r.at(14).toDouble();
-        BlockUsed used;
+        BlockUsed &used = p.used;
         used.b7d = r.at(15).toDouble();
         used.bm = r.at(16).toDouble();
         used.bcq = r.at(17).toDouble();
         used.b2q = r.at(18).toDouble();
         used.byr = r.at(19).toDouble();
+        used.b30d = r.at(22).toDouble();
+        used.b90d = r.at(23).toDouble();
+        used.b365d = r.at(24).toDouble();
         p.recent = RecentBlockRemaining(used, o);
         p.nextDayOff = r.at(20).toDateTime();
         p.dayOffHrsRem = r.at(21);
         if (m_currency) {
             QStringList reasons;
             for (const pilots::currency::LimitFigure &f : m_currency->LimitFigures(p.pilotNo))
-                if (f.limit > 0 && f.figure >= f.limit * o.blockPct / 100.0)
+                if (BlockTotalLevel(f.figure, f.limit, o.blockPct) != RecentBlock::Normal)
                     reasons << pilots::currency::formatLimitReason(f);
             p.limitReasons = reasons.join(u'\n');
         }
@@ -571,7 +674,7 @@ void TdlgNewLog::loadPilots()
                                 QString::number(p.apch),
                                 QString::number(p.hold),
                                 QString::number(p.b24h, 'f', 1),
-                                QString::number(p.recent.remaining, 'f', 1),
+                                p.recent.period.isEmpty() ? QString() : QString::number(p.recent.remaining, 'f', 1),
                                 p.nextDayOff.isValid() ? p.nextDayOff.toString(u"MM/dd/yyyy hh:mm"_s) : QString(),
                                 p.dayOffHrsRem.isNull() ? QString() : QString::number(p.dayOffHrsRem.toInt())};
         for (int c = 0; c < texts.size(); ++c) {
@@ -607,7 +710,7 @@ QColor TdlgNewLog::pilotBackground(const QString &pilotNo, const QString &column
         const calc::ColourRoles roles = m_currency->DueColours(d);
         if (roles.background == calc::ColourRole::ButtonFace)
             return {};
-        return colourOf(roles.background, m_ui->grdPilots);
+        return core::dataui::roleColour(roles.background, m_ui->grdPilots);
     };
     if (column == u"Day"_s)
         return p.dayCurrent ? QColor() : red;
@@ -649,6 +752,141 @@ QString TdlgNewLog::pilotTooltip(const QString &pilotNo, const QString &column) 
     if (!p.limitReasons.isEmpty())
         tip += u"\n"_s + p.limitReasons;
     return tip;
+}
+
+// --- the selected pilot's panels -----------------------------------------------------------------
+
+bool TdlgNewLog::mayViewPilot(const QString &pilotNo, core::Tell tell) const
+{
+    // No check given: no rights given.
+    if (!m_mayOpenPilot)
+        return false;
+    // The rights go by the pilot's ID; a status row without its pilot record is nobody's own.
+    const auto rows = select(m_dm.adcOps, u"SELECT Pilot_ID FROM Pilots WHERE Pilot_No=:P1"_s, {pilotNo});
+    return m_mayOpenPilot(rows.isEmpty() ? QString() : rows.at(0).at(0).toString().trimmed(), tell);
+}
+
+void TdlgNewLog::expandPanel(QToolButton *button, bool expand)
+{
+    if (expand) {
+        // The explicit click asks aloud; the check shows its own refusal.
+        const QString pilotNo = selectedPilot();
+        const bool allowed = m_mayOpenPilot && (pilotNo.isEmpty() || mayViewPilot(pilotNo, core::Tell::User));
+        if (!allowed) {
+            const QSignalBlocker block(button);
+            button->setChecked(false);
+            return;
+        }
+        m_panelPilot = pilotNo;
+        m_panelAllowed = true;
+    }
+    showPanels();
+}
+
+void TdlgNewLog::selectedPilotChanged()
+{
+    if (m_ui->btnBlockTotals->isChecked() || m_ui->btnDueDates->isChecked())
+        showPanels();
+}
+
+void TdlgNewLog::showPanels()
+{
+    // Without a check nothing opens, not even a state remembered from the last time.
+    if (!m_mayOpenPilot) {
+        for (QToolButton *button : {m_ui->btnBlockTotals, m_ui->btnDueDates}) {
+            const QSignalBlocker block(button);
+            button->setChecked(false);
+        }
+    }
+    // Browsing the list asks quietly: a refusal shows in the panel, not as a message per row.
+    if ((m_ui->btnBlockTotals->isChecked() || m_ui->btnDueDates->isChecked()) && m_panelPilot != selectedPilot()) {
+        m_panelPilot = selectedPilot();
+        m_panelAllowed = !m_panelPilot.isEmpty() && mayViewPilot(m_panelPilot, core::Tell::Quiet);
+    }
+    const QString name = m_panelPilot.isEmpty() ? QString() : pilotName(m_panelPilot);
+    const struct
+    {
+        QToolButton *button;
+        QTableWidget *grid;
+        QLabel *refused;
+        QString caption, note;
+    } panels[]
+        = {{m_ui->btnBlockTotals, m_ui->grdBlockTotals, m_ui->lblBlockRefused, u"Block Totals"_s, u"Block totals: "_s},
+           {m_ui->btnDueDates, m_ui->grdDueDates, m_ui->lblDueRefused, u"293 Due Dates"_s, u"293 due dates: "_s}};
+    for (const auto &panel : panels) {
+        const bool open = panel.button->isChecked();
+        panel.button->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        panel.button->setText(open && !name.isEmpty() ? panel.caption + u": "_s + name : panel.caption);
+        const bool shown = open && m_panelAllowed && !m_panelPilot.isEmpty();
+        panel.grid->setVisible(shown);
+        panel.refused->setVisible(open && !shown);
+        if (open && !shown)
+            panel.refused->setText(panel.note + (m_panelPilot.isEmpty() ? u"no pilot selected"_s : u"not permitted"_s));
+    }
+    // Filled by state, not by visibility: the crew page may not be shown yet.
+    if (!m_ui->grdBlockTotals->isHidden())
+        showBlockTotals(m_panelPilot);
+    if (!m_ui->grdDueDates->isHidden())
+        showDueDates(m_panelPilot);
+}
+
+void TdlgNewLog::showBlockTotals(const QString &pilotNo)
+{
+    const auto it
+        = std::find_if(m_pilots.begin(), m_pilots.end(), [&](const PilotRow &p) { return p.pilotNo == pilotNo; });
+    // A pilot no longer listed shows zeros rather than the last pilot's figures.
+    const QList<BlockTotal> totals = BlockTotals(it == m_pilots.end() ? BlockUsed() : it->used, m_options.current());
+    // The currency build knows each period's dates: they go into the tooltips.
+    const QList<pilots::currency::LimitFigure> figures
+        = m_currency ? m_currency->LimitFigures(pilotNo) : QList<pilots::currency::LimitFigure>();
+    QStringList headers;
+    for (const BlockTotal &t : totals)
+        headers << t.caption;
+    QTableWidget *grid = m_ui->grdBlockTotals;
+    prepareStrip(grid, headers);
+    for (int c = 0; c < totals.size(); ++c) {
+        const BlockTotal &t = totals.at(c);
+        // The figure with its limit: "27.2 of 34"; a switched-off period has none.
+        const QString figure = QString::number(t.figure, 'f', 1);
+        QTableWidgetItem *item
+            = cell(t.limit > 0 ? u"%1 of %2"_s.arg(figure, QString::number(t.limit)) : figure + u", no limit"_s);
+        item->setTextAlignment(Qt::AlignCenter);
+        paint(item, levelColours(t.level), grid);
+        QString tip = t.limit > 0 ? u"%1 of %2 h"_s.arg(figure, QString::number(t.limit, 'f', 1))
+                                  : u"%1 h, no limit"_s.arg(figure);
+        for (const pilots::currency::LimitFigure &f : figures)
+            if (f.name == t.field)
+                tip = pilots::currency::formatLimitReason(f);
+        item->setToolTip(tip);
+        grid->setItem(0, c, item);
+    }
+}
+
+void TdlgNewLog::showDueDates(const QString &pilotNo)
+{
+    QTableWidget *grid = m_ui->grdDueDates;
+    prepareStrip(grid, kDueCaptions);
+    const auto &aircraft = m_plan.aircraft();
+    // The checks are kept on the type rating row for the aircraft's type; class rows have none.
+    const auto rows = aircraft ? select(m_dm.adcOps,
+                                        u"SELECT "_s + kDueFields.join(u", "_s)
+                                            + u" FROM PilotStatus WHERE Pilot_No=:P1 AND Type=:P2 LIMIT 1"_s,
+                                        {pilotNo, aircraft->type})
+                               : QList<QVariantList>();
+    if (rows.isEmpty()) {
+        grid->hide();
+        m_ui->lblDueRefused->setText(u"293 due dates: no %1 type rating"_s.arg(aircraft ? aircraft->type : QString()));
+        m_ui->lblDueRefused->show();
+        return;
+    }
+    for (int c = 0; c < kDueFields.size(); ++c) {
+        const QDate due = rows.at(0).at(c).toDate();
+        QTableWidgetItem *item = cell(dateText(due));
+        item->setTextAlignment(Qt::AlignCenter);
+        if (m_currency && due.isValid())
+            paint(item, m_currency->DueColours(due), grid);
+        grid->setItem(0, c, item);
+    }
 }
 
 QString TdlgNewLog::pilotName(const QString &pilotNo) const
@@ -822,8 +1060,22 @@ void TdlgNewLog::loadSettings()
         move(settings.readInteger(kSection, u"Left"_s, 0), settings.readInteger(kSection, u"Top"_s, 0));
         core::helpers::keepOnScreen(this);
     }
-    const int key = m_ui->cboSearchKey->findData(settings.readString(kSection, u"ArptSearch"_s, u"ID"_s));
-    m_ui->cboSearchKey->setCurrentIndex(std::max(key, 0));
+    // The search key and the list order go together; a file with only the order takes its key.
+    QString key = settings.readString(kSection, u"ArptSearch"_s, QString());
+    if (key.isEmpty()) {
+        const QString index = settings.readString(kSection, u"AirportIndex"_s, u"ById"_s);
+        for (const AirportKey &k : kAirportKeys)
+            if (index.compare(QLatin1String(k.index), Qt::CaseInsensitive) == 0)
+                key = QString::fromLatin1(k.column);
+    }
+    m_ui->cboSearchKey->setCurrentIndex(std::max(m_ui->cboSearchKey->findData(key), 0));
+    // Open panels stay open; whether they show anything is asked when a pilot is selected.
+    for (const auto &[button, name] :
+         {std::pair{m_ui->btnBlockTotals, u"ShowBlockTotals"_s}, std::pair{m_ui->btnDueDates, u"ShowDueDates"_s}}) {
+        const QSignalBlocker block(button);
+        button->setChecked(settings.readBool(kSection, name, false));
+        button->setArrowType(button->isChecked() ? Qt::DownArrow : Qt::RightArrow);
+    }
     m_ui->chkRatedOnly->setChecked(settings.readBool(kSection, u"RatedPilotsOnly"_s, true));
 }
 
@@ -838,7 +1090,11 @@ void TdlgNewLog::saveSettings()
         settings.writeInteger(kSection, u"Height"_s, height());
         settings.writeInteger(kSection, u"Left"_s, pos().x());
         settings.writeInteger(kSection, u"Top"_s, pos().y());
-        settings.writeString(kSection, u"ArptSearch"_s, m_ui->cboSearchKey->currentData().toString());
+        const int key = std::clamp(m_ui->cboSearchKey->currentIndex(), 0, int(std::size(kAirportKeys)) - 1);
+        settings.writeString(kSection, u"ArptSearch"_s, QString::fromLatin1(kAirportKeys[key].column));
+        settings.writeString(kSection, u"AirportIndex"_s, QString::fromLatin1(kAirportKeys[key].index));
+        settings.writeBool(kSection, u"ShowBlockTotals"_s, m_ui->btnBlockTotals->isChecked());
+        settings.writeBool(kSection, u"ShowDueDates"_s, m_ui->btnDueDates->isChecked());
         settings.writeBool(kSection, u"RatedPilotsOnly"_s, m_ui->chkRatedOnly->isChecked());
     } catch (const ini::IniFileError &e) {
         // The flight is not lost over a settings file that cannot be written.
@@ -865,7 +1121,20 @@ bool TdlgNewLog::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_ui->edtSearch && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            core::helpers::reportErrors([&] { addAirportTyped(m_ui->edtSearch->text()); });
+            core::helpers::reportErrors([&] {
+                // A name, city or state is no identifier: Enter takes the airport it found.
+                const int row = m_ui->grdAirports->currentRow();
+                const int column = m_ui->cboSearchKey->currentIndex();
+                const QTableWidgetItem *found = row >= 0 ? m_ui->grdAirports->item(row, column) : nullptr;
+                const QString typed = m_ui->edtSearch->text().trimmed();
+                if (column > 0 && found && !typed.isEmpty() && found->text().startsWith(typed, Qt::CaseInsensitive)) {
+                    m_plan.appendAirport(m_ui->grdAirports->item(row, 0)->text());
+                    m_ui->edtSearch->clear();
+                    showRoute();
+                    return;
+                }
+                addAirportTyped(typed);
+            });
             return true;
         }
     }

@@ -13,10 +13,13 @@
 #include <memory>
 
 class QTableWidget;
+class QTableWidgetItem;
+class QToolButton;
 
 namespace twq::core {
 class TdmOps;
-}
+enum class Tell;
+}  // namespace twq::core
 namespace twq::core::options {
 class OptionsRecord;
 }
@@ -49,6 +52,14 @@ public:
         m_addAirport = std::move(addAirport);
     }
 
+    // Whether the user may view the records of the pilot with this Pilot_ID, telling the user of
+    // a refusal when asked to (Tell::User on the expand click, Tell::Quiet while the selection
+    // moves). The crew page's block totals and 293 due dates need it; without one they stay shut.
+    void setMayOpenPilot(std::function<bool(const QString &pilotId, core::Tell tell)> mayOpenPilot)
+    {
+        m_mayOpenPilot = std::move(mayOpenPilot);
+    }
+
     const NewFlightPlan &plan() const { return m_plan; }
     const QList<NewLeg> &legs() const { return m_plan.legs(); }
 
@@ -78,6 +89,7 @@ private:
     void loadAircraft();
     void showAircraftDetails();
     void loadAirports();
+    void searchAirport(const QString &text);
     void loadPilots();
     void showLegs();
     void showRoute();
@@ -90,12 +102,20 @@ private:
     QString selectedPilot() const;
     bool airportExists(const QString &id) const;
     QString pilotName(const QString &pilotNo) const;
+    // The two panels of the selected pilot (block totals, 293 due dates).
+    void expandPanel(QToolButton *button, bool expand);
+    void selectedPilotChanged();
+    void showPanels();
+    void showBlockTotals(const QString &pilotNo);
+    void showDueDates(const QString &pilotNo);
+    bool mayViewPilot(const QString &pilotNo, core::Tell tell) const;
 
     std::unique_ptr<Ui::TdlgNewLog> m_ui;
     core::TdmOps &m_dm;
     core::options::OptionsRecord &m_options;
     pilots::currency::TdmCurrency *m_currency;
     std::function<QString(const QString &)> m_addAirport;
+    std::function<bool(const QString &, core::Tell)> m_mayOpenPilot;
     NewFlightPlan m_plan;
     QList<LaunchAircraft> m_aircraftList;
     // A row of the pilot list (the currency status of one pilot and rating).
@@ -106,12 +126,16 @@ private:
         bool dayCurrent = false, nightCurrent = false;
         int apch = 0, hold = 0;
         double b24h = 0;
+        BlockUsed used;
         RecentBlock recent;
         QDateTime nextDayOff;
         QVariant dayOffHrsRem;
         QString limitReasons;  // the block figures with their limits, for the tooltip
     };
     QList<PilotRow> m_pilots;
+    // The pilot the open panels show and whether the user may see that pilot's records.
+    QString m_panelPilot;
+    bool m_panelAllowed = false;
     bool m_closingOk = false;
     bool m_changingPage = false;
 };

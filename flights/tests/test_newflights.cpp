@@ -33,6 +33,11 @@ private slots:
     void nextNumber_data();
     void nextNumber();
     void recentBlock_data();
+    void recentBlockSwitchedOff_data();
+    void recentBlockSwitchedOff();
+    void blockTotalLevel_data();
+    void blockTotalLevel();
+    void blockTotalsInPanelOrder();
     void recentBlock();
 
     void createFlight();
@@ -268,6 +273,100 @@ void TestNewFlights::recentBlock()
     QCOMPARE(r.warnBelow, warnBelow);
     QCOMPARE(r.period, period);
     QCOMPARE(int(r.level()), level);
+}
+
+void TestNewFlights::recentBlockSwitchedOff_data()
+{
+    QTest::addColumn<double>("max7d");
+    QTest::addColumn<double>("maxM");
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<double>("remaining");
+    QTest::addColumn<int>("level");
+    // 40 h in the last 7 days, 40 h this month, nothing else flown.
+    QTest::newRow("7 days on: exceeded") << 34.0 << 120.0 << u"7D"_s << -6.0 << int(RecentBlock::Exhausted);
+    QTest::newRow("7 days off: the month decides") << 0.0 << 120.0 << u"M"_s << 80.0 << int(RecentBlock::Normal);
+    QTest::newRow("negative limit is off too") << -1.0 << 45.0 << u"M"_s << 5.0 << int(RecentBlock::Warning);
+    QTest::newRow("all off: nothing limits") << 0.0 << 0.0 << QString() << 0.0 << int(RecentBlock::Normal);
+}
+
+void TestNewFlights::recentBlockSwitchedOff()
+{
+    QFETCH(double, max7d);
+    QFETCH(double, maxM);
+    QFETCH(QString, period);
+    QFETCH(double, remaining);
+    QFETCH(int, level);
+    twq::core::options::ProgramOptions options;
+    options.max7D = max7d;
+    options.maxM = maxM;
+    if (period.isEmpty())
+        options.maxCQ = options.max2Q = options.maxYR = 0;
+    BlockUsed used;
+    used.b7d = 40;
+    used.bm = 40;
+    const RecentBlock r = RecentBlockRemaining(used, options);
+    QCOMPARE(r.period, period);
+    QCOMPARE(r.remaining, remaining);
+    QCOMPARE(int(r.level()), level);
+}
+
+void TestNewFlights::blockTotalLevel_data()
+{
+    QTest::addColumn<double>("figure");
+    QTest::addColumn<double>("limit");
+    QTest::addColumn<int>("blockPct");
+    QTest::addColumn<int>("level");
+    QTest::newRow("below the warning") << 27.1 << 34.0 << 80 << int(RecentBlock::Normal);
+    QTest::newRow("at BlockPct percent") << 27.2 << 34.0 << 80 << int(RecentBlock::Warning);
+    QTest::newRow("month at 80 %") << 96.0 << 120.0 << 80 << int(RecentBlock::Warning);
+    QTest::newRow("month just below 80 %") << 95.9 << 120.0 << 80 << int(RecentBlock::Normal);
+    QTest::newRow("just under the limit") << 33.9 << 34.0 << 80 << int(RecentBlock::Warning);
+    QTest::newRow("at the limit") << 34.0 << 34.0 << 80 << int(RecentBlock::Exhausted);
+    QTest::newRow("above the limit") << 40.0 << 34.0 << 80 << int(RecentBlock::Exhausted);
+    QTest::newRow("limit 0: switched off") << 500.0 << 0.0 << 80 << int(RecentBlock::Normal);
+    QTest::newRow("negative limit: switched off") << 5.0 << -1.0 << 80 << int(RecentBlock::Normal);
+    QTest::newRow("BlockPct 100: no warning") << 33.9 << 34.0 << 100 << int(RecentBlock::Normal);
+    QTest::newRow("BlockPct 50") << 17.0 << 34.0 << 50 << int(RecentBlock::Warning);
+}
+
+void TestNewFlights::blockTotalLevel()
+{
+    QFETCH(double, figure);
+    QFETCH(double, limit);
+    QFETCH(int, blockPct);
+    QFETCH(int, level);
+    QCOMPARE(int(BlockTotalLevel(figure, limit, blockPct)), level);
+}
+
+// Each figure is measured against its own period's limit.
+void TestNewFlights::blockTotalsInPanelOrder()
+{
+    twq::core::options::ProgramOptions options;
+    options.max90D = 0;
+    BlockUsed used;
+    used.b7d = 10;
+    used.bm = 100;
+    used.bcq = 100;
+    used.b2q = 100;
+    used.byr = 100;
+    used.b30d = 100;
+    used.b90d = 900;
+    used.b365d = 1200;
+    const QList<BlockTotal> totals = BlockTotals(used, options);
+    QStringList fields, captions;
+    QList<int> levels;
+    for (const BlockTotal &t : totals) {
+        fields << t.field;
+        captions << t.caption;
+        levels << int(t.level);
+    }
+    QCOMPARE(fields, (QStringList{u"B7D"_s, u"BM"_s, u"BCQ"_s, u"B2Q"_s, u"BYR"_s, u"B30D"_s, u"B90D"_s, u"B365D"_s}));
+    QCOMPARE(captions, (QStringList{u"7 Days"_s, u"Month"_s, u"Quarter"_s, u"2 Quarters"_s, u"Year"_s, u"30 Days"_s,
+                                    u"90 Days"_s, u"365 Days"_s}));
+    const int N = RecentBlock::Normal, W = RecentBlock::Warning, X = RecentBlock::Exhausted;
+    QCOMPARE(levels, (QList<int>{N, W, N, N, N, W, N, X}));
+    QCOMPARE(totals.at(6).limit, 0.0);
+    QCOMPARE(totals.at(6).figure, 900.0);
 }
 
 // --- with a data folder -------------------------------------------------------------------------

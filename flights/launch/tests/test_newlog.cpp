@@ -1,5 +1,6 @@
 // The launch wizard on a small data folder: page rules, crew refusals and columns, rebuilding
 // legs when the route changes, the flight number, the duplicate check and the warning colours.
+#include "base/ini/IniFile.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/Query.h"
@@ -19,6 +20,9 @@
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace twq::flights;
@@ -47,6 +51,15 @@ private slots:
     void launchCreatesTheFlight();
     void unknownAirportOffersTheAddForm();
     void settingsKeptPerWorkstation();
+    void panelsNeedTheRightToView_data();
+    void panelsNeedTheRightToView();
+    void panelsFollowTheSelection();
+    void openPanelsRemembered();
+    void dueDatesInExpiryColours();
+    void blockTotalColours_data();
+    void blockTotalColours();
+    void airportOrderGoesWithTheSearchKey_data();
+    void airportOrderGoesWithTheSearchKey();
 
 private:
     void exec(const QString &sql, const QVariantList &binds = {}) { m_fx->dm().adcOps.execute(sql, binds); }
@@ -65,6 +78,12 @@ private:
     {
         return w.findChild<QPushButton *>(QString::fromLatin1(name));
     }
+    QToolButton *toolButton(TdlgNewLog &w, const char *name)
+    {
+        return w.findChild<QToolButton *>(QString::fromLatin1(name));
+    }
+    QWidget *widget(TdlgNewLog &w, const char *name) { return w.findChild<QWidget *>(QString::fromLatin1(name)); }
+    void setOption(const QString &field, const QVariant &value);
     // Aircraft and airports chosen; on the crew page.
     void toCrewPage(TdlgNewLog &w, const QString &tail, const QStringList &route);
 
@@ -114,8 +133,8 @@ void TestNewLog::addPilotStatus(const QString &no, const QString &last, const QS
     for (const QString &cls : type == u"(all)"_s ? QStringList{u"SEL"_s, u"MEL"_s} : QStringList{u"MEL"_s})
         exec(u"INSERT INTO PilotStatus (Pilot_No, Last_Name, First_Name, Category, Class, Type, B7D, BM, BCQ, "
              u"B2Q, BYR, DayCurrent, NightCurrent, Med_Due_A) VALUES (?, ?, 'Pat', 'AIR', ?, ?, ?, ?, ?, ?, ?, 1, 0, "
-             u"'2030-01-01')"_s,
-             {no, last, cls, type, b7d, bm, bm, bm, bm});
+             u"?)"_s,
+             {no, last, cls, type, b7d, bm, bm, bm, bm, QDate(2030, 1, 1)});
 }
 
 void TestNewLog::toCrewPage(TdlgNewLog &w, const QString &tail, const QStringList &route)
@@ -429,6 +448,313 @@ void TestNewLog::settingsKeptPerWorkstation()
     w->resize(300, 200);
     w->reject();
     QCOMPARE(openWizard()->size(), QSize(815, 500));
+}
+
+void TestNewLog::setOption(const QString &field, const QVariant &value)
+{
+    twq::dbmanage::Table *t = m_fx->dm().table(u"tblOptions"_s);
+    QVERIFY(m_fx->dm().TryEdit(t, 1, twq::core::Tell::User));
+    (*t)[field].setValue(value);
+    t->post();
+    m_fx->options().Load();
+}
+
+using Check = std::pair<QString, twq::core::Tell>;
+
+void TestNewLog::panelsNeedTheRightToView_data()
+{
+    QTest::addColumn<int>("rights");  // 0 no check given, 1 refused, 2 granted
+    QTest::addColumn<bool>("expanded");
+    QTest::addColumn<QList<Check>>("asked");
+    const QList<Check> aloud{{u"BAKER"_s, twq::core::Tell::User}};
+    QTest::newRow("no check given: stays shut") << 0 << false << QList<Check>{};
+    QTest::newRow("refused: stays shut") << 1 << false << aloud;
+    QTest::newRow("granted: opens with the figures") << 2 << true << aloud;
+}
+
+// Expanding asks aloud for the selected pilot, by the pilot's ID.
+void TestNewLog::panelsNeedTheRightToView()
+{
+    QFETCH(int, rights);
+    QFETCH(bool, expanded);
+    QFETCH(QList<Check>, asked);
+    exec(u"INSERT INTO Pilots (Pilot_No, Pilot_ID, Last_Name, First_Name, Archived) VALUES ('P2', 'BAKER', 'Baker', "
+         u"'Pat', 0)"_s);
+    auto w = openWizard();
+    QList<Check> checks;
+    if (rights > 0)
+        w->setMayOpenPilot([&](const QString &pilotId, twq::core::Tell tell) {
+            checks << Check{pilotId, tell};
+            return rights == 2;
+        });
+    toCrewPage(*w, u"N1TQ"_s, {u"KBOS"_s, u"KJFK"_s});
+    QVERIFY(w->selectPilot(u"P2"_s));
+    for (const char *name : {"btnBlockTotals", "btnDueDates"}) {
+        QVERIFY(!toolButton(*w, name)->isChecked());
+        checks.clear();
+        toolButton(*w, name)->click();
+        QCOMPARE(toolButton(*w, name)->isChecked(), expanded);
+        QCOMPARE(checks, asked);
+    }
+    auto *totals = grid(*w, "grdBlockTotals");
+    QCOMPARE(totals->isVisible(), expanded);
+    QCOMPARE(widget(*w, "lblBlockRefused")->isVisible(), false);
+    QCOMPARE(toolButton(*w, "btnBlockTotals")->text(), expanded ? u"Block Totals: Baker, P."_s : u"Block Totals"_s);
+    if (!expanded)
+        return;
+    // Baker: 30 h in the last 7 days and this month (and quarter, two quarters, year).
+    QStringList figures;
+    for (int c = 0; c < totals->columnCount(); ++c)
+        figures << totals->item(0, c)->text();
+    QCOMPARE(figures, (QStringList{u"30.0 of 34"_s, u"30.0 of 120"_s, u"30.0 of 500"_s, u"30.0 of 800"_s,
+                                   u"30.0 of 1200"_s, u"0.0 of 120"_s, u"0.0 of 500"_s, u"0.0 of 1200"_s}));
+    QCOMPARE(totals->horizontalHeaderItem(0)->text(), u"7 Days"_s);
+    QCOMPARE(totals->item(0, 0)->background().color(), QColor(Qt::yellow));
+    QCOMPARE(totals->item(0, 0)->toolTip(), u"30.0 of 34.0 h"_s);
+    // A class row carries no 293 checks.
+    QVERIFY(!grid(*w, "grdDueDates")->isVisible());
+    QCOMPARE(w->findChild<QLabel *>(u"lblDueRefused"_s)->text(), u"293 due dates: no C208 type rating"_s);
+}
+
+// While open, the panels follow the selection and ask quietly; a refused pilot shows a note.
+void TestNewLog::panelsFollowTheSelection()
+{
+    exec(u"UPDATE PilotStatus SET Due_Date_B=?, Due_Date_A1=?, Due_Date_A23=?, Due_Date_A48=? WHERE Pilot_No='P3'"_s,
+         {QDate(2030, 5, 31), QDate(2030, 6, 30), QDate(2030, 7, 31), QDate(2030, 8, 31)});
+    exec(u"INSERT INTO Pilots (Pilot_No, Pilot_ID, Last_Name, First_Name, Archived) VALUES ('P3', 'CARTER', "
+         u"'Carter', 'Pat', 0)"_s);
+    // Carter's class row lists him with the others; his 293 checks are on his type row.
+    exec(u"INSERT INTO PilotStatus (Pilot_No, Last_Name, First_Name, Category, Class, Type) VALUES ('P3', 'Carter', "
+         u"'Pat', 'AIR', 'MEL', '(all)')"_s);
+    auto w = openWizard();
+    QList<Check> checks;
+    w->setMayOpenPilot([&](const QString &pilotId, twq::core::Tell tell) {
+        checks << Check{pilotId, tell};
+        return pilotId == u"CARTER"_s;
+    });
+    w->findChild<QCheckBox *>(u"chkRatedOnly"_s)->setChecked(false);
+    toCrewPage(*w, u"N2TQ"_s, {u"KBOS"_s, u"KJFK"_s});
+    QVERIFY(w->selectPilot(u"P3"_s));
+    toolButton(*w, "btnBlockTotals")->click();
+    toolButton(*w, "btnDueDates")->click();
+    QVERIFY(grid(*w, "grdDueDates")->isVisible());
+    QStringList dues;
+    for (int c = 0; c < 4; ++c)
+        dues << grid(*w, "grdDueDates")->item(0, c)->text();
+    QCOMPARE(dues, (QStringList{u"05/31/2030"_s, u"06/30/2030"_s, u"07/31/2030"_s, u"08/31/2030"_s}));
+
+    checks.clear();
+    QVERIFY(w->selectPilot(u"P1"_s));
+    QCOMPARE(checks, (QList<Check>{{QString(), twq::core::Tell::Quiet}}));
+    for (const char *name : {"btnBlockTotals", "btnDueDates"})
+        QVERIFY(toolButton(*w, name)->isChecked());
+    QVERIFY(!grid(*w, "grdBlockTotals")->isVisible());
+    QVERIFY(!grid(*w, "grdDueDates")->isVisible());
+    QCOMPARE(w->findChild<QLabel *>(u"lblBlockRefused"_s)->text(), u"Block totals: not permitted"_s);
+    QVERIFY(widget(*w, "lblBlockRefused")->isVisible());
+
+    checks.clear();
+    QVERIFY(w->selectPilot(u"P3"_s));
+    QCOMPARE(checks, (QList<Check>{{u"CARTER"_s, twq::core::Tell::Quiet}}));
+    QVERIFY(grid(*w, "grdBlockTotals")->isVisible());
+    QVERIFY(grid(*w, "grdDueDates")->isVisible());
+    QVERIFY(!widget(*w, "lblBlockRefused")->isVisible());
+
+    // Collapsed, the selection asks nothing.
+    toolButton(*w, "btnBlockTotals")->click();
+    toolButton(*w, "btnDueDates")->click();
+    checks.clear();
+    QVERIFY(w->selectPilot(u"P1"_s));
+    QVERIFY(checks.isEmpty());
+    QVERIFY(!grid(*w, "grdBlockTotals")->isVisible());
+    QVERIFY(!widget(*w, "lblBlockRefused")->isVisible());
+}
+
+// Open panels are open again next time, but show nothing without the right to view.
+void TestNewLog::openPanelsRemembered()
+{
+    m_fx->dm().workstation().Bind(m_fx->folder().path() + u"/TarnwickQ.ini"_s);
+    const auto granted = [](const QString &, twq::core::Tell) { return true; };
+    {
+        auto w = openWizard();
+        w->setMayOpenPilot(granted);
+        toCrewPage(*w, u"N1TQ"_s, {u"KBOS"_s, u"KJFK"_s});
+        toolButton(*w, "btnBlockTotals")->click();
+        w->reject();
+    }
+    {
+        auto w = openWizard();
+        w->setMayOpenPilot(granted);
+        toCrewPage(*w, u"N1TQ"_s, {u"KBOS"_s, u"KJFK"_s});
+        QVERIFY(toolButton(*w, "btnBlockTotals")->isChecked());
+        QVERIFY(!toolButton(*w, "btnDueDates")->isChecked());
+        QVERIFY(grid(*w, "grdBlockTotals")->isVisible());
+        QCOMPARE(grid(*w, "grdBlockTotals")->item(0, 0)->text(), u"0.0 of 34"_s);
+        w->reject();
+    }
+    auto w = openWizard();
+    toCrewPage(*w, u"N1TQ"_s, {u"KBOS"_s, u"KJFK"_s});
+    QVERIFY(!toolButton(*w, "btnBlockTotals")->isChecked());
+    QVERIFY(!grid(*w, "grdBlockTotals")->isVisible());
+}
+
+// The whole way: the rating's due dates, the currency build, the panel in the expiry colours
+// (a month's grace: yellow within it, red after it).
+void TestNewLog::dueDatesInExpiryColours()
+{
+    m_fx->localClock = [] { return QDateTime(QDate(2025, 1, 12), QTime(9, 0)); };
+    exec(u"INSERT INTO Pilots (Pilot_No, Pilot_ID, Last_Name, First_Name, Max24H, Archived) "
+         u"VALUES ('PW', 'W', 'Wade', 'Kim', 10, 0)"_s);
+    exec(u"INSERT INTO Ratings (Rating_No, Pilot_No, Category, Class, Type, Due_Date_B, Due_Date_A1, Due_Date_A23) "
+         u"VALUES ('RW', 'PW', 'AIR', 'SEL', 'C208', ?, ?, ?)"_s,
+         {QDate(2024, 11, 30), QDate(2024, 12, 31), QDate(2025, 6, 30)});
+    twq::pilots::currency::TdmCurrency currency(m_fx->dm(), m_fx->options());
+    TdlgNewLog w(m_fx->dm(), m_fx->options(), &currency);
+    w.setMayOpenPilot([](const QString &, twq::core::Tell) { return true; });
+    w.show();
+    toCrewPage(w, u"N1TQ"_s, {u"KBOS"_s, u"KJFK"_s});
+    QVERIFY(w.selectPilot(u"PW"_s));
+    toolButton(w, "btnDueDates")->click();
+    QTableWidget *dues = grid(w, "grdDueDates");
+    QVERIFY(dues->isVisible());
+    const struct
+    {
+        const char *text;
+        QColor background, foreground;
+    } expected[] = {{"11/30/2024", QColor(Qt::red), QColor(Qt::white)},
+                    {"12/31/2024", QColor(Qt::yellow), QColor(Qt::black)},
+                    {"06/30/2025", QColor(), QColor()},
+                    {"", QColor(), QColor()}};
+    for (int c = 0; c < 4; ++c) {
+        const QTableWidgetItem *item = dues->item(0, c);
+        QCOMPARE(item->text(), QString::fromLatin1(expected[c].text));
+        QCOMPARE(item->data(Qt::BackgroundRole).isValid(), expected[c].background.isValid());
+        if (expected[c].background.isValid()) {
+            QCOMPARE(item->background().color(), expected[c].background);
+            QCOMPARE(item->foreground().color(), expected[c].foreground);
+        }
+    }
+}
+
+void TestNewLog::blockTotalColours_data()
+{
+    QTest::addColumn<double>("b7d");
+    QTest::addColumn<double>("max7d");
+    QTest::addColumn<int>("blockPct");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("below the warning") << 27.1 << 34.0 << 80 << QColor() << QColor() << u"27.1 of 34"_s;
+    QTest::newRow("at BlockPct percent") << 27.2 << 34.0 << 80 << QColor(Qt::yellow) << QColor(Qt::black)
+                                         << u"27.2 of 34"_s;
+    QTest::newRow("at the limit") << 34.0 << 34.0 << 80 << QColor(Qt::red) << QColor(Qt::white) << u"34.0 of 34"_s;
+    QTest::newRow("other BlockPct") << 20.0 << 40.0 << 50 << QColor(Qt::yellow) << QColor(Qt::black) << u"20.0 of 40"_s;
+    QTest::newRow("switched off") << 60.0 << 0.0 << 80 << QColor() << QColor() << u"60.0, no limit"_s;
+}
+
+void TestNewLog::blockTotalColours()
+{
+    QFETCH(double, b7d);
+    QFETCH(double, max7d);
+    QFETCH(int, blockPct);
+    QFETCH(QColor, background);
+    QFETCH(QColor, text);
+    QFETCH(QString, shown);
+    setOption(u"Max7D"_s, max7d);
+    setOption(u"BlockPct"_s, blockPct);
+    exec(u"UPDATE PilotStatus SET B7D=? WHERE Pilot_No='P1'"_s, {b7d});
+    auto w = openWizard();
+    w->setMayOpenPilot([](const QString &, twq::core::Tell) { return true; });
+    toCrewPage(*w, u"N1TQ"_s, {u"KBOS"_s, u"KJFK"_s});
+    QVERIFY(w->selectPilot(u"P1"_s));
+    toolButton(*w, "btnBlockTotals")->click();
+    const QTableWidgetItem *item = grid(*w, "grdBlockTotals")->item(0, 0);
+    QCOMPARE(item->text(), shown);
+    QCOMPARE(item->data(Qt::BackgroundRole).isValid(), background.isValid());
+    QCOMPARE(item->data(Qt::ForegroundRole).isValid(), text.isValid());
+    if (background.isValid()) {
+        QCOMPARE(item->background().color(), background);
+        QCOMPARE(item->foreground().color(), text);
+    }
+}
+
+void TestNewLog::airportOrderGoesWithTheSearchKey_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<QStringList>("enterAdds");
+    // By identifier, Enter completes what was typed ("KP" is no airport) rather than take the row.
+    QTest::newRow("by id") << u"ID"_s << u"ById"_s << QStringList{u"KBOS"_s, u"KJFK"_s, u"KPHL"_s, u"PHNL"_s} << u"kp"_s
+                           << u"KPHL"_s << QStringList();
+    QTest::newRow("by name") << u"Name"_s << u"ByName"_s << QStringList{u"PHNL"_s, u"KJFK"_s, u"KBOS"_s, u"KPHL"_s}
+                             << u"j"_s << u"KJFK"_s << QStringList{u"KJFK"_s};
+    QTest::newRow("by city") << u"City"_s << u"ByCity"_s << QStringList{u"KBOS"_s, u"PHNL"_s, u"KJFK"_s, u"KPHL"_s}
+                             << u"HON"_s << u"PHNL"_s << QStringList{u"PHNL"_s};
+    QTest::newRow("by state") << u"State"_s << u"ByState"_s << QStringList{u"PHNL"_s, u"KBOS"_s, u"KJFK"_s, u"KPHL"_s}
+                              << u"n"_s << u"KJFK"_s << QStringList{u"KJFK"_s};
+}
+
+// The list is sorted by the search key, typing finds the first match in that order, and both
+// come back on the next opening.
+void TestNewLog::airportOrderGoesWithTheSearchKey()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, index);
+    QFETCH(QStringList, order);
+    QFETCH(QString, typed);
+    QFETCH(QString, found);
+    QFETCH(QStringList, enterAdds);
+    const char *places[][4] = {{"KBOS", "Logan International", "Boston", "MA"},
+                               {"KJFK", "John F Kennedy International", "New York", "NY"},
+                               {"KPHL", "Philadelphia International", "Philadelphia", "PA"},
+                               {"PHNL", "Daniel K Inouye International", "Honolulu", "HI"}};
+    for (const auto &p : places)
+        exec(u"UPDATE AIRPORTS SET Name=?, City=?, State=? WHERE ID=?"_s,
+             {QString::fromLatin1(p[1]), QString::fromLatin1(p[2]), QString::fromLatin1(p[3]),
+              QString::fromLatin1(p[0])});
+    const QString ini = m_fx->folder().path() + u"/TarnwickQ.ini"_s;
+    m_fx->dm().workstation().Bind(ini);
+    const auto listed = [this](TdlgNewLog &w) {
+        QStringList ids;
+        QTableWidget *airports = grid(w, "grdAirports");
+        for (int r = 0; r < airports->rowCount(); ++r)
+            ids << airports->item(r, 0)->text();
+        return ids;
+    };
+    {
+        auto w = openWizard();
+        QVERIFY(w->chooseAircraft(u"N1TQ"_s));
+        QVERIFY(w->goNext());
+        auto *keys = w->findChild<QComboBox *>(u"cboSearchKey"_s);
+        keys->setCurrentIndex(keys->findText(key));
+        QCOMPARE(listed(*w), order);
+        QTest::keyClicks(w->findChild<QLineEdit *>(u"edtSearch"_s), typed);
+        QTableWidget *airports = grid(*w, "grdAirports");
+        QCOMPARE(airports->item(airports->currentRow(), 0)->text(), found);
+        // Enter takes the airport found by name, city or state; an identifier is completed.
+        QTest::keyClick(w->findChild<QLineEdit *>(u"edtSearch"_s), Qt::Key_Return);
+        QCOMPARE(w->plan().route(), enterAdds);
+        w->reject();
+    }
+    const twq::ini::IniFile settings(ini);
+    QCOMPARE(settings.readString(u"dlgNewLog"_s, u"ArptSearch"_s, QString()), key);
+    QCOMPARE(settings.readString(u"dlgNewLog"_s, u"AirportIndex"_s, QString()), index);
+    {
+        auto w = openWizard();
+        QCOMPARE(w->findChild<QComboBox *>(u"cboSearchKey"_s)->currentText(), key);
+        QCOMPARE(listed(*w), order);
+    }
+    // A settings file that names only the order takes the search key with it.
+    {
+        twq::ini::IniFile edited(ini);
+        edited.deleteKey(u"dlgNewLog"_s, u"ArptSearch"_s);
+    }
+    auto w = openWizard();
+    QCOMPARE(w->findChild<QComboBox *>(u"cboSearchKey"_s)->currentText(), key);
+    QCOMPARE(listed(*w), order);
 }
 
 QTEST_MAIN(TestNewLog)
