@@ -3,6 +3,7 @@
 #include "apps/TarnwickQRV/FlightLogCommands.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/helpers/Messages.h"
+#include "core/login/UserSession.h"
 #include "core/mainwindow/TfrmMain.h"
 #include "flights/airports/TfrmAirports.h"
 #include "flights/launch/TdlgNewLog.h"
@@ -37,6 +38,9 @@ void InstallLaunchCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm, c
             return flights::airports::TfrmAirports::AddAirport(
                 dm, typed, [&main] { return main.HasPermission(u"LIOpn"_s, core::Tell::User); }, &wizard);
         });
+        // The pilot panels of the crew page show a pilot's figures only to whom may view them.
+        wizard.setMayOpenPilot(
+            [&main](const QString &pilotId, core::Tell tell) { return main.session().MayOpenPilot(pilotId, tell); });
         if (wizard.exec() != QDialog::Accepted)
             return {};
         return wizard.legs();
