@@ -84,7 +84,11 @@ TfrmUsers::TfrmUsers(UsersAdmin &admin, AdminKey &key, QWidget *parent)
     core::helpers::keepOnScreen(this);
 }
 
-TfrmUsers::~TfrmUsers() = default;
+TfrmUsers::~TfrmUsers()
+{
+    // The pilot ID box loses the focus while the widgets are torn down, after the form is gone.
+    m_ui->edPilotId->disconnect(this);
+}
 
 void TfrmUsers::buildInspectors()
 {

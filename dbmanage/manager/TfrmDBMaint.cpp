@@ -99,7 +99,11 @@ TfrmDBMaint::TfrmDBMaint(ManagerSetup setup, QWidget *parent)
             [this](bool on) { core::helpers::reportErrors([&] { SetForceRemote(on); }); });
 }
 
-TfrmDBMaint::~TfrmDBMaint() = default;
+TfrmDBMaint::~TfrmDBMaint()
+{
+    // The path box loses the focus while the widgets are torn down, after the form is gone.
+    m_ui->edPath->disconnect(this);
+}
 
 QString TfrmDBMaint::workstationIni() const
 {
