@@ -33,8 +33,6 @@ TdlgAcftLog::TdlgAcftLog(core::TdmOps &dm, core::options::OptionsRecord &options
       m_session(session)
 {
     m_ui->setupUi(this);
-    bindControls(dataset());
-    attachRecordControls();
     const QString tail = dm.component(u"tblAircraft"_s)[u"Acft_ID"_s].asString().trimmed();
     setWindowTitle(u"Aircraft Log Entry: "_s + tail);
     connect(m_ui->btnAddComment, &QPushButton::clicked, this, [this] {
@@ -44,7 +42,7 @@ TdlgAcftLog::TdlgAcftLog(core::TdmOps &dm, core::options::OptionsRecord &options
         });
     });
     setLockControlsOnForeignRows(true);
-    setButtons(m_ui->btnFirst, m_ui->btnSecond, m_ui->btnThird, ButtonTexts::Plain);
+    setUpForm(m_ui->btnFirst, m_ui->btnSecond, m_ui->btnThird, ButtonTexts::Plain);
 }
 
 TdlgAcftLog::~TdlgAcftLog() = default;

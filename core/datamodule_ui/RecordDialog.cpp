@@ -47,6 +47,14 @@ void RecordDialog::setButtons(QPushButton *first, QPushButton *second, QPushButt
     followState();
 }
 
+void RecordDialog::setUpForm(QPushButton *first, QPushButton *second, QPushButton *third, ButtonTexts texts)
+{
+    if (m_dataset)
+        bindControls(*m_dataset);
+    attachRecordControls();
+    setButtons(first, second, third, texts);
+}
+
 void RecordDialog::bindControls(dbmanage::Dataset &dataset)
 {
     const QList<core::dataui::FieldLink *> links = findChildren<core::dataui::FieldLink *>();

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 
@@ -23,9 +25,10 @@ namespace twq::core::datamodule_ui {
 // Keys: Ctrl+Enter saves (edits while browsing), Ctrl+PgUp/Ctrl+PgDn save and move to the row
 // before/after, Ctrl+"-" saves and closes. Return alone finishes the field, never the dialog.
 //
-// A subclass says how a row is added (insertRecord), may refuse the commands (mayEdit,
-// mayInsert: they say why themselves), may mark rows that only browse here (rowEditable: a row
-// another part of the program wrote) and adjusts its own controls in updateState.
+// A subclass says how a row is added (insertRecord), may refuse the commands (a modify check,
+// or mayEdit and mayInsert apart: they say why themselves), may mark rows that only browse here
+// (rowEditable: a row another part of the program wrote) and adjusts its own controls in
+// updateState.
 class RecordDialog : public QDialog
 {
     Q_OBJECT
@@ -66,18 +69,27 @@ protected:
     // The read-only unlocking and the step keys on every control (RecordControls::attachToAll):
     // call after locking the form's designed read-only controls.
     void attachRecordControls();
-    // Rows that only browse make every field-bound control read-only (on by default off).
+    // The whole set-up of a plain form: bindControls on the dialog's dataset,
+    // attachRecordControls, setButtons. A form that locks controls of its own uses the parts.
+    void setUpForm(QPushButton *first, QPushButton *second, QPushButton *third,
+                   ButtonTexts texts = ButtonTexts::Mnemonics);
+    // Rows that only browse make every field-bound control read-only (by default off).
     void setLockControlsOnForeignRows(bool on) { m_lockForeignRows = on; }
     // Buttons and controls again, after something the dataset does not signal.
     void followState();
     // The red, bold line that says a deadline has passed.
     static void makeWarning(QLabel *label);
 
+    // The right to change rows here, asked before Edit and New unless a dialog needs a different
+    // right for each (mayEdit, mayInsert); it tells the user why not itself. Empty: allowed.
+    void setModifyCheck(std::function<bool()> check) { m_modifyCheck = std::move(check); }
+    bool mayModify() const { return !m_modifyCheck || m_modifyCheck(); }
+
     // Adds the row (left in insert); false when refused.
     virtual bool insertRecord() = 0;
     // Asked before Edit and New; they tell the user why not themselves.
-    virtual bool mayEdit() { return true; }
-    virtual bool mayInsert() { return true; }
+    virtual bool mayEdit() { return mayModify(); }
+    virtual bool mayInsert() { return mayModify(); }
     // False for a row that may only be looked at here.
     virtual bool rowEditable() const { return true; }
     // The window title; empty leaves the title alone.
@@ -109,6 +121,7 @@ private:
     QPushButton *m_third = nullptr;
     ButtonTexts m_texts = ButtonTexts::Mnemonics;
     bool m_lockForeignRows = false;
+    std::function<bool()> m_modifyCheck;
 };
 
 }  // namespace twq::core::datamodule_ui

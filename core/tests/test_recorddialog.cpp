@@ -79,15 +79,15 @@ public:
             *b = new QPushButton(this);
             layout->addWidget(*b);
         }
+        setModifyCheck([this] { return modifyAllowed; });
         setLockControlsOnForeignRows(true);
-        bindControls(rows.table);
-        attachRecordControls();
-        setButtons(first, second, third, texts);
+        setUpForm(first, second, third, texts);
     }
 
     QStringList texts() const { return {buttonText(0), buttonText(1), buttonText(2)}; }
     QList<bool> enabled() const { return {buttonEnabled(0), buttonEnabled(1), buttonEnabled(2)}; }
 
+    bool modifyAllowed = true;  // the modify check, asked by both unless overridden
     bool editAllowed = true;
     bool insertAllowed = true;
     twq::core::dataui::FieldLineEdit *name;
@@ -99,8 +99,8 @@ protected:
         m_rows.table.append();
         return true;
     }
-    bool mayEdit() override { return editAllowed; }
-    bool mayInsert() override { return insertAllowed; }
+    bool mayEdit() override { return editAllowed && RecordDialog::mayEdit(); }
+    bool mayInsert() override { return insertAllowed && RecordDialog::mayInsert(); }
     bool rowEditable() const override
     {
         const auto &t = m_rows.table;
@@ -303,21 +303,26 @@ void TestRecordDialog::cancelAsks()
 void TestRecordDialog::refusedCommandsChangeNothing_data()
 {
     QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("modifyAllowed");
     QTest::addColumn<bool>("editAllowed");
     QTest::addColumn<bool>("insertAllowed");
     QTest::addColumn<QString>("command");
     QTest::addColumn<DatasetState>("after");
-    QTest::newRow("Edit allowed") << 0 << true << true << u"edit"_s << DatasetState::Edit;
-    QTest::newRow("Edit refused") << 0 << false << true << u"edit"_s << DatasetState::Browse;
-    QTest::newRow("Edit of a foreign row") << 1 << true << true << u"edit"_s << DatasetState::Browse;
-    QTest::newRow("Ctrl+Enter on a foreign row") << 1 << true << true << u"ctrl enter"_s << DatasetState::Browse;
-    QTest::newRow("New allowed") << 0 << true << true << u"new"_s << DatasetState::Insert;
-    QTest::newRow("New refused") << 0 << true << false << u"new"_s << DatasetState::Browse;
+    const DatasetState browse = DatasetState::Browse;
+    QTest::newRow("Edit allowed") << 0 << true << true << true << u"edit"_s << DatasetState::Edit;
+    QTest::newRow("Edit refused") << 0 << true << false << true << u"edit"_s << browse;
+    QTest::newRow("Edit without the right to modify") << 0 << false << true << true << u"edit"_s << browse;
+    QTest::newRow("Edit of a foreign row") << 1 << true << true << true << u"edit"_s << browse;
+    QTest::newRow("Ctrl+Enter on a foreign row") << 1 << true << true << true << u"ctrl enter"_s << browse;
+    QTest::newRow("New allowed") << 0 << true << true << true << u"new"_s << DatasetState::Insert;
+    QTest::newRow("New refused") << 0 << true << true << false << u"new"_s << browse;
+    QTest::newRow("New without the right to modify") << 0 << false << true << true << u"new"_s << browse;
 }
 
 void TestRecordDialog::refusedCommandsChangeNothing()
 {
     QFETCH(int, row);
+    QFETCH(bool, modifyAllowed);
     QFETCH(bool, editAllowed);
     QFETCH(bool, insertAllowed);
     QFETCH(QString, command);
@@ -326,6 +331,7 @@ void TestRecordDialog::refusedCommandsChangeNothing()
     if (row > 0)
         t.next();
     Dialog dlg(*m_dm, *m_rows, RecordDialog::ButtonTexts::Mnemonics);
+    dlg.modifyAllowed = modifyAllowed;
     dlg.editAllowed = editAllowed;
     dlg.insertAllowed = insertAllowed;
     // The commands run as pressed, even where the button is disabled (a script, a shortcut).

@@ -16,7 +16,7 @@ namespace twq::pilots::dutywindows {
 namespace {
 
 // The pilot window's modify check (an empty one allows).
-bool mayModify(const DutyContext &ctx)
+bool contextAllows(const DutyContext &ctx)
 {
     return !ctx.mayModify || ctx.mayModify();
 }
@@ -43,10 +43,9 @@ TdlgShift::TdlgShift(const DutyContext &ctx, ShiftMode mode, QWidget *parent)
     m_ui->Type_Of_Duty->setStoresItemData(true);
     for (const DutyKind &k : dutyKinds())
         m_ui->Type_Of_Duty->addItem(k.text, k.code);
+    setModifyCheck(ctx.mayModify);
     setLockControlsOnForeignRows(true);
-    bindControls(dataset());
-    attachRecordControls();
-    setButtons(m_ui->btnFirst, m_ui->btnSecond, m_ui->btnThird);
+    setUpForm(m_ui->btnFirst, m_ui->btnSecond, m_ui->btnThird);
 }
 
 TdlgShift::~TdlgShift() = default;
@@ -54,16 +53,6 @@ TdlgShift::~TdlgShift() = default;
 bool TdlgShift::insertRecord()
 {
     return m_ctx.duty.tblShiftLogInsert();
-}
-
-bool TdlgShift::mayEdit()
-{
-    return mayModify(m_ctx);
-}
-
-bool TdlgShift::mayInsert()
-{
-    return mayModify(m_ctx);
 }
 
 bool TdlgShift::rowEditable() const
@@ -108,10 +97,8 @@ TdlgSchedule::TdlgSchedule(const DutyContext &ctx, QWidget *parent)
     if (types && !types->isActive())
         core::helpers::reportErrors([types] { types->open(); });
     m_ui->DayOff_Type->setLookup(types, u"DayOff_ID"_s, {u"DayOff_Desc"_s});
-    setLockControlsOnForeignRows(true);
-    bindControls(dataset());
-    attachRecordControls();
-    setButtons(m_ui->btnFirst, m_ui->btnSecond, m_ui->btnThird);
+    setModifyCheck(ctx.mayModify);
+    setUpForm(m_ui->btnFirst, m_ui->btnSecond, m_ui->btnThird);
 }
 
 TdlgSchedule::~TdlgSchedule() = default;
@@ -119,16 +106,6 @@ TdlgSchedule::~TdlgSchedule() = default;
 bool TdlgSchedule::insertRecord()
 {
     return m_ctx.duty.NewDayOff();
-}
-
-bool TdlgSchedule::mayEdit()
-{
-    return mayModify(m_ctx);
-}
-
-bool TdlgSchedule::mayInsert()
-{
-    return mayModify(m_ctx);
 }
 
 QString TdlgSchedule::caption() const
@@ -177,7 +154,7 @@ void runDayOffDialog(QWidget *parent, const DutyContext &ctx)
 
 bool runNewDayOff(QWidget *parent, const DutyContext &ctx)
 {
-    if (!mayModify(ctx))
+    if (!contextAllows(ctx))
         return false;
     if (!ctx.duty.NewDayOff())
         return false;
@@ -206,21 +183,21 @@ bool runDeleteShift(QWidget *, const DutyContext &ctx)
 {
     if (!hasRow(ctx.dm, u"tblShiftLog"_s) || !ctx.duty.ShiftDeletable(core::Tell::User))
         return false;
-    if (!mayModify(ctx))
+    if (!contextAllows(ctx))
         return false;
     return confirmedErase(ctx, QObject::tr("the selected duty shift record")) && ctx.duty.DeleteShift();
 }
 
 bool runDeleteDayOff(QWidget *, const DutyContext &ctx)
 {
-    if (!hasRow(ctx.dm, u"tblDayOff"_s) || !mayModify(ctx))
+    if (!hasRow(ctx.dm, u"tblDayOff"_s) || !contextAllows(ctx))
         return false;
     return confirmedErase(ctx, QObject::tr("the selected Day Off record")) && ctx.duty.DeleteDayOff();
 }
 
 bool runDeleteSchedule(QWidget *, const DutyContext &ctx)
 {
-    if (!hasRow(ctx.dm, u"tblSchedule"_s) || !mayModify(ctx))
+    if (!hasRow(ctx.dm, u"tblSchedule"_s) || !contextAllows(ctx))
         return false;
     return confirmedErase(ctx, ctx.duty.ScheduleEraseText()) && ctx.duty.DeleteSchedule();
 }

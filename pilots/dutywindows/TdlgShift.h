@@ -25,8 +25,6 @@ public:
 
 protected:
     bool insertRecord() override;
-    bool mayEdit() override;
-    bool mayInsert() override;
     bool rowEditable() const override;
     QString caption() const override;
     QWidget *firstControl() const override;
@@ -51,8 +49,6 @@ public:
 
 protected:
     bool insertRecord() override;
-    bool mayEdit() override;
-    bool mayInsert() override;
     QString caption() const override;
     QWidget *firstControl() const override;
 

@@ -68,6 +68,7 @@ TdlgPltLeg::TdlgPltLeg(core::TdmOps &dm, PilotRules &rules, const core::login::U
         connect(edit->link(), &core::dataui::FieldLink::left, this,
                 [this, name] { core::helpers::reportErrors([this, name] { checkAirport(name); }); });
 
+    setModifyCheck([this] { return mayModifyPilot(core::Tell::User); });
     setButtons(m_ui->firstButton, m_ui->secondButton, m_ui->thirdButton, ButtonTexts::Plain);
 }
 
@@ -78,7 +79,7 @@ bool TdlgPltLeg::typedEntry() const
     return m_log->isActive() && !m_log->isEmpty() && (*m_log)[u"FltLog_No"_s].asString().trimmed().isEmpty();
 }
 
-bool TdlgPltLeg::mayModify(core::Tell tell) const
+bool TdlgPltLeg::mayModifyPilot(core::Tell tell) const
 {
     const dbmanage::Table *pilots = dm().table(u"tblPilots"_s);
     return !m_rules.PilotsIsEmpty() && m_session.MayModifyPilot((*pilots)[u"Pilot_ID"_s].asString().trimmed(), tell);
@@ -86,22 +87,12 @@ bool TdlgPltLeg::mayModify(core::Tell tell) const
 
 bool TdlgPltLeg::editAvailable() const
 {
-    return !m_log->isEditing() && typedEntry() && mayModify(core::Tell::Quiet);
+    return !m_log->isEditing() && typedEntry() && mayModifyPilot(core::Tell::Quiet);
 }
 
 bool TdlgPltLeg::rowEditable() const
 {
     return m_log->isEditing() || typedEntry();
-}
-
-bool TdlgPltLeg::mayEdit()
-{
-    return mayModify(core::Tell::User);
-}
-
-bool TdlgPltLeg::mayInsert()
-{
-    return mayModify(core::Tell::User);
 }
 
 bool TdlgPltLeg::insertRecord()
@@ -120,7 +111,7 @@ void TdlgPltLeg::updateState()
     const bool editing = m_log->isEditing();
     // Edit and New need the right to modify this pilot; asked quietly here, said when pressed.
     m_ui->firstButton->setEnabled(editing || editAvailable());
-    m_ui->secondButton->setEnabled(editing || mayModify(core::Tell::Quiet));
+    m_ui->secondButton->setEnabled(editing || mayModifyPilot(core::Tell::Quiet));
     // An entry a flight log wrote is shown in the read-only colour throughout.
     const bool flown = !editing && !typedEntry();
     const QList<core::dataui::FieldLink *> links = findChildren<core::dataui::FieldLink *>();

@@ -48,8 +48,6 @@ public:
 
 protected:
     bool insertRecord() override;
-    bool mayEdit() override;
-    bool mayInsert() override;
     bool rowEditable() const override;
     QString caption() const override;
     void updateState() override;
@@ -58,7 +56,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool mayModify(core::Tell tell) const;
+    bool mayModifyPilot(core::Tell tell) const;
     bool typedEntry() const;
     void checkAirport(const QString &fieldName);
     void chooseAircraft();
