@@ -46,7 +46,7 @@ const QString kNameNeeded = u"A crew member needs a name."_s;
 // A row without a name is refused at the post.
 struct Rows
 {
-    MemTable table{twq::dbmanage::parseFieldList(u"Name,CHARACTER,20,0;Source,CHARACTER,10,0;"_s)};
+    MemTable table{twq::dbmanage::parseFieldList(u"Name,CHARACTER,20,0;Hours,DOUBLE,8,1;Source,CHARACTER,10,0;"_s)};
     twq::dbmanage::Subscription refuseNameless;
 
     Rows()
@@ -55,6 +55,7 @@ struct Rows
         for (const auto &[name, source] : {std::pair{u"Adams"_s, QString()}, {u"Baker"_s, u"LOG7"_s}}) {
             table.append();
             table[u"Name"_s].setValue(name);
+            table[u"Hours"_s].setValue(12.5);
             table[u"Source"_s].setValue(source);
             table.post();
         }
@@ -75,6 +76,9 @@ public:
         name = new twq::core::dataui::FieldLineEdit(this);
         name->setProperty("dataField", u"Name"_s);
         layout->addWidget(name);
+        hours = new twq::core::dataui::FieldNumberEdit(this);
+        hours->setProperty("dataField", u"Hours"_s);
+        layout->addWidget(hours);
         for (QPushButton **b : {&first, &second, &third}) {
             *b = new QPushButton(this);
             layout->addWidget(*b);
@@ -91,6 +95,7 @@ public:
     bool editAllowed = true;
     bool insertAllowed = true;
     twq::core::dataui::FieldLineEdit *name;
+    twq::core::dataui::FieldNumberEdit *hours;  // with the step keys
     QPushButton *first, *second, *third;
 
 protected:
@@ -350,28 +355,36 @@ void TestRecordDialog::keys_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("inField");  // pressed in the number field, else on the dialog
     QTest::addColumn<bool>("editFirst");
     QTest::addColumn<DatasetState>("after");
     QTest::addColumn<int>("recNo");
     QTest::addColumn<bool>("open");
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
     const Qt::KeyboardModifiers none = Qt::NoModifier;
-    QTest::newRow("Ctrl+Enter edits") << int(Qt::Key_Return) << ctrl << false << DatasetState::Edit << 0 << true;
-    QTest::newRow("Ctrl+Enter saves") << int(Qt::Key_Return) << ctrl << true << DatasetState::Browse << 0 << true;
-    QTest::newRow("Ctrl+PgDn saves and moves")
-        << int(Qt::Key_PageDown) << ctrl << true << DatasetState::Browse << 1 << true;
-    QTest::newRow("Ctrl+PgUp at the first row")
-        << int(Qt::Key_PageUp) << ctrl << false << DatasetState::Browse << 0 << true;
+    const DatasetState browse = DatasetState::Browse;
+    const DatasetState edit = DatasetState::Edit;
+    QTest::newRow("Ctrl+Enter edits") << int(Qt::Key_Return) << ctrl << false << false << edit << 0 << true;
+    QTest::newRow("Ctrl+Enter saves") << int(Qt::Key_Return) << ctrl << false << true << browse << 0 << true;
+    QTest::newRow("Ctrl+PgDn saves and moves") << int(Qt::Key_PageDown) << ctrl << false << true << browse << 1 << true;
+    QTest::newRow("Ctrl+PgUp at the first row") << int(Qt::Key_PageUp) << ctrl << false << false << browse << 0 << true;
     QTest::newRow("Ctrl+minus while browsing stays")
-        << int(Qt::Key_Minus) << ctrl << false << DatasetState::Browse << 0 << true;
-    QTest::newRow("Return alone keeps the dialog")
-        << int(Qt::Key_Return) << none << true << DatasetState::Edit << 0 << true;
+        << int(Qt::Key_Minus) << ctrl << false << false << browse << 0 << true;
+    QTest::newRow("Return alone keeps the dialog") << int(Qt::Key_Return) << none << false << true << edit << 0 << true;
+    // The step keys of a field leave Ctrl+"-" to the dialog and step nothing.
+    QTest::newRow("Ctrl+minus in a stepping field saves and closes")
+        << int(Qt::Key_Minus) << ctrl << true << true << browse << 0 << false;
+    QTest::newRow("Ctrl+Enter in a stepping field saves")
+        << int(Qt::Key_Enter) << ctrl << true << true << browse << 0 << true;
+    QTest::newRow("Ctrl+PgDn in a stepping field moves")
+        << int(Qt::Key_PageDown) << ctrl << true << false << browse << 1 << true;
 }
 
 void TestRecordDialog::keys()
 {
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, inField);
     QFETCH(bool, editFirst);
     QFETCH(DatasetState, after);
     QFETCH(int, recNo);
@@ -381,11 +394,17 @@ void TestRecordDialog::keys()
     dlg.show();
     if (editFirst)
         QVERIFY(dlg.Edit());
-    QTest::keyClick(&dlg, Qt::Key(key), modifiers);
+    if (inField) {
+        dlg.hours->setFocus();
+        QTest::keyClick(dlg.hours, Qt::Key(key), modifiers);
+    } else {
+        QTest::keyClick(&dlg, Qt::Key(key), modifiers);
+    }
     QCOMPARE(t.state(), after);
     QCOMPARE(t.recNo(), recNo);
     QCOMPARE(dlg.isVisible(), open);
     QVERIFY(m_prompter->errors.isEmpty());
+    QCOMPARE(t[u"Hours"_s].asFloat(), 12.5);
     if (t.isEditing())
         t.cancel();
 }
