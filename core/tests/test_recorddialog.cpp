@@ -133,8 +133,8 @@ private slots:
     void leavingPostsAndARefusalKeepsTheEdit();
     void cancelAsks_data();
     void cancelAsks();
-    void refusedCommandsChangeNothing_data();
-    void refusedCommandsChangeNothing();
+    void editAndNewFollowTheirChecks_data();
+    void editAndNewFollowTheirChecks();
     void keys_data();
     void keys();
 
@@ -305,7 +305,7 @@ void TestRecordDialog::cancelAsks()
         t.cancel();
 }
 
-void TestRecordDialog::refusedCommandsChangeNothing_data()
+void TestRecordDialog::editAndNewFollowTheirChecks_data()
 {
     QTest::addColumn<int>("row");
     QTest::addColumn<bool>("modifyAllowed");
@@ -324,7 +324,7 @@ void TestRecordDialog::refusedCommandsChangeNothing_data()
     QTest::newRow("New without the right to modify") << 0 << false << true << true << u"new"_s << browse;
 }
 
-void TestRecordDialog::refusedCommandsChangeNothing()
+void TestRecordDialog::editAndNewFollowTheirChecks()
 {
     QFETCH(int, row);
     QFETCH(bool, modifyAllowed);
@@ -339,6 +339,8 @@ void TestRecordDialog::refusedCommandsChangeNothing()
     dlg.modifyAllowed = modifyAllowed;
     dlg.editAllowed = editAllowed;
     dlg.insertAllowed = insertAllowed;
+    dlg.show();
+    dlg.hours->setFocus();
     // The commands run as pressed, even where the button is disabled (a script, a shortcut).
     if (command == u"edit"_s)
         dlg.pressButton(0);
@@ -347,6 +349,8 @@ void TestRecordDialog::refusedCommandsChangeNothing()
     else
         QTest::keyClick(&dlg, Qt::Key_Enter, Qt::ControlModifier);
     QCOMPARE(t.state(), after);
+    // Edit and New put the focus on the first control; a refusal leaves it where it was.
+    QCOMPARE(dlg.focusWidget(), after == DatasetState::Browse ? static_cast<QWidget *>(dlg.hours) : dlg.name);
     if (t.isEditing())
         t.cancel();
 }
