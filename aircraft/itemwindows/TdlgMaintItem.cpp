@@ -15,7 +15,7 @@
 
 #include "ui_TdlgMaintItem.h"
 
-#include <QCloseEvent>
+#include <QPushButton>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -29,7 +29,10 @@ const QString dueStyle = u"background-color: red; color: white;"_s;
 }  // namespace
 
 TdlgMaintItem::TdlgMaintItem(MaintItemRules &rules, QWidget *parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::TdlgMaintItem>()), m_rules(rules), m_items(rules.items())
+    : RecordDialog(rules.dm(), rules.items(), parent),
+      m_ui(std::make_unique<Ui::TdlgMaintItem>()),
+      m_rules(rules),
+      m_items(rules.items())
 {
     m_ui->setupUi(this);
     // The system choices: each line is the name, a tab and the number.
@@ -47,14 +50,7 @@ TdlgMaintItem::TdlgMaintItem(MaintItemRules &rules, QWidget *parent)
     if (dbmanage::Dataset *actions = m_rules.dm().dataset(u"tblActionLU"_s))
         m_ui->Action_Code->setLookup(actions, u"Action"_s, {u"Action"_s, u"Description"_s});
 
-    const QList<core::dataui::FieldLink *> links = findChildren<core::dataui::FieldLink *>();
-    for (core::dataui::FieldLink *link : links) {
-        const QString field = link->widget()->property("dataField").toString();
-        if (!field.isEmpty())
-            link->bind(&m_items, field);
-        connect(link, &core::dataui::FieldLink::writeRefused, this,
-                [](const QString &message) { core::helpers::error(message); });
-    }
+    bindControls(m_items);
     for (QWidget *w : {static_cast<QWidget *>(m_ui->Due_Hours), static_cast<QWidget *>(m_ui->Due_Cycles),
                        static_cast<QWidget *>(m_ui->Due_Date), static_cast<QWidget *>(m_ui->Hours_Rem),
                        static_cast<QWidget *>(m_ui->Cycles_Rem), static_cast<QWidget *>(m_ui->Months_Rem),
@@ -62,6 +58,9 @@ TdlgMaintItem::TdlgMaintItem(MaintItemRules &rules, QWidget *parent)
                        static_cast<QWidget *>(m_ui->Notes)})
         if (auto *editor = dynamic_cast<core::dataui::FieldEditor *>(w))
             editor->link()->setReadOnly(true);
+    // Step keys only: a double-click must not open the computed values, nor the last completed
+    // ones without their reason.
+    const QList<core::dataui::FieldLink *> links = findChildren<core::dataui::FieldLink *>();
     for (core::dataui::FieldLink *link : links) {
         if (!link->isReadOnly() && qobject_cast<QLineEdit *>(link->widget()))
             core::datamodule_ui::RecordControls::attachStepKeys(link, m_rules.dm());
@@ -78,14 +77,10 @@ TdlgMaintItem::TdlgMaintItem(MaintItemRules &rules, QWidget *parent)
     wire(m_ui->addCommentButton, &TdlgMaintItem::AddComment);
     connect(m_ui->ataPick, &QToolButton::clicked, this,
             [this] { core::helpers::reportErrors([this] { PickATACode(); }); });
-    connect(m_ui->firstButton, &QPushButton::clicked, this,
-            [this] { core::helpers::reportErrors([this] { m_items.isEditing() ? Save() : Edit(); }); });
-    connect(m_ui->secondButton, &QPushButton::clicked, this,
-            [this] { core::helpers::reportErrors([this] { m_items.isEditing() ? SaveAndClose() : New(); }); });
-    connect(m_ui->thirdButton, &QPushButton::clicked, this,
-            [this] { core::helpers::reportErrors([this] { m_items.isEditing() ? Cancel() : void(close()); }); });
     connect(&m_rules, &MaintItemRules::lastDoneLockChanged, this, [this] { followState(); });
+    connect(&m_items, &dbmanage::Dataset::dataChanged, this, &TdlgMaintItem::followData);
     m_ui->workCardButton->setEnabled(false);
+    setButtons(m_ui->firstButton, m_ui->secondButton, m_ui->thirdButton);
 }
 
 TdlgMaintItem::~TdlgMaintItem() = default;
@@ -96,43 +91,24 @@ void TdlgMaintItem::setWorkCardCreator(WorkCardCreator creator)
     followState();
 }
 
-void TdlgMaintItem::showEvent(QShowEvent *event)
-{
-    // The dialog follows the item table while it is open.
-    m_connections << connect(&m_items, &dbmanage::Dataset::stateChanged, this, &TdlgMaintItem::followState);
-    m_connections << connect(&m_items, &dbmanage::Dataset::scrolled, this, &TdlgMaintItem::followState);
-    m_connections << connect(&m_items, &dbmanage::Dataset::recordsChanged, this, &TdlgMaintItem::followState);
-    m_connections << connect(&m_items, &dbmanage::Dataset::dataChanged, this, &TdlgMaintItem::followData);
-    followState();
-    QDialog::showEvent(event);
-}
-
-void TdlgMaintItem::hideEvent(QHideEvent *event)
-{
-    for (const QMetaObject::Connection &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    QDialog::hideEvent(event);
-}
-
 bool TdlgMaintItem::allowed(const QString &code) const
 {
     return !m_permission || m_permission(code);
 }
 
-void TdlgMaintItem::followState()
+QString TdlgMaintItem::caption() const
 {
-    const bool editing = m_items.isEditing();
-    const bool hasItem = m_items.isActive() && m_items.recNo() >= 0;
     QString tail;
     if (dbmanage::Table *aircraft = m_rules.dm().table(u"tblAircraft"_s);
         aircraft && aircraft->isActive() && aircraft->recNo() >= 0)
         tail = (*aircraft)[u"Acft_ID"_s].asString();
-    setWindowTitle(tr("Maintenance Action Item: %1").arg(tail));
-    m_ui->firstButton->setText(editing ? tr("&Save") : tr("&Edit"));
-    m_ui->secondButton->setText(editing ? tr("Save && C&lose") : tr("&New"));
-    m_ui->thirdButton->setText(editing ? tr("&Cancel") : tr("&Close"));
-    m_ui->firstButton->setEnabled(editing || hasItem);
+    return tr("Maintenance Action Item: %1").arg(tail);
+}
+
+void TdlgMaintItem::updateState()
+{
+    const bool editing = m_items.isEditing();
+    const bool hasItem = hasRecord();
     m_ui->duplicateButton->setEnabled(!editing && hasItem);
     m_ui->recordButton->setEnabled(hasItem);
     m_ui->workCardButton->setEnabled(!editing && hasItem && m_workCardCreator);
@@ -161,43 +137,19 @@ void TdlgMaintItem::followData()
     m_ui->Due_Date->setStyleSheet(r.monthsDue ? dueStyle : QString());
 }
 
-bool TdlgMaintItem::post()
+bool TdlgMaintItem::mayEdit()
 {
-    core::dataui::FieldLink::commitAll(this);
-    if (m_items.isEditing())
-        m_items.post();
-    return !m_items.isEditing();
+    return allowed(u"AIMod"_s);
 }
 
-void TdlgMaintItem::Edit()
+bool TdlgMaintItem::mayInsert()
 {
-    if (!allowed(u"AIMod"_s))
-        return;
-    m_rules.dm().TryEdit(&m_items, 2, core::Tell::User);
+    return allowed(u"AIIns"_s);
 }
 
-void TdlgMaintItem::New()
+bool TdlgMaintItem::insertRecord()
 {
-    if (!allowed(u"AIIns"_s))
-        return;
-    m_rules.NewMaintItem(MaintItemRules::Copy::None);
-}
-
-void TdlgMaintItem::Save()
-{
-    post();
-}
-
-void TdlgMaintItem::SaveAndClose()
-{
-    if (post())
-        accept();
-}
-
-void TdlgMaintItem::Cancel()
-{
-    if (core::helpers::cancelChanges())
-        m_items.cancel();
+    return m_rules.NewMaintItem(MaintItemRules::Copy::None);
 }
 
 void TdlgMaintItem::Duplicate()
@@ -215,12 +167,9 @@ void TdlgMaintItem::RecordAction()
     if (!core::helpers::askOk(tr("The Last Completed fields will be set the current System values. This will "
                                  "effectively mark the item as being last performed today.")))
         return;
-    core::dataui::FieldLink::commitAll(this);
-    if (m_items.isEditing()) {
-        // What was typed so far goes in first; the sign-off starts from the stored item.
-        if (!post())
-            return;
-    }
+    // What was typed so far goes in first; the sign-off starts from the stored item.
+    if (!Save())
+        return;
     m_rules.RecordAction();
 }
 
@@ -274,23 +223,6 @@ void TdlgMaintItem::AddComment()
     const QString notes = m_items[u"Notes"_s].asString();
     m_items[u"Notes"_s].setValue(notes.isEmpty() ? line : line + u'\n' + notes);
     m_ui->commentEdit->clear();
-}
-
-void TdlgMaintItem::reject()
-{
-    // Escape closes as the window button does: what was typed is posted, not lost.
-    if (core::helpers::reportErrors([this] { post(); }) && !m_items.isEditing())
-        QDialog::reject();
-}
-
-void TdlgMaintItem::closeEvent(QCloseEvent *event)
-{
-    // Closing in edit posts; a post that is refused keeps the dialog open with the message.
-    const bool closed = core::helpers::reportErrors([this] { post(); }) && !m_items.isEditing();
-    if (closed)
-        event->accept();
-    else
-        event->ignore();
 }
 
 }  // namespace twq::aircraft::itemwindows

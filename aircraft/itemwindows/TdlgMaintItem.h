@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QDialog>
-#include <QList>
-#include <QMetaObject>
+#include "core/datamodule_ui/RecordDialog.h"
 
 #include <functional>
 #include <memory>
@@ -21,11 +19,11 @@ class MaintItemRules;
 
 namespace twq::aircraft::itemwindows {
 
-// "Aircraft Maintenance Item": edits the current maintenance item. Browsing shows "Edit", "New",
-// "Close"; editing "Save", "Save && Close", "Cancel". The last completed values are typed while
-// the item is new; afterwards their "Edit" button asks for the reason first. Closing in edit
-// posts. The rules behind every field are MaintItemRules'.
-class TdlgMaintItem : public QDialog
+// "Aircraft Maintenance Item": edits the current maintenance item with the three buttons of a
+// record dialog (Edit needs AIMod, New AIIns). "Duplicate" adds a copy of the shown item. The
+// last completed values are typed while the item is new; afterwards their "Edit" button asks for
+// the reason first. The rules behind every field are MaintItemRules'.
+class TdlgMaintItem : public core::datamodule_ui::RecordDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY(TdlgMaintItem)
@@ -40,12 +38,7 @@ public:
     void setPermissionCheck(PermissionCheck check) { m_permission = std::move(check); }
     void setWorkCardCreator(WorkCardCreator creator);
 
-    // The buttons, by what they do in the present state.
-    void Edit();
-    void New();
-    void Save();
-    void SaveAndClose();
-    void Cancel();
+    // The buttons besides Edit/New/Close, by what they do.
     void Duplicate();
     void RecordAction();
     void CreateWorkCard();
@@ -53,18 +46,15 @@ public:
     void AddComment();
     void PickATACode();
 
-public slots:
-    void reject() override;
-
 protected:
-    void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    bool insertRecord() override;
+    bool mayEdit() override;
+    bool mayInsert() override;
+    QString caption() const override;
+    void updateState() override;
 
 private:
     bool allowed(const QString &code) const;
-    bool post();
-    void followState();
     void followData();
 
     std::unique_ptr<Ui::TdlgMaintItem> m_ui;
@@ -72,7 +62,6 @@ private:
     dbmanage::Table &m_items;
     PermissionCheck m_permission;
     WorkCardCreator m_workCardCreator;
-    QList<QMetaObject::Connection> m_connections;
 };
 
 }  // namespace twq::aircraft::itemwindows

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "aircraft/Squawks.h"
-#include "aircraft/squawkwindows/RecordDialog.h"
+#include "aircraft/squawkwindows/PermissionCheck.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 

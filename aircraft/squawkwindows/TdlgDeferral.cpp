@@ -24,9 +24,8 @@ TdlgDeferral::TdlgDeferral(core::TdmOps &dm, SquawkRules &rules, DeferralKind ki
     setObjectName(dmi ? u"dlgDMI"_s : u"dlgCarryover"_s);
     setWindowTitle(dmi ? tr("Deferred Maintenance Item") : tr("Carryover"));
     m_ui->lblRecordNo->setText(dmi ? tr("DMI No.") : tr("Carryover No."));
-    bindControls(rules.deferrals(kind));
     makeWarning(m_ui->lblOverdue);
-    setButtons(m_ui->btnFirst, m_ui->btnSecond, m_ui->btnThird);
+    setUpForm(m_ui->btnFirst, m_ui->btnSecond, m_ui->btnThird, ButtonTexts::Plain);
 }
 
 TdlgDeferral::~TdlgDeferral() = default;

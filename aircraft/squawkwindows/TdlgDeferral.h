@@ -1,7 +1,8 @@
 #pragma once
 
 #include "aircraft/Squawks.h"
-#include "aircraft/squawkwindows/RecordDialog.h"
+#include "aircraft/squawkwindows/PermissionCheck.h"
+#include "core/datamodule_ui/RecordDialog.h"
 
 #include <memory>
 
@@ -15,7 +16,7 @@ namespace twq::aircraft::squawkwindows {
 // "Carryover No.") on the current record of tblDMI or tblCarryOver: number, log sheet,
 // reported, due and closed dates, description and corrective action. Edit needs ASMod, New
 // ASIns.
-class TdlgDeferral : public RecordDialog
+class TdlgDeferral : public core::datamodule_ui::RecordDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY(TdlgDeferral)

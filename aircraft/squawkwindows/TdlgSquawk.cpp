@@ -58,7 +58,7 @@ TdlgSquawk::TdlgSquawk(core::TdmOps &dm, core::options::OptionsRecord &, SquawkR
     setObjectName(kind == Kind::Aircraft ? u"dlgSquawk"_s : u"dlgFltSquawk"_s);
     fillChoices();
     // The reporting pilot, by name.
-    if (dbmanage::Dataset *pilots = m_dm.dataset(u"tblFltLegCrew"_s))
+    if (dbmanage::Dataset *pilots = dm.dataset(u"tblFltLegCrew"_s))
         m_ui->Pilot_No->setLookup(pilots, u"Pilot_No"_s, {u"Last_Name"_s, u"First_Name"_s, u"Pilot_ID"_s});
     m_ui->Posted->setVisible(kind == Kind::Flight);
     // A deadline comes from the category and interval; the running number from the list.
@@ -67,6 +67,7 @@ TdlgSquawk::TdlgSquawk(core::TdmOps &dm, core::options::OptionsRecord &, SquawkR
         readOnly << m_ui->Hours_Noted << m_ui->ATA << m_ui->Mechanic << m_ui->Action << m_ui->Date_Corrected;
     // Aircraft squawks have no Posted box: it stays unbound.
     bindControls(squawks ? *squawks : *dm.table(kind == Kind::Aircraft ? u"tblSquawk"_s : u"tblFltSqk"_s));
+    attachRecordControls();
     if (m_viewOnly) {
         readOnly = findChildren<QWidget *>();
         m_ui->btnFirst->hide();
@@ -78,13 +79,8 @@ TdlgSquawk::TdlgSquawk(core::TdmOps &dm, core::options::OptionsRecord &, SquawkR
             editor->link()->setReadOnly(true);
     makeWarning(m_ui->lblOverdue);
     m_ui->Squawk_No->setPlaceholderText(tr("given when saved"));
-    setButtons(m_ui->btnFirst, m_ui->btnSecond, m_ui->btnThird);
+    setButtons(m_ui->btnFirst, m_ui->btnSecond, m_ui->btnThird, ButtonTexts::Plain);
     setTailNumber(QString());
-    // A new squawk starts with what is wrong; the number is not typed.
-    if (dataset().state() == dbmanage::DatasetState::Insert)
-        m_ui->Description->setFocus();
-    else
-        m_ui->Squawk_No->setFocus();
 }
 
 TdlgSquawk::~TdlgSquawk() = default;
@@ -121,6 +117,19 @@ bool TdlgSquawk::mayInsert()
 {
     const int code = m_kind == Kind::Aircraft ? core::login::Permission::ASIns : core::login::Permission::FlMod;
     return m_permission && m_permission(code);
+}
+
+bool TdlgSquawk::rowEditable() const
+{
+    return !m_viewOnly;
+}
+
+QWidget *TdlgSquawk::firstControl() const
+{
+    // A new squawk starts with what is wrong; the number is not typed.
+    if (dataset().state() == dbmanage::DatasetState::Insert)
+        return m_ui->Description;
+    return m_ui->Squawk_No;
 }
 
 bool TdlgSquawk::insertRecord()

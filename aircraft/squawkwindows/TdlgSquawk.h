@@ -1,6 +1,7 @@
 #pragma once
 
-#include "aircraft/squawkwindows/RecordDialog.h"
+#include "aircraft/squawkwindows/PermissionCheck.h"
+#include "core/datamodule_ui/RecordDialog.h"
 
 #include <memory>
 
@@ -29,7 +30,7 @@ namespace twq::aircraft::squawkwindows {
 // is the flight log window's (a squawk on its current leg), handed in as `insertFlightSquawk`.
 // The view-only form shows the current row of another squawk table (a history list) with only a
 // Close button.
-class TdlgSquawk : public RecordDialog
+class TdlgSquawk : public core::datamodule_ui::RecordDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY(TdlgSquawk)
@@ -59,6 +60,8 @@ protected:
     bool mayEdit() override;
     bool mayInsert() override;
     bool insertRecord() override;
+    bool rowEditable() const override;
+    QWidget *firstControl() const override;
     void updateState() override;
 
 private:

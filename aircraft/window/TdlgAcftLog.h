@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "core/datamodule_ui/RecordDialog.h"
 
 #include <memory>
 
@@ -25,10 +25,10 @@ class TdlgAcftLog;
 }
 
 // "Aircraft Log Entry: <tail number>": one entry of the airframe/engine log, on the log table's
-// current record. Its three buttons read "Edit", "New", "Close" while browsing and "Save",
-// "Save && Close", "Cancel" while editing. Only shop entries are edited here; entries written
-// by closing a flight are shown read-only. Closing the dialog in edit saves first.
-class TdlgAcftLog : public QDialog
+// current record, with the three buttons of a record dialog. Only shop entries are edited here
+// (ALMod; New adds a shop entry under ALIns); entries written by closing a flight are shown
+// read-only. Closing the dialog in edit saves first.
+class TdlgAcftLog : public core::datamodule_ui::RecordDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY(TdlgAcftLog)
@@ -41,26 +41,18 @@ public:
     // The background of the entry fields while a shop entry is shown (not edited).
     static QColor shopColour();
 
-    QString buttonText(int button) const;  // 0..2
-    bool buttonEnabled(int button) const;
-    // The buttons, as a user presses them.
-    void pressButton(int button);
     // "Add Comment" with the text of the comment box.
     void AddComment(const QString &comment);
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
+    bool insertRecord() override;
+    bool mayEdit() override;
+    bool mayInsert() override;
+    bool rowEditable() const override;
+    void updateState() override;
 
 private:
-    void followState();
-    bool save();
-    void editOrSave();
-    void newOrSaveAndClose();
-    void cancelOrClose();
-
     std::unique_ptr<Ui::TdlgAcftLog> m_ui;
-    core::TdmOps &m_dm;
     core::options::OptionsRecord &m_options;
     AircraftOps &m_ops;
     core::login::UserSession &m_session;

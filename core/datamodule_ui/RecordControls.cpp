@@ -55,7 +55,9 @@ bool RecordControls::CalcKeyPress(core::dataui::FieldLink *link, core::TdmOps &d
                                   link->autoEdit() ? core::TdmOps::AutoEdit::On : core::TdmOps::AutoEdit::Off);
         },
         [link](const QString &message) { emit link->writeRefused(message); });
-    return taken;
+    // With Ctrl held nothing is stepped, and the key goes on to the window: Ctrl+"-" is the
+    // record dialogs' "Save && Close".
+    return taken && !event.modifiers().testFlag(Qt::ControlModifier);
 }
 
 void RecordControls::attachReadOnlyUnlocking(core::dataui::FieldLink *link)

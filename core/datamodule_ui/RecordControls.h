@@ -33,7 +33,7 @@ public:
     // Handlers, callable on their own (a window with its own event handling).
     static void ROFieldDblClick(core::dataui::FieldLink *link);
     static void ROFieldExit(core::dataui::FieldLink *link);
-    // True when the key was taken (a "+" or "-"); the caller then drops the event.
+    // True when the key was taken (a "+" or "-" without Ctrl); the caller then drops the event.
     static bool CalcKeyPress(core::dataui::FieldLink *link, core::TdmOps &dm, const QKeyEvent &event);
 
     // Wires one control. The connections end with the control; the data module must outlive it.

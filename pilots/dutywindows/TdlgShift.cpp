@@ -15,6 +15,12 @@ namespace twq::pilots::dutywindows {
 
 namespace {
 
+// The pilot window's modify check (an empty one allows).
+bool contextAllows(const DutyContext &ctx)
+{
+    return !ctx.mayModify || ctx.mayModify();
+}
+
 QString pilotName(const core::TdmOps &dm)
 {
     const dbmanage::Table *p = dm.table(u"tblPilots"_s);
@@ -28,7 +34,7 @@ QString pilotName(const core::TdmOps &dm)
 // --- shift --------------------------------------------------------------------------------------
 
 TdlgShift::TdlgShift(const DutyContext &ctx, ShiftMode mode, QWidget *parent)
-    : RecordDialog(ctx, *ctx.dm.table(u"tblShiftLog"_s), parent),
+    : RecordDialog(ctx.dm, *ctx.dm.table(u"tblShiftLog"_s), parent),
       m_ui(std::make_unique<Ui::TdlgShift>()),
       m_ctx(ctx),
       m_mode(mode)
@@ -37,19 +43,21 @@ TdlgShift::TdlgShift(const DutyContext &ctx, ShiftMode mode, QWidget *parent)
     m_ui->Type_Of_Duty->setStoresItemData(true);
     for (const DutyKind &k : dutyKinds())
         m_ui->Type_Of_Duty->addItem(k.text, k.code);
+    setModifyCheck(ctx.mayModify);
+    setLockControlsOnForeignRows(true);
     setUpForm(m_ui->btnFirst, m_ui->btnSecond, m_ui->btnThird);
 }
 
 TdlgShift::~TdlgShift() = default;
 
-bool TdlgShift::insertNew()
+bool TdlgShift::insertRecord()
 {
     return m_ctx.duty.tblShiftLogInsert();
 }
 
-bool TdlgShift::handEntered() const
+bool TdlgShift::rowEditable() const
 {
-    const dbmanage::Table &t = table();
+    const dbmanage::Dataset &t = dataset();
     if (!t.isActive() || (t.isEmpty() && !t.isEditing()))
         return true;
     return t[u"FltLog_No"_s].asString().trimmed().isEmpty();
@@ -68,10 +76,20 @@ QWidget *TdlgShift::firstControl() const
     return m_mode == ShiftMode::ClockOut ? m_ui->Off_Time : m_ui->On_Time;
 }
 
+void TdlgShift::updateState()
+{
+    // A flight log's shift is not followed by a typed one from here.
+    const dbmanage::Dataset &t = dataset();
+    const bool hasRow = t.isActive() && (t.isEditing() || !t.isEmpty());
+    m_ui->btnSecond->setEnabled(t.isEditing() || rowEditable() || !hasRow);
+}
+
 // --- day off ------------------------------------------------------------------------------------
 
 TdlgSchedule::TdlgSchedule(const DutyContext &ctx, QWidget *parent)
-    : RecordDialog(ctx, *ctx.dm.table(u"tblDayOff"_s), parent), m_ui(std::make_unique<Ui::TdlgSchedule>()), m_ctx(ctx)
+    : RecordDialog(ctx.dm, *ctx.dm.table(u"tblDayOff"_s), parent),
+      m_ui(std::make_unique<Ui::TdlgSchedule>()),
+      m_ctx(ctx)
 {
     m_ui->setupUi(this);
     dbmanage::Table *types = ctx.dm.table(u"tblDayOffTypeLookup"_s);
@@ -79,12 +97,13 @@ TdlgSchedule::TdlgSchedule(const DutyContext &ctx, QWidget *parent)
     if (types && !types->isActive())
         core::helpers::reportErrors([types] { types->open(); });
     m_ui->DayOff_Type->setLookup(types, u"DayOff_ID"_s, {u"DayOff_Desc"_s});
+    setModifyCheck(ctx.mayModify);
     setUpForm(m_ui->btnFirst, m_ui->btnSecond, m_ui->btnThird);
 }
 
 TdlgSchedule::~TdlgSchedule() = default;
 
-bool TdlgSchedule::insertNew()
+bool TdlgSchedule::insertRecord()
 {
     return m_ctx.duty.NewDayOff();
 }
@@ -135,7 +154,7 @@ void runDayOffDialog(QWidget *parent, const DutyContext &ctx)
 
 bool runNewDayOff(QWidget *parent, const DutyContext &ctx)
 {
-    if (ctx.mayModify && !ctx.mayModify())
+    if (!contextAllows(ctx))
         return false;
     if (!ctx.duty.NewDayOff())
         return false;
@@ -164,21 +183,21 @@ bool runDeleteShift(QWidget *, const DutyContext &ctx)
 {
     if (!hasRow(ctx.dm, u"tblShiftLog"_s) || !ctx.duty.ShiftDeletable(core::Tell::User))
         return false;
-    if (ctx.mayModify && !ctx.mayModify())
+    if (!contextAllows(ctx))
         return false;
     return confirmedErase(ctx, QObject::tr("the selected duty shift record")) && ctx.duty.DeleteShift();
 }
 
 bool runDeleteDayOff(QWidget *, const DutyContext &ctx)
 {
-    if (!hasRow(ctx.dm, u"tblDayOff"_s) || (ctx.mayModify && !ctx.mayModify()))
+    if (!hasRow(ctx.dm, u"tblDayOff"_s) || !contextAllows(ctx))
         return false;
     return confirmedErase(ctx, QObject::tr("the selected Day Off record")) && ctx.duty.DeleteDayOff();
 }
 
 bool runDeleteSchedule(QWidget *, const DutyContext &ctx)
 {
-    if (!hasRow(ctx.dm, u"tblSchedule"_s) || (ctx.mayModify && !ctx.mayModify()))
+    if (!hasRow(ctx.dm, u"tblSchedule"_s) || !contextAllows(ctx))
         return false;
     return confirmedErase(ctx, ctx.duty.ScheduleEraseText()) && ctx.duty.DeleteSchedule();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "pilots/dutywindows/RecordDialog.h"
+#include "core/datamodule_ui/RecordDialog.h"
+#include "pilots/dutywindows/DutyDialogs.h"
 
 #include <memory>
 
@@ -13,7 +14,7 @@ class TdlgSchedule;
 
 // "Duty Shift": the current shift of tblShiftLog, in the mode it was opened for. Shifts a flight
 // log wrote are shown on the button face and cannot be edited or followed by New.
-class TdlgShift : public RecordDialog
+class TdlgShift : public core::datamodule_ui::RecordDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY(TdlgShift)
@@ -23,10 +24,11 @@ public:
     ~TdlgShift() override;
 
 protected:
-    bool insertNew() override;
-    bool handEntered() const override;
+    bool insertRecord() override;
+    bool rowEditable() const override;
     QString caption() const override;
     QWidget *firstControl() const override;
+    void updateState() override;
 
 private:
     std::unique_ptr<Ui::TdlgShift> m_ui;
@@ -36,7 +38,7 @@ private:
 
 // "Scheduled Day Off": the current row of tblDayOff. New proposes the day one rest cycle after
 // the last one.
-class TdlgSchedule : public RecordDialog
+class TdlgSchedule : public core::datamodule_ui::RecordDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY(TdlgSchedule)
@@ -46,7 +48,7 @@ public:
     ~TdlgSchedule() override;
 
 protected:
-    bool insertNew() override;
+    bool insertRecord() override;
     QString caption() const override;
     QWidget *firstControl() const override;
 

@@ -1,7 +1,6 @@
 #include "pilots/window/TdlgPltLeg.h"
 
 #include "core/datamodule/TdmOps.h"
-#include "core/datamodule_ui/RecordControls.h"
 #include "core/dataui/FieldLineEdit.h"
 #include "core/dataui/FieldLink.h"
 #include "core/helpers/Messages.h"
@@ -21,9 +20,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace twq::pilots::window {
 
 TdlgPltLeg::TdlgPltLeg(core::TdmOps &dm, PilotRules &rules, const core::login::UserSession &session, QWidget *parent)
-    : QDialog(parent),
+    : RecordDialog(dm, *dm.table(u"tblPilotLog"_s), parent),
       m_ui(std::make_unique<Ui::TdlgPltLeg>()),
-      m_dm(dm),
       m_rules(rules),
       m_session(session),
       m_log(dm.table(u"tblPilotLog"_s)),
@@ -49,11 +47,7 @@ TdlgPltLeg::TdlgPltLeg(core::TdmOps &dm, PilotRules &rules, const core::login::U
     connect(m_ui->Acft_No->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { core::helpers::reportErrors([this] { chooseAircraft(); }); });
 
-    const QList<core::dataui::FieldLink *> links = findChildren<core::dataui::FieldLink *>();
-    for (core::dataui::FieldLink *link : links) {
-        link->bind(m_log, link->widget()->property("dataField").toString());
-        connect(link, &core::dataui::FieldLink::writeRefused, this, [](const QString &m) { core::helpers::error(m); });
-    }
+    bindControls(*m_log);
     m_ui->GCDist->link()->setReadOnly(true);
     if (m_initial) {
         // Carried-forward totals: no airports or times, block and flight time typed.
@@ -66,7 +60,7 @@ TdlgPltLeg::TdlgPltLeg(core::TdmOps &dm, PilotRules &rules, const core::login::U
         m_ui->Block_Time->link()->setReadOnly(true);
         m_ui->Flit_Time->link()->setReadOnly(true);
     }
-    core::datamodule_ui::RecordControls::attachToAll(this, m_dm);
+    attachRecordControls();
     // Installed after the links' own filters, so these keys are seen before the plus/minus steps.
     for (QWidget *hours : std::initializer_list<QWidget *>{m_ui->Day_Hrs, m_ui->Nit_Hrs, m_ui->IFR_Hrs})
         hours->installEventFilter(this);
@@ -74,16 +68,8 @@ TdlgPltLeg::TdlgPltLeg(core::TdmOps &dm, PilotRules &rules, const core::login::U
         connect(edit->link(), &core::dataui::FieldLink::left, this,
                 [this, name] { core::helpers::reportErrors([this, name] { checkAirport(name); }); });
 
-    connect(m_ui->firstButton, &QPushButton::clicked, this,
-            [this] { core::helpers::reportErrors([this] { FirstButton(); }); });
-    connect(m_ui->secondButton, &QPushButton::clicked, this,
-            [this] { core::helpers::reportErrors([this] { SecondButton(); }); });
-    connect(m_ui->thirdButton, &QPushButton::clicked, this,
-            [this] { core::helpers::reportErrors([this] { ThirdButton(); }); });
-    connect(m_log, &dbmanage::Dataset::stateChanged, this, &TdlgPltLeg::followState);
-    connect(m_log, &dbmanage::Dataset::scrolled, this, &TdlgPltLeg::followState);
-    connect(m_log, &dbmanage::Dataset::recordsChanged, this, &TdlgPltLeg::followState);
-    followState();
+    setModifyCheck([this] { return mayModifyPilot(core::Tell::User); });
+    setButtons(m_ui->firstButton, m_ui->secondButton, m_ui->thirdButton, ButtonTexts::Plain);
 }
 
 TdlgPltLeg::~TdlgPltLeg() = default;
@@ -93,28 +79,39 @@ bool TdlgPltLeg::typedEntry() const
     return m_log->isActive() && !m_log->isEmpty() && (*m_log)[u"FltLog_No"_s].asString().trimmed().isEmpty();
 }
 
-bool TdlgPltLeg::mayModify() const
+bool TdlgPltLeg::mayModifyPilot(core::Tell tell) const
 {
-    const dbmanage::Table *pilots = m_dm.table(u"tblPilots"_s);
-    return !m_rules.PilotsIsEmpty()
-           && m_session.MayModifyPilot((*pilots)[u"Pilot_ID"_s].asString().trimmed(), core::Tell::Quiet);
+    const dbmanage::Table *pilots = dm().table(u"tblPilots"_s);
+    return !m_rules.PilotsIsEmpty() && m_session.MayModifyPilot((*pilots)[u"Pilot_ID"_s].asString().trimmed(), tell);
 }
 
 bool TdlgPltLeg::editAvailable() const
 {
-    return !m_log->isEditing() && typedEntry() && mayModify();
+    return !m_log->isEditing() && typedEntry() && mayModifyPilot(core::Tell::Quiet);
 }
 
-void TdlgPltLeg::followState()
+bool TdlgPltLeg::rowEditable() const
+{
+    return m_log->isEditing() || typedEntry();
+}
+
+bool TdlgPltLeg::insertRecord()
+{
+    return m_rules.InsertLogbookEntry();
+}
+
+QString TdlgPltLeg::caption() const
+{
+    const QString name = (*dm().table(u"tblPilots"_s))[u"Name"_s].asString().trimmed();
+    return (m_initial ? u"Initialization Record: "_s : u"Logbook Record: "_s) + name;
+}
+
+void TdlgPltLeg::updateState()
 {
     const bool editing = m_log->isEditing();
-    const QString name = (*m_dm.table(u"tblPilots"_s))[u"Name"_s].asString().trimmed();
-    setWindowTitle((m_initial ? u"Initialization Record: "_s : u"Logbook Record: "_s) + name);
-    m_ui->firstButton->setText(editing ? u"Save"_s : u"Edit"_s);
-    m_ui->secondButton->setText(editing ? u"Save && Close"_s : u"New"_s);
-    m_ui->thirdButton->setText(editing ? u"Cancel"_s : u"Close"_s);
+    // Edit and New need the right to modify this pilot; asked quietly here, said when pressed.
     m_ui->firstButton->setEnabled(editing || editAvailable());
-    m_ui->secondButton->setEnabled(editing || mayModify());
+    m_ui->secondButton->setEnabled(editing || mayModifyPilot(core::Tell::Quiet));
     // An entry a flight log wrote is shown in the read-only colour throughout.
     const bool flown = !editing && !typedEntry();
     const QList<core::dataui::FieldLink *> links = findChildren<core::dataui::FieldLink *>();
@@ -125,80 +122,6 @@ void TdlgPltLeg::followState()
             link->setReadOnly(flown || computed);
     }
     m_ui->Acft_No->lineEdit()->setReadOnly(!editing);
-}
-
-void TdlgPltLeg::FirstButton()
-{
-    if (m_log->isEditing()) {
-        postEntry();
-        return;
-    }
-    if (!typedEntry())
-        return;
-    const dbmanage::Table *pilots = m_dm.table(u"tblPilots"_s);
-    if (!m_session.MayModifyPilot((*pilots)[u"Pilot_ID"_s].asString().trimmed(), core::Tell::User))
-        return;
-    m_dm.TryEdit(m_log, 2, core::Tell::User);
-}
-
-void TdlgPltLeg::SecondButton()
-{
-    if (m_log->isEditing()) {
-        if (postEntry())
-            accept();
-        return;
-    }
-    const dbmanage::Table *pilots = m_dm.table(u"tblPilots"_s);
-    if (m_rules.PilotsIsEmpty()
-        || !m_session.MayModifyPilot((*pilots)[u"Pilot_ID"_s].asString().trimmed(), core::Tell::User))
-        return;
-    m_rules.InsertLogbookEntry();
-}
-
-void TdlgPltLeg::ThirdButton()
-{
-    if (!m_log->isEditing()) {
-        QDialog::reject();
-        return;
-    }
-    if (core::helpers::cancelChanges())
-        m_log->cancel();
-}
-
-bool TdlgPltLeg::postEntry()
-{
-    if (!m_log->isEditing())
-        return true;
-    core::dataui::FieldLink::commitAll(this);
-    return core::helpers::reportErrors([this] { m_log->post(); }) && !m_log->isEditing();
-}
-
-void TdlgPltLeg::reject()
-{
-    // Closing keeps what was typed: a pending edit is posted, and a refused one keeps the dialog.
-    if (postEntry())
-        QDialog::reject();
-}
-
-void TdlgPltLeg::keyPressEvent(QKeyEvent *event)
-{
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    if (ctrl && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        if (m_log->isEditing())
-            postEntry();
-        return;
-    }
-    if (ctrl && event->key() == Qt::Key_Minus) {
-        if (m_log->isEditing() && postEntry())
-            accept();
-        return;
-    }
-    if (ctrl && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
-        core::dataui::FieldLink::commitAll(this);
-        core::helpers::reportErrors([&] { event->key() == Qt::Key_PageUp ? m_log->prior() : m_log->next(); });
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 bool TdlgPltLeg::eventFilter(QObject *watched, QEvent *event)
@@ -215,7 +138,7 @@ bool TdlgPltLeg::eventFilter(QObject *watched, QEvent *event)
     if (field) {
         const double block = (*m_log)[u"Block_Time"_s].asFloat();
         core::helpers::reportErrors([&] {
-            m_dm.CalcClick(
+            dm().CalcClick(
                 *field, edit->link()->isWritable(),
                 key->key() == Qt::Key_Plus ? core::TdmOps::CalcButton::Value : core::TdmOps::CalcButton::Clear, block);
         });
@@ -228,12 +151,12 @@ void TdlgPltLeg::checkAirport(const QString &fieldName)
     if (m_adding || !m_log->isEditing())
         return;
     const QString id = (*m_log)[fieldName].asString().trimmed().toUpper();
-    dbmanage::Table *airports = m_dm.table(u"tblAirports"_s);
+    dbmanage::Table *airports = dm().table(u"tblAirports"_s);
     if (id.isEmpty() || !airports || !airports->isActive()
         || airports->findRow({u"ID"_s}, {id}, {.caseInsensitive = true, .partialKey = false}) >= 0)
         return;
     const QScopedValueRollback adding(m_adding, true);
-    const std::optional<QString> added = core::quickdialogs::TdlgAddAirport::add(m_dm, id, this);
+    const std::optional<QString> added = core::quickdialogs::TdlgAddAirport::add(dm(), id, this);
     if (added && m_log->isEditing())
         (*m_log)[fieldName].setValue(*added);
 }
@@ -243,7 +166,7 @@ void TdlgPltLeg::chooseAircraft()
     if (m_adding || !m_log->isEditing())
         return;
     const QString typed = m_ui->Acft_No->currentText().trimmed().toUpper();
-    dbmanage::Table *aircraft = m_dm.table(u"tblPLAcft"_s);
+    dbmanage::Table *aircraft = dm().table(u"tblPLAcft"_s);
     if (typed.isEmpty() || !aircraft || !aircraft->isActive())
         return;
     const int row = aircraft->findRow({u"Acft_ID"_s}, {typed}, {.caseInsensitive = true, .partialKey = false});
@@ -252,7 +175,7 @@ void TdlgPltLeg::chooseAircraft()
         return;
     }
     const QScopedValueRollback adding(m_adding, true);
-    const std::optional<QString> added = core::quickdialogs::TdlgAddAircraft::add(m_dm, typed, this);
+    const std::optional<QString> added = core::quickdialogs::TdlgAddAircraft::add(dm(), typed, this);
     if (!added) {
         m_ui->Acft_No->link()->refresh();
         return;

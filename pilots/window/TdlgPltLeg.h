@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QDialog>
+#include "core/datamodule_ui/RecordDialog.h"
 
 #include <memory>
 
 namespace twq::core {
 class TdmOps;
-}
+enum class Tell;
+}  // namespace twq::core
 namespace twq::core::login {
 class UserSession;
 }
@@ -24,10 +25,10 @@ namespace Ui {
 class TdlgPltLeg;
 }
 
-// The logbook entry dialog: the current logbook row, edited in place. While browsing its
-// buttons read Edit, New, Close; while editing Save, Save && Close, Cancel. Only typed entries
-// can be edited; an entry a flight log wrote is shown read-only.
-class TdlgPltLeg : public QDialog
+// The logbook entry dialog: the current logbook row, edited in place with the three buttons of a
+// record dialog. Only typed entries can be edited; an entry a flight log wrote is shown
+// read-only.
+class TdlgPltLeg : public core::datamodule_ui::RecordDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY(TdlgPltLeg)
@@ -41,28 +42,26 @@ public:
     bool editAvailable() const;
 
     // The buttons, as the user presses them.
-    void FirstButton();   // Edit / Save
-    void SecondButton();  // New / Save && Close
-    void ThirdButton();   // Close / Cancel
-
-    void reject() override;
+    void FirstButton() { pressButton(0); }   // Edit / Save
+    void SecondButton() { pressButton(1); }  // New / Save && Close
+    void ThirdButton() { pressButton(2); }   // Close / Cancel
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
+    bool insertRecord() override;
+    bool rowEditable() const override;
+    QString caption() const override;
+    void updateState() override;
     // Ctrl with keypad "+" in an hours field fills it with the block time; Ctrl with keypad "-"
     // clears it.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void followState();
-    bool postEntry();
-    bool mayModify() const;
+    bool mayModifyPilot(core::Tell tell) const;
     bool typedEntry() const;
     void checkAirport(const QString &fieldName);
     void chooseAircraft();
 
     std::unique_ptr<Ui::TdlgPltLeg> m_ui;
-    core::TdmOps &m_dm;
     PilotRules &m_rules;
     const core::login::UserSession &m_session;
     dbmanage::Table *m_log;
