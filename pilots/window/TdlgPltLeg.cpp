@@ -72,7 +72,11 @@ TdlgPltLeg::TdlgPltLeg(core::TdmOps &dm, PilotRules &rules, const core::login::U
     setButtons(m_ui->firstButton, m_ui->secondButton, m_ui->thirdButton, ButtonTexts::Plain);
 }
 
-TdlgPltLeg::~TdlgPltLeg() = default;
+TdlgPltLeg::~TdlgPltLeg()
+{
+    // The tail number box loses the focus while the widgets are torn down, after the form is gone.
+    m_ui->Acft_No->lineEdit()->disconnect(this);
+}
 
 bool TdlgPltLeg::typedEntry() const
 {
