@@ -4,6 +4,7 @@
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
 
+#include <QHash>
 #include <QScopedValueRollback>
 
 using namespace Qt::Literals::StringLiterals;
@@ -115,10 +116,38 @@ void LookupList::build()
     m_dataset = std::move(t);
 }
 
+namespace {
+
+// Column titles of the lists: what a clerk reads, not the stored names.
+QString columnTitle(const QString &field)
+{
+    static const QHash<QString, QString> titles{
+        {u"Acft_Type"_s, u"Type"_s},
+        {u"No_Engines"_s, u"Engines"_s},
+        {u"Customer_No"_s, u"Customer #"_s},
+        {u"Customer_Name"_s, u"Name"_s},
+        {u"PayType"_s, u"Payment Type"_s},
+        {u"Fault_ID"_s, u"Code"_s},
+        {u"Fault_Desc"_s, u"Description"_s},
+        {u"DayOff_ID"_s, u"Code"_s},
+        {u"DayOff_Desc"_s, u"Description"_s},
+        {u"Index"_s, u"ATA Index"_s},
+        {u"name"_s, u"Name"_s},
+        {u"Delay"_s, u"Code"_s},
+    };
+    return titles.value(field, QString(field).replace(u'_', u' '));
+}
+
+}  // namespace
+
 void LookupList::open()
 {
-    if (!m_dataset->isActive())
-        m_dataset->open();
+    if (m_dataset->isActive())
+        return;
+    m_dataset->open();
+    for (const QString &column : info().columns)
+        if (dbmanage::Field *f = m_dataset->findField(column))
+            f->displayLabel = columnTitle(column);
 }
 
 void LookupList::close()

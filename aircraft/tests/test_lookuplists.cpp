@@ -73,8 +73,13 @@ void TestLookupLists::everyListOpensWithItsColumns()
     QFETCH(int, kind);
     LookupList list(m_fx->dm(), ac::TItemType(kind));
     list.open();
-    for (const QString &column : list.info().columns)
-        QVERIFY2(list.dataset().findField(column), qPrintable(column));
+    for (const QString &column : list.info().columns) {
+        const twq::dbmanage::Field *field = list.dataset().findField(column);
+        QVERIFY2(field, qPrintable(column));
+        // The editor's column titles are words, never stored names.
+        QVERIFY2(!field->displayLabel.contains(u'_') && field->displayLabel.at(0).isUpper(),
+                 qPrintable(field->displayLabel));
+    }
     QVERIFY(list.dataset().findField(list.info().keyField));
     QCOMPARE(list.isEditable(), kind != ac::itMechVend);
     list.close();
