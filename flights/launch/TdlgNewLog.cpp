@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -1054,8 +1055,14 @@ void TdlgNewLog::loadSettings()
     if (path.isEmpty())
         return;
     const ini::IniFile settings(path);
-    resize(std::max(settings.readInteger(kSection, u"Width"_s, 815), 815),
-           std::max(settings.readInteger(kSection, u"Height"_s, 500), 500));
+    // The first opening is wide enough to show the whole pilot list, screen permitting; the
+    // size the dispatcher leaves it at is kept from then on.
+    QSize size(std::max(settings.readInteger(kSection, u"Width"_s, 1100), 815),
+               std::max(settings.readInteger(kSection, u"Height"_s, 560), 500));
+    if (!settings.valueExists(kSection, u"Width"_s))
+        if (const QScreen *s = screen())
+            size = size.boundedTo(s->availableSize()).expandedTo(minimumSize());
+    resize(size);
     if (settings.valueExists(kSection, u"Left"_s)) {
         move(settings.readInteger(kSection, u"Left"_s, 0), settings.readInteger(kSection, u"Top"_s, 0));
         core::helpers::keepOnScreen(this);

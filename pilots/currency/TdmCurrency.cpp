@@ -91,6 +91,19 @@ QVariant storedMoment(Moment m)
     return m.isEmpty() ? QVariant() : QVariant(storedDays(m));
 }
 
+// A moment as a query hands it over: a date-time, or a bare day count when the column is an
+// expression without a declared type.
+QVariant storedMomentOf(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return storedMoment(Moment::fromDateTime(v.toDateTime()));
+    bool number = false;
+    const double days = v.toDouble(&number);
+    return number && days > 0 ? storedMoment(Moment::fromDays(days)) : QVariant();
+}
+
 int intOf(const QVariant &v)
 {
     return v.isNull() ? 0 : int(v.toLongLong());
@@ -668,8 +681,7 @@ bool TdmCurrency::BuildStatus(int zone, Mode mode, QDate basisDate)
                                 storedDate(due[0]),
                                 storedDate(due[1]),
                                 storedDate(due[2]),
-                                p.nextDayOff.isValid() ? storedMoment(Moment::fromDateTime(p.nextDayOff.toDateTime()))
-                                                       : QVariant(),
+                                storedMomentOf(p.nextDayOff),
                                 p.hoursRemaining,
                                 storedDate(basisDate),
                                 month,

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTabWidget>
@@ -433,7 +434,8 @@ void TestNewLog::settingsKeptPerWorkstation()
     m_fx->dm().workstation().Bind(m_fx->folder().path() + u"/TarnwickQ.ini"_s);
     {
         auto w = openWizard();
-        QCOMPARE(w->size(), QSize(815, 500));
+        // The first opening shows the whole pilot list as far as the screen allows.
+        QCOMPARE(w->size(), QSize(1100, 560).boundedTo(w->screen()->availableSize()).expandedTo(QSize(815, 500)));
         QVERIFY(w->findChild<QCheckBox *>(u"chkRatedOnly"_s)->isChecked());
         w->findChild<QCheckBox *>(u"chkRatedOnly"_s)->setChecked(false);
         w->findChild<QComboBox *>(u"cboSearchKey"_s)->setCurrentIndex(2);

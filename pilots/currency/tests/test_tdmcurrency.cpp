@@ -420,10 +420,18 @@ void TestTdmCurrency::nextDayOffWithOperationsQuery()
     const QString pilot = addPilot(u"OFF"_s);
     addAircraft(u"AC1"_s, u"SEL"_s, u"C208"_s, true, 1);
     addRating(pilot, u"SEL"_s, u"C208"_s, QDate(2025, 6, 1));
+    const double lastDayOff = twq::calc::Moment::fromDateTime(QDate(2025, 2, 10), QTime(20, 0)).days();
+    exec(u"INSERT INTO SCHEDULE (Entry_No, Pilot_No, DayOff) VALUES ('D1', ?, ?)"_s, {pilot, lastDayOff});
     m_dm->LoadScript(*m_dm->query(u"qryNextDayOff"_s), twq::pilots::DutyRules::scriptNextDayOff);
     QVERIFY(m_currency->BuildStatus(0, abbreviated ? Mode::Abbreviated : Mode::Full, QDate(2025, 2, 15)));
     QCOMPARE(m_errors, QStringList());
     QVERIFY(scalar(u"SELECT COUNT(*) FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toInt() > 0);
+    // The date by which the next day off must begin reaches the status rows, which the launch
+    // wizard shows as "Next Due (zulu)"; the query gives it as a bare day count.
+    const int rest = m_fx->options().current().f121SupDayOffIn;
+    QCOMPARE(scalar(u"SELECT MIN(NextDayOff) FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toDouble(),
+             lastDayOff + rest);
+    QVERIFY(!scalar(u"SELECT MIN(DayOff_HrsRem) FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).isNull());
 }
 
 void TestTdmCurrency::checksDue()
