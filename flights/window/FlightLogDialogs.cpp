@@ -26,12 +26,15 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -96,17 +99,20 @@ TdlgFindFlight::TdlgFindFlight(dbmanage::Table &flights, QWidget *parent) : QDia
     view->verticalHeader()->hide();
     auto *model = new FlightGridModel(&flights,
                                       {{u"Flight_No"_s, u"Flight #"_s},
-                                       {u"Trip_Date"_s, u"Trip_Date"_s},
+                                       {u"Trip_Date"_s, u"Trip Date"_s},
                                        {u"Route"_s, u"Route"_s},
                                        {u"Customer_Name"_s, u"Customer"_s},
                                        {u"Closed"_s, u"Closed"_s}},
                                       view);
     model->setReadOnly(true);
     new core::dataui::GridCursorLink(view, model);
-    const int character = view->fontMetrics().averageCharWidth();
+    // Widths in characters; digits are wider than the average character, so the number and
+    // the date get room for ten digits.
+    const QFontMetrics metrics = view->fontMetrics();
+    const int digits = metrics.horizontalAdvance(u"00/00/0000"_s);
     const int widths[] = {10, 10, 40, 30, 6};
     for (int c = 0; c < 5; ++c)
-        view->setColumnWidth(c, widths[c] * character + 12);
+        view->setColumnWidth(c, std::max(widths[c] * metrics.averageCharWidth(), c < 2 ? digits : 0) + 12);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     layout->addWidget(search);
     layout->addWidget(view);
