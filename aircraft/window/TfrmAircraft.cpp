@@ -737,10 +737,7 @@ void TfrmAircraft::saveSettings()
         return;
     try {
         ini::IniFile ini(path);
-        ini.writeInteger(section, u"Left"_s, pos().x());
-        ini.writeInteger(section, u"Top"_s, pos().y());
-        ini.writeInteger(section, u"Width"_s, width());
-        ini.writeInteger(section, u"Height"_s, height());
+        core::helpers::saveWindowPlacement(ini, section, this);
         ini.writeInteger(section, u"Page"_s, m_ui->tabs->currentIndex());
         if (!m_ops.rules().GetAircraftIsEmpty())
             ini.writeString(section, u"Record"_s, m_dm.component(kAircraft)[u"Acft_No"_s].asString());

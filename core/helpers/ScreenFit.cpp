@@ -1,5 +1,7 @@
 #include "core/helpers/ScreenFit.h"
 
+#include "base/ini/IniFile.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -31,6 +33,28 @@ void keepOnScreen(QWidget *window)
     topLeft.setY(qMax(available.top(), qMin(topLeft.y(), available.top() + available.height() - outer.height())));
     if (topLeft != window->pos())
         window->move(topLeft);
+}
+
+void restoreWindowPosition(const ini::IniFile &ini, const QString &section, QWidget *window)
+{
+    using namespace Qt::StringLiterals;
+    if (!ini.valueExists(section, u"Left"_s))
+        return;
+    window->move(ini.readInteger(section, u"Left"_s), ini.readInteger(section, u"Top"_s));
+    keepOnScreen(window);
+}
+
+void saveWindowPlacement(ini::IniFile &ini, const QString &section, const QWidget *window)
+{
+    using namespace Qt::StringLiterals;
+    const QRect g = window->normalGeometry();
+    // The place is the frame's, as move() takes it back; the size is the inside's, as resize()
+    // takes it back. Otherwise each opening would creep down by the title bar.
+    const QPoint frame = window->geometry().topLeft() - window->pos();
+    ini.writeInteger(section, u"Left"_s, g.left() - frame.x());
+    ini.writeInteger(section, u"Top"_s, g.top() - frame.y());
+    ini.writeInteger(section, u"Width"_s, g.width());
+    ini.writeInteger(section, u"Height"_s, g.height());
 }
 
 }  // namespace twq::core::helpers

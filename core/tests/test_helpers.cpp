@@ -1,4 +1,5 @@
 #include "base/files/FileHelpers.h"
+#include "base/ini/IniFile.h"
 #include "core/dataui/FieldCheckBox.h"
 #include "core/dataui/FieldComboBox.h"
 #include "core/dataui/FieldLineEdit.h"
@@ -9,6 +10,7 @@
 #include "core/helpers/FolderPicker.h"
 #include "core/helpers/Messages.h"
 #include "core/helpers/Prompter.h"
+#include "core/helpers/ScreenFit.h"
 #include "core/helpers/ToolTipTiming.h"
 #include "core/options/ProgramFormats.h"
 #include "core/options/RecordText.h"
@@ -158,6 +160,7 @@ private slots:
     void reportMenuHandlerFollowsOwner();
     void fieldOfControl_data();
     void fieldOfControl();
+    void windowPlacementRoundTrip();
 
 private:
     ScriptedPrompter m_prompter;
@@ -758,6 +761,32 @@ void TestHelpers::toolTipStaysItsSetTime()
     QTest::qWait(700);
     QVERIFY(QToolTip::isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 3000);
+}
+
+// A window saved and restored comes back at its place, not lower by a title bar each time; with
+// nothing stored it stays where it is.
+void TestHelpers::windowPlacementRoundTrip()
+{
+    QTemporaryDir dir;
+    twq::ini::IniFile ini(dir.filePath(u"TarnwickQ.ini"_s));
+    QWidget window;
+    window.resize(300, 200);
+    window.move(120, 90);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPoint place = window.pos();
+    twq::core::helpers::saveWindowPlacement(ini, u"frmTest"_s, &window);
+    QCOMPARE(ini.readInteger(u"frmTest"_s, u"Width"_s), window.width());
+
+    QWidget again;
+    again.resize(300, 200);
+    twq::core::helpers::restoreWindowPosition(ini, u"frmTest"_s, &again);
+    QCOMPARE(again.pos(), place);
+
+    QWidget fresh;
+    fresh.move(40, 30);
+    twq::core::helpers::restoreWindowPosition(ini, u"frmOther"_s, &fresh);
+    QCOMPARE(fresh.pos(), QPoint(40, 30));
 }
 
 QTEST_MAIN(TestHelpers)

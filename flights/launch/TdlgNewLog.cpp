@@ -1063,10 +1063,7 @@ void TdlgNewLog::loadSettings()
         if (const QScreen *s = screen())
             size = size.boundedTo(s->availableSize()).expandedTo(minimumSize());
     resize(size);
-    if (settings.valueExists(kSection, u"Left"_s)) {
-        move(settings.readInteger(kSection, u"Left"_s, 0), settings.readInteger(kSection, u"Top"_s, 0));
-        core::helpers::keepOnScreen(this);
-    }
+    core::helpers::restoreWindowPosition(settings, kSection, this);
     // The search key and the list order go together; a file with only the order takes its key.
     QString key = settings.readString(kSection, u"ArptSearch"_s, QString());
     if (key.isEmpty()) {
@@ -1093,10 +1090,7 @@ void TdlgNewLog::saveSettings()
         return;
     try {
         ini::IniFile settings(path);
-        settings.writeInteger(kSection, u"Width"_s, width());
-        settings.writeInteger(kSection, u"Height"_s, height());
-        settings.writeInteger(kSection, u"Left"_s, pos().x());
-        settings.writeInteger(kSection, u"Top"_s, pos().y());
+        core::helpers::saveWindowPlacement(settings, kSection, this);
         const int key = std::clamp(m_ui->cboSearchKey->currentIndex(), 0, int(std::size(kAirportKeys)) - 1);
         settings.writeString(kSection, u"ArptSearch"_s, QString::fromLatin1(kAirportKeys[key].column));
         settings.writeString(kSection, u"AirportIndex"_s, QString::fromLatin1(kAirportKeys[key].index));

@@ -18,6 +18,7 @@
 #include "core/dataui/TOvcETField.h"
 #include "core/helpers/Messages.h"
 #include "core/helpers/Prompter.h"
+#include "core/helpers/ScreenFit.h"
 #include "core/helpers/WorkingWindow.h"
 #include "core/login/Permissions.h"
 #include "core/login/UserSession.h"
@@ -535,8 +536,7 @@ void TfrmFlightLog::loadSettings()
         const ini::IniFile ini(path);
         width = ini.readInteger(kSection, u"Width"_s, width);
         height = ini.readInteger(kSection, u"Height"_s, height);
-        if (ini.valueExists(kSection, u"Left"_s))
-            move(ini.readInteger(kSection, u"Left"_s), ini.readInteger(kSection, u"Top"_s));
+        core::helpers::restoreWindowPosition(ini, kSection, this);
         if (ini.readString(kSection, u"WindowState"_s, u"wsNormal"_s) == u"wsMaximized"_s)
             setWindowState(windowState() | Qt::WindowMaximized);
         const int page = kPageKeys.indexOf(ini.readString(kSection, u"Page"_s, u"tsManifest"_s));
@@ -565,11 +565,7 @@ void TfrmFlightLog::saveSettings()
     twq::guarded(
         [&] {
         ini::IniFile ini(path);
-        const QRect g = normalGeometry();
-        ini.writeInteger(kSection, u"Left"_s, g.left());
-        ini.writeInteger(kSection, u"Top"_s, g.top());
-        ini.writeInteger(kSection, u"Width"_s, g.width());
-        ini.writeInteger(kSection, u"Height"_s, g.height());
+        core::helpers::saveWindowPlacement(ini, kSection, this);
         ini.writeString(kSection, u"WindowState"_s, isMaximized() ? u"wsMaximized"_s : u"wsNormal"_s);
         ini.writeString(kSection, u"Page"_s, kPageKeys.value(m_ui->pages->currentIndex(), u"tsManifest"_s));
         ini.writeInteger(kSection, u"LegPage"_s, m_ui->legTabs->currentIndex());

@@ -711,8 +711,7 @@ void TfrmPilot::loadSettings()
         const int width = qMax(775, ini.readInteger(kSection, u"Width"_s, 960));
         const int height = qMax(400, ini.readInteger(kSection, u"Height"_s, 640));
         resize(width, height);
-        if (ini.valueExists(kSection, u"Left"_s))
-            move(ini.readInteger(kSection, u"Left"_s), ini.readInteger(kSection, u"Top"_s));
+        core::helpers::restoreWindowPosition(ini, kSection, this);
         if (ini.readInteger(kSection, u"WindowState"_s) == 2)
             setWindowState(windowState() | Qt::WindowMaximized);
         const int page = ini.readInteger(kSection, u"Page"_s, 0);
@@ -733,11 +732,7 @@ void TfrmPilot::saveSettings()
     twq::guarded(
         [&] {
         ini::IniFile ini(path);
-        const QRect g = normalGeometry();
-        ini.writeInteger(kSection, u"Left"_s, g.left());
-        ini.writeInteger(kSection, u"Top"_s, g.top());
-        ini.writeInteger(kSection, u"Width"_s, g.width());
-        ini.writeInteger(kSection, u"Height"_s, g.height());
+        core::helpers::saveWindowPlacement(ini, kSection, this);
         ini.writeInteger(kSection, u"WindowState"_s, isMaximized() ? 2 : 0);
         ini.writeInteger(kSection, u"Page"_s, m_ui->pages->currentIndex());
         ini.writeString(kSection, u"Record"_s, m_savedPilotNo);
