@@ -552,22 +552,27 @@ void FlightClosing::updateChain(const QString &acftNo, bool times)
     m_aircraft.UpdateMELFlightDays(acftNo);
 }
 
+void FlightClosing::finishBatch(QStringList touched, bool reopened)
+{
+    if (m_ui.workingCaption)
+        m_ui.workingCaption(u"Updating Aircraft Records..."_s);
+    std::sort(touched.begin(), touched.end());
+    for (const QString &a : touched)
+        updateChain(a, reopened);
+    if (reopened)
+        m_pilots.InvalidatePilotCurrency();
+    closeWorking();
+    mainWindow(true);
+    emit flightsChanged();
+}
+
 void FlightClosing::BatchClose(const QString &acftNo, const QString &lastLogNo)
 {
     QStringList touched;
     mainWindow(false);
     core::TdmOps::BusyScope busy(m_dm);
     working(u"Batch close flights"_s, u"..."_s, true);
-    const auto finish = qScopeGuard([&] {
-        if (m_ui.workingCaption)
-            m_ui.workingCaption(u"Updating Aircraft Records..."_s);
-        std::sort(touched.begin(), touched.end());
-        for (const QString &a : touched)
-            updateChain(a, false);
-        closeWorking();
-        mainWindow(true);
-        emit flightsChanged();
-    });
+    const auto finish = qScopeGuard([&] { finishBatch(touched, false); });
     guarded(
         [&] {
         status(u"Building flight list..."_s);
@@ -605,17 +610,7 @@ void FlightClosing::BatchOpen(const QString &acftNo, const QString &lastLogNo)
     mainWindow(false);
     core::TdmOps::BusyScope busy(m_dm);
     working(u"Batch open flights"_s, u"..."_s, true);
-    const auto finish = qScopeGuard([&] {
-        if (m_ui.workingCaption)
-            m_ui.workingCaption(u"Updating Aircraft Records..."_s);
-        std::sort(touched.begin(), touched.end());
-        for (const QString &a : touched)
-            updateChain(a, true);
-        m_pilots.InvalidatePilotCurrency();
-        closeWorking();
-        mainWindow(true);
-        emit flightsChanged();
-    });
+    const auto finish = qScopeGuard([&] { finishBatch(touched, true); });
     guarded(
         [&] {
         status(u"Building flight list..."_s);

@@ -168,6 +168,9 @@ private:
     void underPilot(const QString &pilotNo);
     QStringList sequence(const QString &acftNo, bool closed, bool newestFirst, bool withAcft);
     void updateChain(const QString &acftNo, bool times);
+    // The end of a batch: the update chain once per aircraft touched (with the times after
+    // re-opening), the pilots' currency after re-opening, then the working window goes.
+    void finishBatch(QStringList touched, bool reopened);
     bool currentFlight(QString &logNo, QString &acftNo, QString &flightNo, bool &closed) const;
 
     core::TdmOps &m_dm;
