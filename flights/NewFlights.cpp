@@ -235,7 +235,6 @@ RecentBlock::Level BlockTotalLevel(double figure, double limit, int blockPct)
 RecentBlock RecentBlockRemaining(const BlockUsed &used, const core::options::ProgramOptions &options)
 {
     const QList<BlockTotal> totals = BlockTotals(used, options);
-    static const char *const periods[] = {"7D", "M", "CQ", "2Q", "YR"};
     RecentBlock result;
     for (int i = 0; i < 5; ++i) {
         const BlockTotal &t = totals.at(i);
@@ -245,7 +244,7 @@ RecentBlock RecentBlockRemaining(const BlockUsed &used, const core::options::Pro
         if (result.period.isEmpty() || remaining < result.remaining) {
             result.remaining = remaining;
             result.warnBelow = t.limit * (100 - options.blockPct) / 100.0;
-            result.period = QString::fromLatin1(periods[i]);
+            result.period = t.field.mid(1);  // "B7D" is the 7D period
         }
     }
     return result;

@@ -69,7 +69,8 @@ TdlgSquawk::TdlgSquawk(core::TdmOps &dm, core::options::OptionsRecord &, SquawkR
     bindControls(squawks ? *squawks : *dm.table(kind == Kind::Aircraft ? u"tblSquawk"_s : u"tblFltSqk"_s));
     attachRecordControls();
     if (m_viewOnly) {
-        readOnly = findChildren<QWidget *>();
+        // Every field locked by the base, as for any row that is not for changing here.
+        setLockControlsOnForeignRows(true);
         m_ui->btnFirst->hide();
         m_ui->btnSecond->hide();
     }

@@ -368,6 +368,7 @@ void TfrmFlightLog::setupCommands()
     });
     onAction(m_ui->cmCustomers, [this, listCheck] {
         aircraft::itemwindows::TdlgListEditor::editList(m_dm, aircraft::itCustomers, listCheck, this);
+        openLookups();
     });
     onAction(m_ui->cmPayTypes, [this, listCheck] {
         aircraft::itemwindows::TdlgListEditor::editList(m_dm, aircraft::itPayType, listCheck, this);
