@@ -1,6 +1,37 @@
 # Common settings of every target of the project.
 
+# Address and undefined-behaviour sanitizers for the whole tree (./tarnwick test --sanitize builds
+# them in build-sanitize). Undefined behaviour aborts instead of printing and carrying on, so a
+# test that hits it fails. The precompiled headers get the same flags through
+# twq_common_settings, so they stay usable.
+option(TWQ_SANITIZE "Build every target with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+set(TWQ_SANITIZE_FLAGS
+  -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+# Leaks inside the system libraries Qt loads (fontconfig, the platform plugin) are not ours; the
+# suppressions file names them, so a leak in this project's code still fails its test.
+set(TWQ_SANITIZE_TEST_ENV
+  "ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
+  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
+# Fuzzing (TWQ_FUZZ, clang only) is for a build folder of its own: the fuzzed code lives in the
+# libraries, so every target there gets the sanitizers and libFuzzer's coverage hooks, and
+# twq_add_fuzzer makes the fuzz programs. Build only the fuzz targets in that folder.
+set(TWQ_FUZZING OFF)
+if(TWQ_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(TWQ_FUZZING ON)
+elseif(TWQ_FUZZ)
+  message(STATUS "TWQ_FUZZ: the fuzz targets need clang; none built with ${CMAKE_CXX_COMPILER_ID}")
+endif()
+
 function(twq_common_settings target)
+  if(TWQ_SANITIZE OR TWQ_FUZZING)
+    target_compile_options(${target} PRIVATE ${TWQ_SANITIZE_FLAGS})
+    target_link_options(${target} PRIVATE ${TWQ_SANITIZE_FLAGS})
+  endif()
+  if(TWQ_FUZZING)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wshadow -Wsuggest-override -Wformat=2)
   if(TWQ_WERROR)
@@ -89,8 +120,12 @@ function(twq_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TWQ_BIN_DIR=${TWQ_BIN_DIR}")
+  set(env "QT_QPA_PLATFORM=offscreen" "TWQ_BIN_DIR=${TWQ_BIN_DIR}")
+  if(TWQ_SANITIZE)
+    list(APPEND env ${TWQ_SANITIZE_TEST_ENV})
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 3")  # instrumented code runs two to three times slower
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
 
 # twq_add_app(name SOURCES ... LIBS ...): a thin program entry point.
@@ -115,4 +150,19 @@ function(twq_ship)
       configure_file(${file} ${TWQ_BIN_DIR}/${name} COPYONLY)
     endif()
   endforeach()
+endfunction()
+
+# twq_add_fuzzer(name SOURCES ... LIBS ...): a libFuzzer program (only when fuzzing, see above).
+# Run it on a corpus folder of its own with the checked-in seeds, e.g.
+#   bin/fuzz_filter_compiler -max_total_time=60 corpus/ dbmanage/fuzz/seeds/filter
+function(twq_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT TWQ_FUZZING)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  twq_common_settings(${name})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
