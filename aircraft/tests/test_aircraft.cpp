@@ -4,6 +4,8 @@
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Storage.h"
 #include "testsupport/module/ModuleFixture.h"
+#include "testsupport/module/RecordBuilders.h"
+#include "testsupport/TickingClock.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -86,7 +88,6 @@ private:
     std::unique_ptr<AircraftRules> m_rules;
     std::unique_ptr<ScriptCounter> m_runs;
     QStringList m_errors;
-    QDateTime m_now;
     const QDate m_today{2026, 5, 10};
 };
 
@@ -95,12 +96,10 @@ void TestAircraft::init()
     m_errors.clear();
     twq::testsupport::ModuleFixture::Setup setup;
     setup.ui.error = [this](const QString &m) { m_errors.append(m); };
-    setup.retryDelayMs = 1;
     setup.connectHome = true;
     m_fx = std::make_unique<twq::testsupport::ModuleFixture>(setup);
     QVERIFY(m_fx->isValid());
-    m_now = QDateTime(m_today, QTime(8, 0));
-    m_fx->localClock = [this] { return m_now = m_now.addSecs(1); };
+    m_fx->localClock = twq::testsupport::TickingClock(QDateTime(m_today, QTime(8, 0)));
     m_fx->utcClock = [this] { return QDateTime(m_today, QTime(14, 30), Qt::UTC); };
     m_dm = &m_fx->dm();
     m_dm->userName = u"TESTER"_s;
@@ -122,12 +121,7 @@ void TestAircraft::cleanup()
 
 QString TestAircraft::newAircraft(const QString &tail)
 {
-    db::Table &a = aircraft();
-    a.append();
-    a[u"Acft_ID"_s].setValue(tail);
-    a[u"No_Engines"_s].setValue(2);
-    a.post();
-    return a[u"Acft_No"_s].asString();
+    return twq::testsupport::newAircraft(*m_dm, tail, {{u"No_Engines"_s, 2}});
 }
 
 void TestAircraft::installEngine1(double acftHrs, qint64 acftCyc, double hrs, qint64 cyc)

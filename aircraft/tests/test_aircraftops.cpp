@@ -4,6 +4,7 @@
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Storage.h"
 #include "testsupport/module/ModuleFixture.h"
+#include "testsupport/TickingClock.h"
 
 #include <QtTest>
 
@@ -56,7 +57,6 @@ private:
     std::unique_ptr<AircraftRules> m_rules;
     std::unique_ptr<AircraftOps> m_ops;
     QStringList m_errors;
-    QDateTime m_now;
     const QDate m_today{2026, 5, 10};
 };
 
@@ -65,12 +65,10 @@ void TestAircraftOps::init()
     m_errors.clear();
     twq::testsupport::ModuleFixture::Setup setup;
     setup.ui.error = [this](const QString &m) { m_errors.append(m); };
-    setup.retryDelayMs = 1;
     setup.connectHome = true;
     m_fx = std::make_unique<twq::testsupport::ModuleFixture>(setup);
     QVERIFY(m_fx->isValid());
-    m_now = QDateTime(m_today, QTime(8, 0));
-    m_fx->localClock = [this] { return m_now = m_now.addSecs(1); };
+    m_fx->localClock = twq::testsupport::TickingClock(QDateTime(m_today, QTime(8, 0)));
     m_fx->utcClock = [this] { return QDateTime(m_today, QTime(14, 30), Qt::UTC); };
     m_dm = &m_fx->dm();
     m_dm->userName = u"TESTER"_s;

@@ -4,6 +4,8 @@
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/Query.h"
 #include "testsupport/module/ModuleFixture.h"
+#include "testsupport/module/RecordBuilders.h"
+#include "testsupport/TickingClock.h"
 
 #include <QtTest>
 
@@ -64,7 +66,6 @@ private:
     std::unique_ptr<AircraftRules> m_aircraft;
     std::unique_ptr<MaintItemRules> m_rules;
     QStringList m_errors;
-    QDateTime m_now;
     const QDate m_today{2026, 5, 10};
 };
 
@@ -73,13 +74,11 @@ void TestMaintItems::init()
     m_errors.clear();
     twq::testsupport::ModuleFixture::Setup setup;
     setup.ui.error = [this](const QString &m) { m_errors.append(m); };
-    setup.retryDelayMs = 1;
     setup.connectHome = true;
     m_fx = std::make_unique<twq::testsupport::ModuleFixture>(setup);
     QVERIFY(m_fx->isValid());
     // Record keys come from the clock: it moves on a second at every reading.
-    m_now = QDateTime(m_today, QTime(8, 0));
-    m_fx->localClock = [this] { return m_now = m_now.addSecs(1); };
+    m_fx->localClock = twq::testsupport::TickingClock(QDateTime(m_today, QTime(8, 0)));
     m_fx->utcClock = [this] { return QDateTime(m_today, QTime(13, 0), Qt::UTC); };
     m_dm = &m_fx->dm();
     m_dm->userName = u"TESTER"_s;
@@ -101,19 +100,15 @@ void TestMaintItems::cleanup()
 
 QString TestMaintItems::newAircraft(const QString &tail, double afHrs, qint64 ldgs)
 {
-    db::Table &a = aircraft();
-    a.append();
-    a[u"Acft_ID"_s].setValue(tail);
-    a[u"No_Engines"_s].setValue(1);
-    a[u"AF_Hrs"_s].setValue(afHrs);
-    a[u"AF_Ldgs"_s].setValue(ldgs);
     // Engine 1 installed new at airframe 1000 h / 800 landings.
-    a[u"E1_Inst_AcftHrs"_s].setValue(1000.0);
-    a[u"E1_Inst_AcftCyc"_s].setValue(800);
-    a[u"E1_Inst_Hrs"_s].setValue(0.0);
-    a[u"E1_Inst_Cyc"_s].setValue(0);
-    a.post();
-    return a[u"Acft_No"_s].asString();
+    return twq::testsupport::newAircraft(*m_dm, tail,
+                                         {{u"No_Engines"_s, 1},
+                                          {u"AF_Hrs"_s, afHrs},
+                                          {u"AF_Ldgs"_s, ldgs},
+                                          {u"E1_Inst_AcftHrs"_s, 1000.0},
+                                          {u"E1_Inst_AcftCyc"_s, 800},
+                                          {u"E1_Inst_Hrs"_s, 0.0},
+                                          {u"E1_Inst_Cyc"_s, 0}});
 }
 
 QString TestMaintItems::newItem(const QString &name, const QString &ata, qint64 intervalHours, int months)

@@ -9,6 +9,8 @@
 #include "flights/FlightLogs.h"
 #include "flights/LegTimes.h"
 #include "testsupport/module/ModuleFixture.h"
+#include "testsupport/module/RecordBuilders.h"
+#include "testsupport/TickingClock.h"
 
 #include <QtTest>
 
@@ -77,7 +79,6 @@ private:
     std::unique_ptr<twq::flights::FlightLogRules> m_flightRules;
     QStringList m_errors;
     QStringList m_scripts;
-    QDateTime m_now;
     const QDate m_today{2026, 5, 10};
 };
 
@@ -87,12 +88,10 @@ void TestSquawks::init()
     m_scripts.clear();
     twq::testsupport::ModuleFixture::Setup setup;
     setup.ui.error = [this](const QString &m) { m_errors.append(m); };
-    setup.retryDelayMs = 1;
     setup.connectHome = true;
     m_fx = std::make_unique<twq::testsupport::ModuleFixture>(setup);
     QVERIFY(m_fx->isValid());
-    m_now = QDateTime(m_today, QTime(8, 0));
-    m_fx->localClock = [this] { return m_now = m_now.addSecs(1); };
+    m_fx->localClock = twq::testsupport::TickingClock(QDateTime(m_today, QTime(8, 0)));
     m_dm = &m_fx->dm();
     m_dm->userName = u"MECH"_s;
     m_aircraftRules = std::make_unique<ac::AircraftRules>(*m_dm, m_fx->options());
@@ -119,12 +118,7 @@ void TestSquawks::cleanup()
 
 QString TestSquawks::newAircraft(const QString &tail, double afHrs)
 {
-    db::Table &a = aircraft();
-    a.append();
-    a[u"Acft_ID"_s].setValue(tail);
-    a[u"AF_Hrs"_s].setValue(afHrs);
-    a.post();
-    return a[u"Acft_No"_s].asString();
+    return twq::testsupport::newAircraft(*m_dm, tail, {{u"AF_Hrs"_s, afHrs}});
 }
 
 QString TestSquawks::addSquawk(const QString &description, const QDate &corrected, const QString &workCard)

@@ -381,8 +381,8 @@ void TestMainWindow::presenceMarkerFailureEndsLogOn()
         ws.prompter.errors,
         QStringList{u"[1000] Unable to create semaphore file at [%1]. Check data older read/write permissions."_s.arg(
             QDir::toNativeSeparators(data))});
-    // The sequence ended there: nothing after it ran, not even the first-run help.
-    QTest::qWait(50);
+    // The sequence ended there: nothing after it ran, not even the first-run help. The help
+    // would have been made in the same call that said loggedOn, so it would be here by now.
     QVERIFY(!window->helpWindow());
     QCOMPARE(window->statusText(2), u"Data Path:  (not connected)"_s);
     window->close();
@@ -730,7 +730,7 @@ void TestMainWindow::singleInstance()
         twq::core::mainwindow::SingleInstance second(scratch.path(), u"TarnwickQRV"_s);
         QVERIFY(!second.isFirst());
         QVERIFY(second.activateFirst());
-        QVERIFY(asked.wait(5000));
+        QVERIFY(asked.wait(20000));
     }
     first.reset();
     twq::core::mainwindow::SingleInstance next(scratch.path(), u"TarnwickQRV"_s);

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -742,11 +743,12 @@ void TestHelpers::fieldOfControl()
 }
 
 // A program that fixes its hint time gets it for every control's hint: shown on the hint event,
-// still there shortly before the time, gone after it (Qt's own rule would keep this short text
-// for ten seconds).
+// there for the time, gone after it (Qt's own rule would keep this short text for ten seconds,
+// the first call a minute). The clock is started before the hint, so a slow machine can only
+// make the measured time longer, never shorter.
 void TestHelpers::toolTipStaysItsSetTime()
 {
-    twq::core::helpers::setToolTipDuration(1500);
+    twq::core::helpers::setToolTipDuration(60000);
     twq::core::helpers::setToolTipDuration(1200);  // a second call changes the time, no second filter
     QWidget window;
     auto *button = new QPushButton(u"Post"_s, &window);
@@ -754,13 +756,15 @@ void TestHelpers::toolTipStaysItsSetTime()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
+    QElapsedTimer shown;
+    shown.start();
     QHelpEvent hint(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(button, &hint);
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), u"Save the displayed record."_s);
-    QTest::qWait(700);
-    QVERIFY(QToolTip::isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 9000);
+    // A coarse timer may fire a few percent early.
+    QVERIFY2(shown.elapsed() >= 1100, qPrintable(u"hidden after %1 ms"_s.arg(shown.elapsed())));
 }
 
 // A window saved and restored comes back at its place, not lower by a title bar each time; with

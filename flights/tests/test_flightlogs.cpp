@@ -7,7 +7,9 @@
 #include "flights/FlightLogs.h"
 #include "flights/LegTimes.h"
 #include "testsupport/module/ModuleFixture.h"
+#include "testsupport/module/RecordBuilders.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/TickingClock.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -116,7 +118,6 @@ private:
     std::unique_ptr<LegTimeRules> m_legTimes;
     std::unique_ptr<FlightLogRules> m_rules;
     QStringList m_errors;
-    QDateTime m_now;
     const QDate m_today{2026, 5, 10};
 };
 
@@ -128,13 +129,11 @@ void TestFlightLogs::init()
     m_errors.clear();
     twq::testsupport::ModuleFixture::Setup setup;
     setup.ui.error = [this](const QString &m) { m_errors.append(m); };
-    setup.retryDelayMs = 1;
     setup.connectHome = true;
     m_fx = std::make_unique<twq::testsupport::ModuleFixture>(setup);
     QVERIFY(m_fx->isValid());
     // A clock that moves a second per reading: keys stay distinct, "today" stays put.
-    m_now = QDateTime(m_today, QTime(8, 0));
-    m_fx->localClock = [this] { return m_now = m_now.addSecs(1); };
+    m_fx->localClock = twq::testsupport::TickingClock(QDateTime(m_today, QTime(8, 0)));
     m_dm = &m_fx->dm();
     m_options = &m_fx->options();
     setVerifyRequired(false);
@@ -158,14 +157,11 @@ void TestFlightLogs::cleanup()
 
 QString TestFlightLogs::newFlight(const QString &flightNo, const QString &logSheet, const QDate &tripDate)
 {
-    db::Table &f = flightsTable();
-    f.append();
-    f[u"Flight_No"_s].setValue(flightNo);
+    twq::testsupport::FieldValues values;
     if (!logSheet.isEmpty())
-        f[u"Log_Sheet"_s].setValue(logSheet);
-    f[u"Trip_Date"_s].setValue(tripDate.isValid() ? tripDate : m_today);
-    f.post();
-    return f[u"Log_No"_s].asString();
+        values.append({u"Log_Sheet"_s, logSheet});
+    values.append({u"Trip_Date"_s, tripDate.isValid() ? tripDate : m_today});
+    return twq::testsupport::newFlight(*m_dm, flightNo, values);
 }
 
 void TestFlightLogs::addLegs(int count, const QDate &date)

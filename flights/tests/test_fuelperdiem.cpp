@@ -7,6 +7,8 @@
 #include "flights/FuelPerDiem.h"
 #include "flights/LegTimes.h"
 #include "testsupport/module/ModuleFixture.h"
+#include "testsupport/module/RecordBuilders.h"
+#include "testsupport/TickingClock.h"
 
 #include <QScopedValueRollback>
 #include <QtTest>
@@ -68,7 +70,6 @@ private:
     std::unique_ptr<twq::flights::FlightLogRules> m_flightRules;
     std::unique_ptr<FuelPerDiemRules> m_rules;
     QStringList m_errors;
-    QDateTime m_now;
     const QDate m_today{2026, 5, 10};
     const QDate m_tripDay{2026, 4, 20};
 };
@@ -78,12 +79,10 @@ void TestFuelPerDiem::init()
     m_errors.clear();
     twq::testsupport::ModuleFixture::Setup setup;
     setup.ui.error = [this](const QString &m) { m_errors.append(m); };
-    setup.retryDelayMs = 1;
     setup.connectHome = true;
     m_fx = std::make_unique<twq::testsupport::ModuleFixture>(setup);
     QVERIFY(m_fx->isValid());
-    m_now = QDateTime(m_today, QTime(8, 0));
-    m_fx->localClock = [this] { return m_now = m_now.addSecs(1); };
+    m_fx->localClock = twq::testsupport::TickingClock(QDateTime(m_today, QTime(8, 0)));
     m_dm = &m_fx->dm();
     m_legTimes = std::make_unique<twq::flights::LegTimeRules>(*m_dm, m_fx->options());
     m_flightRules = std::make_unique<twq::flights::FlightLogRules>(*m_dm, m_fx->options(), *m_legTimes);
@@ -103,11 +102,7 @@ void TestFuelPerDiem::cleanup()
 
 QString TestFuelPerDiem::newFlight(const QString &flightNo)
 {
-    db::Table &f = flights();
-    f.append();
-    f[u"Flight_No"_s].setValue(flightNo);
-    f.post();
-    return f[u"Log_No"_s].asString();
+    return twq::testsupport::newFlight(*m_dm, flightNo);
 }
 
 void TestFuelPerDiem::addLegs(const QList<LegInput> &inputs)

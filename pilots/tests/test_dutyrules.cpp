@@ -9,6 +9,7 @@
 #include "pilots/DutyRules.h"
 #include "pilots/PilotRules.h"
 #include "testsupport/module/ModuleFixture.h"
+#include "testsupport/TickingClock.h"
 
 #include <QtTest>
 
@@ -84,22 +85,23 @@ private:
     std::unique_ptr<twq::flights::FlightLogRules> m_flights;
     std::unique_ptr<PilotRules> m_pilotRules;
     std::unique_ptr<DutyRules> m_rules;
-    QDateTime m_now;
     const QDate m_today{2026, 5, 10};
 };
 
 void TestDutyRules::init()
 {
     twq::testsupport::ModuleFixture::Setup setup;
-    setup.retryDelayMs = 1;
     setup.connectHome = true;
     m_fx = std::make_unique<twq::testsupport::ModuleFixture>(setup);
     QVERIFY(m_fx->isValid());
     // A clock that moves a second per reading: keys stay distinct, "today" stays put. The
     // workstation is on zone 0, so GMT is the same clock.
-    m_now = QDateTime(m_today, QTime(8, 0));
-    m_fx->localClock = [this] { return m_now = m_now.addSecs(1); };
-    m_fx->utcClock = [this] { return QDateTime(m_now.date(), m_now.time(), Qt::UTC); };
+    const twq::testsupport::TickingClock clock(QDateTime(m_today, QTime(8, 0)));
+    m_fx->localClock = clock;
+    m_fx->utcClock = [clock] {
+        const QDateTime now = clock.last();
+        return QDateTime(now.date(), now.time(), Qt::UTC);
+    };
     m_dm = &m_fx->dm();
     m_legTimes = std::make_unique<twq::flights::LegTimeRules>(*m_dm, m_fx->options());
     m_flights = std::make_unique<twq::flights::FlightLogRules>(*m_dm, m_fx->options(), *m_legTimes);

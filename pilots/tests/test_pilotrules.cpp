@@ -8,6 +8,7 @@
 #include "flights/LegTimes.h"
 #include "pilots/PilotRules.h"
 #include "testsupport/module/ModuleFixture.h"
+#include "testsupport/TickingClock.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -93,7 +94,6 @@ private:
     std::unique_ptr<PilotRules> m_rules;
     QStringList m_errors;
     int m_beeps = 0;
-    QDateTime m_now;
     const QDate m_today{2026, 5, 10};
 };
 
@@ -104,13 +104,11 @@ void TestPilotRules::init()
     twq::testsupport::ModuleFixture::Setup setup;
     setup.ui.error = [this](const QString &m) { m_errors.append(m); };
     setup.ui.beep = [this] { ++m_beeps; };
-    setup.retryDelayMs = 1;
     setup.connectHome = true;
     m_fx = std::make_unique<twq::testsupport::ModuleFixture>(setup);
     QVERIFY(m_fx->isValid());
     // A clock that moves a second per reading: keys stay distinct, "today" stays put.
-    m_now = QDateTime(m_today, QTime(8, 0));
-    m_fx->localClock = [this] { return m_now = m_now.addSecs(1); };
+    m_fx->localClock = twq::testsupport::TickingClock(QDateTime(m_today, QTime(8, 0)));
     m_dm = &m_fx->dm();
     m_legTimes = std::make_unique<twq::flights::LegTimeRules>(*m_dm, m_fx->options());
     m_flights = std::make_unique<twq::flights::FlightLogRules>(*m_dm, m_fx->options(), *m_legTimes);

@@ -28,7 +28,7 @@ public:
     struct Setup
     {
         core::DataModuleUi ui;      // empty: collected into errors / infos / warnings / beeps
-        int retryDelayMs = 5;       // lock retries are only ever waited for in tests of them
+        int retryDelayMs = 1;       // lock retries are only ever waited for in tests of them
         bool connectHome = false;   // the program folder (script store) as well
         QString workstationIni;     // bound when given
         bool optionsRecord = true;  // the options record on the module (tests of the module alone: false)

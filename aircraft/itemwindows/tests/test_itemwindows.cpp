@@ -6,6 +6,7 @@
 #include "core/helpers/Prompter.h"
 #include "dbmanage/engine/Table.h"
 #include "testsupport/module/ModuleFixture.h"
+#include "testsupport/module/RecordBuilders.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -83,7 +84,6 @@ void TestItemWindows::init()
     m_errors.clear();
     twq::testsupport::ModuleFixture::Setup setup;
     setup.ui.error = [this](const QString &m) { m_errors.append(m); };
-    setup.retryDelayMs = 1;
     setup.connectHome = true;
     m_fx = std::make_unique<twq::testsupport::ModuleFixture>(setup);
     QVERIFY(m_fx->isValid());
@@ -106,12 +106,7 @@ void TestItemWindows::cleanup()
 
 QString TestItemWindows::newAircraft(const QString &tail)
 {
-    db::Table &a = *m_fx->dm().table(u"tblAircraft"_s);
-    a.append();
-    a[u"Acft_ID"_s].setValue(tail);
-    a[u"AF_Hrs"_s].setValue(1330.0);
-    a.post();
-    return a[u"Acft_No"_s].asString();
+    return twq::testsupport::newAircraft(m_fx->dm(), tail, {{u"AF_Hrs"_s, 1330.0}});
 }
 
 void TestItemWindows::newItem(const QString &name, qint64 intervalHours)

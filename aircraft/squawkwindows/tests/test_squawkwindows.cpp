@@ -8,6 +8,7 @@
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/Table.h"
 #include "testsupport/module/ModuleFixture.h"
+#include "testsupport/TickingClock.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -71,7 +72,6 @@ private:
     std::unique_ptr<ac::SquawkRules> m_rules;
     AgreeingPrompter m_prompter;
     std::unique_ptr<twq::core::helpers::PrompterOverride> m_override;
-    QDateTime m_now;
     const QDate m_today{2026, 5, 10};
 };
 
@@ -81,11 +81,9 @@ void TestSquawkWindows::init()
     m_override = std::make_unique<twq::core::helpers::PrompterOverride>(m_prompter);
     twq::testsupport::ModuleFixture::Setup setup;
     setup.connectHome = true;
-    setup.retryDelayMs = 1;
     m_fx = std::make_unique<twq::testsupport::ModuleFixture>(setup);
     QVERIFY(m_fx->isValid());
-    m_now = QDateTime(m_today, QTime(8, 0));
-    m_fx->localClock = [this] { return m_now = m_now.addSecs(1); };
+    m_fx->localClock = twq::testsupport::TickingClock(QDateTime(m_today, QTime(8, 0)));
     m_dm = &m_fx->dm();
     m_aircraftRules = std::make_unique<ac::AircraftRules>(*m_dm, m_fx->options());
     m_rules = std::make_unique<ac::SquawkRules>(*m_dm, m_fx->options(), *m_aircraftRules);

@@ -16,6 +16,8 @@
 #include "pilots/DutyRules.h"
 #include "pilots/PilotRules.h"
 #include "testsupport/module/ModuleFixture.h"
+#include "testsupport/module/RecordBuilders.h"
+#include "testsupport/TickingClock.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -128,7 +130,6 @@ private:
     std::unique_ptr<FlightClosing> m_closing;
     QStringList m_errors, m_infos, m_asked;
     QList<bool> m_answers;  // answers to the questions, in order; Yes/OK once they run out
-    QDateTime m_now;
 };
 
 void TestClosing::init()
@@ -141,12 +142,10 @@ void TestClosing::init()
     setup.ui.error = [this](const QString &m) { m_errors << m; };
     setup.ui.info = [this](const QString &m) { m_infos << m; };
     setup.ui.warning = [this](const QString &m) { m_errors << m; };
-    setup.retryDelayMs = 1;
     setup.connectHome = true;
     m_fx = std::make_unique<twq::testsupport::ModuleFixture>(setup);
     QVERIFY(m_fx->isValid());
-    m_now = QDateTime(kDay.addDays(5), QTime(8, 0));
-    m_fx->localClock = [this] { return m_now = m_now.addSecs(1); };
+    m_fx->localClock = twq::testsupport::TickingClock(QDateTime(kDay.addDays(5), QTime(8, 0)));
     m_dm = &m_fx->dm();
     twq::core::EditingToggles toggles = m_dm->editing();
     toggles.verifyRequiredFields = false;
@@ -248,14 +247,8 @@ void TestClosing::addAircraft(const QString &acftNo, int engines, const Values &
 
 QString TestClosing::newFlight(const QString &flightNo, const QString &acftNo)
 {
-    db::Table &f = flightsTable();
-    f.append();
-    f[u"Flight_No"_s].setValue(flightNo);
-    f[u"Acft_No"_s].setValue(acftNo);
-    f[u"Trip_Date"_s].setValue(kDay);
-    f[u"Remarks"_s].setValue(u"Charter"_s);
-    f.post();
-    return f[u"Log_No"_s].asString();
+    return twq::testsupport::newFlight(*m_dm, flightNo,
+                                       {{u"Acft_No"_s, acftNo}, {u"Trip_Date"_s, kDay}, {u"Remarks"_s, u"Charter"_s}});
 }
 
 void TestClosing::addLeg(const QDate &date, QTime out, QTime in, int zone, const Values &extra)

@@ -15,6 +15,7 @@
 #include "flights/window/FlightLogDialogs.h"
 #include "flights/window/TfrmFlightLog.h"
 #include "testsupport/module/ModuleFixture.h"
+#include "testsupport/module/RecordBuilders.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -162,10 +163,7 @@ void TestFlightWindow::login(const QList<int> &codes)
 
 QString TestFlightWindow::newFlight(const QString &flightNo, int legCount)
 {
-    flights().append();
-    flights()[u"Flight_No"_s].setValue(flightNo);
-    flights()[u"Trip_Date"_s].setValue(QDate(2026, 5, 5));
-    flights().post();
+    const QString logNo = twq::testsupport::newFlight(*m_dm, flightNo, {{u"Trip_Date"_s, QDate(2026, 5, 5)}});
     for (int i = 0; i < legCount; ++i) {
         if (!m_flights->InsertLeg(0, QDate(2026, 5, 5)))
             return {};
@@ -173,7 +171,7 @@ QString TestFlightWindow::newFlight(const QString &flightNo, int legCount)
         legs()[u"To"_s].setValue(u"KJFK"_s);
         legs().post();
     }
-    return flights()[u"Log_No"_s].asString();
+    return logNo;
 }
 
 void TestFlightWindow::setClosed(bool closed)

@@ -9,6 +9,7 @@
 #include "pilots/DutyRules.h"
 #include "pilots/PilotRules.h"
 #include "testsupport/module/ModuleFixture.h"
+#include "testsupport/TickingClock.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -79,7 +80,6 @@ private:
     std::unique_ptr<twq::pilots::PilotRules> m_rules;
     std::unique_ptr<TdmCurrency> m_currency;
     QStringList m_errors, m_warnings;
-    QDateTime m_now;
     int m_key = 0;
 };
 
@@ -90,13 +90,11 @@ void TestTdmCurrency::init()
     twq::testsupport::ModuleFixture::Setup setup;
     setup.ui.error = [this](const QString &m) { m_errors.append(m); };
     setup.ui.warning = [this](const QString &m) { m_warnings.append(m); };
-    setup.retryDelayMs = 1;
     setup.connectHome = true;
     m_fx = std::make_unique<twq::testsupport::ModuleFixture>(setup);
     QVERIFY(m_fx->isValid());
     m_dm = &m_fx->dm();
-    m_now = QDateTime(QDate(2025, 2, 15), QTime(9, 0));
-    m_fx->localClock = [this] { return m_now = m_now.addSecs(1); };
+    m_fx->localClock = twq::testsupport::TickingClock(QDateTime(QDate(2025, 2, 15), QTime(9, 0)));
     m_legTimes = std::make_unique<twq::flights::LegTimeRules>(*m_dm, m_fx->options());
     m_flights = std::make_unique<twq::flights::FlightLogRules>(*m_dm, m_fx->options(), *m_legTimes);
     m_rules = std::make_unique<twq::pilots::PilotRules>(*m_dm, m_fx->options());

@@ -79,7 +79,6 @@ private:
 void TestDutyWindows::init()
 {
     twq::testsupport::ModuleFixture::Setup setup;
-    setup.retryDelayMs = 1;
     setup.connectHome = true;
     m_fx = std::make_unique<twq::testsupport::ModuleFixture>(setup);
     QVERIFY(m_fx->isValid());
