@@ -12,16 +12,6 @@
 #include "pilots/DutyRules.h"
 #include "pilots/PilotRules.h"
 
-namespace twq::core {
-class TdmOps;
-}
-namespace twq::core::options {
-class OptionsRecord;
-}
-namespace twq::core::login {
-class UserSession;
-}
-
 namespace twq::apps::ruleset {
 
 // Every subsystem's rules on one data module, made in the one order the program has always

@@ -224,9 +224,9 @@ void TestAircraftWindow::commandsFollowPermissionsAndState()
     window.EnableControls();
     using C = twq::aircraft::window::AircraftCommand;
     QStringList actual;
-    for (const C command : {C::NewAircraft, C::FindAircraft, C::DeleteAircraft, C::ArchiveAircraft, C::RestoreAircraft,
-                            C::ExportAircraft, C::NewLogEntry, C::EditLogEntry, C::VoidLogEntry, C::DeleteLogEntry,
-                            C::RecalculateTotals, C::TotalsToDate}) {
+    for (const C command :
+         {C::NewAircraft, C::FindAircraft, C::DeleteAircraft, C::ArchiveAircraft, C::RestoreAircraft, C::ExportAircraft,
+          C::NewLogEntry, C::EditLogEntry, C::VoidLogEntry, C::DeleteLogEntry, C::RecalculateTotals, C::TotalsToDate}) {
         const QAction *a = window.action(command);
         if (a->isEnabled())
             actual << a->objectName();
