@@ -17,8 +17,9 @@
 namespace twq::bench {
 
 // The data module with the program's rule set (the closing of flights among it) on a data
-// folder; for the closing benchmark and its crash trials. The program folder (`binFolder`) holds the script store. The
-// user may do anything; the module's messages are kept in `errors` (and echoed to stderr with Echo::On).
+// folder; for the closing benchmark and its crash trials. The program folder (`binFolder`) holds
+// the script store. The user may do anything; the module's messages are kept in `errors` (and
+// echoed to stderr with Echo::On).
 struct ClosingSession
 {
     enum class Echo { Off, On };

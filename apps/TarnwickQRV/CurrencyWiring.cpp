@@ -3,6 +3,7 @@
 #include "core/helpers/Messages.h"
 #include "core/helpers/WorkingWindow.h"
 #include "core/mainwindow/TfrmMain.h"
+#include "dbmanage/engine/Table.h"
 #include "pilots/checksdue/TfrmChecksDue.h"
 #include "pilots/currency/TdmCurrency.h"
 

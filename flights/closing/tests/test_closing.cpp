@@ -131,7 +131,7 @@ void TestClosing::init()
     m_fx = std::make_unique<twq::testsupport::RuleSetFixture>(setup);
     QVERIFY(m_fx->isValid());
     m_now = QDateTime(kDay.addDays(5), QTime(8, 0));
-    m_fx->localClock = [this] { return m_now = m_now.addSecs(1); };
+    m_fx->module().localClock = [this] { return m_now = m_now.addSecs(1); };
     m_dm = &m_fx->dm();
     twq::core::EditingToggles toggles = m_dm->editing();
     toggles.verifyRequiredFields = false;
@@ -738,7 +738,7 @@ void TestClosing::failureRollsBackWhole()
     flightsTable().post();
 
     db::Connection other;
-    other.open(m_fx->dataFolder());
+    other.open(m_fx->module().dataFolder());
     db::Table otherFlights(&other, u"FLIGHT"_s);
     db::Table otherSquawks(&other, u"FLTSQK"_s);
     db::Subscription planted;
