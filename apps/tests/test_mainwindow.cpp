@@ -833,9 +833,11 @@ void TestMainWindow::pilotRecordsFollowThePilotPermissions()
     auto window = ws.start();
     QVERIFY(window->isConnected());
     twq::apps::PilotCommands commands(*window, *ws.dm, *ws.options, rules, ws.rules->duty());
-    for (const MainCommand command : {MainCommand::Pilots, MainCommand::ClockIn, MainCommand::ClockOut})
-        for (const QAction *a : window->actions(command))
-            QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+    // The menu items and the pilots' tool button (the clock tool buttons show only on request).
+    for (const QAction *a :
+         window->actions(MainCommand::Pilots)
+             + QList<QAction *>{window->action(MainCommand::ClockIn), window->action(MainCommand::ClockOut)})
+        QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
     QVERIFY(rules.NewPilot(u"B2"_s));
     QVERIFY(rules.NewPilot(u"A1"_s));
 
