@@ -505,7 +505,6 @@ void SquawkRules::SetSquawkView(TMaintView view)
     m_squawkView = maintViewFromInt(int(view));
     keepView(m_dm, u"SquawkView"_s, m_squawkView);
     applyView(*m_squawks, squawkViewFilter(m_squawkView));
-    emit squawkViewChanged();
 }
 
 void SquawkRules::SetDeferralView(DeferralKind kind, TMaintView view)
@@ -514,14 +513,6 @@ void SquawkRules::SetDeferralView(DeferralKind kind, TMaintView view)
     (kind == DeferralKind::DMI ? m_dmiView : m_carryoverView) = v;
     keepView(m_dm, kind == DeferralKind::DMI ? u"DMIView"_s : u"CarryoverView"_s, v);
     applyView(deferrals(kind), deferralViewFilter(kind, v));
-    emit deferralViewChanged(kind);
-}
-
-void SquawkRules::LoadViews()
-{
-    SetSquawkView(maintViewFromInt(m_dm.workstation().viewSetting(u"SquawkView"_s)));
-    SetDMIView(maintViewFromInt(m_dm.workstation().viewSetting(u"DMIView"_s)));
-    SetCarryoverView(maintViewFromInt(m_dm.workstation().viewSetting(u"CarryoverView"_s)));
 }
 
 // --- listed rows --------------------------------------------------------------------------------

@@ -103,8 +103,6 @@ public:
     void SetDeferralView(DeferralKind kind, TMaintView view);
     TMaintView squawkView() const { return m_squawkView; }
     TMaintView deferralView(DeferralKind kind) const;
-    // Applies the views the workstation settings hold (after they are bound).
-    void LoadViews();
     static QString squawkViewFilter(TMaintView view);
     static QString deferralViewFilter(DeferralKind kind, TMaintView view);
 
@@ -120,10 +118,6 @@ public:
     static QString deferralComponent(DeferralKind kind);
     // "DMI" or "Carryover", as messages and captions name them.
     static QString deferralName(DeferralKind kind);
-
-signals:
-    void squawkViewChanged();
-    void deferralViewChanged(twq::aircraft::DeferralKind kind);
 
 private:
     void installFields();

@@ -3,9 +3,9 @@
 // items, through the data module and its rules, against the same updates written by hand as
 // plain SQL on the same database in the same run. Usage: aircraft_bench [--runs N] (default 7);
 // the median run of each side is printed. --data DIR keeps the data folder made.
-#include "aircraft/AircraftRules.h"
-#include "aircraft/MaintItems.h"
+#include "apps/ruleset/RuleSet.h"
 #include "core/datamodule/TdmOps.h"
+#include "core/login/UserSession.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/Connection.h"
@@ -213,8 +213,10 @@ int main(int argc, char **argv)
     core::TdmOps dm(ui);
     dm.userName = u"BENCH"_s;
     core::options::OptionsRecord options(dm);
-    aircraft::AircraftRules rules(dm, options);
-    aircraft::MaintItemRules items(dm, options, rules);
+    core::login::UserSession user(ui);
+    user.setUnrestricted();
+    apps::ruleset::RuleSet ruleSet(dm, options, user);
+    aircraft::AircraftRules &rules = ruleSet.aircraft();
     dm.ConnectHome(bin);
     dm.ConnectOps(data);
     if (!dm.OpenOpsTables() || !dm.table(u"tblAircraft"_s)->locate({u"Acft_No"_s}, {kAcftNo})) {

@@ -131,7 +131,7 @@ QString makeFlight(Session &s, const QDate &d)
     dbmanage::Table &legs = *s.dm->table(u"tblFltLeg"_s);
     double hobbs = tenths(1.3 * kLogEntries);
     for (int i = 0; i < kLegs; ++i) {
-        if (!s.flights->InsertLeg(0, d))
+        if (!s.rules->flightLogs().InsertLeg(0, d))
             throw std::runtime_error("leg refused");
         const QTime out = QTime(5, 0).addSecs(i * 5400);
         legs[u"Zone"_s].setValue(5);
@@ -156,7 +156,7 @@ QString makeFlight(Session &s, const QDate &d)
         legs.post();
     }
     for (int i = 0; i < 2; ++i) {
-        if (!s.flights->InsertSquawk())
+        if (!s.rules->flightLogs().InsertSquawk())
             throw std::runtime_error("squawk refused");
         dbmanage::Table &q = *s.dm->table(u"tblFltSqk"_s);
         q[u"Description"_s].setValue(u"Squawk %1"_s.arg(i));
@@ -430,8 +430,8 @@ int main(int argc, char *argv[])
         QString logNo;
         {
             Session s(folder);
-            s.aircraft->UpdateAircraftTimes(kAcft);
-            s.aircraft->UpdateMaintenance(kAcft);
+            s.rules->aircraft().UpdateAircraftTimes(kAcft);
+            s.rules->aircraft().UpdateMaintenance(kAcft);
             logNo = makeFlight(s, flightDay);
             for (int i = 0; i < runs + 1; ++i) {
                 dbmanage::Table &f = *s.dm->table(u"tblFltLog"_s);
@@ -439,36 +439,36 @@ int main(int argc, char *argv[])
                     throw std::runtime_error("flight not found");
                 QElapsedTimer t;
                 t.start();
-                if (!s.closing->CloseCommand())
+                if (!s.rules->closing().CloseCommand())
                     throw std::runtime_error((u"close failed: "_s + s.errors.join(u' ')).toStdString());
                 const double secs = double(t.nsecsElapsed()) / 1e9;
                 if (i > 0)  // the first run brings the pages into memory
                     engine = i == 1 ? secs : std::min(engine, secs);
                 if (qEnvironmentVariableIsSet("TWQ_BENCH_VERBOSE")) {
                     // Where the time goes: post flight alone, then each step of the update chain.
-                    if (!s.flights->ReopenFlight(logNo))
+                    if (!s.rules->flightLogs().ReopenFlight(logNo))
                         throw std::runtime_error("re-open failed");
-                    s.aircraft->UpdateAircraftTimes(kAcft);
+                    s.rules->aircraft().UpdateAircraftTimes(kAcft);
                     f.locate({u"Log_No"_s}, {logNo});
                     QElapsedTimer p;
                     p.start();
-                    s.closing->PostFlight(closing::Limits::Ignore, closing::Interaction::Batch);
+                    s.rules->closing().PostFlight(closing::Limits::Ignore, closing::Interaction::Batch);
                     const qint64 post = p.nsecsElapsed();
-                    s.aircraft->UpdateAircraftTimes(kAcft);
+                    s.rules->aircraft().UpdateAircraftTimes(kAcft);
                     const qint64 times = p.nsecsElapsed();
-                    s.aircraft->UpdateMaintenance(kAcft);
+                    s.rules->aircraft().UpdateMaintenance(kAcft);
                     const qint64 maint = p.nsecsElapsed();
-                    s.aircraft->UpdateMELFlightDays(kAcft);
+                    s.rules->aircraft().UpdateMELFlightDays(kAcft);
                     const qint64 days = p.nsecsElapsed();
                     std::fprintf(stderr,
                                  "close_flight: post %.1f ms, times %.1f ms, maintenance %.1f ms, MEL days %.1f ms\n",
                                  post / 1e6, (times - post) / 1e6, (maint - times) / 1e6, (days - maint) / 1e6);
                 }
-                if (!s.flights->ReopenFlight(logNo))
+                if (!s.rules->flightLogs().ReopenFlight(logNo))
                     throw std::runtime_error("re-open failed");
-                s.aircraft->UpdateAircraftTimes(kAcft);
-                s.aircraft->UpdateMaintenance(kAcft);
-                s.aircraft->UpdateMELFlightDays(kAcft);
+                s.rules->aircraft().UpdateAircraftTimes(kAcft);
+                s.rules->aircraft().UpdateMaintenance(kAcft);
+                s.rules->aircraft().UpdateMELFlightDays(kAcft);
             }
         }
 

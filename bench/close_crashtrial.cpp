@@ -184,13 +184,14 @@ int runChild(const QString &folder, const QString &logNo, bool control)
             return 3;
         std::printf("post\n");
         std::fflush(stdout);
-        const closing::PostResult r = s.closing->PostFlight(closing::Limits::Ignore, closing::Interaction::Batch);
+        const closing::PostResult r
+            = s.rules->closing().PostFlight(closing::Limits::Ignore, closing::Interaction::Batch);
         std::printf("posted\n");
         std::fflush(stdout);
         if (r != closing::PostResult::Closed)
             return 4;
-        s.aircraft->UpdateAircraftTimes(s.dm->table(u"tblFltLog"_s)->fieldByName(u"Acft_No"_s)->asString());
-        if (!s.flights->ReopenFlight(logNo))
+        s.rules->aircraft().UpdateAircraftTimes(s.dm->table(u"tblFltLog"_s)->fieldByName(u"Acft_No"_s)->asString());
+        if (!s.rules->flightLogs().ReopenFlight(logNo))
             return 5;
     }
 }
@@ -218,7 +219,7 @@ int runTrials(int trials, bool control)
         {
             Session s(reference);
             if (!s.locate(expected.logNo)
-                || s.closing->PostFlight(closing::Limits::Ignore, closing::Interaction::Batch)
+                || s.rules->closing().PostFlight(closing::Limits::Ignore, closing::Interaction::Batch)
                        != closing::PostResult::Closed) {
                 std::fprintf(stderr, "close_flight_crash: the demo flight does not close: %s\n",
                              qPrintable(s.errors.join(u' ')));

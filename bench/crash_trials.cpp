@@ -12,14 +12,14 @@
 // commit (as two transactions), to show that the trial does catch the fault it looks for.
 // Exit status 0 when every trial ran and none was partial.
 
+#include "apps/ruleset/RuleSet.h"
 #include "core/datamodule/TdmOps.h"
+#include "core/login/UserSession.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
-#include "flights/FlightLogs.h"
-#include "flights/LegTimes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -109,8 +109,10 @@ int runChainChild(const QString &folder, bool control)
     dm.SetEditingToggles(editing);
     dm.ConnectOps(folder);
     twq::core::options::OptionsRecord options(dm);
-    twq::flights::LegTimeRules legTimes(dm, options);
-    twq::flights::FlightLogRules rules(dm, options, legTimes);
+    twq::core::login::UserSession user(ui);
+    user.setUnrestricted();
+    twq::apps::ruleset::RuleSet rules(dm, options, user);
+    twq::flights::LegTimeRules &legTimes = rules.legTimes();
     if (!dm.OpenOpsTables())
         return 2;
     dbmanage::Table &flights = *dm.table(u"tblFltLog"_s);

@@ -208,10 +208,6 @@ void FlightLogRules::installFlightRules()
     // A closed flight has postings elsewhere that name it: it is re-opened before it goes.
     m_handlers << m_flights->beforeDelete.add([this](dbmanage::Dataset &) { CloseCheck(); });
     m_handlers << m_flights->onCalcFields.add([this](dbmanage::Dataset &f) { flightCalcFields(f); });
-    m_handlers << m_flights->afterScroll.add([this](dbmanage::Dataset &f) {
-        if (!f.controlsDisabled())
-            emit flightScrolled();
-    });
 }
 
 void FlightLogRules::installFields()
@@ -352,10 +348,6 @@ void FlightLogRules::installLegRules()
         m_dm.LoadOptionalFields(leg);
     });
     m_handlers << m_legs->onCalcFields.add([this](dbmanage::Dataset &leg) { legCalcFields(leg); });
-    m_handlers << m_legs->afterScroll.add([this](dbmanage::Dataset &leg) {
-        if (!leg.controlsDisabled())
-            emit legScrolled();
-    });
 }
 
 void FlightLogRules::legDefaults(dbmanage::Dataset &leg)
@@ -593,21 +585,10 @@ void FlightLogRules::connectNotifications()
     m_connections.push_back(
         connect(m_flights, &dbmanage::Dataset::stateChanged, this, &FlightLogRules::flightStateChanged));
     m_connections.push_back(connect(m_legs, &dbmanage::Dataset::stateChanged, this, &FlightLogRules::legStateChanged));
-    const auto legData = [this] {
-        if (m_legs->state() == dbmanage::DatasetState::Browse)
-            emit legDataChanged();
-    };
-    m_connections.push_back(connect(m_legs, &dbmanage::Dataset::dataChanged, this, legData));
-    m_connections.push_back(connect(m_legs, &dbmanage::Dataset::scrolled, this, legData));
-    m_connections.push_back(connect(m_legs, &dbmanage::Dataset::recordsChanged, this, legData));
     m_connections.push_back(
         connect(m_squawks, &dbmanage::Dataset::stateChanged, this, &FlightLogRules::flightSquawkStateChanged));
     m_connections.push_back(
         connect(m_passengers, &dbmanage::Dataset::stateChanged, this, &FlightLogRules::passengerStateChanged));
-    const auto passengerData = [this] { emit passengerDataChanged(); };
-    m_connections.push_back(connect(m_passengers, &dbmanage::Dataset::dataChanged, this, passengerData));
-    m_connections.push_back(connect(m_passengers, &dbmanage::Dataset::scrolled, this, passengerData));
-    m_connections.push_back(connect(m_passengers, &dbmanage::Dataset::recordsChanged, this, passengerData));
     m_connections.push_back(
         connect(m_routes, &dbmanage::Dataset::stateChanged, this, &FlightLogRules::routeStateChanged));
 }

@@ -103,16 +103,12 @@ public:
 
 signals:
     // Notifications for the flight log window, after the module's own handling.
-    void flightScrolled();
     void flightStateChanged();
     void flightViewChanged();
     void legInserted();  // at the end of InsertLeg
     void legDeleted();   // after the remaining legs are renumbered
-    void legScrolled();
-    void legDataChanged();  // only while the legs are browsing
     void legStateChanged();
     void flightSquawkStateChanged();
-    void passengerDataChanged();
     void passengerStateChanged();
     void routeStateChanged();
     // Status line for the working window while a long operation runs.

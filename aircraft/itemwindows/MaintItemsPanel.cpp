@@ -7,6 +7,7 @@
 #include "core/dataui/DatasetModel.h"
 #include "core/dataui/GridCursorLink.h"
 #include "core/helpers/Messages.h"
+#include "core/login/Permissions.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/Table.h"
 
@@ -19,6 +20,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace twq::aircraft::itemwindows {
+
+namespace Permission = core::login::Permission;
 
 namespace {
 
@@ -180,7 +183,7 @@ void MaintItemsPanel::showEvent(QShowEvent *event)
         m_ui->grid->setColumnWidth(c, std::min(m_ui->grid->columnWidth(c), 200));
 }
 
-bool MaintItemsPanel::allowed(const QString &code) const
+bool MaintItemsPanel::allowed(int code) const
 {
     return !m_permission || m_permission(code);
 }
@@ -220,7 +223,7 @@ void MaintItemsPanel::openDialog()
 
 void MaintItemsPanel::NewItem()
 {
-    if (!allowed(u"AIIns"_s))
+    if (!allowed(Permission::AIIns))
         return;
     postPendingQuietly();
     if (m_rules.NewMaintItem(MaintItemRules::Copy::None))
@@ -229,7 +232,7 @@ void MaintItemsPanel::NewItem()
 
 void MaintItemsPanel::DuplicateItem()
 {
-    if (!hasItem() || !allowed(u"AIIns"_s))
+    if (!hasItem() || !allowed(Permission::AIIns))
         return;
     if (!core::helpers::ask(tr("Duplicate displayed Inspection?")))
         return;
@@ -247,7 +250,7 @@ void MaintItemsPanel::EditItem()
 
 void MaintItemsPanel::RecordAction()
 {
-    if (!hasItem() || !allowed(u"AIMod"_s))
+    if (!hasItem() || !allowed(Permission::AIMod))
         return;
     if (!core::helpers::askOk(tr("The Last Completed fields will be set the current System values. This will "
                                  "effectively mark the item as being last performed today.")))
@@ -264,7 +267,7 @@ void MaintItemsPanel::CreateWorkCard()
         core::helpers::error(tr("An open work card already exists for this item."));
         return;
     }
-    if (!allowed(u"WCIns"_s))
+    if (!allowed(Permission::WCIns))
         return;
     if (!core::helpers::ask(tr("Create work card for selected maintenance item?")))
         return;
@@ -275,7 +278,7 @@ void MaintItemsPanel::CreateWorkCard()
 
 void MaintItemsPanel::CopyFromAircraft()
 {
-    if (!allowed(u"AIMod"_s))
+    if (!allowed(Permission::AIMod))
         return;
     postPendingQuietly();
     CopyAircraftDialog dialog(m_rules.CopySources(), this);
@@ -286,7 +289,7 @@ void MaintItemsPanel::CopyFromAircraft()
 
 void MaintItemsPanel::DeleteItem()
 {
-    if (!hasItem() || !allowed(u"AIDel"_s))
+    if (!hasItem() || !allowed(Permission::AIDel))
         return;
     if (!core::helpers::confirmErase(tr("the selected maintenance action"), core::helpers::EraseScope::RecordOnly,
                                      m_rules.dm().editing().verifyDeletes ? core::helpers::TypedYes::Asked

@@ -37,7 +37,7 @@ class MaintItemsPanel : public QWidget
     Q_DISABLE_COPY(MaintItemsPanel)
 
 public:
-    using PermissionCheck = std::function<bool(const QString &code)>;
+    using PermissionCheck = std::function<bool(int permissionCode)>;
     // Creates the work card for the current item and answers its record ID (empty: none made).
     using WorkCardCreator = std::function<QString()>;
 
@@ -76,7 +76,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    bool allowed(const QString &code) const;
+    bool allowed(int code) const;
     bool hasItem() const;
     void updateActions();
     void openDialog();

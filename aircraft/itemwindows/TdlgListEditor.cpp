@@ -5,6 +5,7 @@
 #include "core/dataui/GridCursorLink.h"
 #include "core/helpers/Messages.h"
 #include "core/helpers/Prompter.h"
+#include "core/login/Permissions.h"
 #include "dbmanage/engine/Dataset.h"
 
 #include "ui_TdlgListEditor.h"
@@ -119,7 +120,7 @@ int TdlgListEditor::exec()
 
 bool TdlgListEditor::allowed() const
 {
-    return !m_permission || m_permission(u"LIOpn"_s);
+    return !m_permission || m_permission(core::login::Permission::LIOpn);
 }
 
 void TdlgListEditor::followState()

@@ -30,7 +30,7 @@ class TdlgListEditor : public QDialog
     Q_DISABLE_COPY(TdlgListEditor)
 
 public:
-    using PermissionCheck = std::function<bool(const QString &code)>;
+    using PermissionCheck = std::function<bool(int permissionCode)>;
 
     TdlgListEditor(core::TdmOps &dm, TItemType kind, QWidget *parent = nullptr);
     ~TdlgListEditor() override;

@@ -9,6 +9,7 @@
 #include "core/dataui/FieldLookupCombo.h"
 #include "core/helpers/Messages.h"
 #include "core/helpers/Prompter.h"
+#include "core/login/Permissions.h"
 #include "core/options/OptionsRecord.h"
 #include "core/options/RecordText.h"
 #include "dbmanage/engine/Table.h"
@@ -21,6 +22,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace twq::aircraft::itemwindows {
+
+namespace Permission = core::login::Permission;
 
 namespace {
 
@@ -91,7 +94,7 @@ void TdlgMaintItem::setWorkCardCreator(WorkCardCreator creator)
     followState();
 }
 
-bool TdlgMaintItem::allowed(const QString &code) const
+bool TdlgMaintItem::allowed(int code) const
 {
     return !m_permission || m_permission(code);
 }
@@ -139,12 +142,12 @@ void TdlgMaintItem::followData()
 
 bool TdlgMaintItem::mayEdit()
 {
-    return allowed(u"AIMod"_s);
+    return allowed(Permission::AIMod);
 }
 
 bool TdlgMaintItem::mayInsert()
 {
-    return allowed(u"AIIns"_s);
+    return allowed(Permission::AIIns);
 }
 
 bool TdlgMaintItem::insertRecord()
@@ -154,7 +157,7 @@ bool TdlgMaintItem::insertRecord()
 
 void TdlgMaintItem::Duplicate()
 {
-    if (m_items.isEditing() || !allowed(u"AIIns"_s))
+    if (m_items.isEditing() || !allowed(Permission::AIIns))
         return;
     if (core::helpers::ask(tr("Duplicate displayed Inspection?")))
         m_rules.NewMaintItem(MaintItemRules::Copy::Current);
@@ -162,7 +165,7 @@ void TdlgMaintItem::Duplicate()
 
 void TdlgMaintItem::RecordAction()
 {
-    if (!allowed(u"AIMod"_s))
+    if (!allowed(Permission::AIMod))
         return;
     if (!core::helpers::askOk(tr("The Last Completed fields will be set the current System values. This will "
                                  "effectively mark the item as being last performed today.")))
@@ -181,7 +184,7 @@ void TdlgMaintItem::CreateWorkCard()
         core::helpers::error(tr("An open work card already exists for this item."));
         return;
     }
-    if (!allowed(u"WCIns"_s) || !core::helpers::ask(tr("Create work card for this item?")))
+    if (!allowed(Permission::WCIns) || !core::helpers::ask(tr("Create work card for this item?")))
         return;
     const QString id = m_workCardCreator();
     if (!id.isEmpty())

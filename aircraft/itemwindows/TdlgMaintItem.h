@@ -29,7 +29,7 @@ class TdlgMaintItem : public core::datamodule_ui::RecordDialog
     Q_DISABLE_COPY(TdlgMaintItem)
 
 public:
-    using PermissionCheck = std::function<bool(const QString &code)>;
+    using PermissionCheck = std::function<bool(int permissionCode)>;
     using WorkCardCreator = std::function<QString()>;
 
     explicit TdlgMaintItem(MaintItemRules &rules, QWidget *parent = nullptr);
@@ -54,7 +54,7 @@ protected:
     void updateState() override;
 
 private:
-    bool allowed(const QString &code) const;
+    bool allowed(int code) const;
     void followData();
 
     std::unique_ptr<Ui::TdlgMaintItem> m_ui;

@@ -41,6 +41,8 @@
 #include <QScopeGuard>
 #include <QScreen>
 
+#include <stdexcept>
+
 using namespace Qt::Literals::StringLiterals;
 namespace Permission = twq::core::login::Permission;
 
@@ -273,9 +275,32 @@ bool TfrmAircraft::may(int permission) const
     return m_session.HasPermission(permission, core::Tell::Quiet);
 }
 
-QAction *TfrmAircraft::action(const QString &name) const
+QAction *TfrmAircraft::action(AircraftCommand command) const
 {
-    return findChild<QAction *>(name);
+    // A switch without a default: a command added to the enum without its action does not build.
+    const Ui::TfrmAircraft &ui = *m_ui;
+    switch (command) {
+    case AircraftCommand::NewAircraft: return ui.acNew;
+    case AircraftCommand::FindAircraft: return ui.acFind;
+    case AircraftCommand::ArchiveAircraft: return ui.acArchive;
+    case AircraftCommand::ExportAircraft: return ui.acExport;
+    case AircraftCommand::DeleteAircraft: return ui.acDelete;
+    case AircraftCommand::RestoreAircraft: return ui.acRestore;
+    case AircraftCommand::NewLogEntry: return ui.alNew;
+    case AircraftCommand::EditLogEntry: return ui.alEdit;
+    case AircraftCommand::VoidLogEntry: return ui.alVoid;
+    case AircraftCommand::RecalculateTotals: return ui.alRecalc;
+    case AircraftCommand::TotalsToDate: return ui.alToDate;
+    case AircraftCommand::DeleteLogEntry: return ui.alDelete;
+    case AircraftCommand::Options: return ui.cfOptions;
+    case AircraftCommand::AircraftTypes: return ui.cfTypes;
+    case AircraftCommand::AircraftCategories: return ui.cfCategories;
+    case AircraftCommand::AircraftClasses: return ui.cfClasses;
+    case AircraftCommand::AtaCodes: return ui.cfAta;
+    case AircraftCommand::ActionCodes: return ui.cfActions;
+    case AircraftCommand::FaultCodes: return ui.cfFaults;
+    }
+    throw std::invalid_argument("TfrmAircraft::action: not a command of the window");
 }
 
 QWidget *TfrmAircraft::control(const QString &name) const
@@ -590,9 +615,7 @@ void TfrmAircraft::EditLookupList(int kind)
     PostPendingEdits();
     itemwindows::TdlgListEditor editor(m_dm, TItemType(kind), this);
     editor.FAllowEdit = true;
-    editor.setPermissionCheck([this](const QString &code) {
-        return m_session.HasPermission(int(core::login::permissionFlagNames().indexOf(code)), core::Tell::User);
-    });
+    editor.setPermissionCheck([this](int code) { return m_session.HasPermission(code, core::Tell::User); });
     runDialog(editor);
     m_ops.RefreshLists();
 }

@@ -30,6 +30,29 @@ class TfrmAircraft;
 
 class AcftLogModel;
 
+// The window's menu commands by typed id (the program and tests drive them through these).
+enum class AircraftCommand {
+    NewAircraft,
+    FindAircraft,
+    ArchiveAircraft,
+    ExportAircraft,
+    DeleteAircraft,
+    RestoreAircraft,
+    NewLogEntry,
+    EditLogEntry,
+    VoidLogEntry,
+    RecalculateTotals,
+    TotalsToDate,
+    DeleteLogEntry,
+    Options,
+    AircraftTypes,
+    AircraftCategories,
+    AircraftClasses,
+    AtaCodes,
+    ActionCodes,
+    FaultCodes,
+};
+
 // "Aircraft Record": one aircraft at a time with its totals, its record, its major systems and
 // its airframe/engine log, and the commands on a whole aircraft and on its log.
 //
@@ -69,7 +92,8 @@ public:
     // Re-reads what enables the commands (after a callback was set, after a log-in).
     void EnableControls();
 
-    QAction *action(const QString &name) const;
+    // The action of a menu command; for tests, the controls by object name.
+    QAction *action(AircraftCommand command) const;
     QWidget *control(const QString &name) const;
 
     // The commands, as the menus, buttons and keys run them.

@@ -7,14 +7,12 @@
 #include "aircraft/window/TfrmAircraft.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/helpers/Messages.h"
+#include "core/login/Permissions.h"
 #include "core/login/UserSession.h"
 #include "core/mainwindow/TfrmMain.h"
 #include "core/optionswindow/TfrmOptions.h"
 
-#include <QAction>
 #include <QPointer>
-
-#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -23,19 +21,20 @@ namespace twq::apps {
 namespace {
 
 const char *const holderName = "aircraftCommands";
+namespace Permission = core::login::Permission;
+using core::mainwindow::MainCommand;
 
 // What the commands keep: the operations and the window, the window going first.
 class AircraftCommands : public QObject
 {
 public:
     AircraftCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm, core::options::OptionsRecord &options,
-                     aircraft::AircraftRules &rules, aircraft::MaintItemRules &maintenance,
-                     aircraft::SquawkRules &squawks)
+                     aircraft::AircraftOps &ops, aircraft::MaintItemRules &maintenance, aircraft::SquawkRules &squawks)
         : QObject(&main),
           m_main(main),
           m_dm(dm),
           m_options(options),
-          m_ops(std::make_unique<aircraft::AircraftOps>(dm, options, rules)),
+          m_ops(ops),
           m_maintenance(maintenance),
           m_squawks(squawks)
     {
@@ -43,15 +42,14 @@ public:
     }
     ~AircraftCommands() override { delete m_window.data(); }
 
-    aircraft::AircraftOps &ops() { return *m_ops; }
     aircraft::window::TfrmAircraft *window() const { return m_window; }
 
     void open()
     {
-        if (!m_main.isConnected() || !m_main.HasPermission(u"ACOpn"_s, core::Tell::User))
+        if (!m_main.isConnected() || !m_main.session().HasPermission(Permission::ACOpn, core::Tell::User))
             return;
         if (!m_window) {
-            m_window = new aircraft::window::TfrmAircraft(m_dm, m_options, *m_ops, m_main.session(), &m_main);
+            m_window = new aircraft::window::TfrmAircraft(m_dm, m_options, m_ops, m_main.session(), &m_main);
             m_window->setAttribute(Qt::WA_DeleteOnClose, false);
             m_window->showOptions = [this] {
                 m_main.ShowOptions();
@@ -72,7 +70,7 @@ private:
     void addPanels()
     {
         auto *items = new aircraft::itemwindows::MaintItemsPanel(m_maintenance);
-        items->setPermissionCheck([this](const QString &code) { return m_main.HasPermission(code, core::Tell::User); });
+        items->setPermissionCheck([this](int code) { return m_main.session().HasPermission(code, core::Tell::User); });
         m_window->addPanel(items->tabCaption(), items, items->menu());
         QObject::connect(items, &aircraft::itemwindows::MaintItemsPanel::tabCaptionChanged, m_window,
                          [window = m_window.data(), items](const QString &caption) {
@@ -107,7 +105,7 @@ private:
     core::mainwindow::TfrmMain &m_main;
     core::TdmOps &m_dm;
     core::options::OptionsRecord &m_options;
-    std::unique_ptr<aircraft::AircraftOps> m_ops;
+    aircraft::AircraftOps &m_ops;
     aircraft::MaintItemRules &m_maintenance;
     aircraft::SquawkRules &m_squawks;
     QPointer<aircraft::window::TfrmAircraft> m_window;
@@ -115,22 +113,15 @@ private:
 
 }  // namespace
 
-aircraft::AircraftOps &InstallAircraftCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm,
-                                               core::options::OptionsRecord &options, aircraft::AircraftRules &rules,
-                                               aircraft::MaintItemRules &maintenance, aircraft::SquawkRules &squawks)
+void InstallAircraftCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm, core::options::OptionsRecord &options,
+                             aircraft::AircraftOps &ops, aircraft::MaintItemRules &maintenance,
+                             aircraft::SquawkRules &squawks)
 {
-    auto *commands = new AircraftCommands(main, dm, options, rules, maintenance, squawks);
-    for (const QString &name : {u"lmAircraft"_s, u"tbAircraft"_s}) {
-        QAction *a = main.action(name);
-        if (!a)
-            continue;
-        QObject::connect(a, &QAction::triggered, commands,
-                         [commands] { core::helpers::reportErrors([commands] { commands->open(); }); });
-        // The main window switches its commands off and on at each log-on; this one is live.
-        QObject::connect(&main, &core::mainwindow::TfrmMain::loggedOn, a,
-                         [a](bool connected) { a->setEnabled(connected); });
-    }
-    return commands->ops();
+    auto *commands = new AircraftCommands(main, dm, options, ops, maintenance, squawks);
+    main.onCommand(MainCommand::Aircraft, commands, [commands] { commands->open(); });
+    // The main window switches its commands off and on at each log-on; this one is live.
+    QObject::connect(&main, &core::mainwindow::TfrmMain::loggedOn, commands,
+                     [&main](bool connected) { main.setCommandEnabled(MainCommand::Aircraft, connected); });
 }
 
 aircraft::window::TfrmAircraft *aircraftWindow(const core::mainwindow::TfrmMain &main)

@@ -13,7 +13,6 @@ class TfrmMain;
 }
 namespace twq::aircraft {
 class AircraftOps;
-class AircraftRules;
 class MaintItemRules;
 class SquawkRules;
 }  // namespace twq::aircraft
@@ -26,13 +25,13 @@ namespace twq::apps {
 // The main window's "&Aircraft Records..." and its tool button: with permission ACOpn they open
 // the aircraft window (made on first use and kept, registered as a records window so logout
 // and shutdown close it), with the maintenance items, squawks, DMIs and carry-overs as its tabs. The commands are
-// enabled while connected. Installs the aircraft operations on the module as well, so call it before the tables first
-// open.
+// enabled while connected.
 //
-// Everything made here belongs to the main window and goes with it.
-aircraft::AircraftOps &InstallAircraftCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm,
-                                               core::options::OptionsRecord &options, aircraft::AircraftRules &rules,
-                                               aircraft::MaintItemRules &maintenance, aircraft::SquawkRules &squawks);
+// Everything made here belongs to the main window and goes with it; the operations and rules
+// handed in outlive it.
+void InstallAircraftCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm, core::options::OptionsRecord &options,
+                             aircraft::AircraftOps &ops, aircraft::MaintItemRules &maintenance,
+                             aircraft::SquawkRules &squawks);
 
 // The aircraft window once it was opened; nullptr before.
 aircraft::window::TfrmAircraft *aircraftWindow(const core::mainwindow::TfrmMain &main);

@@ -14,13 +14,8 @@ using core::helpers::MessageKind;
 using core::helpers::WorkingWindow;
 using flights::closing::ClosingUi;
 
-std::unique_ptr<flights::closing::FlightClosing> MakeFlightClosing(
-    core::TdmOps &dm, core::options::OptionsRecord &options, flights::FlightLogRules &flightLogs,
-    flights::FuelPerDiemRules &perDiem, pilots::PilotRules &pilotRules, aircraft::AircraftRules &aircraftRules,
-    aircraft::SquawkRules &squawkRules, core::mainwindow::TfrmMain &main)
+void WireClosingUi(flights::closing::FlightClosing &closing, core::TdmOps &dm, core::mainwindow::TfrmMain &main)
 {
-    auto closing = std::make_unique<flights::closing::FlightClosing>(dm, options, flightLogs, perDiem, pilotRules,
-                                                                     aircraftRules, squawkRules, main.session());
     ClosingUi ui;
     ui.askYesNo = [](ClosingUi::Box box, const QString &text) {
         const MessageKind kind = box == ClosingUi::Box::Error     ? MessageKind::Error
@@ -51,8 +46,7 @@ std::unique_ptr<flights::closing::FlightClosing> MakeFlightClosing(
         return core::archivechooser::TdlgGetRecordToRestore::choose(dm, choice.sql, choice.caption, choice.prompt,
                                                                     choice.emptyMessage, &main);
     };
-    closing->setUi(std::move(ui));
-    return closing;
+    closing.setUi(std::move(ui));
 }
 
 }  // namespace twq::apps

@@ -1,13 +1,11 @@
 #include "apps/TarnwickQRV/CurrencyWiring.h"
 
-#include "core/datamodule/TdmOps.h"
 #include "core/helpers/Messages.h"
 #include "core/helpers/WorkingWindow.h"
 #include "core/mainwindow/TfrmMain.h"
 #include "dbmanage/engine/Table.h"
 #include "pilots/checksdue/TfrmChecksDue.h"
 #include "pilots/currency/TdmCurrency.h"
-#include "pilots/PilotRules.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -15,17 +13,15 @@ namespace twq::apps {
 
 using core::helpers::WorkingWindow;
 
-CurrencyWiring::CurrencyWiring(core::TdmOps &dm, core::options::OptionsRecord &options, pilots::PilotRules &pilotRules,
-                               core::mainwindow::TfrmMain &main)
-    : m_main(main), m_currency(std::make_unique<pilots::currency::TdmCurrency>(dm, options))
+CurrencyWiring::CurrencyWiring(pilots::currency::TdmCurrency &currency, core::mainwindow::TfrmMain &main)
+    : m_main(main), m_currency(currency)
 {
-    pilotRules.SetCurrencyInvalidator([this] { m_currency->Invalidate(); });
     pilots::currency::CurrencyProgress progress;
     progress.show = [](const QString &caption, const QString &status) { WorkingWindow::show(caption, status, true); };
     progress.status = [](const QString &status) { WorkingWindow::setStatus(status); };
     progress.percent = [](int percent) { WorkingWindow::setProgress(percent); };
     progress.close = [] { WorkingWindow::close(); };
-    m_currency->setProgress(std::move(progress));
+    m_currency.setProgress(std::move(progress));
     connect(&main, &core::mainwindow::TfrmMain::loggedOn, this, [this](bool connected) {
         if (connected)
             core::helpers::reportErrors([&] { RefreshStatus(); });
@@ -37,26 +33,20 @@ CurrencyWiring::~CurrencyWiring() = default;
 void CurrencyWiring::RefreshStatus()
 {
     WorkingWindow::show(u"Updating Operations & Maintenance Status"_s);
-    const bool ok = m_currency->RunChecksDue(m_currency->Today());
+    const bool ok = m_currency.RunChecksDue(m_currency.Today());
     WorkingWindow::close();
-    if (ok && !m_currency->ChecksDue().isEmpty())
+    if (ok && !m_currency.ChecksDue().isEmpty())
         ShowChecksDue();
 }
 
 void CurrencyWiring::ShowChecksDue()
 {
     if (!m_checksDue) {
-        m_checksDue = std::make_unique<pilots::checksdue::TfrmChecksDue>(*m_currency, &m_main);
+        m_checksDue = std::make_unique<pilots::checksdue::TfrmChecksDue>(m_currency, &m_main);
         m_checksDue->setWindowFlag(Qt::Window);
     }
     m_checksDue->show();
     m_checksDue->raise();
-}
-
-std::unique_ptr<CurrencyWiring> WireCurrency(core::TdmOps &dm, core::options::OptionsRecord &options,
-                                             pilots::PilotRules &pilotRules, core::mainwindow::TfrmMain &main)
-{
-    return std::make_unique<CurrencyWiring>(dm, options, pilotRules, main);
 }
 
 }  // namespace twq::apps

@@ -9,32 +9,22 @@
 #include "flights/closing/FlightClosing.h"
 #include "flights/FlightLogs.h"
 
-#include <QAbstractButton>
-#include <QAction>
-#include <QCoreApplication>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace twq::apps {
 
-namespace {
-
-const QStringList kCommands = {u"lmFlitLog"_s, u"tbFlightLog"_s};
-
-}  // namespace
+using core::mainwindow::MainCommand;
 
 FlightLogCommands::FlightLogCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm,
                                      core::options::OptionsRecord &options, flights::FlightLogRules &rules,
                                      aircraft::SquawkRules &squawkRules, QString programIni)
     : m_main(main), m_dm(dm), m_options(options), m_rules(rules), m_squawkRules(squawkRules)
 {
-    for (const QString &name : kCommands)
-        if (QAction *a = main.action(name))
-            connect(a, &QAction::triggered, this, [this] { core::helpers::reportErrors([this] { OpenFlightLog(); }); });
+    main.onCommand(MainCommand::FlightLog, this, [this] { OpenFlightLog(); });
     connect(&main, &core::mainwindow::TfrmMain::loggedOn, this, &FlightLogCommands::enable);
     // "Options..." of the window's Configuration menu is the main window's command.
     m_operations.programOptions = [this](QWidget *) {
-        if (m_main.HasPermission(u"OPOpn"_s, core::Tell::User))
+        if (m_main.session().HasPermission(core::login::Permission::OPOpn, core::Tell::User))
             m_main.ShowOptions();
     };
     m_operations.programIni = std::move(programIni);
@@ -82,18 +72,13 @@ void FlightLogCommands::LaunchNewFlight()
         || !m_main.session().HasPermission(core::login::Permission::FLIns, core::Tell::User))
         return;
     OpenFlightLog();
-    // The window settles on its flight before the wizard opens over it.
-    QCoreApplication::processEvents();
     if (m_window && m_window->isVisible())
-        if (QAbstractButton *newFlight = m_window->button(u"btnNewFlight"_s))
-            newFlight->click();
+        m_window->LaunchNewFlight();
 }
 
 void FlightLogCommands::enable(bool connected)
 {
-    for (const QString &name : kCommands)
-        if (QAction *a = m_main.action(name))
-            a->setEnabled(connected);
+    m_main.setCommandEnabled(MainCommand::FlightLog, connected);
 }
 
 flights::window::TfrmFlightLog &FlightLogCommands::ensureWindow()

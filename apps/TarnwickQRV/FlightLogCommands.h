@@ -52,7 +52,7 @@ public:
     void WireLaunch(std::function<QList<flights::NewLeg>(QWidget *)> wizard);
 
     void OpenFlightLog();
-    // "&Launch a New Flight...": the flight log window, then its "New Flight" button.
+    // "&Launch a New Flight...": the flight log window, then its "New Flight" command.
     void LaunchNewFlight();
     flights::window::TfrmFlightLog *window() const { return m_window; }
 

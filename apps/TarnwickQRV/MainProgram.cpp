@@ -1,9 +1,7 @@
 #include "apps/TarnwickQRV/MainProgram.h"
 
-#include "aircraft/AircraftRules.h"
-#include "aircraft/MaintItems.h"
-#include "aircraft/Squawks.h"
 #include "apps/common/ProgramUi.h"
+#include "apps/ruleset/RuleSet.h"
 #include "apps/TarnwickQRV/AircraftCommands.h"
 #include "apps/TarnwickQRV/ClosingWiring.h"
 #include "apps/TarnwickQRV/CurrencyWiring.h"
@@ -16,18 +14,13 @@
 #include "core/datamodule/TdmOps.h"
 #include "core/helpers/Messages.h"
 #include "core/helpers/Prompter.h"
+#include "core/login/UserSession.h"
 #include "core/mainwindow/SingleInstance.h"
 #include "core/mainwindow/TfrmBanner.h"
 #include "core/mainwindow/TfrmMain.h"
 #include "core/options/OptionsRecord.h"
 #include "core/startup/StartupFolders.h"
 #include "dbmanage/engine/EngineError.h"
-#include "flights/closing/FlightClosing.h"
-#include "flights/FlightLogs.h"
-#include "flights/FuelPerDiem.h"
-#include "flights/LegTimes.h"
-#include "pilots/DutyRules.h"
-#include "pilots/PilotRules.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -75,31 +68,26 @@ int RunMainProgram(int argc, char **argv)
     }
     dm.workstation().Bind(folders.workstationIni());
     core::options::OptionsRecord options(dm);
-    // The business rules of each subsystem, on the module's tables before they first open.
-    flights::LegTimeRules legTimes(dm, options);
-    flights::FlightLogRules flightLogs(dm, options, legTimes);
-    pilots::PilotRules pilotRules(dm, options);
-    pilots::DutyRules dutyRules(dm, options, pilotRules);
-    aircraft::AircraftRules aircraftRules(dm, options);
-    aircraft::SquawkRules squawkRules(dm, options, aircraftRules);
-    flights::FuelPerDiemRules fuelPerDiem(dm, options);
-    aircraft::MaintItemRules maintItems(dm, options, aircraftRules);
+    core::login::UserSession session(dm.ui());
+    session.setDataModule(&dm);
+    // The business rules of every subsystem, on the module's tables before they first open.
+    ruleset::RuleSet rules(dm, options, session);
     banner->SetProgress(30);
 
-    core::mainwindow::TfrmMain main(dm, options, folders, core::startup::MainAliasFile(folders.programFolder));
-    main.SetAutoAdjustSink([&legTimes](const core::mainwindow::AutoAdjustToggles &t) {
-        legTimes.SetChaining({t.legDates, t.legAirports, t.legMeters});
+    core::mainwindow::TfrmMain main(dm, options, session, folders, core::startup::MainAliasFile(folders.programFolder));
+    main.SetAutoAdjustSink([&rules](const core::mainwindow::AutoAdjustToggles &t) {
+        rules.legTimes().SetChaining({t.legDates, t.legAirports, t.legMeters});
     });
     InstallDbManagerCommand(main, dm, folders, core::startup::MainAliasFile(folders.programFolder));
     InstallLibraryImportCommand(main, dm, folders);
-    const auto currency = WireCurrency(dm, options, pilotRules, main);
-    const auto flightClosing
-        = MakeFlightClosing(dm, options, flightLogs, fuelPerDiem, pilotRules, aircraftRules, squawkRules, main);
-    FlightLogCommands flightLog(main, dm, options, flightLogs, squawkRules, folders.programFolder + u"TarnwickQ.ini"_s);
-    flightLog.WireClosing(*flightClosing);
-    InstallAircraftCommands(main, dm, options, aircraftRules, maintItems, squawkRules);
-    apps::PilotCommands pilotCommands(main, dm, options, pilotRules, dutyRules);
-    InstallLaunchCommands(main, dm, options, currency->currency(), flightLog);
+    CurrencyWiring currency(rules.currency(), main);
+    WireClosingUi(rules.closing(), dm, main);
+    FlightLogCommands flightLog(main, dm, options, rules.flightLogs(), rules.squawks(),
+                                folders.programFolder + u"TarnwickQ.ini"_s);
+    flightLog.WireClosing(rules.closing());
+    InstallAircraftCommands(main, dm, options, rules.aircraftOps(), rules.maintItems(), rules.squawks());
+    apps::PilotCommands pilotCommands(main, dm, options, rules.pilots(), rules.duty());
+    InstallLaunchCommands(main, dm, options, rules.currency(), flightLog);
     QObject::connect(&instance, &core::mainwindow::SingleInstance::activationRequested, &main,
                      [&main] { core::mainwindow::raiseProgramWindow(&main); });
     banner->SetProgress(100);

@@ -10,8 +10,6 @@
 #include "pilots/dutywindows/DutyDialogs.h"
 #include "pilots/PilotRules.h"
 
-#include <QAction>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace twq::apps {
@@ -19,6 +17,7 @@ namespace twq::apps {
 namespace {
 
 namespace Perm = core::login::Permission;
+using core::mainwindow::MainCommand;
 
 }  // namespace
 
@@ -26,21 +25,13 @@ PilotCommands::PilotCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm,
                              pilots::PilotRules &rules, pilots::DutyRules &duty)
     : m_main(main), m_dm(dm), m_options(options), m_rules(rules), m_duty(duty)
 {
-    for (const QString &name : {u"lmPilot"_s, u"tbPilots"_s})
-        if (QAction *a = main.action(name))
-            connect(a, &QAction::triggered, this,
-                    [this] { core::helpers::reportErrors([this] { OpenPilotRecords(); }); });
-    for (const auto &[name, clock] : {std::pair{u"amClockIn"_s, pilots::window::ClockAction::ClockIn},
-                                      {u"tbClockIn"_s, pilots::window::ClockAction::ClockIn},
-                                      {u"amClockOut"_s, pilots::window::ClockAction::ClockOut},
-                                      {u"tbClockOut"_s, pilots::window::ClockAction::ClockOut}})
-        if (QAction *a = main.action(name))
-            connect(a, &QAction::triggered, this,
-                    [this, clock] { core::helpers::reportErrors([this, clock] { ClockCommand(clock); }); });
+    main.onCommand(MainCommand::Pilots, this, [this] { OpenPilotRecords(); });
+    main.onCommand(MainCommand::ClockIn, this, [this] { ClockCommand(pilots::window::ClockAction::ClockIn); });
+    main.onCommand(MainCommand::ClockOut, this, [this] { ClockCommand(pilots::window::ClockAction::ClockOut); });
     connect(&main, &core::mainwindow::TfrmMain::loggedOn, this, &PilotCommands::enable);
     // "Options..." of the pilot window's Configuration menu is the main window's command.
     m_operations.programOptions = [this](QWidget *) {
-        if (m_main.HasPermission(u"OPOpn"_s, core::Tell::User))
+        if (m_main.session().HasPermission(Perm::OPOpn, core::Tell::User))
             m_main.ShowOptions();
     };
     wireDutyOperations();
@@ -98,14 +89,11 @@ void PilotCommands::SetPageOperations(pilots::window::PilotPageOperations operat
 
 void PilotCommands::enable(bool connected)
 {
-    for (const QString &name : {u"lmPilot"_s, u"tbPilots"_s})
-        if (QAction *a = m_main.action(name))
-            a->setEnabled(connected);
+    m_main.setCommandEnabled(MainCommand::Pilots, connected);
     // The clock commands need the duty-shift operations.
     const bool clocks = connected && m_operations.clockIn && m_operations.clockOut;
-    for (const QString &name : {u"amClockIn"_s, u"tbClockIn"_s, u"amClockOut"_s, u"tbClockOut"_s})
-        if (QAction *a = m_main.action(name))
-            a->setEnabled(clocks);
+    m_main.setCommandEnabled(MainCommand::ClockIn, clocks);
+    m_main.setCommandEnabled(MainCommand::ClockOut, clocks);
 }
 
 pilots::window::TfrmPilot &PilotCommands::ensureWindow()

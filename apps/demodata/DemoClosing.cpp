@@ -1,15 +1,10 @@
 #include "apps/demodata/DemoClosing.h"
 
-#include "aircraft/AircraftRules.h"
-#include "aircraft/Squawks.h"
 #include "core/datamodule/TdmOps.h"
-#include "core/login/UserSession.h"
-#include "core/options/OptionsRecord.h"
 #include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Storage.h"
 #include "flights/closing/FlightClosing.h"
-#include "flights/FuelPerDiem.h"
 
 #include <QList>
 #include <QPair>
@@ -20,23 +15,11 @@ namespace twq::apps::demodata {
 
 using dbmanage::datafolder::DataFolderError;
 
-void CloseOlderDemoFlights(core::TdmOps &dm, core::options::OptionsRecord &options, flights::FlightLogRules &flightLogs,
-                           pilots::PilotRules &pilotRules, aircraft::AircraftRules &aircraftRules,
-                           const QString &programFolder, int olderThanDays,
-                           const std::function<void(const QString &)> &say)
+void CloseOlderDemoFlights(core::TdmOps &dm, flights::closing::FlightClosing &closing, const QString &programFolder,
+                           int olderThanDays, const std::function<void(const QString &)> &say)
 {
     if (!dm.adcHome.isConnected())
         dm.ConnectHome(programFolder);
-    // The aircraft rules go on before the tables open, as in the program.
-    dm.CloseOpsTables();
-    aircraft::SquawkRules squawkRules(dm, options, aircraftRules);
-    flights::FuelPerDiemRules perDiem(dm, options);
-    core::login::UserSession session;
-    session.setUnrestricted();
-    flights::closing::FlightClosing closing(dm, options, flightLogs, perDiem, pilotRules, aircraftRules, squawkRules,
-                                            session);
-    if (!dm.OpenOpsTables())
-        throw DataFolderError(u"Demo data: the tables could not be opened again."_s);
 
     // Per aircraft, the newest flight old enough to close: the batch closes it and every open
     // flight of that aircraft before it.
@@ -68,10 +51,6 @@ void CloseOlderDemoFlights(core::TdmOps &dm, core::options::OptionsRecord &optio
         if (left[u"Open"_s].asInteger() != 0)
             throw DataFolderError(u"Demo data: flight %1 could not be closed."_s.arg(logNo));
     }
-    // The closing's rules go with this scope; the tables reopen without them.
-    dm.CloseOpsTables();
-    if (!dm.OpenOpsTables())
-        throw DataFolderError(u"Demo data: the tables could not be opened again."_s);
 }
 
 }  // namespace twq::apps::demodata

@@ -1,25 +1,21 @@
 #include "apps/demodata/DemoData.h"
-#include "aircraft/AircraftOps.h"
-#include "aircraft/AircraftRules.h"
 #include "apps/demodata/DemoAircraftLog.h"
 #include "apps/demodata/DemoClosing.h"
 #include "apps/demodata/DemoDuty.h"
 #include "apps/demodata/DemoMaintItems.h"
 #include "apps/demodata/DemoSquawks.h"
+#include "apps/ruleset/RuleSet.h"
 
 #include "base/files/FileHelpers.h"
 #include "calc/CalendarPeriods.h"
 #include "calc/Coordinates.h"
 #include "calc/GreatCircle.h"
 #include "core/datamodule/TdmOps.h"
+#include "core/login/UserSession.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/Table.h"
-#include "flights/FlightLogs.h"
-#include "flights/LegTimes.h"
-#include "pilots/DutyRules.h"
-#include "pilots/PilotRules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -1088,16 +1084,13 @@ void writeDemoRecords(const QString &dataFolder, const QString &programFolder,
     ui.error = [&errors](const QString &m) { errors.append(m); };
     TdmOps dm(ui);
     dm.userName = demoUser;
-    // In the program's order: the options and the flight rules go on the module before it
-    // connects, since the rules hook the tables' fields as the connection comes up and add
-    // fields to the flight tables before they first open.
+    // As the program does: the options and the rule set go on the module before it connects,
+    // since the rules hook the tables' fields as the connection comes up and add fields to the
+    // flight tables before they first open. The demo's user may do anything.
     core::options::OptionsRecord options(dm);
-    flights::LegTimeRules legTimes(dm, options);
-    flights::FlightLogRules flightLogs(dm, options, legTimes);
-    pilots::PilotRules pilotRules(dm, options);
-    pilots::DutyRules dutyRules(dm, options, pilotRules);
-    aircraft::AircraftRules aircraftRules(dm, options);
-    aircraft::AircraftOps aircraftOps(dm, options, aircraftRules);
+    core::login::UserSession user(ui);
+    user.setUnrestricted();
+    ruleset::RuleSet rules(dm, options, user);
     // The aircraft times are rebuilt by the stored scripts of the program folder.
     dm.ConnectHome(programFolder);
     dm.ConnectOps(dataFolder);
@@ -1109,7 +1102,7 @@ void writeDemoRecords(const QString &dataFolder, const QString &programFolder,
     if (!dm.OpenOpsTables())
         throw DataFolderError(u"Demo data: the tables could not be opened. %1"_s.arg(errors.join(u' ')));
 
-    DemoWriter writer(dm, options, flightLogs, errors, dm.localNow().date());
+    DemoWriter writer(dm, options, rules.flightLogs(), errors, dm.localNow().date());
     say(u"Writing the company options..."_s);
     writer.writeOptions();
     say(u"Writing %1 customers..."_s.arg(demoCustomers().size()));
@@ -1119,15 +1112,15 @@ void writeDemoRecords(const QString &dataFolder, const QString &programFolder,
     say(u"Writing %1 pilots with their ratings and check rides..."_s.arg(demoPilots().size()));
     writer.writePilots();
     say(u"Writing %1 aircraft..."_s.arg(demoAircraft().size()));
-    writer.writeAircraft(aircraftOps);
+    writer.writeAircraft(rules.aircraftOps());
     WriteDemoSquawks(dm, dm.localNow().date());
     say(u"Writing %1 flights with their legs, passengers and squawks..."_s.arg(demoFlights().size()));
     writer.writeFlights();
     say(u"Writing the pilots' logbooks..."_s);
-    writer.writeLogbooks(pilotRules);
+    writer.writeLogbooks(rules.pilots());
     say(u"Writing the pilots' time sheets and schedules..."_s);
-    writeDemoDuty(dm, dutyRules, dm.localNow().date());
-    CloseOlderDemoFlights(dm, options, flightLogs, pilotRules, aircraftRules, programFolder, 4, say);
+    writeDemoDuty(dm, rules.duty(), dm.localNow().date());
+    CloseOlderDemoFlights(dm, rules.closing(), programFolder, 4, say);
     // After the closings, so what is due soon is measured from the aircraft's final hours.
     writeDemoMaintItems(dm, dm.localNow().date());
     work.commit();

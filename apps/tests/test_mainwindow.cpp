@@ -1,8 +1,6 @@
-#include "aircraft/AircraftRules.h"
-#include "aircraft/MaintItems.h"
-#include "aircraft/Squawks.h"
 #include "aircraft/window/TfrmAircraft.h"
 #include "apps/common/ProgramUi.h"
+#include "apps/ruleset/RuleSet.h"
 #include "apps/TarnwickQRV/AircraftCommands.h"
 #include "apps/TarnwickQRV/DbManagerCommand.h"
 #include "apps/TarnwickQRV/FlightLogCommands.h"
@@ -24,13 +22,9 @@
 #include "core/mainwindow/TfrmMain.h"
 #include "core/options/OptionsRecord.h"
 #include "core/startup/StartupFolders.h"
+#include "datamanager/window/TfrmDBMaint.h"
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/EngineSettings.h"
-#include "dbmanage/manager/TfrmDBMaint.h"
-#include "flights/FlightLogs.h"
-#include "flights/LegTimes.h"
-#include "pilots/DutyRules.h"
-#include "pilots/PilotRules.h"
 #include "pilots/window/TfrmPilot.h"
 #include "testsupport/DataFolders.h"
 #include "testsupport/module/ModuleFixture.h"
@@ -54,9 +48,11 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using twq::core::TdmOps;
+using twq::core::mainwindow::MainCommand;
 using twq::core::mainwindow::TfrmMain;
 using twq::core::options::OptionsRecord;
 using twq::testsupport::TempFolder;
@@ -149,6 +145,10 @@ struct Workstation
     QString alias = scratch.filePath(u"ads.ini"_s);
     std::unique_ptr<TdmOps> dm;
     std::unique_ptr<OptionsRecord> options;
+    // The logged-in user of each window started (the program makes one before its window).
+    std::vector<std::unique_ptr<twq::core::login::UserSession>> sessions;
+    twq::core::login::UserSession *nextSession = nullptr;  // the rule set's user, for the next window
+    std::unique_ptr<twq::apps::ruleset::RuleSet> rules;
     // What the main window last handed on for the flight rules.
     twq::core::mainwindow::AutoAdjustToggles autoAdjust{false, false, false};
 
@@ -160,6 +160,7 @@ struct Workstation
 
     void makeModule()
     {
+        rules.reset();
         options.reset();
         dm = std::make_unique<TdmOps>(twq::apps::programUi(), freshAtEveryMove());
         dm->ConnectHome(folders.programFolder);
@@ -172,10 +173,28 @@ struct Workstation
         twq::ini::IniFile(alias).writeString(u"Databases"_s, u"TARNWICKQ"_s, folder + u";A"_s);
     }
 
+    twq::core::login::UserSession &newSession()
+    {
+        auto &session = sessions.emplace_back(std::make_unique<twq::core::login::UserSession>(dm->ui()));
+        session->setDataModule(dm.get());
+        return *session;
+    }
+
+    // The program's rule set on the module, before the window starts: it acts for the user of
+    // the next window started.
+    twq::apps::ruleset::RuleSet &useRules()
+    {
+        nextSession = &newSession();
+        rules = std::make_unique<twq::apps::ruleset::RuleSet>(*dm, *options, *nextSession);
+        return *rules;
+    }
+
     // `wire` runs before the window shows, as the program wires its subsystems.
     std::unique_ptr<TfrmMain> start(const std::function<void(TfrmMain &)> &wire = {})
     {
-        auto window = std::make_unique<TfrmMain>(*dm, *options, folders, alias);
+        twq::core::login::UserSession &session = nextSession ? *nextSession : newSession();
+        nextSession = nullptr;
+        auto window = std::make_unique<TfrmMain>(*dm, *options, session, folders, alias);
         window->SetAutoAdjustSink([this](const twq::core::mainwindow::AutoAdjustToggles &t) { autoAdjust = t; });
         if (wire)
             wire(*window);
@@ -244,12 +263,12 @@ void TestMainWindow::cleanStartCreatesDataFolderAndConnects()
         QVERIFY(QFileInfo::exists(ws.folders.workstationIni()));
 
         QCOMPARE(window->windowTitle(), u"Tarnwick QRV"_s);
-        QCOMPARE(window->action(u"miUpdate"_s)->text(), u"Update Tarnwick QRV..."_s);
+        QCOMPARE(window->action(MainCommand::Update)->text(), u"Update Tarnwick QRV..."_s);
         QCOMPARE(window->statusText(0), u"User: (Unrestricted Access)"_s);
         QVERIFY(window->statusText(1).startsWith(u"Version: 5."_s));
         QCOMPARE(window->statusText(2), u"Data Path: %1 (LOCAL)"_s.arg(QDir::toNativeSeparators(data)));
-        QVERIFY(window->action(u"fmLogin"_s)->isEnabled());
-        QVERIFY(!window->action(u"fmPswd"_s)->isEnabled());
+        QVERIFY(window->action(MainCommand::Login)->isEnabled());
+        QVERIFY(!window->action(MainCommand::ChangePassword)->isEnabled());
         QVERIFY(window->findChild<QMenu *>(u"mmConfiguration"_s)->menuAction()->isEnabled());
         QCOMPARE(ws.options->current().companyName, u"Generic Charter Inc"_s);
         // For a look by eye: TWQ_SCREENSHOT_DIR=/some/folder keeps a picture of the window.
@@ -257,7 +276,7 @@ void TestMainWindow::cleanStartCreatesDataFolderAndConnects()
             window->grab().save(QDir(qEnvironmentVariable("TWQ_SCREENSHOT_DIR")).filePath(u"mainwindow.png"_s));
 
         // Program options open on their main page and close with the window.
-        window->action(u"cmOptions"_s)->trigger();
+        window->action(MainCommand::Options)->trigger();
         QVERIFY(window->optionsWindow() && window->optionsWindow()->isVisible());
         QCOMPARE(window->optionsWindow()->windowTitle(), u"Program Options"_s);
         if (qEnvironmentVariableIsSet("TWQ_SCREENSHOT_DIR"))
@@ -326,9 +345,9 @@ void TestMainWindow::refusedConnectionsLeaveProgramUp()
     QVERIFY(window->isVisible());
     QCOMPARE(window->statusText(2), u"Data Path: %1 (not connected)"_s.arg(QDir::toNativeSeparators(data)));
     QCOMPARE(window->dataFolderFound(), folderFound);
-    QVERIFY(window->action(u"fmLogin"_s)->isEnabled());
+    QVERIFY(window->action(MainCommand::Login)->isEnabled());
     QVERIFY(!window->findChild<QMenu *>(u"mmLogs"_s)->menuAction()->isEnabled());
-    QVERIFY(window->action(u"fmExit"_s)->isEnabled());
+    QVERIFY(window->action(MainCommand::Exit)->isEnabled());
     QVERIFY(!QFileInfo::exists(ws.marker(data)));
     ws.prompter.yes = true;
     window->close();
@@ -353,12 +372,12 @@ void TestMainWindow::dataFolderChosenAgainAfterARefusal()
     QVERIFY(ws.prompter.shown.contains(prompt));
     QCOMPARE(ws.prompter.proposals, QStringList{wrong});
     QCOMPARE(twq::ini::IniFile(ws.alias).readString(u"Databases"_s, u"TARNWICKQ"_s), aliasBefore);
-    QVERIFY(window->action(u"fmLogin"_s)->isEnabled());
+    QVERIFY(window->action(MainCommand::Login)->isEnabled());
 
     // "Login New User..." offers it again; a usable folder connects and becomes the alias.
     ws.prompter.errors.clear();
     ws.prompter.folderAnswer = right;
-    window->action(u"fmLogin"_s)->trigger();
+    window->action(MainCommand::Login)->trigger();
     QVERIFY2(window->isConnected(), qPrintable(ws.prompter.errors.join(u'\n')));
     QCOMPARE(window->dataFolder(), right);
     QCOMPARE(twq::ini::IniFile(ws.alias).readString(u"Databases"_s, u"TARNWICKQ"_s), right + u";A"_s);
@@ -473,7 +492,7 @@ void TestMainWindow::supportSettingsOfTheUserAreIgnored()
     QCOMPARE(answer.seen, twq::core::loginwindow::TdlgLogin::maxAttempts);
     // After the fifth refusal the user is told why the dialog went away.
     QVERIFY(ws.prompter.shown.last().startsWith(u"Incorrect password. The login has ended after 5 failed attempts."_s));
-    QVERIFY(window->action(u"fmLogin"_s)->isEnabled());
+    QVERIFY(window->action(MainCommand::Login)->isEnabled());
     window->close();
 }
 
@@ -496,7 +515,7 @@ void TestMainWindow::userLogsInAndIdleLogoutClosesOneLevelAtATime()
     QCOMPARE(window->statusText(0), u"User: PILOT1"_s);
     QVERIFY(window->statusText(1).startsWith(u"Version: "_s));
     QCOMPARE(window->statusText(2), u"Data Path: %1 (LOCAL)"_s.arg(QDir::toNativeSeparators(data)));
-    QVERIFY(window->action(u"fmPswd"_s)->isEnabled());  // a password of the user's own
+    QVERIFY(window->action(MainCommand::ChangePassword)->isEnabled());  // a password of the user's own
     QStringList menus;
     for (QAction *a : window->findChild<QMenuBar *>()->actions())
         menus << a->text();
@@ -512,7 +531,7 @@ void TestMainWindow::userLogsInAndIdleLogoutClosesOneLevelAtATime()
         window->grab().save(QDir(qEnvironmentVariable("TWQ_SCREENSHOT_DIR")).filePath(u"mainwindow-user.png"_s));
 
     // First idle period: the open options window closes, nobody is logged out.
-    window->action(u"cmOptions"_s)->trigger();
+    window->action(MainCommand::Options)->trigger();
     QVERIFY(window->optionsWindow()->isVisible());
     for (int i = 0; i < window->idleLogoutTicks(); ++i)
         window->TimerTick();
@@ -528,7 +547,7 @@ void TestMainWindow::userLogsInAndIdleLogoutClosesOneLevelAtATime()
     QCOMPARE(answer.seen, 2);
     QVERIFY(!window->isConnected());
     QCOMPARE(window->statusText(2), u"Data Path: %1 (not connected)"_s.arg(QDir::toNativeSeparators(data)));
-    QVERIFY(window->action(u"fmLogin"_s)->isEnabled());
+    QVERIFY(window->action(MainCommand::Login)->isEnabled());
 
     // The login dialog itself is never closed by the idle logout.
     answer.cancel = false;
@@ -538,7 +557,7 @@ void TestMainWindow::userLogsInAndIdleLogoutClosesOneLevelAtATime()
             window->TimerTick();
         stillOpen = qobject_cast<twq::core::loginwindow::TdlgLogin *>(QApplication::activeModalWidget()) != nullptr;
     };
-    window->action(u"fmLogin"_s)->trigger();
+    window->action(MainCommand::Login)->trigger();
     QVERIFY(stillOpen);
     QVERIFY(window->isConnected());
     QCOMPARE(window->statusText(0), u"User: PILOT1"_s);
@@ -555,15 +574,15 @@ void TestMainWindow::aircraftRecordsOpenWithTheirPermission()
     LoginAnswer answer;
     answer.name = u"pilot1"_s;
     answer.password = u"secret"_s;
-    twq::aircraft::AircraftRules rules(*ws.dm, *ws.options);
-    twq::aircraft::MaintItemRules items(*ws.dm, *ws.options, rules);
-    twq::aircraft::SquawkRules squawks(*ws.dm, *ws.options, rules);
-    auto window = ws.start(
-        [&](TfrmMain &main) { twq::apps::InstallAircraftCommands(main, *ws.dm, *ws.options, rules, items, squawks); });
+    twq::apps::ruleset::RuleSet &rules = ws.useRules();
+    auto window = ws.start([&](TfrmMain &main) {
+        twq::apps::InstallAircraftCommands(main, *ws.dm, *ws.options, rules.aircraftOps(), rules.maintItems(),
+                                           rules.squawks());
+    });
     QVERIFY2(window->isConnected(), qPrintable(ws.prompter.errors.join(u'\n')));
-    QAction *records = window->action(u"lmAircraft"_s);
+    QAction *records = window->action(MainCommand::Aircraft);
     QVERIFY(records->isEnabled());
-    QVERIFY(window->action(u"tbAircraft"_s)->isEnabled());
+    QVERIFY(window->actions(MainCommand::Aircraft).constLast()->isEnabled());
 
     // Without the right: the refusal, no window.
     records->trigger();
@@ -609,7 +628,7 @@ void TestMainWindow::helpAndWebLinks()
         ws.prompter.opened.clear();
         // "Contents" brings the same window back.
         window->helpWindow()->close();
-        window->action(u"hmContents"_s)->trigger();
+        window->action(MainCommand::HelpContents)->trigger();
         QVERIFY(window->helpWindow()->isVisible());
         QCOMPARE(window->findChildren<twq::core::helpers::HelpWindow *>().size(), 1);
         window->close();
@@ -620,8 +639,8 @@ void TestMainWindow::helpAndWebLinks()
     ws.prompter.opened.clear();
     auto window = ws.start();
     QVERIFY(ws.prompter.opened.isEmpty());
-    window->action(u"hmCustomerSupport"_s)->trigger();
-    window->action(u"hmHomePage"_s)->trigger();
+    window->action(MainCommand::CustomerSupport)->trigger();
+    window->action(MainCommand::HomePage)->trigger();
     QCOMPARE(ws.prompter.opened,
              (QList<QUrl>{QUrl(u"https://help.example.org/"_s), QUrl(u"https://tarnwick.example/"_s)}));
     window->close();
@@ -657,13 +676,13 @@ void TestMainWindow::togglesPersistAndReachTheDataModule()
         // The module's own default is the toggle's: required fields are not checked.
         QVERIFY(!ws.dm->editing().verifyRequiredFields);
         auto window = ws.start();
-        QVERIFY(!window->action(u"cmCheckRequiredFields"_s)->isChecked());
+        QVERIFY(!window->action(MainCommand::CheckRequiredFields)->isChecked());
         QVERIFY(!ws.dm->editing().verifyRequiredFields);
         QVERIFY(ws.autoAdjust.legDates);
         QVERIFY(ws.dm->editing().verifyDeletes);
-        window->action(u"cmAutoAdjustFlightLegDates"_s)->trigger();
-        window->action(u"cmVerifyDeletes"_s)->trigger();
-        window->action(u"cmCheckRequiredFields"_s)->trigger();
+        window->action(MainCommand::AutoAdjustLegDates)->trigger();
+        window->action(MainCommand::VerifyDeletes)->trigger();
+        window->action(MainCommand::CheckRequiredFields)->trigger();
         QVERIFY(!ws.autoAdjust.legDates);
         QVERIFY(ws.autoAdjust.legAirports);
         QVERIFY(!ws.dm->editing().verifyDeletes);
@@ -672,11 +691,11 @@ void TestMainWindow::togglesPersistAndReachTheDataModule()
     }
     ws.makeModule();
     auto window = ws.start();
-    QVERIFY(!window->action(u"cmAutoAdjustFlightLegDates"_s)->isChecked());
+    QVERIFY(!window->action(MainCommand::AutoAdjustLegDates)->isChecked());
     QVERIFY(!ws.autoAdjust.legDates);
     QVERIFY(!ws.dm->editing().verifyDeletes);
     QVERIFY(ws.dm->editing().verifyRequiredFields);
-    QVERIFY(window->action(u"cmAutoAdjustFlightLegAirports"_s)->isChecked());
+    QVERIFY(window->action(MainCommand::AutoAdjustLegAirports)->isChecked());
     window->close();
 }
 
@@ -760,12 +779,12 @@ void TestMainWindow::databaseManagerAdoptsTheFolderChosen()
     auto window = ws.start();
     QVERIFY(window->isConnected());
     twq::apps::InstallDbManagerCommand(*window, *ws.dm, ws.folders, ws.alias);
-    QVERIFY(window->action(u"fmDBMaint"_s)->isEnabled());
+    QVERIFY(window->action(MainCommand::DatabaseManager)->isEnabled());
 
     bool markerWhileOpen = true;
     QString title;
     QTimer::singleShot(0, [&] {
-        auto *manager = qobject_cast<twq::dbmanage::manager::TfrmDBMaint *>(QApplication::activeModalWidget());
+        auto *manager = qobject_cast<twq::datamanager::window::TfrmDBMaint *>(QApplication::activeModalWidget());
         if (!manager)
             return;
         title = manager->windowTitle();
@@ -773,7 +792,7 @@ void TestMainWindow::databaseManagerAdoptsTheFolderChosen()
         manager->ChooseDataFolder(second);
         manager->close();
     });
-    window->action(u"fmDBMaint"_s)->trigger();
+    window->action(MainCommand::DatabaseManager)->trigger();
     QVERIFY2(title.startsWith(u"Tarnwick QRV Data Manager v"_s), qPrintable(title));
     QVERIFY(!markerWhileOpen);
     QVERIFY(window->isConnected());
@@ -810,13 +829,15 @@ void TestMainWindow::pilotRecordsFollowThePilotPermissions()
 
     Workstation ws;
     ws.prompter.folderAnswer = ws.scratch.path() + u"data/"_s;
-    twq::pilots::PilotRules rules(*ws.dm, *ws.options);
-    twq::pilots::DutyRules duty(*ws.dm, *ws.options, rules);
+    twq::pilots::PilotRules &rules = ws.useRules().pilots();
     auto window = ws.start();
     QVERIFY(window->isConnected());
-    twq::apps::PilotCommands commands(*window, *ws.dm, *ws.options, rules, duty);
-    for (const QString &command : {u"lmPilot"_s, u"tbPilots"_s, u"amClockIn"_s, u"amClockOut"_s})
-        QVERIFY2(window->action(command)->isEnabled(), qPrintable(command));
+    twq::apps::PilotCommands commands(*window, *ws.dm, *ws.options, rules, ws.rules->duty());
+    // The menu items and the pilots' tool button (the clock tool buttons show only on request).
+    for (const QAction *a :
+         window->actions(MainCommand::Pilots)
+             + QList<QAction *>{window->action(MainCommand::ClockIn), window->action(MainCommand::ClockOut)})
+        QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
     QVERIFY(rules.NewPilot(u"B2"_s));
     QVERIFY(rules.NewPilot(u"A1"_s));
 
@@ -828,7 +849,7 @@ void TestMainWindow::pilotRecordsFollowThePilotPermissions()
     window->session().setUser(user);
     ws.prompter.shown.clear();
 
-    window->action(u"lmPilot"_s)->trigger();
+    window->action(MainCommand::Pilots)->trigger();
     twq::pilots::window::TfrmPilot *pilotWindow = commands.window();
     QCOMPARE(pilotWindow && pilotWindow->isVisible(), !shown.isEmpty());
     if (!shown.isEmpty())
@@ -856,15 +877,12 @@ void TestMainWindow::flightLogFollowsItsPermission()
 
     Workstation ws;
     ws.prompter.folderAnswer = ws.scratch.path() + u"data/"_s;
-    twq::flights::LegTimeRules legTimes(*ws.dm, *ws.options);
-    twq::flights::FlightLogRules flightLogs(*ws.dm, *ws.options, legTimes);
-    twq::aircraft::AircraftRules aircraft(*ws.dm, *ws.options);
-    twq::aircraft::SquawkRules squawks(*ws.dm, *ws.options, aircraft);
+    twq::apps::ruleset::RuleSet &rules = ws.useRules();
     auto window = ws.start();
     QVERIFY(window->isConnected());
-    twq::apps::FlightLogCommands commands(*window, *ws.dm, *ws.options, flightLogs, squawks, QString());
-    QVERIFY(window->action(u"lmFlitLog"_s)->isEnabled());
-    QVERIFY(window->action(u"tbFlightLog"_s)->isEnabled());
+    twq::apps::FlightLogCommands commands(*window, *ws.dm, *ws.options, rules.flightLogs(), rules.squawks(), QString());
+    QVERIFY(window->action(MainCommand::FlightLog)->isEnabled());
+    QVERIFY(window->actions(MainCommand::FlightLog).constLast()->isEnabled());
 
     twq::core::login::UserRecord user;
     user.userName = u"JSMITH"_s;
@@ -873,7 +891,7 @@ void TestMainWindow::flightLogFollowsItsPermission()
     window->session().setUser(user);
     ws.prompter.shown.clear();
 
-    window->action(u"lmFlitLog"_s)->trigger();
+    window->action(MainCommand::FlightLog)->trigger();
     QCOMPARE(commands.window() && commands.window()->isVisible(), opened);
     QCOMPARE(ws.prompter.shown, opened ? QStringList() : QStringList{twq::core::login::UserSession::refusalMessage()});
     window->CloseAllRecordsWindows();

@@ -5,7 +5,7 @@
 #include "core/helpers/DataFolderDialog.h"
 #include "core/helpers/Messages.h"
 #include "core/startup/StartupFolders.h"
-#include "dbmanage/manager/TfrmDBMaint.h"
+#include "datamanager/window/TfrmDBMaint.h"
 #include "dbmanage/structure/AliasFile.h"
 
 #include <QApplication>
@@ -35,14 +35,14 @@ int RunDataManager(int argc, char **argv)
     const bool aliased
         = dbmanage::structure::ReadAliasFolder(aliasFile, u"TARNWICKQ"_s, folder, type) && !folder.trimmed().isEmpty();
 
-    dbmanage::manager::ManagerSetup setup;
+    datamanager::window::ManagerSetup setup;
     setup.title = u"Tarnwick QRV"_s;
     setup.programFolder = folders.programFolder;
     setup.tempFolder = folders.tempFolder;
     setup.aliasFile = aliasFile;
     setup.dataFolder = aliased ? folder : QString();
     setup.busyMarkerName = QString::number(core::TdmOps::WorkstationNumber()) + u".~~~"_s;
-    dbmanage::manager::TfrmDBMaint window(setup);
+    datamanager::window::TfrmDBMaint window(setup);
     if (!aliased) {
         const auto chosen = core::helpers::DataFolderDialog::ask(
             u"Enter or select the Data Folder path for %1."_s.arg(setup.title), core::startup::DefaultDataFolder());

@@ -205,7 +205,6 @@ void TdmOps::ConnectHome(const QString &programFolder)
     options.createIfMissing = false;
     options.readOnly = true;
     adcHome.open(programFolder, options);
-    m_programFolder = adcHome.folder();
     m_scripts = std::make_unique<dbmanage::scripts::ScriptStore>(programFolder);
 }
 
@@ -223,17 +222,6 @@ QString TdmOps::GetFormsPath() const
 {
     const QString folder = dataFolder();
     return folder.isEmpty() ? QString() : folder + u"Forms/"_s;
-}
-
-QString TdmOps::GetUpdatePath() const
-{
-    const QString folder = dataFolder();
-    return folder.isEmpty() ? QString() : folder + u"Updates/"_s;
-}
-
-QString TdmOps::GetCoreDataPath() const
-{
-    return m_programFolder.isEmpty() ? QString() : m_programFolder + u"CoreData/"_s;
 }
 
 // --- components ---------------------------------------------------------------------------------

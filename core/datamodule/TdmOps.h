@@ -131,11 +131,9 @@ public:
     void ConnectSession(const QString &tempFolder);
 
     // The folders the module works with, each ending with '/': the connected data folder (empty
-    // while not connected), its Forms and Updates folders, the program folder's CoreData.
+    // while not connected) and its Forms folder.
     QString dataFolder() const;
     QString GetFormsPath() const;
-    QString GetUpdatePath() const;
-    QString GetCoreDataPath() const;
 
     // --- workstation settings -----------------------------------------------------------------
     // The workstation's settings file ("TarnwickQ.ini" of the temporary folder); the view
@@ -306,7 +304,6 @@ private:
     QList<QPointer<dbmanage::Dataset>> m_sticky;
     QString m_lastKey;
     QString m_markerPath;
-    QString m_programFolder;
     WorkstationSettings m_workstation;
     std::unique_ptr<dbmanage::scripts::ScriptStore> m_scripts;
 };

@@ -35,6 +35,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <stdexcept>
+
 #include "base/files/FileHelpers.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -48,7 +50,7 @@ const QString mainSection = u"frmMain"_s;
 // A menu toggle kept in the workstation settings and copied at once to where it acts.
 struct Toggle
 {
-    const char *action;
+    MainCommand command;
     QString key;
     bool defaultValue;
 };
@@ -56,30 +58,31 @@ struct Toggle
 const QList<Toggle> &toggles()
 {
     static const QList<Toggle> list{
-        {"cmHints", u"ShowHints"_s, true},
-        {"cmCheckRequiredFields", u"CheckRequiredFields"_s, false},
-        {"cmShowClockInOut", u"ShowClockInOut"_s, false},
-        {"cmAllowStickyEdit", u"Multi-RecordEdit"_s, true},
-        {"cmAbbreviatedCurrency", u"AbbreviatedCurrency"_s, false},
-        {"cmVerifyDeletes", u"VerifyDeletes"_s, true},
-        {"cmAutoAdjustFlightLegDates", u"AutoAdjustDates"_s, true},
-        {"cmAutoAdjustFlightLegAirports", u"AutoAdjustAirports"_s, true},
-        {"cmAllowFuelPriceEditing", u"AllowFuelPriceEditing"_s, false},
-        {"cmAutoAdjustFlightLegHobbs", u"AutoAdjustHobbs"_s, true},
+        {MainCommand::ShowHints, u"ShowHints"_s, true},
+        {MainCommand::CheckRequiredFields, u"CheckRequiredFields"_s, false},
+        {MainCommand::ShowClockInOut, u"ShowClockInOut"_s, false},
+        {MainCommand::AllowStickyEdit, u"Multi-RecordEdit"_s, true},
+        {MainCommand::AbbreviatedCurrency, u"AbbreviatedCurrency"_s, false},
+        {MainCommand::VerifyDeletes, u"VerifyDeletes"_s, true},
+        {MainCommand::AutoAdjustLegDates, u"AutoAdjustDates"_s, true},
+        {MainCommand::AutoAdjustLegAirports, u"AutoAdjustAirports"_s, true},
+        {MainCommand::AllowFuelPriceEditing, u"AllowFuelPriceEditing"_s, false},
+        {MainCommand::AutoAdjustLegMeters, u"AutoAdjustHobbs"_s, true},
     };
     return list;
 }
 
 }  // namespace
 
-TfrmMain::TfrmMain(core::TdmOps &dm, core::options::OptionsRecord &options, const core::startup::CoreFolders &folders,
-                   const QString &aliasFile, QWidget *parent)
+TfrmMain::TfrmMain(core::TdmOps &dm, core::options::OptionsRecord &options, core::login::UserSession &session,
+                   const core::startup::CoreFolders &folders, const QString &aliasFile, QWidget *parent)
     : QMainWindow(parent),
       m_ui(std::make_unique<Ui::TfrmMain>()),
       m_dm(dm),
       m_options(options),
       m_folders(folders),
-      m_aliasFile(aliasFile)
+      m_aliasFile(aliasFile),
+      m_session(&session)
 {
     m_ui->setupUi(this);
     const QString title = core::helpers::applicationTitle();
@@ -96,8 +99,6 @@ TfrmMain::TfrmMain(core::TdmOps &dm, core::options::OptionsRecord &options, cons
         QFile::copy(m_folders.programFolder + u"TarnwickQ.ini"_s, iniPath);
     m_iniMain = std::make_unique<ini::IniFile>(iniPath);
 
-    m_session = std::make_unique<core::login::UserSession>(m_dm.ui());
-    m_session->setDataModule(&m_dm);
     login = [this] {
         return core::loginwindow::Login(*m_session, m_dataFolder, core::login::SupportLogin::fromSystemSettings(),
                                         this);
@@ -174,9 +175,61 @@ TfrmMain::~TfrmMain()
         m_timer->stop();
 }
 
-QAction *TfrmMain::action(const QString &name) const
+QList<QAction *> TfrmMain::actions(MainCommand command) const
 {
-    return findChild<QAction *>(name);
+    // A switch without a default: a command added to the enum without its actions does not build.
+    const Ui::TfrmMain &ui = *m_ui;
+    switch (command) {
+    case MainCommand::Login: return {ui.fmLogin};
+    case MainCommand::ChangePassword: return {ui.fmPswd};
+    case MainCommand::DatabaseManager: return {ui.fmDBMaint};
+    case MainCommand::Update: return {ui.miUpdate};
+    case MainCommand::Exit: return {ui.fmExit, ui.tbExit};
+    case MainCommand::FlightLog: return {ui.lmFlitLog, ui.tbFlightLog};
+    case MainCommand::Aircraft: return {ui.lmAircraft, ui.tbAircraft};
+    case MainCommand::Pilots: return {ui.lmPilot, ui.tbPilots};
+    case MainCommand::Mechanics: return {ui.miMech, ui.tbMechanics};
+    case MainCommand::Vendors: return {ui.miVendors, ui.tbVendors};
+    case MainCommand::Inventory: return {ui.miInventory};
+    case MainCommand::Parts: return {ui.tbParts};
+    case MainCommand::PilotStatus: return {ui.tbPilotStatus};
+    case MainCommand::AircraftStatus: return {ui.tbAcftStatus};
+    case MainCommand::ImportLibrary: return {ui.miImportLibrary};
+    case MainCommand::Airports: return {ui.lmAirports};
+    case MainCommand::Launch: return {ui.amLaunch, ui.tbLaunch};
+    case MainCommand::ClockIn: return {ui.amClockIn, ui.tbClockIn};
+    case MainCommand::ClockOut: return {ui.amClockOut, ui.tbClockOut};
+    case MainCommand::TimeZoneRefresh: return {ui.amTZRefresh};
+    case MainCommand::Options: return {ui.cmOptions};
+    case MainCommand::AllowStickyEdit: return {ui.cmAllowStickyEdit};
+    case MainCommand::CheckRequiredFields: return {ui.cmCheckRequiredFields};
+    case MainCommand::VerifyDeletes: return {ui.cmVerifyDeletes};
+    case MainCommand::AllowFuelPriceEditing: return {ui.cmAllowFuelPriceEditing};
+    case MainCommand::AutoAdjustLegDates: return {ui.cmAutoAdjustFlightLegDates};
+    case MainCommand::AutoAdjustLegAirports: return {ui.cmAutoAdjustFlightLegAirports};
+    case MainCommand::AutoAdjustLegMeters: return {ui.cmAutoAdjustFlightLegHobbs};
+    case MainCommand::ShowHints: return {ui.cmHints};
+    case MainCommand::ShowClockInOut: return {ui.cmShowClockInOut};
+    case MainCommand::AbbreviatedCurrency: return {ui.cmAbbreviatedCurrency};
+    case MainCommand::HelpContents: return {ui.hmContents};
+    case MainCommand::About: return {ui.hmAbout};
+    case MainCommand::HomePage: return {ui.hmHomePage};
+    case MainCommand::RevisionHistory: return {ui.hmRevisionHistory};
+    case MainCommand::CustomerSupport: return {ui.hmCustomerSupport};
+    }
+    throw std::invalid_argument("TfrmMain::actions: not a main window command");
+}
+
+void TfrmMain::onCommand(MainCommand command, QObject *context, std::function<void()> run)
+{
+    for (QAction *a : actions(command))
+        connect(a, &QAction::triggered, context, [run] { core::helpers::reportErrors(run); });
+}
+
+void TfrmMain::setCommandEnabled(MainCommand command, bool enabled)
+{
+    for (QAction *a : actions(command))
+        a->setEnabled(enabled);
 }
 
 void TfrmMain::loadSettings()
@@ -189,13 +242,13 @@ void TfrmMain::loadSettings()
     core::helpers::keepOnScreen(this);
     m_virginRun = m_iniMain->readBool(mainSection, u"VirginRun"_s, true);
     for (const Toggle &t : toggles())
-        action(QString::fromLatin1(t.action))->setChecked(m_iniMain->readBool(mainSection, t.key, t.defaultValue));
+        action(t.command)->setChecked(m_iniMain->readBool(mainSection, t.key, t.defaultValue));
 }
 
 void TfrmMain::bindToggles()
 {
     for (const Toggle &t : toggles()) {
-        QAction *a = action(QString::fromLatin1(t.action));
+        QAction *a = action(t.command);
         const QString key = t.key;
         connect(a, &QAction::toggled, this, [this, key](bool on) {
             applyToggles();
@@ -237,7 +290,7 @@ void TfrmMain::saveSettings()
 {
     try {
         for (const Toggle &t : toggles())
-            m_iniMain->writeBool(mainSection, t.key, action(QString::fromLatin1(t.action))->isChecked());
+            m_iniMain->writeBool(mainSection, t.key, action(t.command)->isChecked());
         m_iniMain->writeInteger(mainSection, u"Left"_s, pos().x());
         m_iniMain->writeInteger(mainSection, u"Top"_s, pos().y());
         m_iniMain->writeBool(mainSection, u"VirginRun"_s, m_virginRun);
@@ -420,12 +473,6 @@ QWidget *TfrmMain::helpWindow() const
     return m_helpWindow;
 }
 
-bool TfrmMain::HasPermission(const QString &code, core::Tell tell) const
-{
-    const int number = int(core::login::permissionFlagNames().indexOf(code));
-    return m_session->HasPermission(number, tell);
-}
-
 void TfrmMain::ChangeUserPassword()
 {
     core::loginwindow::ChangePassword(*m_session, m_dataFolder, this);
@@ -434,7 +481,7 @@ void TfrmMain::ChangeUserPassword()
 void TfrmMain::ShowOptions()
 {
     if (!m_optionsWindow) {
-        auto permission = [this](const QString &code) { return HasPermission(code, core::Tell::User); };
+        auto permission = [this](int code) { return m_session->HasPermission(code, core::Tell::User); };
         m_optionsWindow = new core::optionswindow::TfrmOptions(m_dm, m_options, permission, this);
         m_optionsWindow->setObjectName(u"frmOptions"_s);
     }

@@ -47,6 +47,47 @@ struct AutoAdjustToggles
     bool legMeters = true;
 };
 
+// The main window's commands. The program wires them by these ids, never by an action's name;
+// a command is its menu item and, where it has one, its tool button (the menu item first).
+enum class MainCommand {
+    Login,
+    ChangePassword,
+    DatabaseManager,
+    Update,
+    Exit,
+    FlightLog,
+    Aircraft,
+    Pilots,
+    Mechanics,
+    Vendors,
+    Inventory,
+    Parts,
+    PilotStatus,
+    AircraftStatus,
+    ImportLibrary,
+    Airports,
+    Launch,
+    ClockIn,
+    ClockOut,
+    TimeZoneRefresh,
+    Options,
+    AllowStickyEdit,
+    CheckRequiredFields,
+    VerifyDeletes,
+    AllowFuelPriceEditing,
+    AutoAdjustLegDates,
+    AutoAdjustLegAirports,
+    AutoAdjustLegMeters,
+    ShowHints,
+    ShowClockInOut,
+    AbbreviatedCurrency,
+    HelpContents,
+    About,
+    HomePage,
+    RevisionHistory,
+    CustomerSupport,
+};
+
 // The main window: a narrow bar with the main menu, the tool buttons and a three-panel status
 // bar. It owns the program-wide toggles, takes the program through log-on and shutdown, and runs
 // the 5-second timer (idle posting of records left in edit, idle logout).
@@ -56,9 +97,10 @@ class TfrmMain : public QMainWindow
     Q_DISABLE_COPY(TfrmMain)
 
 public:
-    // `aliasFile`: the "ads.ini" that names the data folder.
-    TfrmMain(core::TdmOps &dm, core::options::OptionsRecord &options, const core::startup::CoreFolders &folders,
-             const QString &aliasFile, QWidget *parent = nullptr);
+    // `aliasFile`: the "ads.ini" that names the data folder. `session` is the program's logged-in
+    // user (made before the rules that act for it); it outlives the window.
+    TfrmMain(core::TdmOps &dm, core::options::OptionsRecord &options, core::login::UserSession &session,
+             const core::startup::CoreFolders &folders, const QString &aliasFile, QWidget *parent = nullptr);
     ~TfrmMain() override;
 
     // The log-in step of the log-on sequence: false ends the sequence not connected. By default
@@ -69,8 +111,6 @@ public:
     void SetAutoAdjustSink(std::function<void(const AutoAdjustToggles &)> sink);
     // The logged-in user and what the user may do.
     core::login::UserSession &session() { return *m_session; }
-    // The permission of that code ("OPOpn"); the [2002] refusal is shown with Tell::User.
-    bool HasPermission(const QString &code, core::Tell tell) const;
     // "Change User Password...".
     void ChangeUserPassword();
 
@@ -101,7 +141,13 @@ public:
     // Set after an update was installed: the program closes without the shutdown question.
     bool closeWithoutAsking = false;
 
-    QAction *action(const QString &name) const;
+    // The actions of a command (its menu item first); every command has at least one.
+    QList<QAction *> actions(MainCommand command) const;
+    QAction *action(MainCommand command) const { return actions(command).constFirst(); }
+    // Runs `run` when any action of the command triggers, for as long as `context` lives; what
+    // it raises is shown and goes no further (a menu command is a user action).
+    void onCommand(MainCommand command, QObject *context, std::function<void()> run);
+    void setCommandEnabled(MainCommand command, bool enabled);
 
     // "&About Tarnwick": the about window, modal.
     void ShowAbout();
@@ -143,7 +189,7 @@ private:
     core::startup::CoreFolders m_folders;
     QString m_aliasFile;
     std::unique_ptr<ini::IniFile> m_iniMain;
-    std::unique_ptr<core::login::UserSession> m_session;
+    core::login::UserSession *m_session;
     QLabel *m_panels[3] = {nullptr, nullptr, nullptr};
     QTimer *m_timer = nullptr;
     int m_idleTicks = 0;

@@ -7,6 +7,7 @@
 #include "core/dataui/FieldLineEdit.h"
 #include "core/dataui/FieldLink.h"
 #include "core/helpers/Messages.h"
+#include "core/login/Permissions.h"
 #include "core/options/OptionsRecord.h"
 #include "core/optionswindow/RoundingGrid.h"
 #include "dbmanage/engine/Table.h"
@@ -23,7 +24,7 @@ namespace twq::core::optionswindow {
 namespace {
 
 const QString component = u"tblOptions"_s;
-const QString permission = u"OPOpn"_s;
+constexpr int permission = core::login::Permission::OPOpn;
 
 struct PageInfo
 {

@@ -44,7 +44,7 @@ class TfrmOptions : public QDialog
     Q_DISABLE_COPY(TfrmOptions)
 
 public:
-    using PermissionCheck = std::function<bool(const QString &code)>;
+    using PermissionCheck = std::function<bool(int permissionCode)>;
 
     // The data module and the options rules must outlive the window. An empty permission check
     // refuses editing.

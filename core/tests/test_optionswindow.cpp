@@ -5,6 +5,7 @@
 #include "core/dataui/FieldComboBox.h"
 #include "core/dataui/FieldLineEdit.h"
 #include "core/helpers/Prompter.h"
+#include "core/login/Permissions.h"
 #include "core/options/OptionsRecord.h"
 #include "core/options/ProgramFormats.h"
 #include "core/optionswindow/FieldColorBox.h"
@@ -192,8 +193,8 @@ void TestOptionsWindow::cleanup()
 
 std::unique_ptr<TfrmOptions> TestOptionsWindow::makeWindow()
 {
-    return std::make_unique<TfrmOptions>(*m_dm, *m_options, [this](const QString &code) {
-        m_permissionsAsked.append(code);
+    return std::make_unique<TfrmOptions>(*m_dm, *m_options, [this](int code) {
+        m_permissionsAsked.append(twq::core::login::permissionFlagName(code));
         return m_allow;
     });
 }

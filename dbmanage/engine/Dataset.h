@@ -168,7 +168,6 @@ protected:
     const QStringList &detailFieldNames() const { return m_detailFields; }
     int dataFieldCount() const { return m_dataFieldCount; }
     void requireActive() const;
-    void requireBrowse(const char *operation) const;
     [[noreturn]] void invalidOperation(const QString &message) const;
     void emitRecordsChanged();
 

@@ -43,6 +43,8 @@
 #include <QStringListModel>
 #include <QTableView>
 
+#include <stdexcept>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace twq::flights::window {
@@ -359,9 +361,7 @@ void TfrmFlightLog::setupCommands()
     // Configuration.
     onAction(m_ui->cmOptions, [this] { runOperation(m_operations.programOptions); });
     onAction(m_ui->cmRoutes, [this] { StandardRoutes(); });
-    const auto listCheck = [this](const QString &code) {
-        return m_session.HasPermission(int(core::login::permissionFlagNames().indexOf(code)), core::Tell::User);
-    };
+    const auto listCheck = [this](int code) { return m_session.HasPermission(code, core::Tell::User); };
     onAction(m_ui->cmDelay, [this, listCheck] {
         aircraft::itemwindows::TdlgListEditor::editList(m_dm, aircraft::itDelay, listCheck, this);
         openLookups();
@@ -667,7 +667,7 @@ void TfrmFlightLog::EnableFormControls()
     m_ui->fmArchive->setEnabled(b);
     m_ui->fmClearWB->setEnabled(b);
     m_ui->fmRestore->setEnabled(bool(m_operations.chooseArchivedFlight) && !m_flights->isEditing());
-    const bool launching = bool(m_operations.launchWizard) && !m_flights->isEditing();
+    const bool launching = mayLaunch();
     m_ui->fmNew->setEnabled(launching);
     m_ui->btnNewFlight->setEnabled(launching);
     m_ui->cmOptions->setEnabled(bool(m_operations.programOptions));
@@ -788,6 +788,17 @@ QString TfrmFlightLog::NewFltLog()
     EnableFormControls();
     SetFieldColors();
     return logNo;
+}
+
+bool TfrmFlightLog::mayLaunch() const
+{
+    return bool(m_operations.launchWizard) && !m_flights->isEditing();
+}
+
+void TfrmFlightLog::LaunchNewFlight()
+{
+    if (mayLaunch())
+        NewFltLog();
 }
 
 bool TfrmFlightLog::FindFlight()
@@ -1124,9 +1135,36 @@ void TfrmFlightLog::StandardRoutes()
 
 // --- for tests ---------------------------------------------------------------------------------
 
-QAction *TfrmFlightLog::action(const QString &name) const
+QAction *TfrmFlightLog::action(FlightLogCommand command) const
 {
-    return findChild<QAction *>(name);
+    // A switch without a default: a command added to the enum without its action does not build.
+    const Ui::TfrmFlightLog &ui = *m_ui;
+    switch (command) {
+    case FlightLogCommand::NewFlight: return ui.fmNew;
+    case FlightLogCommand::FindFlight: return ui.fmFind;
+    case FlightLogCommand::PrintFlight: return ui.fmPrint;
+    case FlightLogCommand::CloseFlight: return ui.fmClose;
+    case FlightLogCommand::BatchClose: return ui.fmBatchClose;
+    case FlightLogCommand::ClearWeightAndBalance: return ui.fmClearWB;
+    case FlightLogCommand::ArchiveFlights: return ui.fmArchive;
+    case FlightLogCommand::RestoreFlight: return ui.fmRestore;
+    case FlightLogCommand::DeleteFlight: return ui.fmDelete;
+    case FlightLogCommand::CloseWindow: return ui.fmExit;
+    case FlightLogCommand::NewLeg: return ui.lmNew;
+    case FlightLogCommand::EditLeg: return ui.lmEdit;
+    case FlightLogCommand::DeleteLeg: return ui.lmDelete;
+    case FlightLogCommand::NewSquawk: return ui.smNew;
+    case FlightLogCommand::EditSquawk: return ui.smEdit;
+    case FlightLogCommand::DeleteSquawk: return ui.smDelete;
+    case FlightLogCommand::DutyReport: return ui.rmDuty;
+    case FlightLogCommand::Options: return ui.cmOptions;
+    case FlightLogCommand::LogForm: return ui.cmLogForm;
+    case FlightLogCommand::StandardRoutes: return ui.cmRoutes;
+    case FlightLogCommand::DelayCodes: return ui.cmDelay;
+    case FlightLogCommand::Customers: return ui.cmCustomers;
+    case FlightLogCommand::FuelPaymentTypes: return ui.cmPayTypes;
+    }
+    throw std::invalid_argument("TfrmFlightLog::action: not a command of the window");
 }
 
 QAbstractButton *TfrmFlightLog::button(const QString &name) const

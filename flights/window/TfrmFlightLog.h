@@ -65,6 +65,33 @@ struct FlightLogOperations
     QString programIni;
 };
 
+// The window's menu commands by typed id (the program and tests drive them through these).
+enum class FlightLogCommand {
+    NewFlight,
+    FindFlight,
+    PrintFlight,
+    CloseFlight,
+    BatchClose,
+    ClearWeightAndBalance,
+    ArchiveFlights,
+    RestoreFlight,
+    DeleteFlight,
+    CloseWindow,
+    NewLeg,
+    EditLeg,
+    DeleteLeg,
+    NewSquawk,
+    EditSquawk,
+    DeleteSquawk,
+    DutyReport,
+    Options,
+    LogForm,
+    StandardRoutes,
+    DelayCodes,
+    Customers,
+    FuelPaymentTypes,
+};
+
 // The flight log window: one flight at a time with its legs, squawks, manifest and per diem. It
 // binds to the module's flight tables and calls the flight rules; the user's permissions decide
 // the commands. The current flight's Closed flag switches every control between its open and
@@ -90,6 +117,9 @@ public:
     // "New Flight": the launch wizard, then the flight with its legs, the first leg in edit.
     // The created flight's Log_No, empty when nothing was created.
     QString NewFltLog();
+    // "New Flight" as its button does it: nothing while the button is off (no launch wizard,
+    // or the flight in edit). The program's "Launch a New Flight..." comes here.
+    void LaunchNewFlight();
     bool FindFlight();
     void EditFlight();
     void PostFlight();
@@ -131,8 +161,8 @@ public:
     LegPage currentLegPage() const;
     void setCurrentLegPage(LegPage page);
 
-    // For tests: the window's actions, buttons, grids and bound controls by object name.
-    QAction *action(const QString &name) const;
+    // The action of a menu command; for tests, the buttons, grids and bound controls by object name.
+    QAction *action(FlightLogCommand command) const;
     QAbstractButton *button(const QString &name) const;
     QTableView *grid(const QString &name) const;
     core::dataui::FieldLink *fieldLink(const QString &objectName) const;
@@ -151,6 +181,7 @@ private:
     void loadSettings();
     void saveSettings();
     bool hasFlight() const;
+    bool mayLaunch() const;  // a launch wizard is given and the flight is not in edit
     bool flightClosed() const;
     bool browsing() const;  // the flight list is browsing and holds a flight
     bool allowed(int permission) const;

@@ -37,6 +37,8 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <stdexcept>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace twq::pilots::window {
@@ -442,9 +444,41 @@ void TfrmPilot::setCurrentPage(Page page)
     m_ui->pages->setCurrentIndex(int(page));
 }
 
-QAction *TfrmPilot::action(const QString &name) const
+QAction *TfrmPilot::action(PilotCommand command) const
 {
-    return findChild<QAction *>(name);
+    // A switch without a default: a command added to the enum without its action does not build.
+    const Ui::TfrmPilot &ui = *m_ui;
+    switch (command) {
+    case PilotCommand::NewPilot: return ui.pmNew;
+    case PilotCommand::FindPilot: return ui.pmFind;
+    case PilotCommand::ArchivePilot: return ui.pmArchive;
+    case PilotCommand::ExportPilot: return ui.pmExport;
+    case PilotCommand::DeletePilot: return ui.pmDelete;
+    case PilotCommand::RestorePilot: return ui.pmRestore;
+    case PilotCommand::NewCheckride: return ui.crNew;
+    case PilotCommand::DeleteCheckride: return ui.crDelete;
+    case PilotCommand::CopyCheckrides: return ui.crCopy;
+    case PilotCommand::NewRating: return ui.raNew;
+    case PilotCommand::DeleteRating: return ui.raDelete;
+    case PilotCommand::CopyRatings: return ui.raCopy;
+    case PilotCommand::NewLogbookEntry: return ui.lbNew;
+    case PilotCommand::EditLogbookEntry: return ui.lbEdit;
+    case PilotCommand::DeleteLogbookEntry: return ui.lbDelete;
+    case PilotCommand::ExportLogbook: return ui.lbExport;
+    case PilotCommand::NewShift: return ui.tsNew;
+    case PilotCommand::EditShift: return ui.tsEdit;
+    case PilotCommand::DeleteShift: return ui.tsDelete;
+    case PilotCommand::ClockIn: return ui.tsClockIn;
+    case PilotCommand::ClockOut: return ui.tsClockOut;
+    case PilotCommand::BatchShifts: return ui.tsBatch;
+    case PilotCommand::NewDayOff: return ui.scNewDayOff;
+    case PilotCommand::EditDayOff: return ui.scEditDayOff;
+    case PilotCommand::DeleteDayOff: return ui.scDeleteDayOff;
+    case PilotCommand::NewScheduleMonth: return ui.scNewMonth;
+    case PilotCommand::Options: return ui.cfOptions;
+    case PilotCommand::DayOffTypes: return ui.cfDayOffTypes;
+    }
+    throw std::invalid_argument("TfrmPilot::action: not a command of the window");
 }
 
 QAbstractButton *TfrmPilot::button(const QString &name) const

@@ -53,6 +53,38 @@ struct PilotPageOperations
     std::function<void(QWidget *)> programOptions;
 };
 
+// The window's menu commands by typed id (the program and tests drive them through these).
+enum class PilotCommand {
+    NewPilot,
+    FindPilot,
+    ArchivePilot,
+    ExportPilot,
+    DeletePilot,
+    RestorePilot,
+    NewCheckride,
+    DeleteCheckride,
+    CopyCheckrides,
+    NewRating,
+    DeleteRating,
+    CopyRatings,
+    NewLogbookEntry,
+    EditLogbookEntry,
+    DeleteLogbookEntry,
+    ExportLogbook,
+    NewShift,
+    EditShift,
+    DeleteShift,
+    ClockIn,
+    ClockOut,
+    BatchShifts,
+    NewDayOff,
+    EditDayOff,
+    DeleteDayOff,
+    NewScheduleMonth,
+    Options,
+    DayOffTypes,
+};
+
 // The pilot records window: one pilot at a time with its check rides, ratings, logbook, time
 // sheet and schedule. It binds to the module's pilot tables and calls the pilot rules; what a
 // user may do follows the user's pilot permissions (own pilot, others, none).
@@ -100,8 +132,8 @@ public:
     Page currentPage() const;
     void setCurrentPage(Page page);
 
-    // For tests: the window's actions and buttons by object name, its grids.
-    QAction *action(const QString &name) const;
+    // The action of a menu command; for tests, the buttons by object name and the grids.
+    QAction *action(PilotCommand command) const;
     QAbstractButton *button(const QString &name) const;
     QTableView *grid(Page page) const;
 

@@ -221,14 +221,14 @@ void TestAircraftWindow::commandsFollowPermissionsAndState()
     if (editing)
         aircraft().edit();
     window.EnableControls();
-    const QStringList commands{u"acNew"_s, u"acFind"_s, u"acDelete"_s, u"acArchive"_s, u"acRestore"_s, u"acExport"_s,
-                               u"alNew"_s, u"alEdit"_s, u"alVoid"_s,   u"alDelete"_s,  u"alRecalc"_s,  u"alToDate"_s};
+    using C = twq::aircraft::window::AircraftCommand;
     QStringList actual;
-    for (const QString &name : commands) {
-        QAction *a = window.action(name);
-        QVERIFY2(a, qPrintable(name));
+    for (const C command :
+         {C::NewAircraft, C::FindAircraft, C::DeleteAircraft, C::ArchiveAircraft, C::RestoreAircraft, C::ExportAircraft,
+          C::NewLogEntry, C::EditLogEntry, C::VoidLogEntry, C::DeleteLogEntry, C::RecalculateTotals, C::TotalsToDate}) {
+        const QAction *a = window.action(command);
         if (a->isEnabled())
-            actual << name;
+            actual << a->objectName();
     }
     for (const QString &name : {u"navEdit"_s, u"navPost"_s, u"navCancel"_s, u"btnRecalc"_s})
         if (window.control(name)->isEnabled())
@@ -236,9 +236,9 @@ void TestAircraftWindow::commandsFollowPermissionsAndState()
     QStringList expected = enabled;
     QCOMPARE(actual, expected);
     // No export yet; the system change waits for the work cards.
-    QVERIFY(!window.action(u"acExport"_s)->isEnabled());
+    QVERIFY(!window.action(twq::aircraft::window::AircraftCommand::ExportAircraft)->isEnabled());
     // The code lists are edited between records.
-    QCOMPARE(window.action(u"cfTypes"_s)->isEnabled(), !editing);
+    QCOMPARE(window.action(twq::aircraft::window::AircraftCommand::AircraftTypes)->isEnabled(), !editing);
     QVERIFY(!window.control(u"btnChangeE1"_s)->isEnabled());
     // The look-up lists are chosen from only in edit.
     QCOMPARE(window.control(u"Acft_Type"_s)->isEnabled(), editing);

@@ -1,5 +1,3 @@
-#include "aircraft/AircraftRules.h"
-#include "aircraft/Squawks.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/login/Permissions.h"
 #include "core/login/UserSession.h"
@@ -10,13 +8,8 @@
 #include "dbmanage/engine/Storage.h"
 #include "dbmanage/engine/Table.h"
 #include "flights/closing/FlightClosing.h"
-#include "flights/FlightLogs.h"
-#include "flights/FuelPerDiem.h"
-#include "flights/LegTimes.h"
-#include "pilots/DutyRules.h"
-#include "pilots/PilotRules.h"
-#include "testsupport/module/ModuleFixture.h"
 #include "testsupport/module/RecordBuilders.h"
+#include "testsupport/rules/RuleSetFixture.h"
 #include "testsupport/TickingClock.h"
 
 #include <QSignalSpy>
@@ -117,17 +110,9 @@ private:
     db::Table &legs() { return *m_dm->table(u"tblFltLeg"_s); }
     db::Table &squawks() { return *m_dm->table(u"tblFltSqk"_s); }
 
-    std::unique_ptr<twq::testsupport::ModuleFixture> m_fx;
+    std::unique_ptr<twq::testsupport::RuleSetFixture> m_fx;
     TdmOps *m_dm = nullptr;
-    std::unique_ptr<twq::flights::LegTimeRules> m_legTimes;
-    std::unique_ptr<twq::flights::FlightLogRules> m_flights;
-    std::unique_ptr<twq::pilots::PilotRules> m_pilots;
-    std::unique_ptr<twq::pilots::DutyRules> m_duty;
-    std::unique_ptr<twq::aircraft::AircraftRules> m_aircraft;
-    std::unique_ptr<twq::aircraft::SquawkRules> m_squawks;
-    std::unique_ptr<twq::flights::FuelPerDiemRules> m_perDiem;
-    std::unique_ptr<twq::core::login::UserSession> m_session;
-    std::unique_ptr<FlightClosing> m_closing;
+    twq::apps::ruleset::RuleSet *m_rules = nullptr;
     QStringList m_errors, m_infos, m_asked;
     QList<bool> m_answers;  // answers to the questions, in order; Yes/OK once they run out
 };
@@ -143,25 +128,15 @@ void TestClosing::init()
     setup.ui.info = [this](const QString &m) { m_infos << m; };
     setup.ui.warning = [this](const QString &m) { m_errors << m; };
     setup.connectHome = true;
-    m_fx = std::make_unique<twq::testsupport::ModuleFixture>(setup);
+    m_fx = std::make_unique<twq::testsupport::RuleSetFixture>(setup);
     QVERIFY(m_fx->isValid());
-    m_fx->localClock = twq::testsupport::TickingClock(QDateTime(kDay.addDays(5), QTime(8, 0)));
+    m_fx->module().localClock = twq::testsupport::TickingClock(QDateTime(kDay.addDays(5), QTime(8, 0)));
     m_dm = &m_fx->dm();
     twq::core::EditingToggles toggles = m_dm->editing();
     toggles.verifyRequiredFields = false;
     m_dm->SetEditingToggles(toggles);
-    m_legTimes = std::make_unique<twq::flights::LegTimeRules>(*m_dm, m_fx->options());
-    m_legTimes->SetChaining({false, false, false});
-    m_flights = std::make_unique<twq::flights::FlightLogRules>(*m_dm, m_fx->options(), *m_legTimes);
-    m_pilots = std::make_unique<twq::pilots::PilotRules>(*m_dm, m_fx->options());
-    m_duty = std::make_unique<twq::pilots::DutyRules>(*m_dm, m_fx->options(), *m_pilots);
-    m_aircraft = std::make_unique<twq::aircraft::AircraftRules>(*m_dm, m_fx->options());
-    m_squawks = std::make_unique<twq::aircraft::SquawkRules>(*m_dm, m_fx->options(), *m_aircraft);
-    m_perDiem = std::make_unique<twq::flights::FuelPerDiemRules>(*m_dm, m_fx->options());
-    m_session = std::make_unique<twq::core::login::UserSession>(setup.ui);
-    m_session->setUnrestricted();
-    m_closing = std::make_unique<FlightClosing>(*m_dm, m_fx->options(), *m_flights, *m_perDiem, *m_pilots, *m_aircraft,
-                                                *m_squawks, *m_session);
+    m_rules = &m_fx->rules();
+    m_rules->legTimes().SetChaining({false, false, false});
     ClosingUi ui;
     const auto answer = [this](const QString &text) {
         m_asked << text;
@@ -169,28 +144,20 @@ void TestClosing::init()
     };
     ui.askYesNo = [answer](ClosingUi::Box, const QString &text) { return answer(text); };
     ui.askOkCancel = answer;
-    m_closing->setUi(ui);
+    m_rules->closing().setUi(ui);
 
     addPilot(u"P1"_s, u"Able"_s);
     addPilot(u"P2"_s, u"Baker"_s);
     addPilot(u"P3"_s, u"Carter"_s);
     addAircraft(kAcft, 1);
     QVERIFY(m_dm->OpenOpsTables());
-    QVERIFY(m_aircraft->UpdateAircraftTimes(kAcft));
+    QVERIFY(m_rules->aircraft().UpdateAircraftTimes(kAcft));
     m_errors.clear();
 }
 
 void TestClosing::cleanup()
 {
-    m_closing.reset();
-    m_session.reset();
-    m_perDiem.reset();
-    m_squawks.reset();
-    m_aircraft.reset();
-    m_duty.reset();
-    m_pilots.reset();
-    m_flights.reset();
-    m_legTimes.reset();
+    m_rules = nullptr;
     m_dm = nullptr;
     m_fx.reset();
 }
@@ -253,7 +220,7 @@ QString TestClosing::newFlight(const QString &flightNo, const QString &acftNo)
 
 void TestClosing::addLeg(const QDate &date, QTime out, QTime in, int zone, const Values &extra)
 {
-    QVERIFY(m_flights->InsertLeg(0, date));
+    QVERIFY(m_rules->flightLogs().InsertLeg(0, date));
     db::Table &l = legs();
     l[u"Zone"_s].setValue(zone);
     l[u"AF_Ldgs"_s].setValue(1);
@@ -269,7 +236,7 @@ void TestClosing::addLeg(const QDate &date, QTime out, QTime in, int zone, const
 
 void TestClosing::addSquawk(const QString &description)
 {
-    QVERIFY(m_flights->InsertSquawk());
+    QVERIFY(m_rules->flightLogs().InsertSquawk());
     squawks()[u"Description"_s].setValue(description);
     squawks()[u"Date_Noted"_s].setValue(kDay);
     squawks().post();
@@ -349,7 +316,7 @@ void TestClosing::startAndEndTotals()
     addLeg(kDay, QTime(11, 0), QTime(12, 30), 5, {{u"Captain"_s, u"P1"_s}, {u"Hobbs_In"_s, hobbsIn}});
 
     locateFlight(logNo);
-    QCOMPARE(m_closing->PostFlight(Limits::Check, Interaction::Interactive), PostResult::Closed);
+    QCOMPARE(m_rules->closing().PostFlight(Limits::Check, Interaction::Interactive), PostResult::Closed);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
 
     const Values f = flightRow(logNo);
@@ -443,19 +410,19 @@ void TestClosing::refusedChecksWriteNothing()
     locateFlight(logNo);
     legs().refresh();
 
-    QCOMPARE(m_closing->PostFlight(Limits::Check, Interaction::Interactive), PostResult::CheckFailed);
+    QCOMPARE(m_rules->closing().PostFlight(Limits::Check, Interaction::Interactive), PostResult::CheckFailed);
     QCOMPARE(m_errors, QStringList{message});
     QCOMPARE(postings(logNo), Postings{});
     // Without a user to tell, the same check stops a batch closing silently.
     m_errors.clear();
     locateFlight(logNo);
-    QCOMPARE(m_closing->PostFlight(Limits::Ignore, Interaction::Batch), PostResult::CheckFailed);
+    QCOMPARE(m_rules->closing().PostFlight(Limits::Ignore, Interaction::Batch), PostResult::CheckFailed);
     QVERIFY(m_errors.isEmpty());
     QVERIFY(!m_dm->closingFlight);
     // The close command shows the check's message alone: no result message, no aircraft update.
-    QSignalSpy scripts(m_aircraft.get(), &twq::aircraft::AircraftRules::scriptRun);
+    QSignalSpy scripts(&m_rules->aircraft(), &twq::aircraft::AircraftRules::scriptRun);
     locateFlight(logNo);
-    QVERIFY(!m_closing->CloseCommand());
+    QVERIFY(!m_rules->closing().CloseCommand());
     QCOMPARE(m_errors, QStringList{message});
     QVERIFY(m_infos.isEmpty());
     QCOMPARE(scripts.count(), 0);
@@ -496,7 +463,7 @@ void TestClosing::dutyPeriodAcrossZones()
             {u"A1_Off_Time"_s, QTime(23, 30)}});
     locateFlight(logNo);
     // The longest period is 13.5 hours: within the limit, nothing asked.
-    QCOMPARE(m_closing->PostFlight(Limits::Check, Interaction::Interactive), PostResult::Closed);
+    QCOMPARE(m_rules->closing().PostFlight(Limits::Check, Interaction::Interactive), PostResult::Closed);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
     QVERIFY(m_asked.isEmpty());
     const Rows shifts = rows(u"SELECT Pilot_No, Zone, On_Date, On_Time, Off_Date, Off_Time, Type_Of_Duty, Flight_No "
@@ -530,7 +497,7 @@ void TestClosing::logbookEntriesOfOccupiedSeats()
             {u"C_Approach"_s, true},
             {u"F_Approach"_s, false}});
     locateFlight(logNo);
-    QCOMPARE(m_closing->PostFlight(Limits::Check, Interaction::Interactive), PostResult::Closed);
+    QCOMPARE(m_rules->closing().PostFlight(Limits::Check, Interaction::Interactive), PostResult::Closed);
     const Rows log = rows(u"SELECT Pilot_No, Seat, Block_Time, Day_Hrs, Nit_Hrs, IFR_Hrs, Apch, Apch_Type, Notes, "
                           u"Acft_No, Flight_No FROM PilotLog WHERE FltLog_No=:P1 ORDER BY Seat, Pilot_No"_s,
                           {logNo});
@@ -576,7 +543,7 @@ void TestClosing::takeoffsAndLandings()
     for (const QString &flag : {u"C_Takeoff"_s, u"C_Landing"_s})
         exec(u"UPDATE FltLeg SET %1 = ? WHERE Log_No = ?"_s.arg(flag), {leg.value(flag).toBool() ? 1 : 0, logNo});
     locateFlight(logNo);
-    QCOMPARE(m_closing->PostFlight(Limits::Check, Interaction::Interactive), PostResult::Closed);
+    QCOMPARE(m_rules->closing().PostFlight(Limits::Check, Interaction::Interactive), PostResult::Closed);
     const Rows log = rows(u"SELECT Day_TO, Nit_TO, Day_Ldg, Nit_Ldg FROM PilotLog WHERE FltLog_No=:P1"_s, {logNo});
     QCOMPARE(log.size(), 1);
     QCOMPARE(log[0], counts);
@@ -621,7 +588,7 @@ void TestClosing::limits()
     locateFlight(logNo);
     m_answers = answers;
     const PostResult result
-        = m_closing->PostFlight(Limits::Check, interactive ? Interaction::Interactive : Interaction::Batch);
+        = m_rules->closing().PostFlight(Limits::Check, interactive ? Interaction::Interactive : Interaction::Batch);
     QCOMPARE(result, closed ? PostResult::Closed : PostResult::CheckFailed);
     QCOMPARE(m_asked, asked);
     QVERIFY(m_errors.isEmpty());
@@ -651,13 +618,13 @@ void TestClosing::sequencing()
     addLeg(kDay, QTime(8, 0), QTime(9, 0), 5, {{u"Captain"_s, u"P1"_s}});
     const QString later = newFlight(u"101"_s);
     addLeg(kDay.addDays(1), QTime(8, 0), QTime(9, 0), 5, {{u"Captain"_s, u"P1"_s}});
-    QCOMPARE(m_closing->CloseSequenceRefused(kAcft, later), enforce);
-    QVERIFY(!m_closing->CloseSequenceRefused(kAcft, earlier));
+    QCOMPARE(m_rules->closing().CloseSequenceRefused(kAcft, later), enforce);
+    QVERIFY(!m_rules->closing().CloseSequenceRefused(kAcft, earlier));
 
     locateFlight(later);
     // Close? Sure? then, when refused, the batch question.
     m_answers = {true, true, acceptBatch};
-    m_closing->CloseCommand();
+    m_rules->closing().CloseCommand();
     QCOMPARE(postings(earlier).closed, earlierClosed);
     QCOMPARE(postings(later).closed, laterClosed && (!enforce || acceptBatch));
     if (enforce) {
@@ -668,8 +635,8 @@ void TestClosing::sequencing()
         QCOMPARE(m_infos, QStringList{FlightClosing::closedMessage});
     if (postings(later).closed) {
         // Re-opening the earlier one first is refused while the later one is closed.
-        QCOMPARE(m_closing->OpenSequenceRefused(kAcft, earlier), enforce);
-        QVERIFY(!m_closing->OpenSequenceRefused(kAcft, later));
+        QCOMPARE(m_rules->closing().OpenSequenceRefused(kAcft, earlier), enforce);
+        QVERIFY(!m_rules->closing().OpenSequenceRefused(kAcft, later));
     }
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
 }
@@ -701,7 +668,7 @@ void TestClosing::vorCheck()
     flightsTable().post();
     addLeg(kDay, QTime(8, 0), QTime(9, 0), 5, {{u"Captain"_s, u"P1"_s}});
     locateFlight(logNo);
-    QCOMPARE(m_closing->PostFlight(Limits::Check, Interaction::Interactive), PostResult::Closed);
+    QCOMPARE(m_rules->closing().PostFlight(Limits::Check, Interaction::Interactive), PostResult::Closed);
     const Rows r = rows(u"SELECT VC_Facility, VC_Nav1_ER FROM Aircraft WHERE Acft_No=:P1"_s, {kAcft});
     QCOMPARE(r[0], (replaced ? QVariantList{u"NEW"_s, 4} : QVariantList{u"OLD"_s, 1}));
 }
@@ -714,13 +681,13 @@ void TestClosing::squawkNotPostedTwice()
     addSquawk(u"Cabin door seal"_s);
     locateFlight(logNo);
     QVERIFY(squawks().locate({u"Description"_s}, {u"Left landing light out"_s}));
-    QVERIFY(m_closing->PostSelectedSquawk());
+    QVERIFY(m_rules->closing().PostSelectedSquawk());
     QCOMPARE(postings(logNo).squawks, 1);
-    QVERIFY(!m_closing->PostSelectedSquawk());  // already posted
+    QVERIFY(!m_rules->closing().PostSelectedSquawk());  // already posted
     QCOMPARE(postings(logNo).squawks, 1);
 
     locateFlight(logNo);
-    QCOMPARE(m_closing->PostFlight(Limits::Check, Interaction::Interactive), PostResult::Closed);
+    QCOMPARE(m_rules->closing().PostFlight(Limits::Check, Interaction::Interactive), PostResult::Closed);
     const Rows r = rows(u"SELECT Description, Acft_No, Flight_No, Squawk_No, Hours_Noted FROM Squawk WHERE Log_No=:P1 "
                         u"ORDER BY Description"_s,
                         {logNo});
@@ -764,7 +731,7 @@ void TestClosing::failureRollsBackWhole()
     flightsTable().post();
 
     db::Connection other;
-    other.open(m_fx->dataFolder());
+    other.open(m_fx->module().dataFolder());
     db::Table otherFlights(&other, u"FLIGHT"_s);
     db::Table otherSquawks(&other, u"FLTSQK"_s);
     db::Subscription planted;
@@ -786,7 +753,7 @@ void TestClosing::failureRollsBackWhole()
         exec(u"UPDATE Flight SET Acft_No = 'NOSUCH' WHERE Log_No = ?"_s, {logNo});
     }
     locateFlight(logNo);
-    m_closing->CloseCommand();
+    m_rules->closing().CloseCommand();
     QCOMPARE(m_errors, QStringList{message});
     QCOMPARE(m_infos, QStringList{FlightClosing::notClosedMessage});
     QCOMPARE(postings(logNo), Postings{});
@@ -803,7 +770,7 @@ void TestClosing::failureRollsBackWhole()
     exec(u"UPDATE Flight SET Acft_No = ? WHERE Log_No = ?"_s, {kAcft, logNo});
     m_errors.clear();
     locateFlight(logNo);
-    QCOMPARE(m_closing->PostFlight(Limits::Ignore, Interaction::Batch), PostResult::Closed);
+    QCOMPARE(m_rules->closing().PostFlight(Limits::Ignore, Interaction::Batch), PostResult::Closed);
     QCOMPARE(postings(logNo), (Postings{3, 6, 1, 1, true}));
 }
 
@@ -856,9 +823,9 @@ void TestClosing::closeReopenCloseGivesSameRows()
         return out;
     };
     int invalidated = 0;
-    m_pilots->SetCurrencyInvalidator([&invalidated] { ++invalidated; });
+    m_rules->pilots().SetCurrencyInvalidator([&invalidated] { ++invalidated; });
     locateFlight(logNo);
-    QVERIFY(m_closing->CloseCommand());
+    QVERIFY(m_rules->closing().CloseCommand());
     const QStringList once = written();
     QVERIFY(invalidated > 0);
     invalidated = 0;
@@ -866,7 +833,7 @@ void TestClosing::closeReopenCloseGivesSameRows()
     QCOMPARE(scalar(u"SELECT AF_Hrs FROM Aircraft WHERE Acft_No='AC1'"_s).toDouble(), 1003.2);
 
     locateFlight(logNo);
-    QVERIFY(m_closing->OpenCommand());
+    QVERIFY(m_rules->closing().OpenCommand());
     QCOMPARE(postings(logNo), (Postings{0, 0, 0, 1, false}));
     // The re-open removes logbook entries and shifts without a post: the currency hears of it.
     QVERIFY(invalidated > 0);
@@ -874,7 +841,7 @@ void TestClosing::closeReopenCloseGivesSameRows()
     QCOMPARE(scalar(u"SELECT AF_Hrs FROM Aircraft WHERE Acft_No='AC1'"_s).toDouble(), 1000.0);
 
     locateFlight(logNo);
-    QVERIFY(m_closing->CloseCommand());
+    QVERIFY(m_rules->closing().CloseCommand());
     QCOMPARE(written(), once);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
 }
@@ -888,7 +855,7 @@ void TestClosing::batchCloseCarriesTotalsForward()
         addLeg(kDay.addDays(i), QTime(6, 0), QTime(16, 0), 5, {{u"Captain"_s, u"P1"_s}});
     }
     // Up to and including the second flight.
-    m_closing->BatchClose(kAcft, flights.at(1));
+    m_rules->closing().BatchClose(kAcft, flights.at(1));
     QVERIFY(m_asked.isEmpty());
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
     QVERIFY(postings(flights.at(0)).closed);
@@ -903,7 +870,7 @@ void TestClosing::batchCloseCarriesTotalsForward()
 
     // A flight that fails its checks stops the batch with its number.
     exec(u"UPDATE FltLeg SET Time_In = NULL WHERE Log_No = ?"_s, {flights.at(2)});
-    m_closing->BatchClose(kAcft);
+    m_rules->closing().BatchClose(kAcft);
     QCOMPARE(m_errors.size(), 1);
     QVERIFY(m_errors.first().startsWith(u"Error closing flight log # 102! Batch close aborted."_s));
     QVERIFY(!postings(flights.at(2)).closed);
@@ -916,19 +883,19 @@ void TestClosing::batchOpenNewestFirst()
         flights << newFlight(u"10%1"_s.arg(i));
         addLeg(kDay.addDays(i), QTime(6, 0), QTime(8, 0), 5, {{u"Captain"_s, u"P1"_s}});
     }
-    m_closing->BatchClose(kAcft);
+    m_rules->closing().BatchClose(kAcft);
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM Flight WHERE Closed = 1"_s).toInt(), 3);
     // 1.7 hours of flight time each (no Hobbs readings).
     QCOMPARE(scalar(u"SELECT AF_Hrs FROM Aircraft WHERE Acft_No='AC1'"_s).toDouble(), 1005.1);
     // Down to and including the middle one: the newest and the middle are opened.
-    m_closing->BatchOpen(kAcft, flights.at(1));
+    m_rules->closing().BatchOpen(kAcft, flights.at(1));
     QVERIFY(postings(flights.at(0)).closed);
     QVERIFY(!postings(flights.at(1)).closed);
     QVERIFY(!postings(flights.at(2)).closed);
     QCOMPARE(scalar(u"SELECT AF_Hrs FROM Aircraft WHERE Acft_No='AC1'"_s).toDouble(), 1001.7);
     QCOMPARE(postings(flights.at(1)), Postings{});
 
-    m_closing->OpenAllFlights();
+    m_rules->closing().OpenAllFlights();
     QCOMPARE(m_asked, QStringList{u"Are you sure you want to open ALL closed flights?"_s});
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM Flight WHERE Closed = 1"_s).toInt(), 0);
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM PilotLog WHERE FltLog_No IS NOT NULL"_s).toInt(), 0);
@@ -951,14 +918,14 @@ void TestClosing::permissionRefused()
     addLeg(kDay, QTime(8, 0), QTime(9, 0), 5, {{u"Captain"_s, u"P1"_s}});
     locateFlight(logNo);
     if (closeFirst)
-        QCOMPARE(m_closing->PostFlight(Limits::Ignore, Interaction::Batch), PostResult::Closed);
+        QCOMPARE(m_rules->closing().PostFlight(Limits::Ignore, Interaction::Batch), PostResult::Closed);
     const Postings before = postings(logNo);
     twq::core::login::UserRecord user;
     user.userName = u"CLERK"_s;
     user.permissions.set(granted);
-    m_session->setUser(user);
+    m_fx->user().setUser(user);
     locateFlight(logNo);
-    QVERIFY(!m_closing->CloseFlight());
+    QVERIFY(!m_rules->closing().CloseFlight());
     QCOMPARE(m_errors, QStringList{twq::core::login::UserSession::refusalMessage()});
     QVERIFY(m_asked.isEmpty());
     QCOMPARE(postings(logNo), before);

@@ -232,7 +232,7 @@ void TestFlightWindow::enablingOpenAndClosed()
     QCOMPARE(w->button(u"btnCopyCrew"_s)->isEnabled(), expected.copyCrew);
     QCOMPARE(w->button(u"btnSqkNew"_s)->isEnabled(), expected.squawkNew);
     QCOMPARE(w->button(u"btnPaxNew"_s)->isEnabled(), expected.passengerNew);
-    QCOMPARE(w->action(u"fmDelete"_s)->isEnabled(), expected.flightDelete);
+    QCOMPARE(w->action(twq::flights::window::FlightLogCommand::DeleteFlight)->isEnabled(), expected.flightDelete);
     QCOMPARE(w->button(u"btnCloseFlight"_s)->isEnabled(), expected.closeButton);
     QCOMPARE(w->windowTitle(), expected.caption);
     QCOMPARE(w->button(u"btnCloseFlight"_s)->text(), expected.closeText);

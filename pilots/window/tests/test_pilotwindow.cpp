@@ -241,16 +241,19 @@ void TestPilotWindow::enablingByPermission()
 
     for (const char *name : {"navFind", "navPrior", "navNext"})
         QVERIFY2(window.button(QString::fromLatin1(name))->isEnabled() == browseOthers, name);
-    QCOMPARE(window.action(u"pmFind"_s)->isEnabled(), browseOthers);
+    using C = twq::pilots::window::PilotCommand;
+    QCOMPARE(window.action(C::FindPilot)->isEnabled(), browseOthers);
     for (const char *name :
          {"navEdit", "btnCrNew", "btnCrEdit", "btnRaNew", "btnRaDelete", "btnLbNew", "btnLbDelete", "btnLbExport"})
         QVERIFY2(window.button(QString::fromLatin1(name))->isEnabled() == modifyShown, name);
-    for (const char *name : {"pmArchive", "pmDelete", "lbNew"})
-        QVERIFY2(window.action(QString::fromLatin1(name))->isEnabled() == modifyShown, name);
-    QCOMPARE(window.action(u"pmNew"_s)->isEnabled(), addPilots);
+    for (const C command : {C::ArchivePilot, C::DeletePilot, C::NewLogbookEntry}) {
+        const QAction *a = window.action(command);
+        QVERIFY2(a->isEnabled() == modifyShown, qPrintable(a->objectName()));
+    }
+    QCOMPARE(window.action(C::NewPilot)->isEnabled(), addPilots);
     QCOMPARE(window.button(u"navAdd"_s)->isEnabled(), addPilots);
     // Opening an entry only shows it: anyone who sees the pilot may.
-    QVERIFY(window.action(u"lbEdit"_s)->isEnabled());
+    QVERIFY(window.action(C::EditLogbookEntry)->isEnabled());
 
     // A refused command says why and changes nothing.
     m_prompter->asked.clear();

@@ -1,9 +1,9 @@
 #include "base/ini/IniFile.h"
+#include "datamanager/LibraryTransfer.h"
 #include "dbmanage/backup/Backup.h"
 #include "dbmanage/backup/ExportLibrary.h"
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/Statement.h"
-#include "dbmanage/library/LibraryTransfer.h"
 #include "testsupport/module/ModuleFixture.h"
 #include "testsupport/TempFolder.h"
 
@@ -14,8 +14,8 @@
 #include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
-using twq::dbmanage::library::LibraryKind;
-namespace library = twq::dbmanage::library;
+using twq::datamanager::LibraryKind;
+namespace library = twq::datamanager;
 namespace backup = twq::dbmanage::backup;
 
 Q_DECLARE_METATYPE(LibraryKind)
@@ -69,7 +69,7 @@ qint64 rowsOf(twq::core::TdmOps &dm, LibraryKind kind, const QString &recNo)
 bool tamper(const QString &folder, const QString &sql)
 {
     sqlite3 *db = nullptr;
-    const QString path = folder + backup::ExportDatabaseFileName();
+    const QString path = folder + twq::dbmanage::backup::ExportDatabaseFileName();
     if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
         return false;
     const bool ok = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -111,13 +111,13 @@ private slots:
         library::BuildExportFiles(f.dm(), kind, recNo, u"Name"_s, u"12/13/2026"_s, exportTemp.path(),
                                   [&](const QString &l) { lines << l; });
         QVERIFY(lines.contains(u"...Exporting %1 records"_s.arg(library::LibraryTables(kind).constLast())));
-        const QString archive
-            = backup::WithLibraryExtension(exportTemp.filePath(u"lib.zip"_s), library::LibraryExtension(kind));
-        QVERIFY(backup::WriteExportLibrary(exportTemp.path(), archive));
+        const QString archive = twq::dbmanage::backup::WithLibraryExtension(exportTemp.filePath(u"lib.zip"_s),
+                                                                            library::LibraryExtension(kind));
+        QVERIFY(twq::dbmanage::backup::WriteExportLibrary(exportTemp.path(), archive));
 
         removeRecord(f.dm(), kind, recNo);
         QCOMPARE(rowsOf(f.dm(), kind, recNo), qint64(0));
-        QVERIFY(backup::ReadExportLibrary(archive, importTemp.path()));
+        QVERIFY(twq::dbmanage::backup::ReadExportLibrary(archive, importTemp.path()));
         const auto tag = library::ReadLibraryTag(importTemp.path());
         QVERIFY(tag);
         QCOMPARE(tag->kind, kind);
@@ -180,15 +180,16 @@ private slots:
         if (!sql.isEmpty())
             QVERIFY(tamper(exportTemp.path(), sql));
         if (!tagType.isEmpty())
-            twq::ini::IniFile(exportTemp.path() + backup::ExportTagFileName()).writeString(u"ID"_s, u"Type"_s, tagType);
+            twq::ini::IniFile(exportTemp.path() + twq::dbmanage::backup::ExportTagFileName())
+                .writeString(u"ID"_s, u"Type"_s, tagType);
         const QString archive = exportTemp.filePath(u"doe.TPQ"_s);
-        QVERIFY(backup::WriteExportLibrary(exportTemp.path(), archive));
+        QVERIFY(twq::dbmanage::backup::WriteExportLibrary(exportTemp.path(), archive));
         removeRecord(f.dm(), LibraryKind::Pilot, u"P1"_s);
         const qint64 p2 = rowsOf(f.dm(), LibraryKind::Pilot, u"P2"_s);
 
         QString message;
         try {
-            QVERIFY(backup::ReadExportLibrary(archive, importTemp.path()));
+            QVERIFY(twq::dbmanage::backup::ReadExportLibrary(archive, importTemp.path()));
             const auto tag = library::ReadLibraryTag(importTemp.path());
             QVERIFY(tag);
             library::ImportLibrary(f.dm(), *tag, importTemp.path());
@@ -229,15 +230,15 @@ private slots:
         QVERIFY(source.open(QIODevice::WriteOnly));
         source.write("[ID]\nType=Pilot\n");
         source.close();
-        QList<backup::ArchiveItem> items;
+        QList<twq::dbmanage::backup::ArchiveItem> items;
         for (const QString &name : std::as_const(entries))
             items.append({source.fileName(), name});
         const QString archive = tmp.filePath(u"x.TPQ"_s);
-        QVERIFY(backup::WriteArchive(archive, items, {}, u"export library"_s));
+        QVERIFY(twq::dbmanage::backup::WriteArchive(archive, items, {}, u"export library"_s));
         try {
-            backup::ReadExportLibrary(archive, importTemp.path());
+            twq::dbmanage::backup::ReadExportLibrary(archive, importTemp.path());
             QFAIL("read");
-        } catch (const backup::BackupError &e) {
+        } catch (const twq::dbmanage::backup::BackupError &e) {
             QVERIFY2(e.message().contains(refusal), qPrintable(e.message()));
         }
         QCOMPARE(QDir(importTemp.path()).entryList({u"EXP_*"_s, u"ExportTag.ini"_s}, QDir::Files), QStringList());

@@ -1,11 +1,11 @@
-#include "dbmanage/manager/LibraryCommands.h"
+#include "datamanager/window/LibraryCommands.h"
 
 #include "core/datamodule/TdmOps.h"
 #include "core/helpers/Messages.h"
 #include "core/helpers/Prompter.h"
 #include "core/helpers/WorkingWindow.h"
+#include "datamanager/window/TfrmZipStatus.h"
 #include "dbmanage/backup/ExportLibrary.h"
-#include "dbmanage/manager/TfrmZipStatus.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,9 +15,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::dbmanage::manager {
+namespace twq::datamanager::window {
 
-bool ExportRecordLibrary(core::TdmOps &dm, library::LibraryKind kind, const QString &recNo, const QString &name,
+bool ExportRecordLibrary(core::TdmOps &dm, datamanager::LibraryKind kind, const QString &recNo, const QString &name,
                          const QString &dateText, const QString &title, const QString &tempFolder, QWidget *parent,
                          const LibraryFileChooser &chooseSave)
 {
@@ -25,10 +25,10 @@ bool ExportRecordLibrary(core::TdmOps &dm, library::LibraryKind kind, const QStr
         const core::TdmOps::BusyScope busy(dm);
         core::helpers::WorkingWindow::show(u"Building Export Library..."_s, u"..."_s);
         const auto close = qScopeGuard([] { core::helpers::WorkingWindow::close(); });
-        library::BuildExportFiles(dm, kind, recNo, name, dateText, tempFolder,
-                                  [](const QString &line) { core::helpers::WorkingWindow::setStatus(line); });
+        datamanager::BuildExportFiles(dm, kind, recNo, name, dateText, tempFolder,
+                                      [](const QString &line) { core::helpers::WorkingWindow::setStatus(line); });
     }
-    const QString extension = library::LibraryExtension(kind);
+    const QString extension = datamanager::LibraryExtension(kind);
     const QString filter = u"%1 Export (*.%2);;All Files (*)"_s.arg(core::helpers::applicationTitle(), extension);
     const QString proposed = QDir::home().filePath(name.trimmed() + u'.' + extension);
     std::optional<QString> chosen;
@@ -42,14 +42,14 @@ bool ExportRecordLibrary(core::TdmOps &dm, library::LibraryKind kind, const QStr
     }
     if (!chosen)
         return false;
-    const QString archive = backup::WithLibraryExtension(*chosen, extension);
+    const QString archive = dbmanage::backup::WithLibraryExtension(*chosen, extension);
     if (QFileInfo::exists(archive)
         && !core::helpers::ask(u"Export library [%1] exists. Overwrite?"_s.arg(QDir::toNativeSeparators(archive))))
         return false;
     TfrmZipStatus progress(u"Creating Export Library..."_s, parent);
     const core::TdmOps::BusyScope busy(dm);
     // The old library is replaced only when the new one is complete.
-    return backup::WriteExportLibrary(tempFolder, archive, progress.options());
+    return dbmanage::backup::WriteExportLibrary(tempFolder, archive, progress.options());
 }
 
 bool ImportLibraryCommand(core::TdmOps &dm, const QString &tempFolder, QWidget *parent,
@@ -70,10 +70,10 @@ bool ImportLibraryCommand(core::TdmOps &dm, const QString &tempFolder, QWidget *
     {
         TfrmZipStatus progress(u"Reading Export Library..."_s, parent);
         const core::TdmOps::BusyScope busy(dm);
-        if (!backup::ReadExportLibrary(*chosen, tempFolder, progress.options()))
+        if (!dbmanage::backup::ReadExportLibrary(*chosen, tempFolder, progress.options()))
             return false;
     }
-    const auto tag = library::ReadLibraryTag(tempFolder);
+    const auto tag = datamanager::ReadLibraryTag(tempFolder);
     if (!tag) {
         core::helpers::error(u"Unable to determine import library type."_s);
         return false;
@@ -81,16 +81,16 @@ bool ImportLibraryCommand(core::TdmOps &dm, const QString &tempFolder, QWidget *
     if (!core::helpers::ask(u"Library contains %1 records for \"%2\", exported on %3. Do you want to import this "
                             u"library?"_s.arg(tag->type, tag->name, tag->date)))
         return false;
-    if (library::LibraryRecordExists(dm, *tag)) {
+    if (datamanager::LibraryRecordExists(dm, *tag)) {
         core::helpers::inform(u"Database already contains %1 records for \"%2\"."_s.arg(tag->type, tag->name));
         return false;
     }
     const core::TdmOps::BusyScope busy(dm);
     core::helpers::WorkingWindow::show(u"Importing..."_s, u"..."_s);
     const auto close = qScopeGuard([] { core::helpers::WorkingWindow::close(); });
-    library::ImportLibrary(dm, *tag, tempFolder,
-                           [](const QString &line) { core::helpers::WorkingWindow::setStatus(line); });
+    datamanager::ImportLibrary(dm, *tag, tempFolder,
+                               [](const QString &line) { core::helpers::WorkingWindow::setStatus(line); });
     return true;
 }
 
-}  // namespace twq::dbmanage::manager
+}  // namespace twq::datamanager::window

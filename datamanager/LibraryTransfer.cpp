@@ -1,4 +1,4 @@
-#include "dbmanage/library/LibraryTransfer.h"
+#include "datamanager/LibraryTransfer.h"
 
 #include "base/files/FileHelpers.h"
 #include "base/ini/IniFile.h"
@@ -21,7 +21,12 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::dbmanage::library {
+namespace twq::datamanager {
+
+using dbmanage::EngineError;
+using dbmanage::FieldDef;
+using dbmanage::FieldType;
+using dbmanage::Statement;
 
 namespace {
 
@@ -121,8 +126,8 @@ void BuildExportFiles(core::TdmOps &dm, LibraryKind kind, const QString &recNo, 
                       const std::function<void(const QString &)> &status)
 {
     const QString folder = folderPath(tempFolder);
-    backup::ClearExportFiles(folder);
-    const QString path = folder + backup::ExportDatabaseFileName();
+    dbmanage::backup::ClearExportFiles(folder);
+    const QString path = folder + dbmanage::backup::ExportDatabaseFileName();
     struct Cleanup
     {
         QString folder;
@@ -130,7 +135,7 @@ void BuildExportFiles(core::TdmOps &dm, LibraryKind kind, const QString &recNo, 
         ~Cleanup()
         {
             if (!keep)
-                backup::ClearExportFiles(folder);
+                dbmanage::backup::ClearExportFiles(folder);
         }
     } cleanup{folder, false};
     try {
@@ -170,7 +175,7 @@ void BuildExportFiles(core::TdmOps &dm, LibraryKind kind, const QString &recNo, 
     }
     say(status, u"...Writing Tag file"_s);
     try {
-        ini::IniFile tag(folder + backup::ExportTagFileName());
+        ini::IniFile tag(folder + dbmanage::backup::ExportTagFileName());
         tag.writeString(u"ID"_s, u"Type"_s, LibraryTypeText(kind));
         tag.writeString(u"ID"_s, u"RecNo"_s, recNo);
         tag.writeString(u"ID"_s, u"Name"_s, name);
@@ -183,7 +188,7 @@ void BuildExportFiles(core::TdmOps &dm, LibraryKind kind, const QString &recNo, 
 
 std::optional<LibraryTag> ReadLibraryTag(const QString &tempFolder)
 {
-    const ini::IniFile file(folderPath(tempFolder) + backup::ExportTagFileName());
+    const ini::IniFile file(folderPath(tempFolder) + dbmanage::backup::ExportTagFileName());
     LibraryTag tag;
     tag.type = file.readString(u"ID"_s, u"Type"_s, u"~"_s);
     tag.recNo = file.readString(u"ID"_s, u"RecNo"_s);
@@ -212,11 +217,11 @@ bool LibraryRecordExists(core::TdmOps &dm, const LibraryTag &tag)
 void ImportLibrary(core::TdmOps &dm, const LibraryTag &tag, const QString &tempFolder,
                    const std::function<void(const QString &)> &status)
 {
-    const QString path = folderPath(tempFolder) + backup::ExportDatabaseFileName();
+    const QString path = folderPath(tempFolder) + dbmanage::backup::ExportDatabaseFileName();
     if (!QFileInfo(path).isFile())
         throw LibraryError(u"The library's tables are missing: read the library again."_s);
     // Checked again here: the file may have changed since it was extracted.
-    if (const QString problem = backup::UntrustedDatabaseProblem(path); !problem.isEmpty())
+    if (const QString problem = dbmanage::backup::UntrustedDatabaseProblem(path); !problem.isEmpty())
         throw LibraryError(u"The library cannot be imported: %1."_s.arg(problem));
     if (LibraryRecordExists(dm, tag))
         throw LibraryError(u"Database already contains %1 records for \"%2\"."_s.arg(tag.type, tag.name));
@@ -279,4 +284,4 @@ void ImportLibrary(core::TdmOps &dm, const LibraryTag &tag, const QString &tempF
     }
 }
 
-}  // namespace twq::dbmanage::library
+}  // namespace twq::datamanager

@@ -1,9 +1,9 @@
 #include "base/ini/IniFile.h"
 #include "core/helpers/Prompter.h"
+#include "datamanager/window/LibraryCommands.h"
+#include "datamanager/window/TfrmDBMaint.h"
 #include "dbmanage/backup/Backup.h"
 #include "dbmanage/backup/ExportLibrary.h"
-#include "dbmanage/manager/LibraryCommands.h"
-#include "dbmanage/manager/TfrmDBMaint.h"
 #include "dbmanage/structure/AliasFile.h"
 #include "testsupport/DataFolders.h"
 #include "testsupport/module/ModuleFixture.h"
@@ -17,7 +17,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using twq::core::helpers::MessageKind;
-using twq::dbmanage::manager::TfrmDBMaint;
+using twq::datamanager::window::TfrmDBMaint;
 
 namespace {
 
@@ -47,7 +47,7 @@ struct Fixture
 {
     twq::testsupport::TempFolder tmp;
     QString data;
-    twq::dbmanage::manager::ManagerSetup setup;
+    twq::datamanager::window::ManagerSetup setup;
     Fixture()
     {
         data = tmp.filePath(u"data/"_s);
@@ -250,8 +250,8 @@ private slots:
         answers.answers << answer;
         twq::core::helpers::PrompterOverride use(answers);
         const QString archive = exportTemp.filePath(u"doe.TPQ"_s);
-        QVERIFY(twq::dbmanage::manager::ExportRecordLibrary(
-            dm, twq::dbmanage::library::LibraryKind::Pilot, u"P1"_s, u"Doe"_s, u"12/13/2026"_s, u"Export pilot Doe"_s,
+        QVERIFY(twq::datamanager::window::ExportRecordLibrary(
+            dm, twq::datamanager::LibraryKind::Pilot, u"P1"_s, u"Doe"_s, u"12/13/2026"_s, u"Export pilot Doe"_s,
             exportTemp.path(), nullptr,
             [&](auto &&...) { return std::optional<QString>(exportTemp.filePath(u"doe"_s)); }));
         QVERIFY(QFileInfo::exists(archive));
@@ -264,7 +264,7 @@ private slots:
             dm.adcOps.execute(u"DELETE FROM Ratings"_s);
         }
         answers.asked.clear();
-        const bool result = twq::dbmanage::manager::ImportLibraryCommand(
+        const bool result = twq::datamanager::window::ImportLibraryCommand(
             dm, importTemp.path(), nullptr, [&](auto &&...) { return std::optional<QString>(archive); });
         QCOMPARE(result, imported);
         QCOMPARE(answers.asked.value(answers.asked.size() - 1), lastAsked);
@@ -289,10 +289,9 @@ private slots:
         Answers answers;
         answers.answers << u"No"_s;
         twq::core::helpers::PrompterOverride use(answers);
-        QVERIFY(!twq::dbmanage::manager::ExportRecordLibrary(
-            f.dm(), twq::dbmanage::library::LibraryKind::Aircraft, u"A1"_s, u"N1"_s, u"12/13/2026"_s,
-            u"Export Aircraft N1"_s, tmp.path(), nullptr,
-            [&](auto &&...) { return std::optional<QString>(tmp.filePath(u"n1.zip"_s)); }));
+        QVERIFY(!twq::datamanager::window::ExportRecordLibrary(
+            f.dm(), twq::datamanager::LibraryKind::Aircraft, u"A1"_s, u"N1"_s, u"12/13/2026"_s, u"Export Aircraft N1"_s,
+            tmp.path(), nullptr, [&](auto &&...) { return std::optional<QString>(tmp.filePath(u"n1.zip"_s)); }));
         QCOMPARE(answers.asked, QStringList{u"Export library [%1] exists. Overwrite?"_s.arg(
                                     QDir::toNativeSeparators(old.fileName()))});
         QVERIFY(old.open(QIODevice::ReadOnly));

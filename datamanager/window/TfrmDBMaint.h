@@ -15,7 +15,7 @@ namespace twq::dbmanage::backup {
 class MaintenanceScope;
 }
 
-namespace twq::dbmanage::manager {
+namespace twq::datamanager::window {
 
 // Where the database manager works and what it may touch.
 struct ManagerSetup
@@ -78,7 +78,7 @@ private:
     bool BusyCheck();
     // This workstation's marker and "DM.TXT" held for an operation; nullptr (after the warning)
     // when another workstation or maintenance got there first.
-    std::unique_ptr<backup::MaintenanceScope> holdDataFolder();
+    std::unique_ptr<dbmanage::backup::MaintenanceScope> holdDataFolder();
     void setControlsEnabled(bool enabled);
     void log(const QString &line, bool clear = false);
     void runPack();
@@ -92,4 +92,4 @@ private:
     bool m_working = false;
 };
 
-}  // namespace twq::dbmanage::manager
+}  // namespace twq::datamanager::window

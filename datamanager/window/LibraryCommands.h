@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dbmanage/library/LibraryTransfer.h"
+#include "datamanager/LibraryTransfer.h"
 
 #include <QString>
 
@@ -13,7 +13,7 @@ namespace twq::core {
 class TdmOps;
 }
 
-namespace twq::dbmanage::manager {
+namespace twq::datamanager::window {
 
 // The file dialog of a library: (title, proposed path, filter) -> the chosen path. Empty: Qt's.
 using LibraryFileChooser = std::function<std::optional<QString>(const QString &, const QString &, const QString &)>;
@@ -24,7 +24,7 @@ using LibraryFileChooser = std::function<std::optional<QString>(const QString &,
 // existing library, and packs it under the zip progress window ("Creating Export Library...").
 // `dateText` is today as the program's short date. False when cancelled or refused (the user
 // has been told). Throws LibraryError or BackupError for the caller's error box.
-bool ExportRecordLibrary(core::TdmOps &dm, library::LibraryKind kind, const QString &recNo, const QString &name,
+bool ExportRecordLibrary(core::TdmOps &dm, datamanager::LibraryKind kind, const QString &recNo, const QString &name,
                          const QString &dateText, const QString &title, const QString &tempFolder, QWidget *parent,
                          const LibraryFileChooser &chooseSave = {});
 
@@ -35,4 +35,4 @@ bool ExportRecordLibrary(core::TdmOps &dm, library::LibraryKind kind, const QStr
 bool ImportLibraryCommand(core::TdmOps &dm, const QString &tempFolder, QWidget *parent,
                           const LibraryFileChooser &chooseOpen = {});
 
-}  // namespace twq::dbmanage::manager
+}  // namespace twq::datamanager::window

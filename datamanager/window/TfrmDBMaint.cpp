@@ -1,4 +1,4 @@
-#include "dbmanage/manager/TfrmDBMaint.h"
+#include "datamanager/window/TfrmDBMaint.h"
 #include "ui_TfrmDBMaint.h"
 
 #include "base/files/FileHelpers.h"
@@ -8,12 +8,12 @@
 #include "core/helpers/HelpWindow.h"
 #include "core/helpers/Messages.h"
 #include "core/helpers/WorkingWindow.h"
+#include "datamanager/window/TfrmZipStatus.h"
 #include "dbmanage/backup/Backup.h"
 #include "dbmanage/backup/EarlierImport.h"
 #include "dbmanage/backup/Maintenance.h"
 #include "dbmanage/datafolder/CheckFiles.h"
 #include "dbmanage/engine/EngineError.h"
-#include "dbmanage/manager/TfrmZipStatus.h"
 #include "dbmanage/scripts/ScriptStore.h"
 #include "dbmanage/structure/AliasFile.h"
 
@@ -30,7 +30,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::dbmanage::manager {
+namespace twq::datamanager::window {
+
+using dbmanage::EngineError;
 
 namespace {
 
@@ -165,9 +167,10 @@ bool TfrmDBMaint::BusyCheck()
     return true;
 }
 
-std::unique_ptr<backup::MaintenanceScope> TfrmDBMaint::holdDataFolder()
+std::unique_ptr<dbmanage::backup::MaintenanceScope> TfrmDBMaint::holdDataFolder()
 {
-    auto scope = std::make_unique<backup::MaintenanceScope>(m_dataFolder, m_setup.busyMarkerName, m_setup.title);
+    auto scope
+        = std::make_unique<dbmanage::backup::MaintenanceScope>(m_dataFolder, m_setup.busyMarkerName, m_setup.title);
     if (scope->refusal()) {
         core::helpers::warn(*scope->refusal());
         return nullptr;
@@ -188,30 +191,30 @@ void TfrmDBMaint::runCheckFiles()
     const auto restore = qScopeGuard([this] { setControlsEnabled(true); });
     Hourglass hourglass;
     bool first = true;
-    datafolder::CheckFilesOptions options;
+    dbmanage::datafolder::CheckFilesOptions options;
     options.createFolder = true;  // the folder was chosen here, or its creation agreed to
     options.busyMarkerName = m_setup.busyMarkerName;
-    options.consentToLoss = [this](const QList<structure::ValueLoss> &losses) {
+    options.consentToLoss = [this](const QList<dbmanage::structure::ValueLoss> &losses) {
         QGuiApplication::restoreOverrideCursor();
         const auto again = qScopeGuard([] { QGuiApplication::setOverrideCursor(Qt::WaitCursor); });
         return core::helpers::warnOk(
             u"The table check must rebuild tables in a way that would cut or change %1 stored value(s). The tables "
             u"as they were are kept in the Backup folder of the data folder. Go on?"_s.arg(losses.size()));
     };
-    const auto result = datafolder::CheckFiles(
+    const auto result = dbmanage::datafolder::CheckFiles(
         m_dataFolder, m_setup.programFolder, m_setup.title,
         [&](const QString &line) {
         log(line, first);
         first = false;
         },
         options);
-    if (result.outcome == datafolder::CheckFilesOutcome::Passed) {
+    if (result.outcome == dbmanage::datafolder::CheckFilesOutcome::Passed) {
         log(u"Check Files passed: every table is verified and the data is at the current revision."_s);
-    } else if (result.outcome == datafolder::CheckFilesOutcome::Busy) {
+    } else if (result.outcome == dbmanage::datafolder::CheckFilesOutcome::Busy) {
         QGuiApplication::restoreOverrideCursor();
         core::helpers::warn(result.error);
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    } else if (result.outcome == datafolder::CheckFilesOutcome::Failed) {
+    } else if (result.outcome == dbmanage::datafolder::CheckFilesOutcome::Failed) {
         log(result.error, first);
     }
 }
@@ -241,7 +244,7 @@ void TfrmDBMaint::runPack()
         ended = ended || text.startsWith(u"***** END"_s);
     };
     try {
-        backup::PackDataFolder(m_dataFolder, line);
+        dbmanage::backup::PackDataFolder(m_dataFolder, line);
     } catch (const EngineError &e) {
         line(u"... "_s + e.message());
     }
@@ -259,14 +262,14 @@ void TfrmDBMaint::BackupFiles()
     if (!held)
         return;
     ini::IniFile settings(workstationIni());
-    const backup::BackupSettings last = backup::ReadBackupSettings(settings);
+    const dbmanage::backup::BackupSettings last = dbmanage::backup::ReadBackupSettings(settings);
     const QString filter = u"%1 Backup (*.%2);;All Files (*)"_s.arg(m_setup.title, u"TQM"_s);
     const auto chosen = saveFile(u"Backup %1 Database"_s.arg(m_setup.title),
                                  QFileInfo(last.folder).isDir() ? last.folder : QDir::homePath(),
-                                 backup::DefaultBackupName(QDate::currentDate()), filter);
+                                 dbmanage::backup::DefaultBackupName(QDate::currentDate()), filter);
     if (!chosen)
         return;
-    const QString archive = backup::WithBackupExtension(*chosen);
+    const QString archive = dbmanage::backup::WithBackupExtension(*chosen);
     if (QFileInfo::exists(archive)
         && !core::helpers::ask(
             u"Are you sure you want to overwrite the existing backup [%1]?"_s.arg(QDir::toNativeSeparators(archive))))
@@ -279,14 +282,14 @@ void TfrmDBMaint::BackupFiles()
         log(u"Backing up [%1] to [%2]..."_s.arg(QDir::toNativeSeparators(m_dataFolder),
                                                 QDir::toNativeSeparators(archive)),
             true);
-        done = backup::CreateBackup(m_dataFolder, archive, progress.options());
+        done = dbmanage::backup::CreateBackup(m_dataFolder, archive, progress.options());
     }
     progress.hide();
     if (!done) {
         log(u"Backup cancelled; no backup was written."_s);
         return;
     }
-    backup::NoteBackup(settings, archive, QDateTime::currentDateTime());
+    dbmanage::backup::NoteBackup(settings, archive, QDateTime::currentDateTime());
     log(u"Backup written to [%1]."_s.arg(QDir::toNativeSeparators(archive)));
 }
 
@@ -310,13 +313,13 @@ void TfrmDBMaint::RestoreFromBackup()
         const auto restore = qScopeGuard([this] { setControlsEnabled(true); });
         if (const auto held = holdDataFolder()) {
             const ini::IniFile settings(workstationIni());
-            const backup::BackupSettings last = backup::ReadBackupSettings(settings);
+            const dbmanage::backup::BackupSettings last = dbmanage::backup::ReadBackupSettings(settings);
             const auto chosen = openFile(u"Restore %1 Database"_s.arg(m_setup.title),
                                          QFileInfo(last.folder).isDir() ? last.folder : QDir::homePath(),
                                          u"%1 Backup (*.%2);;All Files (*)"_s.arg(m_setup.title, u"TQM"_s));
             if (chosen) {
                 TfrmZipStatus progress(u"Reading %1 Backup..."_s.arg(m_setup.title), this);
-                backup::RestoreOptions options;
+                dbmanage::backup::RestoreOptions options;
                 options.zip = progress.options();
                 options.structureFile = files::withTrailingSlash(m_setup.programFolder) + u"tarnwickq.ads"_s;
                 log(u"Restoring [%1] into [%2]..."_s.arg(QDir::toNativeSeparators(*chosen),
@@ -324,9 +327,9 @@ void TfrmDBMaint::RestoreFromBackup()
                     true);
                 try {
                     Hourglass hourglass;
-                    const bool done = backup::RestoreBackup(*chosen, m_dataFolder, options);
+                    const bool done = dbmanage::backup::RestoreBackup(*chosen, m_dataFolder, options);
                     log(done ? u"Restore finished."_s : u"Restore cancelled; the data folder was left as it was."_s);
-                } catch (const backup::BackupError &e) {
+                } catch (const dbmanage::backup::BackupError &e) {
                     progress.hide();
                     log(e.message());
                     core::helpers::error(e.message());
@@ -346,8 +349,9 @@ void TfrmDBMaint::ImportEarlierVersion()
     if (!BusyCheck())
         return;
     QString earlier;
-    structure::TableType type = structure::TableType::Adt;
-    if (!structure::ReadAliasFolder(m_setup.aliasFile, u"TARNWICK"_s, earlier, type) || earlier.trimmed().isEmpty()) {
+    dbmanage::structure::TableType type = dbmanage::structure::TableType::Adt;
+    if (!dbmanage::structure::ReadAliasFolder(m_setup.aliasFile, u"TARNWICK"_s, earlier, type)
+        || earlier.trimmed().isEmpty()) {
         core::helpers::warn(u"Unable to locate Tarnwick v3.x data. You must run this function on a machine where "
                             u"Tarnwick v3.x is installed."_s);
         return;
@@ -363,7 +367,7 @@ void TfrmDBMaint::ImportEarlierVersion()
     const auto held = holdDataFolder();
     if (!held)
         return;
-    const scripts::ScriptStore store(m_setup.programFolder);
+    const dbmanage::scripts::ScriptStore store(m_setup.programFolder);
     QStringList failures;
     int imported = 0;
     {
@@ -372,7 +376,7 @@ void TfrmDBMaint::ImportEarlierVersion()
                                            core::helpers::WorkingWindow::Animation::CopyFile);
         const auto close = qScopeGuard([] { core::helpers::WorkingWindow::close(); });
         log(u"Importing Tarnwick v3.x data from [%1]..."_s.arg(QDir::toNativeSeparators(earlier)), true);
-        backup::EarlierImportHooks hooks;
+        dbmanage::backup::EarlierImportHooks hooks;
         hooks.status = [this](const QString &line) {
             core::helpers::WorkingWindow::setStatus(line);
             log(line);
@@ -381,7 +385,7 @@ void TfrmDBMaint::ImportEarlierVersion()
             failures << message;
             log(message);
         };
-        imported = backup::ImportEarlierVersion(m_dataFolder, earlier, store.lookup(), hooks);
+        imported = dbmanage::backup::ImportEarlierVersion(m_dataFolder, earlier, store.lookup(), hooks);
     }
     log(u"%1 table(s) imported."_s.arg(imported));
     for (const QString &failure : std::as_const(failures))
@@ -411,7 +415,7 @@ void TfrmDBMaint::ChooseDataFolder(const QString &path)
             return;
         }
     }
-    structure::WriteAlias(m_setup.aliasFile, m_setup.alias, folder, structure::TableType::Adt);
+    dbmanage::structure::WriteAlias(m_setup.aliasFile, m_setup.alias, folder, dbmanage::structure::TableType::Adt);
     m_dataFolder = folder;
 }
 
@@ -457,4 +461,4 @@ bool TfrmDBMaint::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-}  // namespace twq::dbmanage::manager
+}  // namespace twq::datamanager::window

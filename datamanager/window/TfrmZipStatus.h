@@ -10,7 +10,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-namespace twq::dbmanage::manager {
+namespace twq::datamanager::window {
 
 // The zip progress window of backups, restores and export libraries: the caller's caption, a
 // line with the action word and the item ("Adding  TQ.db   "), a percentage meter and
@@ -25,7 +25,7 @@ public:
     ~TfrmZipStatus() override;
 
     // The options to hand to the zip operation: progress shown here, cancelled by the button.
-    backup::ZipOptions options();
+    dbmanage::backup::ZipOptions options();
     bool cancelled() const { return m_cancelled.load(); }
     QString actionText() const;
     int percent() const;
@@ -38,7 +38,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void showProgress(const backup::ZipProgress &progress);
+    void showProgress(const dbmanage::backup::ZipProgress &progress);
 
     QLabel *m_action = nullptr;
     QProgressBar *m_meter = nullptr;
@@ -46,4 +46,4 @@ private:
     std::atomic_bool m_cancelled{false};
 };
 
-}  // namespace twq::dbmanage::manager
+}  // namespace twq::datamanager::window

@@ -12,7 +12,7 @@ namespace twq::core {
 class TdmOps;
 }
 
-namespace twq::dbmanage::library {
+namespace twq::datamanager {
 
 // An export library that cannot be written or imported; the message says why, for the user.
 class LibraryError : public twq::Error
@@ -68,4 +68,4 @@ bool LibraryRecordExists(core::TdmOps &dm, const LibraryTag &tag);
 void ImportLibrary(core::TdmOps &dm, const LibraryTag &tag, const QString &tempFolder,
                    const std::function<void(const QString &)> &status = {});
 
-}  // namespace twq::dbmanage::library
+}  // namespace twq::datamanager

@@ -1,4 +1,4 @@
-#include "dbmanage/manager/TfrmZipStatus.h"
+#include "datamanager/window/TfrmZipStatus.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -9,7 +9,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace twq::dbmanage::manager {
+namespace twq::datamanager::window {
 
 TfrmZipStatus::TfrmZipStatus(const QString &caption, QWidget *parent) : QDialog(parent)
 {
@@ -34,10 +34,10 @@ TfrmZipStatus::TfrmZipStatus(const QString &caption, QWidget *parent) : QDialog(
 
 TfrmZipStatus::~TfrmZipStatus() = default;
 
-backup::ZipOptions TfrmZipStatus::options()
+dbmanage::backup::ZipOptions TfrmZipStatus::options()
 {
-    backup::ZipOptions options;
-    options.progress = [this](const backup::ZipProgress &p) { showProgress(p); };
+    dbmanage::backup::ZipOptions options;
+    options.progress = [this](const dbmanage::backup::ZipProgress &p) { showProgress(p); };
     options.cancelled = &m_cancelled;
     return options;
 }
@@ -52,7 +52,7 @@ int TfrmZipStatus::percent() const
     return m_meter->value();
 }
 
-void TfrmZipStatus::showProgress(const backup::ZipProgress &progress)
+void TfrmZipStatus::showProgress(const dbmanage::backup::ZipProgress &progress)
 {
     if (!isVisible())
         show();
@@ -71,4 +71,4 @@ void TfrmZipStatus::closeEvent(QCloseEvent *event)
     event->ignore();
 }
 
-}  // namespace twq::dbmanage::manager
+}  // namespace twq::datamanager::window
