@@ -119,7 +119,8 @@ public:
     void ClearPilotLines();
     // Adds the current leg to the line of pilot `pilotNo` (made from the current flight when
     // the pilot has none yet): hours, flight and non-flight hours, overnight allowances, and
-    // the hourly pay at the flight's rates. Throws on a failure (closing rolls back).
+    // the hourly pay at the flight's rates. Throws on a failure; the closing's unit of work,
+    // which enlists the lines, cancels a line left in edit.
     void AddLegToPilotLine(const QString &pilotNo);
 
 private:

@@ -463,7 +463,7 @@ void TfrmMain::TimerTick()
             ++m_idleTicks;
         if (m_idleTicks >= idleLogoutTicks()) {
             m_idleTicks = 0;
-            if (!m_dm.batchMode)
+            if (!m_dm.runningAs(core::Intent::Batch))
                 idleLimitReached();
         }
     });
@@ -508,7 +508,7 @@ void TfrmMain::CloseAllRecordsWindows()
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    if (m_dm.closingFlight) {
+    if (m_dm.runningAs(core::Intent::PostOnBehalf)) {
         event->ignore();
         return;
     }

@@ -8,7 +8,6 @@
 #include "flights/LegTimes.h"
 #include "testsupport/module/ModuleFixture.h"
 
-#include <QScopedValueRollback>
 #include <QtTest>
 
 #include <memory>
@@ -115,7 +114,7 @@ void TestFuelPerDiem::addLegs(const QList<LegInput> &inputs)
     for (const LegInput &input : inputs) {
         QVERIFY(m_flightRules->InsertLeg(0, m_tripDay));
         // Written as given: no time rule recomputes them.
-        const QScopedValueRollback<bool> batch(m_dm->batchMode, true);
+        const twq::core::OperationScope batch(*m_dm, twq::core::Intent::Batch);
         db::Table &l = legs();
         l[u"Zone"_s].setValue(0);
         l[u"On_Date"_s].setValue(m_tripDay);
