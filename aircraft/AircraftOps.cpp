@@ -6,7 +6,6 @@
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Table.h"
 
-#include <QScopedValueRollback>
 #include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
@@ -99,15 +98,6 @@ QList<dbmanage::FieldDef> wizardFields()
         defs.append({engine(n, u"_Inst_Cyc"_s), FieldType::Integer, 4, 0});
     }
     return defs;
-}
-
-void cancelQuietly(dbmanage::Dataset &ds)
-{
-    try {
-        if (ds.isEditing())
-            ds.cancel();
-    } catch (...) {
-    }
 }
 
 }  // namespace
@@ -240,7 +230,7 @@ void AircraftOps::installFields()
         return;
     // Choosing a type takes the number of engines the type has.
     m_handlers << (*m_aircraft)[u"Acft_Type"_s].onChange.add([this](dbmanage::Field &type) {
-        if (m_dm.batchMode)
+        if (m_dm.runningAs(core::Intent::Batch))
             return;
         const int engines = EnginesOfType(type.asString());
         if (engines > 0)
@@ -265,7 +255,7 @@ QString AircraftOps::NewAircraft(const NewAircraftRecord &wizard)
     QString acftNo;
     try {
         // Both records or neither. The rebuilds wait for the end, as when a flight is closed.
-        QScopedValueRollback hold(m_dm.closingFlight, true);
+        const core::OperationScope hold(m_dm, core::Intent::PostOnBehalf);
         dbmanage::UnitOfWork work(m_dm.adcOps);
         m_aircraft->append();
         dbmanage::Table &a = *m_aircraft;
@@ -295,13 +285,6 @@ QString AircraftOps::NewAircraft(const NewAircraftRecord &wizard)
         log.post();
         work.commit();
     } catch (const std::exception &e) {
-        cancelQuietly(*m_log);
-        cancelQuietly(*m_aircraft);
-        // What the tables read inside the rolled-back transaction is gone from the database.
-        try {
-            m_aircraft->refresh();
-        } catch (...) {
-        }
         // A rule that called the insert off has told the user already.
         if (dynamic_cast<const AbortError *>(&e))
             return {};
@@ -364,7 +347,7 @@ bool AircraftOps::VoidRestoreLogEntry(const QString &reason)
         log.post();
         return true;
     } catch (const twq::Error &e) {
-        cancelQuietly(*m_log);
+        m_log->discardChanges();
         m_dm.reportError(e.message());
     }
     return false;
@@ -427,8 +410,7 @@ bool AircraftOps::DeleteAircraft()
         m_dm.reportError(referencedMessage);
         return false;
     }
-    if (m_aircraft->isEditing())
-        cancelQuietly(*m_aircraft);
+    m_aircraft->discardChanges();
     // In the order the records hang together: the log, maintenance, squawks, DMIs and carry-overs,
     // parts, condition reports, work cards and their part changes; then engine records, which
     // would otherwise be left without their aircraft.

@@ -7,8 +7,6 @@
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
 
-#include <QScopedValueRollback>
-
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -111,14 +109,6 @@ bool sameValue(const QVariant &a, const QVariant &b, Kind kind)
     if (a.isValid() != b.isValid())
         return false;
     return a == b;
-}
-
-void cancelQuietly(dbmanage::Dataset &ds)
-{
-    try {
-        ds.cancel();
-    } catch (...) {
-    }
 }
 
 }  // namespace
@@ -311,7 +301,7 @@ void AircraftRules::installAircraftRules(dbmanage::Table &aircraft)
     m_handlers << aircraft.onPostError.add([this](dbmanage::Dataset &ds, const dbmanage::EngineError &e) {
         if (e.code() != dbmanage::ErrorCode::UniqueKey && !e.message().contains(u"Error 7057"_s))
             return dbmanage::ErrorAction::Fail;
-        if (!m_dm.batchMode)
+        if (!m_dm.runningAs(core::Intent::Batch))
             m_dm.reportError(u"Aircraft # already in use."_s);
         ds.cancel();
         return dbmanage::ErrorAction::Abort;
@@ -407,7 +397,7 @@ void AircraftRules::afterAircraftPost(dbmanage::Dataset &ds)
         // The time since installation counts from the installation moment.
         UpdateAircraftTimes(acftNo);
     }
-    if (!m_dm.closingFlight)
+    if (!m_dm.runningAs(core::Intent::PostOnBehalf))
         UpdateMaintenance(acftNo);
 }
 
@@ -459,7 +449,7 @@ void AircraftRules::installLogRules()
     m_handlers << m_log->afterDelete.add([this](dbmanage::Dataset &) {
         const bool wasVoid = m_logSnapshot.values.value(u"Void"_s).toBool();
         m_logSnapshot = {};
-        if (wasVoid || m_dm.closingFlight)
+        if (wasVoid || m_dm.runningAs(core::Intent::PostOnBehalf))
             return;
         runUpdateChain(m_logAcftNo);
     });
@@ -492,7 +482,7 @@ void AircraftRules::afterLogPost(dbmanage::Dataset &ds)
 {
     const LogSnapshot before = m_logSnapshot;
     m_logSnapshot = {};
-    if (m_dm.closingFlight)
+    if (m_dm.runningAs(core::Intent::PostOnBehalf))
         return;
     bool changed = !before.valid;
     for (const QString &name : logTimeFields()) {
@@ -562,7 +552,7 @@ bool AircraftRules::NewAircraftLogEntry(Shop shop)
     } catch (const core::DataModuleError &e) {
         m_dm.reportError(e.message());
     } catch (const dbmanage::EngineError &e) {
-        cancelQuietly(*m_log);
+        m_log->discardChanges();
         m_dm.reportError(e.message());
     }
     return false;

@@ -52,8 +52,8 @@ struct AircraftTotals
 // - Log entries are added only through NewAircraftLogEntry (or the module's InsertRecord, as
 //   flight closing does); a post that changes a time, a count, the date or Void, and a delete
 //   of an entry that was not void, rebuild the aircraft's times, its maintenance items and its
-//   MEL flight days, once per change. While a flight is being closed (the module's
-//   closingFlight) neither starts the chain: the closing runs it once at its end.
+//   MEL flight days, once per change. While an operation posts on its behalf (a flight being
+//   closed: Intent::PostOnBehalf) neither starts the chain: the operation runs it once at its end.
 //
 // The rebuilds are stored scripts, each in its own transaction: a failing one is reported
 // ("<script> failed! ADS/SQL ERROR: …"), leaves its tables as they were, and the chain goes on.

@@ -3,8 +3,6 @@
 #include "core/datamodule/TdmOps.h"
 #include "dbmanage/engine/Table.h"
 
-#include <QScopedValueRollback>
-
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -97,11 +95,11 @@ std::optional<double> optionalNumber(const dbmanage::Field &f)
 
 void ApplyMelCategory(core::TdmOps &dm, dbmanage::Dataset &squawk)
 {
-    if (dm.batchMode)
+    if (dm.runningAs(core::Intent::Batch))
         return;
     const MelPreset preset = melCategoryPreset(squawk[u"MEL_Category"_s].asString());
     {
-        const QScopedValueRollback<bool> batch(dm.batchMode, true);
+        const core::OperationScope batch(dm, core::Intent::Batch);
         if (preset.clearInterval) {
             squawk[u"MEL_Interval"_s].clear();
         } else if (preset.interval) {
@@ -115,9 +113,9 @@ void ApplyMelCategory(core::TdmOps &dm, dbmanage::Dataset &squawk)
 
 void CalcMelDeadline(core::TdmOps &dm, dbmanage::Dataset &squawk)
 {
-    if (dm.batchMode)
+    if (dm.runningAs(core::Intent::Batch))
         return;
-    const QScopedValueRollback<bool> batch(dm.batchMode, true);
+    const core::OperationScope batch(dm, core::Intent::Batch);
     const dbmanage::Field &interval = squawk[u"MEL_Interval"_s];
     const dbmanage::Field &noted = squawk[u"Date_Noted"_s];
     const QString unit = squawk[u"MEL_DH"_s].asString().trimmed();

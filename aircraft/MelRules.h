@@ -77,8 +77,8 @@ std::optional<calc::ColourRoles> statusColours(bool corrected);
 std::optional<calc::ColourRoles> deadlineColours(bool overdue);
 
 // Installs the category and deadline rules on the fields of a squawk table (MEL_Category;
-// Date_Noted, Hours_Noted, MEL_Interval, MEL_DH). They do nothing in the module's batch mode,
-// and set it while they write. Call once the table's fields exist.
+// Date_Noted, Hours_Noted, MEL_Interval, MEL_DH). They do nothing in a batch
+// (core::Intent::Batch), and run as one while they write. Call once the table's fields exist.
 void installMelRules(core::TdmOps &dm, dbmanage::Table &squawks, dbmanage::Subscriptions &handlers);
 
 // The rules themselves, on the current record of a squawk dataset.

@@ -23,14 +23,6 @@ const QString kDMI = u"tblDMI"_s;
 const QString kCarryover = u"tblCarryOver"_s;
 const QString kLockedMessage = u"Record is locked by another user. Try again later."_s;
 
-void cancelQuietly(dbmanage::Dataset &ds)
-{
-    try {
-        ds.cancel();
-    } catch (...) {
-    }
-}
-
 // A stored date that means something: the empty date (day zero) is no date.
 bool isDate(const QVariant &v)
 {
@@ -178,7 +170,7 @@ void SquawkRules::installSquawkRules()
 {
     m_handlers << m_squawks->beforeInsert.add([this](dbmanage::Dataset &) {
         // Closing a flight names the aircraft itself; everything else adds to the one shown.
-        if (!m_dm.insertAllowed(kSquawks) || (noAircraft() && !m_dm.closingFlight))
+        if (!m_dm.insertAllowed(kSquawks) || (noAircraft() && !m_dm.runningAs(core::Intent::PostOnBehalf)))
             throw AbortError();
     });
     m_handlers << m_squawks->afterInsert.add([this](dbmanage::Dataset &ds) { squawkDefaults(ds); });
@@ -202,7 +194,7 @@ void SquawkRules::squawkDefaults(dbmanage::Dataset &ds)
 {
     const auto set = [&ds](const QString &name, const QVariant &value) { ds[name].setValue(value); };
     // The defaults are what the user starts from; no deadline rule runs on them.
-    const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
+    const core::OperationScope batch(m_dm, core::Intent::Batch);
     const QString acftNo = currentAircraft();
     set(u"Rec_No"_s, m_dm.NewRecordKey());
     set(u"Acft_No"_s, acftNo);
@@ -219,7 +211,8 @@ void SquawkRules::afterSquawkPost(dbmanage::Dataset &)
     const bool flightDays = m_postedFlightDays;
     m_postedFlightDays = false;
     // Closing counts the flight days once, at its end; renumbering changes no deadline.
-    if (flightDays && !m_dm.closingFlight && !m_dm.batchMode && !m_postedAcftNo.trimmed().isEmpty())
+    if (flightDays && !m_dm.runningAs(core::Intent::PostOnBehalf) && !m_dm.runningAs(core::Intent::Batch)
+        && !m_postedAcftNo.trimmed().isEmpty())
         m_aircraftRules.UpdateMELFlightDays(m_postedAcftNo);
 }
 
@@ -249,10 +242,10 @@ bool SquawkRules::NewSquawk()
         m_squawks->checkBrowseMode();
         return m_dm.InsertRecord(kSquawks);
     } catch (const core::DataModuleError &e) {
-        cancelQuietly(*m_squawks);
+        m_squawks->discardChanges();
         m_dm.reportError(e.message());
     } catch (const dbmanage::EngineError &e) {
-        cancelQuietly(*m_squawks);
+        m_squawks->discardChanges();
         m_dm.reportError(e.message());
     }
     return false;
@@ -268,32 +261,25 @@ void SquawkRules::PostFlightSquawk(dbmanage::Dataset &flightSquawk, const QStrin
     m_squawks->checkBrowseMode();
     if (!m_dm.InsertRecord(kSquawks))
         throw core::DataModuleError(u"The squawk could not be added to the aircraft."_s);
-    try {
-        dbmanage::Table &s = *m_squawks;
-        // Taken as written on the flight: no rule recomputes the deadline from the copies.
-        const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
-        const auto copy = [&](const QString &name) { s[name].setValue(flightSquawk[name].value()); };
-        s[u"Acft_No"_s].setValue(acftNo);
-        s[u"RecordNo"_s].setValue(NextSquawkNumber(acftNo));
-        for (const QString &name :
-             {u"Seq_No"_s, u"Log_No"_s, u"Leg"_s, u"Date_Noted"_s, u"Description"_s, u"MEL_Category"_s,
-              u"MEL_Interval"_s, u"MEL_DH"_s, u"MEL_Due_Date"_s, u"MEL_Due_Hrs"_s, u"Date_Corrected"_s, u"Action"_s,
-              u"Pilot_No"_s, u"ATA"_s, u"Mechanic"_s})
-            copy(name);
-        if (!flightSquawk[u"Squawk_No"_s].asString().trimmed().isEmpty())
-            copy(u"Squawk_No"_s);
-        s[u"Flight_No"_s].setValue(flightNo);
-        s[u"Hours_Noted"_s].setValue(airframeHours ? QVariant(*airframeHours) : QVariant());
-        s.post();
-        if (!m_dm.TryEdit(&flightSquawk, 2, core::Tell::Quiet))
-            throw dbmanage::EngineError(dbmanage::ErrorCode::RecordLocked, kLockedMessage);
-        flightSquawk[u"Posted"_s].setValue(true);
-        flightSquawk.post();
-    } catch (...) {
-        cancelQuietly(*m_squawks);
-        cancelQuietly(flightSquawk);
-        throw;
-    }
+    dbmanage::Table &s = *m_squawks;
+    // Taken as written on the flight: no rule recomputes the deadline from the copies.
+    const core::OperationScope batch(m_dm, core::Intent::Batch);
+    const auto copy = [&](const QString &name) { s[name].setValue(flightSquawk[name].value()); };
+    s[u"Acft_No"_s].setValue(acftNo);
+    s[u"RecordNo"_s].setValue(NextSquawkNumber(acftNo));
+    for (const QString &name : {u"Seq_No"_s, u"Log_No"_s, u"Leg"_s, u"Date_Noted"_s, u"Description"_s,
+                                u"MEL_Category"_s, u"MEL_Interval"_s, u"MEL_DH"_s, u"MEL_Due_Date"_s, u"MEL_Due_Hrs"_s,
+                                u"Date_Corrected"_s, u"Action"_s, u"Pilot_No"_s, u"ATA"_s, u"Mechanic"_s})
+        copy(name);
+    if (!flightSquawk[u"Squawk_No"_s].asString().trimmed().isEmpty())
+        copy(u"Squawk_No"_s);
+    s[u"Flight_No"_s].setValue(flightNo);
+    s[u"Hours_Noted"_s].setValue(airframeHours ? QVariant(*airframeHours) : QVariant());
+    s.post();
+    if (!m_dm.TryEdit(&flightSquawk, 2, core::Tell::Quiet))
+        throw dbmanage::EngineError(dbmanage::ErrorCode::RecordLocked, kLockedMessage);
+    flightSquawk[u"Posted"_s].setValue(true);
+    flightSquawk.post();
 }
 
 // --- resolving ----------------------------------------------------------------------------------
@@ -347,7 +333,7 @@ bool SquawkRules::RenumberSquawks()
     const QVariant currentKey = s.isEmpty() ? QVariant() : s[u"Rec_No"_s].value();
 
     core::TdmOps::BusyScope busy(m_dm);
-    const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
+    const core::OperationScope batch(m_dm, core::Intent::Batch);
     const QScopedValueRollback<bool> sticky(m_dm.stickyEditSuspended, true);
     bool ok = true;
     QString failure;
@@ -373,11 +359,9 @@ bool SquawkRules::RenumberSquawks()
             }
             work.commit();
         } catch (const twq::Error &e) {
-            cancelQuietly(s);
             failure = e.message();
             ok = false;
         } catch (const AbortError &) {
-            cancelQuietly(s);
             ok = false;
         }
         try {
@@ -425,10 +409,10 @@ bool SquawkRules::NewDeferral(DeferralKind kind)
         table.checkBrowseMode();
         return m_dm.InsertRecord(deferralComponent(kind));
     } catch (const core::DataModuleError &e) {
-        cancelQuietly(table);
+        table.discardChanges();
         m_dm.reportError(e.message());
     } catch (const dbmanage::EngineError &e) {
-        cancelQuietly(table);
+        table.discardChanges();
         m_dm.reportError(e.message());
     }
     return false;
@@ -462,7 +446,7 @@ bool SquawkRules::CreateDeferralFromSquawk(DeferralKind kind)
         d[u"Description"_s].setValue(description);
         d[u"Date_Due"_s].setValue(isDate(due) ? due : QVariant());
     } catch (const twq::Error &e) {
-        cancelQuietly(d);
+        d.discardChanges();
         m_dm.reportError(e.message());
         return false;
     }

@@ -66,14 +66,6 @@ const std::array<CrewPosition, 6> &crewPositions()
     return positions;
 }
 
-void cancelQuietly(dbmanage::Dataset &ds)
-{
-    try {
-        ds.cancel();
-    } catch (...) {
-    }
-}
-
 bool isEmptyText(const dbmanage::Field *f)
 {
     return !f || f->isNull() || f->asString().trimmed().isEmpty();
@@ -227,7 +219,7 @@ dbmanage::ErrorAction FlightLogRules::duplicateKey(dbmanage::Dataset &ds, const 
 {
     if (e.code() != dbmanage::ErrorCode::UniqueKey && !e.message().contains(u"Error 7057"_s))
         return dbmanage::ErrorAction::Fail;
-    if (!m_dm.batchMode)
+    if (!m_dm.runningAs(core::Intent::Batch))
         m_dm.reportError(message);
     ds.cancel();
     return dbmanage::ErrorAction::Abort;
@@ -258,7 +250,7 @@ void FlightLogRules::customerChanged(dbmanage::Field &customerNo)
 
 void FlightLogRules::copyCustomerToLegs()
 {
-    if (m_dm.closingFlight || FlightEmpty() || !m_legs->isActive() || m_legs->isEmpty())
+    if (m_dm.runningAs(core::Intent::PostOnBehalf) || FlightEmpty() || !m_legs->isActive() || m_legs->isEmpty())
         return;
     const QVariant value = m_flights->fieldByName(u"Customer_No"_s)->value();
     bool differs = false;
@@ -268,7 +260,7 @@ void FlightLogRules::copyCustomerToLegs()
     if (!differs)
         return;
     core::TdmOps::BusyScope busy(m_dm);
-    const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
+    const core::OperationScope batch(m_dm, core::Intent::Batch);
     const QScopedValueRollback<bool> sticky(m_dm.stickyEditSuspended, true);
     try {
         m_legs->checkBrowseMode();
@@ -286,10 +278,8 @@ void FlightLogRules::copyCustomerToLegs()
         work.commit();
         m_legs->setRecNo(current);
     } catch (const dbmanage::EngineError &e) {
-        cancelQuietly(*m_legs);
         m_dm.reportError(e.message());
     } catch (const core::DataModuleError &e) {
-        cancelQuietly(*m_legs);
         m_dm.reportError(e.message());
     }
 }
@@ -338,7 +328,7 @@ void FlightLogRules::installLegRules()
     m_handlers << m_legs->afterPost.add([this](dbmanage::Dataset &) { m_legTimes.ChainFollowingLegs(); });
     m_handlers << m_legs->beforeDelete.add([this](dbmanage::Dataset &) { CloseCheck(); });
     m_handlers << m_legs->afterDelete.add([this](dbmanage::Dataset &) {
-        if (!m_dm.batchMode)
+        if (!m_dm.runningAs(core::Intent::Batch))
             renumber(*m_legs, u"Leg_No"_s, u"Leg"_s);
         emit legDeleted();
     });
@@ -378,7 +368,7 @@ void FlightLogRules::legDefaults(dbmanage::Dataset &leg)
 
 void FlightLogRules::checkRequiredLegFields(dbmanage::Dataset &leg) const
 {
-    if (m_dm.batchMode || !m_dm.requiredFieldsChecked())
+    if (m_dm.runningAs(core::Intent::Batch) || !m_dm.requiredFieldsChecked())
         return;
     if (leg.fieldByName(u"Fuel_Purchased"_s)->isNull())
         throw core::DataModuleError(kFuelRequired);
@@ -427,7 +417,7 @@ bool FlightLogRules::InsertLeg(int legNumber, const QDate &date)
         m_dm.reportError(e.message());
         return false;
     } catch (const dbmanage::EngineError &e) {
-        cancelQuietly(*m_legs);
+        m_legs->discardChanges();
         m_dm.reportError(e.message());
         return false;
     }
@@ -447,7 +437,7 @@ bool FlightLogRules::renumber(dbmanage::Table &table, const QString &keyField, c
         keys << table.valueAt(row, key);
 
     core::TdmOps::BusyScope busy(m_dm);
-    const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
+    const core::OperationScope batch(m_dm, core::Intent::Batch);
     const QScopedValueRollback<bool> sticky(m_dm.stickyEditSuspended, true);
     bool ok = true;
     {
@@ -469,7 +459,6 @@ bool FlightLogRules::renumber(dbmanage::Table &table, const QString &keyField, c
             work.commit();
         } catch (const std::exception &) {
             // A locked or vanished record leaves every number as it was.
-            cancelQuietly(table);
             ok = false;
         }
     }
@@ -527,7 +516,7 @@ void FlightLogRules::installSquawkRules()
             throw core::DataModuleError(u"Erasure of posted Squawks is prohibited!"_s);
     });
     m_handlers << m_squawks->afterDelete.add([this](dbmanage::Dataset &) {
-        if (!m_dm.batchMode)
+        if (!m_dm.runningAs(core::Intent::Batch))
             renumber(*m_squawks, u"SqkNo"_s, u"Seq_No"_s);
     });
 }
@@ -815,7 +804,7 @@ bool FlightLogRules::CopyCrewToFollowingLegs()
         return false;
     const QStringList crewFields{u"Captain"_s, u"FirstOfficer"_s, u"ACM1"_s, u"ACM2"_s, u"ACM3"_s, u"ACM4"_s};
     // Walking the legs must not take each one into edit, nor start the leg rules per field.
-    const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
+    const core::OperationScope batch(m_dm, core::Intent::Batch);
     const QScopedValueRollback<bool> sticky(m_dm.stickyEditSuspended, true);
     if (m_legs->isEditing()) {
         try {
@@ -851,13 +840,10 @@ bool FlightLogRules::CopyCrewToFollowingLegs()
             work.commit();
         } catch (const std::exception &) {
             // A locked leg (or any failure) leaves every leg as it was.
-            cancelQuietly(*m_legs);
             ok = false;
         }
     }
     try {
-        if (!ok)
-            m_legs->refresh();
         m_legs->locate({u"Leg_No"_s}, {sourceKey});
     } catch (const std::exception &) {
     }

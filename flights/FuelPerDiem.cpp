@@ -26,14 +26,6 @@ const QString kLegLocked = u"The per diem was not calculated: a leg of this flig
 const QString kFlightLocked = u"The per diem was not calculated: this flight is being edited by another user. "
                               u"Nothing was changed. Try again later."_s;
 
-void cancelQuietly(dbmanage::Dataset &ds)
-{
-    try {
-        ds.cancel();
-    } catch (...) {
-    }
-}
-
 std::optional<double> numberOf(const dbmanage::Field &f)
 {
     return f.isNull() ? std::nullopt : std::optional<double>(f.asFloat());
@@ -191,34 +183,34 @@ void FuelPerDiemRules::installFields()
 
 void FuelPerDiemRules::fuelRule(dbmanage::Dataset &leg, const QString &result, std::optional<double> value)
 {
-    const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
+    const core::OperationScope batch(m_dm, core::Intent::Batch);
     leg[result].setValue(value ? QVariant(*value) : QVariant());
 }
 
 void FuelPerDiemRules::CalcFuelPrice(dbmanage::Dataset &leg)
 {
-    if (m_dm.batchMode)
+    if (m_dm.runningAs(core::Intent::Batch))
         return;
     fuelRule(leg, u"Fuel_Price"_s, fuelQuotient(numberOf(leg[u"Fuel_Cost"_s]), numberOf(leg[u"Fuel_Purchased"_s])));
 }
 
 void FuelPerDiemRules::CalcFuelCost(dbmanage::Dataset &leg)
 {
-    if (m_dm.batchMode)
+    if (m_dm.runningAs(core::Intent::Batch))
         return;
     fuelRule(leg, u"Fuel_Cost"_s, fuelProduct(numberOf(leg[u"Fuel_Purchased"_s]), numberOf(leg[u"Fuel_Price"_s])));
 }
 
 void FuelPerDiemRules::CalcBaseCost(dbmanage::Dataset &leg)
 {
-    if (m_dm.batchMode)
+    if (m_dm.runningAs(core::Intent::Batch))
         return;
     fuelRule(leg, u"Base_Cost"_s, fuelProduct(numberOf(leg[u"Base_Fuel"_s]), numberOf(leg[u"Base_Price"_s])));
 }
 
 void FuelPerDiemRules::CalcBasePrice(dbmanage::Dataset &leg)
 {
-    if (m_dm.batchMode)
+    if (m_dm.runningAs(core::Intent::Batch))
         return;
     fuelRule(leg, u"Base_Price"_s, fuelQuotient(numberOf(leg[u"Base_Cost"_s]), numberOf(leg[u"Base_Fuel"_s])));
 }
@@ -277,7 +269,7 @@ bool FuelPerDiemRules::CalcPerDiem()
         return false;
     }
 
-    const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
+    const core::OperationScope batch(m_dm, core::Intent::Batch);
     const QScopedValueRollback<bool> sticky(m_dm.stickyEditSuspended, true);
     legs.disableControls();
     const auto thaw = qScopeGuard([&legs] { legs.enableControls(); });
@@ -334,18 +326,12 @@ bool FuelPerDiemRules::CalcPerDiem()
         flight.post();
         work.commit();
     } catch (const Refused &r) {
-        cancelQuietly(legs);
-        cancelQuietly(flight);
         refuse(r.message);
         ok = false;
     } catch (const twq::Error &e) {
-        cancelQuietly(legs);
-        cancelQuietly(flight);
         refuse(u"The per diem was not calculated: %1"_s.arg(e.message()));
         ok = false;
     } catch (const AbortError &) {
-        cancelQuietly(legs);
-        cancelQuietly(flight);
         ok = false;
     }
     try {
@@ -380,24 +366,19 @@ void FuelPerDiemRules::AddLegToPilotLine(const QString &pilotNo)
     } else {
         line.edit();
     }
-    try {
-        // Sums of tenths stay tenths.
-        const auto add = [&line](const QString &name, double hours) {
-            line[name].setValue(std::round((number(line[name]) + hours) * 10.0) / 10.0);
-        };
-        add(u"PD_Dom_Hrs"_s, number(leg[u"PD_Dom_Hrs"_s]));
-        add(u"PD_Intl_Hrs"_s, number(leg[u"PD_Intl_Hrs"_s]));
-        add(u"PD_Flt_Hrs"_s, number(leg[u"Flit_Time"_s]));
-        add(u"PD_NonFlt_Hrs"_s, number(leg[u"PD_NonFlt_Hrs"_s]));
-        line[u"PD_Tot_Ov"_s].setValue(number(line[u"PD_Tot_Ov"_s])
-                                      + number(leg[u"PD_Overnights"_s]) * number(leg[u"PD_Ov_Rate"_s]));
-        line[u"PD_Tot_Pay"_s].setValue(number(flight[u"PD_Dom_Rate"_s]) * number(line[u"PD_Dom_Hrs"_s])
-                                       + number(flight[u"PD_Intl_Rate"_s]) * number(line[u"PD_Intl_Hrs"_s]));
-        line.post();
-    } catch (...) {
-        cancelQuietly(line);
-        throw;
-    }
+    // Sums of tenths stay tenths.
+    const auto add = [&line](const QString &name, double hours) {
+        line[name].setValue(std::round((number(line[name]) + hours) * 10.0) / 10.0);
+    };
+    add(u"PD_Dom_Hrs"_s, number(leg[u"PD_Dom_Hrs"_s]));
+    add(u"PD_Intl_Hrs"_s, number(leg[u"PD_Intl_Hrs"_s]));
+    add(u"PD_Flt_Hrs"_s, number(leg[u"Flit_Time"_s]));
+    add(u"PD_NonFlt_Hrs"_s, number(leg[u"PD_NonFlt_Hrs"_s]));
+    line[u"PD_Tot_Ov"_s].setValue(number(line[u"PD_Tot_Ov"_s])
+                                  + number(leg[u"PD_Overnights"_s]) * number(leg[u"PD_Ov_Rate"_s]));
+    line[u"PD_Tot_Pay"_s].setValue(number(flight[u"PD_Dom_Rate"_s]) * number(line[u"PD_Dom_Hrs"_s])
+                                   + number(flight[u"PD_Intl_Rate"_s]) * number(line[u"PD_Intl_Hrs"_s]));
+    line.post();
 }
 
 }  // namespace twq::flights

@@ -86,7 +86,7 @@ PerDiemSummary summarisePerDiem(const std::vector<PerDiemLeg> &legs, QDate today
 //
 // Fuel (CalcFuelPrice on Fuel_Purchased and Fuel_Cost, CalcFuelCost on Fuel_Price,
 // CalcBaseCost on Base_Fuel and Base_Price, CalcBasePrice on Base_Cost) stands still in the
-// module's batch mode and sets it while writing.
+// a batch (core::Intent::Batch) and runs as one while writing.
 //
 // Construct it before the flight tables open (the handlers go on when adcOps connects). The
 // module and the options must outlive it; its handlers and in-memory tables go with it.
@@ -119,7 +119,8 @@ public:
     void ClearPilotLines();
     // Adds the current leg to the line of pilot `pilotNo` (made from the current flight when
     // the pilot has none yet): hours, flight and non-flight hours, overnight allowances, and
-    // the hourly pay at the flight's rates. Throws on a failure (closing rolls back).
+    // the hourly pay at the flight's rates. Throws on a failure; the closing's unit of work,
+    // which enlists the lines, cancels a line left in edit.
     void AddLegToPilotLine(const QString &pilotNo);
 
 private:

@@ -172,14 +172,14 @@ void LegTimeRules::install()
 
 bool LegTimeRules::standingStill() const
 {
-    return m_dm.batchMode || m_dm.closingFlight;
+    return m_dm.runningAs(core::Intent::Batch | core::Intent::PostOnBehalf);
 }
 
 // --- dates, block, flight and zulu ----------------------------------------------------------
 
 void LegTimeRules::AdjustFltLegDates(dbmanage::Dataset &ds)
 {
-    const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
+    const core::OperationScope batch(m_dm, core::Intent::Batch);
     const bool leg = isLeg(ds);
     LegClock clock;
     clock.depDate = ds[u"Dep_Date"_s].isNull() ? QDate() : ds[u"Dep_Date"_s].asDate();
@@ -266,7 +266,7 @@ void LegTimeRules::DutyChange(dbmanage::Dataset &ds)
     if (standingStill())
         return;
     AdjustFltLegDates(ds);
-    const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
+    const core::OperationScope batch(m_dm, core::Intent::Batch);
     const QVariant onTime = ds[u"On_Time"_s].value();
     const QVariant offTime = ds[u"Off_Time"_s].value();
     // Separate stored copies: each crew member's duty period can be changed on its own later.
@@ -403,7 +403,7 @@ void LegTimeRules::DayNitAdjust(dbmanage::Field &changed)
 {
     if (standingStill())
         return;
-    const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
+    const core::OperationScope batch(m_dm, core::Intent::Batch);
     dbmanage::Dataset &ds = *changed.dataset();
     dbmanage::Field &day = ds[u"Day_Hrs"_s];
     dbmanage::Field &night = ds[u"Nit_Hrs"_s];
@@ -601,7 +601,7 @@ bool LegTimeRules::chainingWanted() const
 {
     if (!m_chainingToggles.dates && !m_chainingToggles.airports && !m_chainingToggles.meters)
         return false;
-    return !(m_dm.batchMode || m_dm.closingFlight || m_dm.postingByTimer || m_chaining);
+    return !(m_dm.runningAs(core::Intent::Batch | core::Intent::PostOnBehalf) || m_dm.postingByTimer || m_chaining);
 }
 
 void LegTimeRules::PostLegWithFollowingLegs(dbmanage::Dataset &leg)

@@ -31,10 +31,11 @@ namespace twq::flights {
 // times, the sun windows and distance of its airports, day or night for takeoff and landing,
 // night or day hours, meter differences and the airframe and engine figures.
 //
-// The rules are field-change handlers of those tables. Each stands still while the module is in
-// batch mode or closing a flight (so a routine that writes many fields starts no rules), except
+// The rules are field-change handlers of those tables. Each stands still while an operation runs
+// as a batch or posts on behalf (core::Intent; so a routine that writes many fields starts no
+// rules), except
 // the airframe/engine figures and the commercial-time flag, which follow their sources always.
-// A rule that writes fields which would start further rules sets batch mode while it writes
+// A rule that writes fields which would start further rules runs as a batch while it writes
 // them; block, flight and zulu times are written outside it on purpose, so that the flight
 // time feeds the airframe figures and the zulu in time the day/night rule.
 //

@@ -8,8 +8,6 @@
 #include "dbmanage/engine/Table.h"
 #include "flights/FlightLogs.h"
 
-#include <QScopedValueRollback>
-
 #include <algorithm>
 #include <cmath>
 
@@ -287,7 +285,7 @@ QString NewFltLog(core::TdmOps &dm, FlightLogRules &rules, const QList<NewLeg> &
         logNo = (*flights)[u"Log_No"_s].asString();
         const QVariant maxTOGW = (*flights)[u"Acft_MaxTOGW"_s].value();
         // The legs are written as given: no chaining of dates, airports or meters meanwhile.
-        const QScopedValueRollback<bool> batch(dm.batchMode, true);
+        const core::OperationScope batch(dm, core::Intent::Batch);
         for (const NewLeg &row : legs) {
             if (!rules.InsertLeg(row.leg, row.depDate))
                 throw AbortError();

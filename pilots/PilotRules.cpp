@@ -7,8 +7,6 @@
 #include "dbmanage/engine/Table.h"
 #include "pilots/DueDates.h"
 
-#include <QScopedValueRollback>
-
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -135,7 +133,7 @@ void PilotRules::installPilotRules()
     m_handlers << m_pilots->onPostError.add([this](dbmanage::Dataset &p, const dbmanage::EngineError &e) {
         if (e.code() != dbmanage::ErrorCode::UniqueKey && !e.message().contains(u"Error 7057"_s))
             return dbmanage::ErrorAction::Fail;
-        if (!m_dm.batchMode)
+        if (!m_dm.runningAs(core::Intent::Batch))
             m_dm.reportError(duplicateIdMessage);
         p.cancel();
         return dbmanage::ErrorAction::Abort;
@@ -260,9 +258,9 @@ void PilotRules::CalcChkRideDue(dbmanage::Dataset &checkRide)
 
 void PilotRules::blockTimeChanged(dbmanage::Dataset &entry)
 {
-    if (m_dm.batchMode || m_dm.closingFlight)
+    if (m_dm.runningAs(core::Intent::Batch | core::Intent::PostOnBehalf))
         return;
-    const QScopedValueRollback<bool> batch(m_dm.batchMode, true);
+    const core::OperationScope batch(m_dm, core::Intent::Batch);
     const double day = std::round((hours(entry[u"Block_Time"_s]) - hours(entry[u"Nit_Hrs"_s])) * 10.0) / 10.0;
     entry[u"Day_Hrs"_s].setValue(day);
 }

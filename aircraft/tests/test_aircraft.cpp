@@ -385,7 +385,7 @@ void TestAircraft::flightClosingHoldsTheChain()
     newAircraft();
     m_runs->clear();
     {
-        const QScopedValueRollback<bool> closing(m_dm->closingFlight, true);
+        const twq::core::OperationScope closing(*m_dm, twq::core::Intent::PostOnBehalf);
         QVERIFY(m_dm->InsertRecord(u"tblAcftLog"_s));
         log()[u"AF_Hrs"_s].setValue(1.5);
         log()[u"AF_Ldgs"_s].setValue(1);

@@ -252,7 +252,7 @@ void TestAircraftOps::newAircraftStartsFromItsBaseline()
     const auto before = m_rules->AircraftTimeToDate(acftNo, QDate(2025, 12, 31));
     QVERIFY(before);
     QCOMPARE(before->afHrs, 0.0);
-    QVERIFY(!m_dm->closingFlight);
+    QVERIFY(!m_dm->runningAs(twq::core::Intent::PostOnBehalf));
 }
 
 // The baseline entry cannot be written: the aircraft must not stay behind without it.
@@ -269,7 +269,7 @@ void TestAircraftOps::newAircraftFailingStepKeepsNothing()
     QVERIFY(aircraft().isEmpty());
     QCOMPARE(aircraft().state(), db::DatasetState::Browse);
     QCOMPARE(log().state(), db::DatasetState::Browse);
-    QVERIFY(!m_dm->closingFlight);
+    QVERIFY(!m_dm->runningAs(twq::core::Intent::PostOnBehalf));
     QVERIFY(!m_dm->adcOps.inTransaction());
 
     // The same wizard goes through once the fault is gone.

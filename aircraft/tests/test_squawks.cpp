@@ -620,7 +620,7 @@ void TestSquawks::flightSquawkPostedToAircraft()
     fs.post();
 
     {
-        const QScopedValueRollback<bool> closing(m_dm->closingFlight, true);
+        const twq::core::OperationScope closing(*m_dm, twq::core::Intent::PostOnBehalf);
         db::UnitOfWork work(m_dm->adcOps);
         m_rules->PostFlightSquawk(fs, acftNo, u"501"_s, 1300.2);
         work.commit();

@@ -6,7 +6,6 @@
 #include "dbmanage/engine/Table.h"
 
 #include <QRandomGenerator>
-#include <QScopedValueRollback>
 
 #include <cmath>
 
@@ -80,7 +79,7 @@ void writeDemoLogHistory(core::TdmOps &dm, aircraft::AircraftRules &rules, const
     std::optional<double> hobbs = hobbsAtStart;
     {
         // One rebuild at the end rather than three scripts for each of hundreds of entries.
-        const QScopedValueRollback hold(dm.closingFlight, true);
+        const core::OperationScope hold(dm, core::Intent::PostOnBehalf);
         for (const DemoLogEntry &e : history.entries) {
             if (!dm.InsertRecord(u"tblAcftLog"_s))
                 throw dbmanage::datafolder::DataFolderError(u"Demo data: an aircraft log entry was refused."_s);

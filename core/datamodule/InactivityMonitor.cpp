@@ -72,7 +72,7 @@ void InactivityMonitor::setLookupEditorSource(dbmanage::Dataset *ds)
 
 void InactivityMonitor::Tick()
 {
-    if (m_dm.batchMode)
+    if (m_dm.runningAs(core::Intent::Batch))
         return;
     const int limit = idleTickLimit();
     bool posted = false;

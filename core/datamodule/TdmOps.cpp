@@ -38,15 +38,6 @@ void closeAll(const QList<dbmanage::Dataset *> &opened)
     }
 }
 
-void cancelIfEditing(dbmanage::Dataset &ds)
-{
-    try {
-        if (ds.isEditing())
-            ds.cancel();
-    } catch (...) {
-    }
-}
-
 }  // namespace
 
 void throwNotAComponent(const QString &component)
@@ -318,7 +309,7 @@ void TdmOps::CloseOpsTables()
         if (!ds)
             continue;
         try {
-            cancelIfEditing(*ds);
+            ds->discardChanges();
             ds->close();
             if (auto *q = qobject_cast<dbmanage::Query *>(ds); q && name.startsWith(u"qryOps"_s))
                 q->setSql(QString());
@@ -479,7 +470,7 @@ bool TdmOps::PostStickyRecordBeforeClose(dbmanage::Dataset &ds)
         },
         [this](const QString &message) { reportError(message); });
     if (!ok)
-        guarded([&] { cancelIfEditing(ds); }, [this](const QString &message) { reportError(message); });
+        ds.discardChanges();
     return ok;
 }
 
@@ -630,12 +621,8 @@ bool TdmOps::MoveRecord(dbmanage::Table &table, const QString &sequenceField, in
         keep);
     if (moved)
         return true;
-    guarded(
-        [&] {
-        cancelIfEditing(table);
-        table.locate({key->name()}, {currentKey});
-        },
-        [&](const QString &message) {
+    guarded([&] { table.locate({key->name()}, {currentKey}); },
+            [&](const QString &message) {
         if (refusal.isEmpty())
             refusal = message;
     });
@@ -661,7 +648,6 @@ bool TdmOps::CascadeDelete(dbmanage::Table &master, const QString &keyField, con
         work.commit();
         return true;
     } catch (const std::exception &) {
-        cancelIfEditing(master);
         reportError(u"Record deletion failed. Try again later."_s);
         return false;
     }

@@ -75,6 +75,21 @@ struct EditingToggles
 // The throw of every look-up of a component the module does not have.
 [[noreturn]] void throwNotAComponent(const QString &component);
 
+// What a running operation asks of the rules, whichever subsystem they belong to. An operation
+// states it for its own scope with an OperationScope; rules and windows ask the module
+// (`TdmOps::runningAs`).
+enum class Intent : unsigned {
+    // The operation writes the records itself: fields a rule writes start no further rules,
+    // rules neither ask nor tell the user, and the idle post and the idle logout wait.
+    Batch = 0x1,
+    // Records are posted on behalf of an operation that brings what follows from them up to
+    // date once, at its end: rules that would recompute or rebuild after each post stand still,
+    // and the windows showing the records stay open until it ends.
+    PostOnBehalf = 0x2,
+};
+Q_DECLARE_FLAGS(Intents, Intent)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Intents)
+
 // The operations data module: owns the connections and every operational table and query, and
 // carries the record conventions (keys, stamps, lock retries, inactivity post, stepping keys,
 // row moves, cascade deletes, statements and stored scripts). Windows bind to its datasets and
@@ -213,12 +228,12 @@ public:
     // The main window hands its toggles over as one value whenever one changes.
     const EditingToggles &editing() const { return m_editing; }
     void SetEditingToggles(const EditingToggles &toggles) { m_editing = toggles; }
+    // The intent of the operation running now (OperationScope): true when any of `intents`
+    // is stated.
+    bool runningAs(Intents intents) const { return m_intents.testAnyFlags(intents); }
     // What is running now, set for a scope (QScopedValueRollback) by the operation that runs:
-    // batch mode (fields a rule writes start no further rules), a flight being closed, the idle
-    // post, the post of a sticky record before its table closes, sticky edit held still by an
-    // operation that walks records.
-    bool batchMode = false;
-    bool closingFlight = false;
+    // the idle post, the post of a sticky record before its table closes, sticky edit held still
+    // by an operation that walks records.
     bool postingByTimer = false;
     bool postingStickyRecord = false;
     bool stickyEditSuspended = false;
@@ -296,6 +311,8 @@ private:
     DataModuleUi m_ui;
     TdmOptions m_options;
     EditingToggles m_editing;
+    friend class OperationScope;
+    Intents m_intents;
     std::vector<std::unique_ptr<dbmanage::Dataset>> m_owned;
     QHash<QString, dbmanage::Dataset *> m_components;
     dbmanage::Subscriptions m_handlers;  // the module's own handlers on its datasets
@@ -306,6 +323,22 @@ private:
     QString m_markerPath;
     WorkstationSettings m_workstation;
     std::unique_ptr<dbmanage::scripts::ScriptStore> m_scripts;
+};
+
+// States an operation's intent on the module for the life of the object, on top of what the
+// operations around it stated; what the module had comes back when it ends, whatever happens
+// meanwhile.
+class OperationScope
+{
+public:
+    OperationScope(TdmOps &dm, Intents intents) : m_dm(dm), m_before(dm.m_intents) { m_dm.m_intents |= intents; }
+    ~OperationScope() { m_dm.m_intents = m_before; }
+    OperationScope(const OperationScope &) = delete;
+    OperationScope &operator=(const OperationScope &) = delete;
+
+private:
+    TdmOps &m_dm;
+    Intents m_before;
 };
 
 }  // namespace twq::core

@@ -510,7 +510,7 @@ void TfrmMain::TimerTick()
             ++m_idleTicks;
         if (m_idleTicks >= idleLogoutTicks()) {
             m_idleTicks = 0;
-            if (!m_dm.batchMode)
+            if (!m_dm.runningAs(core::Intent::Batch))
                 idleLimitReached();
         }
     });
@@ -555,7 +555,7 @@ void TfrmMain::CloseAllRecordsWindows()
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    if (m_dm.closingFlight) {
+    if (m_dm.runningAs(core::Intent::PostOnBehalf)) {
         event->ignore();
         return;
     }

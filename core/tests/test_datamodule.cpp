@@ -326,9 +326,10 @@ void TestDataModule::idleRecordIsPostedAndDataChangeResets()
     // Typing resets the count: a whole limit again before the post.
     airports->fieldByName(u"Name"_s)->setValue(u"Typed again"_s);
     QCOMPARE(m_dm->inactivity().inactivityCount(u"tblAirports"_s), 0);
-    m_dm->batchMode = true;
-    m_dm->inactivity().Tick();  // batch mode: the timer stands still
-    m_dm->batchMode = false;
+    {
+        const twq::core::OperationScope batch(*m_dm, twq::core::Intent::Batch);
+        m_dm->inactivity().Tick();  // a batch: the timer stands still
+    }
     for (int i = 1; i < limit; ++i)
         m_dm->inactivity().Tick();
     QVERIFY(airports->isEditing());

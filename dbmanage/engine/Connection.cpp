@@ -2,6 +2,7 @@
 
 #include "base/files/FileHelpers.h"
 
+#include "dbmanage/engine/Dataset.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/FilterCompiler.h"
 #include "dbmanage/engine/Storage.h"
@@ -272,6 +273,70 @@ void Connection::rollback()
     }
     noteLocalWrite();
     emit rolledBack();
+}
+
+void Connection::enlist(Dataset &dataset)
+{
+    if (!m_units.isEmpty())
+        m_units.last()->enlist(dataset);
+}
+
+// ---- units of work --------------------------------------------------------------------------
+
+UnitOfWork::UnitOfWork(Connection &connection) : m_connection(connection)
+{
+    m_connection.beginTransaction();
+    m_connection.m_units.append(this);
+}
+
+UnitOfWork::~UnitOfWork()
+{
+    if (m_done)
+        return;
+    // Enlisting stops here: what the cancel handlers touch belongs to the unit around this one.
+    leave();
+    const QList<QPointer<Dataset>> enlisted = m_enlisted;
+    for (const QPointer<Dataset> &ds : enlisted)
+        if (ds)
+            ds->discardChanges();
+    try {
+        m_connection.rollback();
+    } catch (...) {
+    }
+    for (const QPointer<Dataset> &ds : enlisted) {
+        if (!ds || !ds->isActive() || ds->isEditing())
+            continue;
+        try {
+            ds->refresh();
+        } catch (...) {
+        }
+    }
+}
+
+void UnitOfWork::enlist(Dataset &dataset)
+{
+    for (const QPointer<Dataset> &ds : std::as_const(m_enlisted))
+        if (ds == &dataset)
+            return;
+    m_enlisted.append(&dataset);
+}
+
+void UnitOfWork::commit()
+{
+    m_connection.commit();
+    m_done = true;
+    leave();
+    if (!m_connection.m_units.isEmpty()) {
+        UnitOfWork *outer = m_connection.m_units.last();
+        for (const QPointer<Dataset> &ds : std::as_const(m_enlisted))
+            if (ds)
+                outer->enlist(*ds);
+    }
+}
+
+void UnitOfWork::leave()
+{
+    m_connection.m_units.removeOne(this);
 }
 
 QStringList Connection::tableNames() const

@@ -6,7 +6,9 @@
 #include "dbmanage/engine/Statement.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -15,6 +17,9 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace twq::dbmanage {
+
+class Dataset;
+class UnitOfWork;
 
 struct ConnectOptions
 {
@@ -60,6 +65,9 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
+    // A dataset of this connection that opens, changes state or deletes while a UnitOfWork runs
+    // on it joins the innermost one, which puts it back when the work is rolled back.
+    void enlist(Dataset &dataset);
 
     // Schema.
     QStringList tableNames() const;
@@ -130,6 +138,8 @@ private:
     QString m_lastError;
     RecordLocks m_locks;
     QHash<QString, sqlite3_stmt *> m_cache;
+    friend class UnitOfWork;
+    QList<UnitOfWork *> m_units;  // running units of work, the innermost last
 };
 
 // Reads a column's declared type back into the field it was declared as; columns made
@@ -140,29 +150,31 @@ FieldDef fieldDefFromDeclaredType(const QString &name, const QString &declared);
 QString quoteIdentifier(const QString &name);
 
 // A multi-record change: begins a transaction, commits only when told, rolls back otherwise.
+//
+// The datasets the change touches are enlisted: every dataset of the connection that opens,
+// goes into edit or insert, posts or deletes while this is the innermost unit (Connection::
+// enlist), and any dataset given to enlist() (one of another connection, such as an in-memory
+// table the change fills). When the unit ends without commit, each enlisted dataset still in
+// edit or insert is cancelled first (its cancel handlers run; what they throw is dropped), then
+// the transaction is rolled back, then each one re-reads its rows, since what it wrote or read
+// inside the transaction is gone: every enlisted dataset is in browse with the values the
+// database holds. A committed inner unit hands its datasets to the unit around it, whose
+// rollback undoes them too. Nothing of this throws.
 class UnitOfWork
 {
 public:
-    explicit UnitOfWork(Connection &connection) : m_connection(connection) { m_connection.beginTransaction(); }
-    ~UnitOfWork()
-    {
-        if (!m_done) {
-            try {
-                m_connection.rollback();
-            } catch (...) {
-            }
-        }
-    }
+    explicit UnitOfWork(Connection &connection);
+    ~UnitOfWork();
     UnitOfWork(const UnitOfWork &) = delete;
     UnitOfWork &operator=(const UnitOfWork &) = delete;
-    void commit()
-    {
-        m_connection.commit();
-        m_done = true;
-    }
+    void enlist(Dataset &dataset);
+    void commit();
 
 private:
+    void leave();
+
     Connection &m_connection;
+    QList<QPointer<Dataset>> m_enlisted;
     bool m_done = false;
 };
 

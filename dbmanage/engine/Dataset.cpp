@@ -1,5 +1,6 @@
 #include "dbmanage/engine/Dataset.h"
 
+#include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/Storage.h"
 
 namespace twq::dbmanage {
@@ -196,11 +197,20 @@ void Dataset::setState(DatasetState s)
     if (m_state == s)
         return;
     m_state = s;
+    if (s != DatasetState::Inactive)
+        enlistInWork();
     invalidateCalc();
     if (m_disableCount > 0)
         m_pendingState = true;
     else
         emit stateChanged();
+}
+
+// A running unit of work puts back what it touched when it is rolled back (UnitOfWork).
+void Dataset::enlistInWork()
+{
+    if (Connection *c = connection())
+        c->enlist(*this);
 }
 
 void Dataset::requireActive() const
@@ -543,6 +553,14 @@ void Dataset::cancel()
         afterCancel(*this);
 }
 
+void Dataset::discardChanges() noexcept
+{
+    try {
+        cancel();
+    } catch (...) {
+    }
+}
+
 void Dataset::deleteRecord()
 {
     requireActive();
@@ -557,6 +575,7 @@ void Dataset::deleteRecord()
     if (beforeDelete)
         beforeDelete(*this);
     const bool wasEditing = m_state == DatasetState::Edit;
+    enlistInWork();
     if (!wasEditing)
         backendLock(m_recNo);
     for (;;) {

@@ -18,6 +18,8 @@
 
 namespace twq::dbmanage {
 
+class Connection;
+
 enum class DatasetState { Inactive, Browse, Edit, Insert };
 
 // What a post-error handler wants done with the failed post (Fail: nothing to say, the error
@@ -53,6 +55,8 @@ public:
     bool isEditing() const { return m_state == DatasetState::Edit || m_state == DatasetState::Insert; }
     // Whether records of this dataset can be changed at all (open and not read-only).
     bool canModify() const { return isActive() && !backendReadOnly(); }
+    // The connection whose database holds the rows; none for a dataset without one.
+    virtual Connection *connection() const { return nullptr; }
 
     // Navigation.
     void first();
@@ -82,6 +86,9 @@ public:
     void edit();
     void post();
     void cancel();
+    // Cancel on the way out of an operation that failed: it reports its own error, so what the
+    // cancel handlers throw is dropped. Nothing happens in browse.
+    void discardChanges() noexcept;
     void deleteRecord();
     void refresh();
     bool isModified() const { return m_modified; }
@@ -175,6 +182,7 @@ private:
     friend class Field;
     void defineFields();
     void setState(DatasetState s);
+    void enlistInWork();
     void doScroll(int newRow, bool toBof, bool toEof);
     void loadBufferFromRow(int row);
     QVariant fieldValue(const Field *f) const;

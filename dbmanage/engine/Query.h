@@ -21,7 +21,7 @@ public:
     explicit Query(Connection *connection = nullptr, QObject *parent = nullptr);
     ~Query() override;
 
-    Connection *connection() const { return m_connection; }
+    Connection *connection() const override { return m_connection; }
     const EngineSettings &engineSettings() const override
     {
         return m_connection ? m_connection->settings() : EngineSettings::defaults();

@@ -33,7 +33,7 @@ public:
     explicit Table(Connection *connection = nullptr, const QString &tableName = {}, QObject *parent = nullptr);
     ~Table() override;
 
-    Connection *connection() const { return m_connection; }
+    Connection *connection() const override { return m_connection; }
     const EngineSettings &engineSettings() const override
     {
         return m_connection ? m_connection->settings() : EngineSettings::defaults();

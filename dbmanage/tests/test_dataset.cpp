@@ -67,6 +67,20 @@ QStringList column(Dataset &d, const QString &field)
     return values;
 }
 
+// Every row as the dataset holds it now, read without moving (a move would re-read stale rows
+// by itself).
+QList<QVariantList> rowsHeld(const Dataset &d)
+{
+    QList<QVariantList> rows;
+    for (int row = 0; row < d.rowCount(); ++row) {
+        QVariantList values;
+        for (const Field *f : d.fields())
+            values << d.valueAt(row, f);
+        rows << values;
+    }
+    return rows;
+}
+
 }  // namespace
 
 class TestDataset : public QObject
@@ -445,6 +459,102 @@ private slots:
         QCOMPARE(b.recordCount(), 4);
         a.first();
         QCOMPARE(a[QStringLiteral("Log_No")].asString(), QStringLiteral("L1"));
+    }
+
+    // A multi-record change that fails part way puts back every dataset it touched, whatever
+    // state each was left in: all in browse, showing the rows as the database holds them, before
+    // anything moves them.
+    void failedUnitOfWorkPutsDatasetsBack_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("second record refused in edit") << u"edit"_s;
+        QTest::newRow("insert left open after posts") << u"insert"_s;
+        QTest::newRow("delete, then a detail in edit") << u"delete"_s;
+        QTest::newRow("inner unit committed, outer fails") << u"nested"_s;
+        QTest::newRow("in-memory lines enlisted") << u"memory"_s;
+    }
+
+    void failedUnitOfWorkPutsDatasetsBack()
+    {
+        QFETCH(QString, operation);
+        Fixture fx;
+        fx.c.settings().setFreshnessIntervalMs(60000);
+        Table flights(&fx.c, u"FltLog"_s), legs(&fx.c, u"FltLeg"_s);
+        MemTable lines(parseFieldList(u"Pilot_No,CHARACTER,10,0;Hours,DOUBLE,8,1;"_s));
+        flights.setIndexName(u"BYLOGNO"_s);
+        flights.open();
+        legs.open();
+        lines.open();
+        lines.append();
+        lines[u"Pilot_No"_s].setValue(u"P1"_s);
+        lines.post();
+        const QList<QVariantList> flightsBefore = rowsHeld(flights), legsBefore = rowsHeld(legs),
+                                  linesBefore = rowsHeld(lines);
+        const auto plant = [] { throw EngineError(ErrorCode::InvalidOperation, u"planted failure"_s); };
+        const auto editFlight = [&](const QString &logNo, const QString &flightNo) {
+            QVERIFY(flights.locate({u"Log_No"_s}, {logNo}));
+            flights.edit();
+            flights[u"Flight_No"_s].setValue(flightNo);
+        };
+        try {
+            UnitOfWork work(fx.c);
+            if (operation == u"edit"_s) {
+                editFlight(u"L1"_s, u"X1"_s);
+                flights.post();
+                editFlight(u"L2"_s, u"X2"_s);
+            } else if (operation == u"insert"_s) {
+                for (legs.first(); !legs.eof(); legs.next()) {
+                    legs.edit();
+                    legs[u"Block_Time"_s].setValue(1.5);
+                    legs.post();
+                }
+                legs.append();
+                legs[u"Entry_No"_s].setValue(u"E9"_s);
+            } else if (operation == u"delete"_s) {
+                QVERIFY(flights.locate({u"Log_No"_s}, {u"L4"_s}));
+                flights.deleteRecord();
+                legs.first();
+                legs.edit();
+                legs[u"Dep_Arpt"_s].setValue(u"KSFO"_s);
+            } else if (operation == u"nested"_s) {
+                {
+                    UnitOfWork inner(fx.c);
+                    editFlight(u"L3"_s, u"X3"_s);
+                    flights.post();
+                    legs.append();
+                    legs[u"Entry_No"_s].setValue(u"E8"_s);
+                    legs.post();
+                    inner.commit();
+                }
+                editFlight(u"L1"_s, u"X1"_s);
+                flights.post();
+            } else if (operation == u"memory"_s) {
+                work.enlist(lines);
+                editFlight(u"L1"_s, u"X1"_s);
+                flights.post();
+                lines.first();
+                lines.edit();
+                lines[u"Hours"_s].setValue(2.0);
+            }
+            plant();
+            work.commit();
+        } catch (const EngineError &e) {
+            QCOMPARE(e.message(), u"planted failure"_s);
+        }
+        QVERIFY(!fx.c.inTransaction());
+        for (const Dataset *d : {static_cast<const Dataset *>(&flights), static_cast<const Dataset *>(&legs),
+                                 static_cast<const Dataset *>(&lines)})
+            QCOMPARE(d->state(), DatasetState::Browse);
+        QCOMPARE(rowsHeld(flights), flightsBefore);
+        QCOMPARE(rowsHeld(legs), legsBefore);
+        QCOMPARE(rowsHeld(lines), linesBefore);
+        // Nothing was left for another workstation to see either.
+        Connection other;
+        other.open(fx.dir.path());
+        Table otherFlights(&other, u"FltLog"_s);
+        otherFlights.setIndexName(u"BYLOGNO"_s);
+        otherFlights.open();
+        QCOMPARE(rowsHeld(otherFlights), flightsBefore);
     }
 
     // Editing takes the record as committed now, not as it was read.

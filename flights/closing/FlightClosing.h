@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace twq::core::options {
@@ -32,6 +33,8 @@ class FuelPerDiemRules;
 }  // namespace twq::flights
 
 namespace twq::flights::closing {
+
+class FlightPosting;
 
 // What the closing commands need from the windows. The program wires these to its message
 // boxes, working window and main window; tests script the answers. An empty callback is skipped
@@ -77,18 +80,19 @@ enum class Interaction { Batch, Interactive };
 // message shown when interactive); failed while posting (everything rolled back).
 enum class PostResult { Closed, CheckFailed, Failed };
 
-// Closing and re-opening flights: the close and open commands of the flight log window, post
-// flight (checks, then every posting in one transaction: duty shifts, logbook entries of the
-// occupied crew seats, per-diem rows, the aircraft log entry with the flight's start and end
-// totals, aircraft squawks, the VOR check, Closed), the sequence checks, batch close and open.
+// Closing and re-opening flights: the close and open commands of the flight log window with
+// their questions, the sequence checks, batch close and open; post flight itself (checks, then
+// every posting in one transaction: duty shifts, logbook entries of the occupied crew seats,
+// per-diem rows, the aircraft log entry with the flight's start and end totals, aircraft
+// squawks, the VOR check, Closed) is FlightPosting's, which these commands run.
 //
 // It works on the module's current flight (tblFltLog with its legs and flight squawks) and
 // writes through the module's tables, so each table's own rules (keys, defaults, insert
 // guards, the shift-time rule) run on what closing writes; the per-diem lines come from the
 // per-diem rules (AddLegToPilotLine) and the aircraft squawks from the squawk rules
-// (PostFlightSquawk). The module's closingFlight flag is
-// set while a flight is posted: the leg, logbook and aircraft-log rules that would recompute
-// or rebuild stand still, and the aircraft's update chain runs once afterwards.
+// (PostFlightSquawk). A flight is posted under core::Intent::PostOnBehalf: the leg, logbook
+// and aircraft-log rules that would recompute or rebuild stand still, and the aircraft's update
+// chain runs once afterwards.
 //
 // Everything it is given must outlive it. No method throws: failures are messages.
 class FlightClosing : public QObject
@@ -145,11 +149,6 @@ signals:
     void flightsChanged();
 
 private:
-    struct Leg;
-    struct DutyPeriod;
-    struct Collected;
-    class Check;
-
     bool postPending();
     bool permitted(int code);
     bool askYesNo(ClosingUi::Box kind, const QString &text) const;
@@ -161,11 +160,6 @@ private:
     void refreshColours() const;
     void endCommand();
 
-    Collected collect(Limits limits, Interaction interaction);
-    void post(const Collected &c);
-    void postSquawk(const QHash<QString, QVariant> &flight);
-    void locateMaster(const QString &component, const QString &keyField, const QString &key);
-    void underPilot(const QString &pilotNo);
     QStringList sequence(const QString &acftNo, bool closed, bool newestFirst, bool withAcft);
     void updateChain(const QString &acftNo, bool times);
     // The end of a batch: the update chain once per aircraft touched (with the times after
@@ -182,7 +176,7 @@ private:
     aircraft::SquawkRules &m_squawks;
     core::login::UserSession &m_session;
     ClosingUi m_ui;
-    QString m_lastFailure;  // why the last post flight did not close, for the batch message
+    std::unique_ptr<FlightPosting> m_posting;
 };
 
 }  // namespace twq::flights::closing

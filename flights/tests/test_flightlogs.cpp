@@ -436,7 +436,7 @@ void TestFlightLogs::deleteLegRenumbers()
     QCOMPARE(order.at(0).value(0).toString(), keys.at(0));
     QCOMPARE(order.at(1).value(0).toString(), keys.at(2));
     QCOMPARE(order.at(2).value(0).toString(), keys.at(3));
-    QVERIFY(!m_dm->batchMode);
+    QVERIFY(!m_dm->runningAs(twq::core::Intent::Batch));
     QVERIFY(!m_dm->stickyEditSuspended);
     if (lockLastLeg)
         otherLegs.cancel();
@@ -567,7 +567,7 @@ void TestFlightLogs::customerCopiedToFlightAndLegs()
     addLegs(1);
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM FltLeg WHERE Log_No=:P1 AND Customer_No=' C1'"_s, {logNo}).toInt(), 4);
     QVERIFY(m_errors.isEmpty());
-    QVERIFY(!m_dm->batchMode);
+    QVERIFY(!m_dm->runningAs(twq::core::Intent::Batch));
 }
 
 // --- the close check ----------------------------------------------------------------------------
@@ -645,14 +645,13 @@ void TestFlightLogs::duplicateKeyCancels()
         t.append();
         QCOMPARE(t.fields().first()->asString().size(), 15);  // the new record's key
         t[field].setValue(u"A100"_s);
-        m_dm->batchMode = batch && i == 1;
         if (i == 0) {
             t.post();
             continue;
         }
+        const twq::core::OperationScope operation(*m_dm, batch ? twq::core::Intent::Batch : twq::core::Intents());
         QVERIFY_THROWS_EXCEPTION(twq::AbortError, t.post());
     }
-    m_dm->batchMode = false;
     QCOMPARE(t.state(), db::DatasetState::Browse);
     QCOMPARE(m_errors, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1"_s.arg(sqlTable)).toInt(), 1);
@@ -696,16 +695,18 @@ void TestFlightLogs::requiredLegFields()
     if (schedFlightTime)
         l[u"Sched_FTime"_s].setValue(1.2);
     setVerifyRequired(mode != u"off"_s);
-    m_dm->batchMode = mode == u"batch"_s;
-    m_dm->postingByTimer = mode == u"timer"_s;
     QString raised;
-    try {
-        l.post();
-    } catch (const DataModuleError &e) {
-        raised = e.message();
+    {
+        const twq::core::OperationScope operation(*m_dm,
+                                                  mode == u"batch"_s ? twq::core::Intent::Batch : twq::core::Intents());
+        m_dm->postingByTimer = mode == u"timer"_s;
+        try {
+            l.post();
+        } catch (const DataModuleError &e) {
+            raised = e.message();
+        }
+        m_dm->postingByTimer = false;
     }
-    m_dm->batchMode = false;
-    m_dm->postingByTimer = false;
     QCOMPARE(raised, message);
     QCOMPARE(l.isEditing(), !message.isEmpty());
     if (l.isEditing())
@@ -748,10 +749,11 @@ void TestFlightLogs::lookedUpAndCalculatedFields()
     l.post();
     // Written after the time rules, which may have set a distance of their own.
     QVERIFY(m_dm->TryEdit(&l, 1, twq::core::Tell::Quiet));
-    m_dm->batchMode = true;
-    l[u"Distance"_s].setValue(88.0);
-    l[u"Dist_Units"_s].setValue(u"nm"_s);
-    m_dm->batchMode = false;
+    {
+        const twq::core::OperationScope batch(*m_dm, twq::core::Intent::Batch);
+        l[u"Distance"_s].setValue(88.0);
+        l[u"Dist_Units"_s].setValue(u"nm"_s);
+    }
     l.post();
     QCOMPARE(l[u"C_Name"_s].asString(), u"Smith, j."_s);
     QVERIFY(l[u"F_Name"_s].isNull());

@@ -10,7 +10,6 @@
 #include "testsupport/module/RecordBuilders.h"
 #include "testsupport/TickingClock.h"
 
-#include <QScopedValueRollback>
 #include <QtTest>
 
 #include <memory>
@@ -110,7 +109,7 @@ void TestFuelPerDiem::addLegs(const QList<LegInput> &inputs)
     for (const LegInput &input : inputs) {
         QVERIFY(m_flightRules->InsertLeg(0, m_tripDay));
         // Written as given: no time rule recomputes them.
-        const QScopedValueRollback<bool> batch(m_dm->batchMode, true);
+        const twq::core::OperationScope batch(*m_dm, twq::core::Intent::Batch);
         db::Table &l = legs();
         l[u"Zone"_s].setValue(0);
         l[u"On_Date"_s].setValue(m_tripDay);

@@ -882,9 +882,10 @@ void TestLegTimes::engineFiguresByEngineCount()
     leg[u"Landing_Cnt"_s].setValue(1);
     setTimes(leg, QTime(10, 0), QTime(10, 10), QTime(11, 40), QTime(11, 50));  // 90 minutes flown
     // A second landing counts even while a routine runs in batch mode.
-    m_dm->batchMode = true;
-    leg[u"Landing_Cnt"_s].setValue(2);
-    m_dm->batchMode = false;
+    {
+        const twq::core::OperationScope batch(*m_dm, twq::core::Intent::Batch);
+        leg[u"Landing_Cnt"_s].setValue(2);
+    }
 
     QCOMPARE(leg[u"AF_Hrs"_s].asFloat(), 1.5);
     QCOMPARE(leg[u"AF_Ldgs"_s].asInteger(), 2);
@@ -930,9 +931,10 @@ void TestLegTimes::cftByKind()
     db::Table &t = *m_dm->table(component);
     t[u"CFT"_s].setValue(!cft);
     // The kind decides even while a routine runs in batch mode.
-    m_dm->batchMode = true;
-    t[u"Type_Of_Time"_s].setValue(kind);
-    m_dm->batchMode = false;
+    {
+        const twq::core::OperationScope batch(*m_dm, twq::core::Intent::Batch);
+        t[u"Type_Of_Time"_s].setValue(kind);
+    }
     QCOMPARE(t[u"CFT"_s].asBoolean(), cft);
     QCOMPARE(flights::TypeOfTimeName(kind), name);
 }
@@ -970,7 +972,7 @@ void TestLegTimes::dayNitAdjust()
     entry[field].setValue(value);
     QVERIFY2(sameNumber(entry[u"Day_Hrs"_s].value(), day), qPrintable(describe(entry[u"Day_Hrs"_s].value())));
     QVERIFY2(sameNumber(entry[u"Nit_Hrs"_s].value(), night), qPrintable(describe(entry[u"Nit_Hrs"_s].value())));
-    QCOMPARE(m_dm->batchMode, false);
+    QVERIFY(!m_dm->runningAs(twq::core::Intent::Batch));
 }
 
 // --- standing still --------------------------------------------------------------------------------
@@ -992,15 +994,17 @@ void TestLegTimes::rulesStandStill()
     db::Table &leg = legs();
     leg[u"From"_s].setValue(u"KAAA"_s);
     setTimes(leg, QTime(8, 0), QTime(), QTime(), QTime(9, 0));
-    m_dm->batchMode = batch;
-    m_dm->closingFlight = closing;
-    leg[u"Time_In"_s].setValue(QTime(0, 30));
-    leg[u"On_Time"_s].setValue(QTime(7, 0));
-    leg[u"To"_s].setValue(u"KBBB"_s);
-    leg[u"Hobbs_Out"_s].setValue(1.0);
-    leg[u"Hobbs_In"_s].setValue(2.0);
-    m_dm->batchMode = false;
-    m_dm->closingFlight = false;
+    {
+        twq::core::Intents intents;
+        intents.setFlag(twq::core::Intent::Batch, batch);
+        intents.setFlag(twq::core::Intent::PostOnBehalf, closing);
+        const twq::core::OperationScope operation(*m_dm, intents);
+        leg[u"Time_In"_s].setValue(QTime(0, 30));
+        leg[u"On_Time"_s].setValue(QTime(7, 0));
+        leg[u"To"_s].setValue(u"KBBB"_s);
+        leg[u"Hobbs_Out"_s].setValue(1.0);
+        leg[u"Hobbs_In"_s].setValue(2.0);
+    }
 
     QCOMPARE(leg[u"Date_In"_s].asDate(), May10);
     QCOMPARE(leg[u"Block_Time"_s].asFloat(), 1.0);
@@ -1223,11 +1227,15 @@ void TestLegTimes::chainingStandsStill()
     m_rules->SetChaining({on, on, on});
     QVERIFY(leg.locate({u"Leg_No"_s}, {first}));
     QVERIFY(m_dm->TryEdit(&leg, 1, twq::core::Tell::Quiet));
-    m_dm->batchMode = flag == u"batch"_s;
-    m_dm->closingFlight = flag == u"closing"_s;
-    m_dm->postingByTimer = flag == u"timer"_s;
-    leg.post();
-    m_dm->batchMode = m_dm->closingFlight = m_dm->postingByTimer = false;
+    {
+        twq::core::Intents intents;
+        intents.setFlag(twq::core::Intent::Batch, flag == u"batch"_s);
+        intents.setFlag(twq::core::Intent::PostOnBehalf, flag == u"closing"_s);
+        const twq::core::OperationScope operation(*m_dm, intents);
+        m_dm->postingByTimer = flag == u"timer"_s;
+        leg.post();
+        m_dm->postingByTimer = false;
+    }
     QCOMPARE(storedLegValue(second, u"From"_s).toString(), u"F2"_s);
 }
 
@@ -1293,10 +1301,11 @@ void TestLegTimes::airportCoordinates()
     QVERIFY(airports.locate({u"ID"_s}, {u"KAAA"_s}));
     QVERIFY(m_dm->TryEdit(&airports, 1, twq::core::Tell::Quiet));
     // Typed in batch mode the parts change nothing; the field typed last computes the whole.
-    m_dm->batchMode = true;
-    for (int i = 0; i < names.size(); ++i)
-        airports[names[i]].setValue(parts[i]);
-    m_dm->batchMode = false;
+    {
+        const twq::core::OperationScope batch(*m_dm, twq::core::Intent::Batch);
+        for (int i = 0; i < names.size(); ++i)
+            airports[names[i]].setValue(parts[i]);
+    }
     QCOMPARE(airports[prefix].asFloat(), prefix == u"Lat"_s ? 40.0 : 75.0);
 
     airports[last].setValue(parts[names.indexOf(last)]);

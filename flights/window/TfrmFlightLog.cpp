@@ -512,7 +512,7 @@ void TfrmFlightLog::hideEvent(QHideEvent *event)
 void TfrmFlightLog::closeEvent(QCloseEvent *event)
 {
     // A flight being closed finishes first.
-    if (m_dm.closingFlight) {
+    if (m_dm.runningAs(core::Intent::PostOnBehalf)) {
         event->ignore();
         return;
     }
@@ -715,7 +715,7 @@ void TfrmFlightLog::EnableFormControls()
 void TfrmFlightLog::SetFieldColors()
 {
     // Closing moves through the flight's records; the colours wait for its end.
-    if (m_dm.closingFlight)
+    if (m_dm.runningAs(core::Intent::PostOnBehalf))
         return;
     const bool closed = flightClosed();
     const bool legEditing = m_legs->isEditing();

@@ -418,7 +418,7 @@ void TestClosing::refusedChecksWriteNothing()
     locateFlight(logNo);
     QCOMPARE(m_rules->closing().PostFlight(Limits::Ignore, Interaction::Batch), PostResult::CheckFailed);
     QVERIFY(m_errors.isEmpty());
-    QVERIFY(!m_dm->closingFlight);
+    QVERIFY(!m_dm->runningAs(twq::core::Intent::PostOnBehalf));
     // The close command shows the check's message alone: no result message, no aircraft update.
     QSignalSpy scripts(&m_rules->aircraft(), &twq::aircraft::AircraftRules::scriptRun);
     locateFlight(logNo);
@@ -762,7 +762,7 @@ void TestClosing::failureRollsBackWhole()
     const Values f = flightRow(logNo);
     QVERIFY(!f.value(u"S_AF_Hrs"_s).isValid());
     QVERIFY(!f.value(u"E_AF_Hrs"_s).isValid());
-    QVERIFY(!m_dm->closingFlight);
+    QVERIFY(!m_dm->runningAs(twq::core::Intent::PostOnBehalf));
     // The flight stays current and open, and closes once the obstacle is gone.
     otherFlights.close();
     otherSquawks.close();
