@@ -385,9 +385,10 @@ void TestTdmCurrency::restAndLimitTimes()
     QCOMPARE(m_fx->scalar(u"SELECT RM FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toInt(), 13);
     QCOMPARE(m_fx->scalar(u"SELECT RQ FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toInt(), 33 + 6 + 5);
     // 3 of 8 hours flown 9:00–12:00: limited from 10 Feb 9:00 + 24 h − 5 h, unrestricted 16 h later.
-    QCOMPARE(m_fx->scalar(u"SELECT LimitedAfter FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toDouble(),
+    // (The moments are compared as stored day counts: "+ 0" reads them as stored.)
+    QCOMPARE(m_fx->scalar(u"SELECT LimitedAfter + 0 FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toDouble(),
              twq::calc::Moment::fromDateTime(QDate(2025, 2, 11), QTime(4, 0)).days());
-    QCOMPARE(m_fx->scalar(u"SELECT UnrestrictedAfter FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toDouble(),
+    QCOMPARE(m_fx->scalar(u"SELECT UnrestrictedAfter + 0 FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toDouble(),
              twq::calc::Moment::fromDateTime(QDate(2025, 2, 11), QTime(20, 0)).days());
 }
 
