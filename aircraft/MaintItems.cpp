@@ -6,6 +6,7 @@
 #include "core/options/RecordText.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Query.h"
+#include "dbmanage/engine/Rows.h"
 #include "dbmanage/engine/Table.h"
 
 #include <QScopedValueRollback>
@@ -102,18 +103,75 @@ MaintRemaining CalcMaintRemaining(const MaintDue &due, double systemHrs, qint64 
     if (due.date.isValid()) {
         const qint64 days = today.daysTo(due.date);
         r.months = days <= 0 ? 0 : int(std::trunc(double(days) / 30.4375));
-        r.monthsDue = *r.months <= lookAhead.months;
+        r.monthsDue = monthsComingDue(*r.months, lookAhead);
     }
     if (due.hours) {
         r.hours = std::max(tenths(*due.hours - systemHrs), 0.0);
-        // Compared in tenths, as shown: 10.0 remaining with a look-ahead of 10 is coming due.
-        r.hoursDue = std::llround(*r.hours * 10.0) <= std::llround(lookAhead.hours * 10.0);
+        r.hoursDue = hoursComingDue(*r.hours, lookAhead);
     }
     if (due.cycles) {
         r.cycles = std::max<qint64>(*due.cycles - systemCycles, 0);
-        r.cyclesDue = *r.cycles <= lookAhead.cycles;
+        r.cyclesDue = cyclesComingDue(*r.cycles, lookAhead);
     }
     return r;
+}
+
+MaintLookAhead maintLookAhead(const core::options::ProgramOptions &o)
+{
+    return {o.isHrsMin, o.isCycMin, o.isMosMin, o.isDaysMin};
+}
+
+bool hoursComingDue(double remaining, const MaintLookAhead &lookAhead)
+{
+    // Compared in tenths, as shown: 10.0 remaining with a look-ahead of 10 is coming due.
+    return std::llround(remaining * 10.0) <= std::llround(lookAhead.hours * 10.0);
+}
+
+bool cyclesComingDue(qint64 remaining, const MaintLookAhead &lookAhead)
+{
+    return remaining <= lookAhead.cycles;
+}
+
+bool monthsComingDue(qint64 remaining, const MaintLookAhead &lookAhead)
+{
+    return remaining <= lookAhead.months;
+}
+
+bool dateComingDue(const QDate &due, const QDate &today, const MaintLookAhead &lookAhead)
+{
+    return due.isValid() && today.addDays(lookAhead.days) >= due;
+}
+
+QList<PendingMaintItem> PendingMaintenance(const dbmanage::Connection &connection, const QString &acftNo,
+                                           const QDate &today, const MaintLookAhead &lookAhead)
+{
+    QList<PendingMaintItem> items;
+    dbmanage::Rows rows(connection,
+                        u"SELECT Item_Name, Due_Date, Due_Hours, Due_Cycles, System_Hrs, System_Cycles FROM ACFTMAINT "
+                        u"WHERE Acft_No=? ORDER BY Due_Date"_s,
+                        {acftNo});
+    const auto name = rows.column(u"Item_Name"_s), dueDate = rows.column(u"Due_Date"_s),
+               dueHours = rows.column(u"Due_Hours"_s), dueCycles = rows.column(u"Due_Cycles"_s),
+               systemHrs = rows.column(u"System_Hrs"_s), systemCycles = rows.column(u"System_Cycles"_s);
+    while (rows.next()) {
+        MaintDue due;
+        due.date = rows.date(dueDate);
+        if (!rows.isNull(dueHours))
+            due.hours = rows.number(dueHours);
+        if (!rows.isNull(dueCycles))
+            due.cycles = rows.integer(dueCycles);
+        PendingMaintItem item;
+        item.remaining = CalcMaintRemaining(due, rows.number(systemHrs), rows.integer(systemCycles), today, lookAhead);
+        if (due.date.isValid())
+            item.days = std::max<qint64>(0, today.daysTo(due.date));
+        item.daysDue = dateComingDue(due.date, today, lookAhead);
+        if (!item.remaining.comingDue() && !item.daysDue)
+            continue;
+        item.itemName = rows.text(name);
+        item.dueDate = due.date;
+        items << item;
+    }
+    return items;
 }
 
 QString MaintStatus(const MaintRemaining &remaining, bool workCardOpen)
@@ -183,8 +241,7 @@ QString MaintItemRules::stamp() const
 
 MaintLookAhead MaintItemRules::lookAhead() const
 {
-    const auto &o = m_options.current();
-    return {o.isHrsMin, o.isCycMin, o.isMosMin};
+    return maintLookAhead(m_options.current());
 }
 
 void MaintItemRules::installFields()

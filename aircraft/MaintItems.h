@@ -1,6 +1,7 @@
 #pragma once
 
 #include "aircraft/MaintView.h"
+#include "calc/DueLevel.h"
 #include "core/datamodule/TdmOps.h"
 #include "dbmanage/engine/Handlers.h"
 
@@ -14,7 +15,8 @@
 
 namespace twq::core::options {
 class OptionsRecord;
-}
+struct ProgramOptions;
+}  // namespace twq::core::options
 
 namespace twq::aircraft {
 
@@ -23,13 +25,29 @@ class AircraftRules;
 // The orders of the item list (the list views are in MaintView.h).
 enum TMaintenanceOrder { ioID = 0, ioGama, ioName };
 
-// How far ahead an item counts as coming due (the options isHrsMin, isCycMin, isMosMin).
+// How far ahead an item counts as coming due (the options isHrsMin, isCycMin, isMosMin and, for
+// the due date itself, isDaysMin).
 struct MaintLookAhead
 {
     double hours = 0;
     qint64 cycles = 0;
     int months = 0;
+    int days = 0;
 };
+MaintLookAhead maintLookAhead(const core::options::ProgramOptions &options);
+
+// The one reading of "coming due" for each figure of an item, which the item status, the item
+// grid, the item dialog and the launch wizard all show: a remaining value at or below its
+// look-ahead (hours compared in tenths, as shown), a due date at most `days` days away.
+bool hoursComingDue(double remaining, const MaintLookAhead &lookAhead);
+bool cyclesComingDue(qint64 remaining, const MaintLookAhead &lookAhead);
+bool monthsComingDue(qint64 remaining, const MaintLookAhead &lookAhead);
+bool dateComingDue(const QDate &due, const QDate &today, const MaintLookAhead &lookAhead);
+// A figure coming due is shown as due.
+inline calc::DueLevel maintDueLevel(bool comingDue)
+{
+    return comingDue ? calc::DueLevel::Due : calc::DueLevel::Normal;
+}
 
 // The next due values of an item; each empty when its interval is not set.
 struct MaintDue
@@ -61,6 +79,25 @@ MaintDue CalcMaintDue(const QDate &lastDate, double lastHours, qint64 lastCycles
 // cycles, each against its look-ahead value.
 MaintRemaining CalcMaintRemaining(const MaintDue &due, double systemHrs, qint64 systemCycles, const QDate &today,
                                   const MaintLookAhead &lookAhead);
+// An item of an aircraft's pending maintenance: its due values, what remains and the days left
+// until its due date (0 once reached; none without a date).
+struct PendingMaintItem
+{
+    QString itemName;
+    QDate dueDate;
+    MaintRemaining remaining;
+    std::optional<qint64> days;
+    bool daysDue = false;
+    calc::DueLevel hoursLevel() const { return maintDueLevel(remaining.hoursDue); }
+    calc::DueLevel cyclesLevel() const { return maintDueLevel(remaining.cyclesDue); }
+    calc::DueLevel monthsLevel() const { return maintDueLevel(remaining.monthsDue); }
+    calc::DueLevel daysLevel() const { return maintDueLevel(daysDue); }
+};
+// The items of the aircraft with something coming due (a remaining figure or the due date within
+// its look-ahead), in due-date order. Throws EngineError.
+QList<PendingMaintItem> PendingMaintenance(const dbmanage::Connection &connection, const QString &acftNo,
+                                           const QDate &today, const MaintLookAhead &lookAhead);
+
 // "Ok" when nothing comes due; else "Pending" without a work card, "Scheduled" with one.
 QString MaintStatus(const MaintRemaining &remaining, bool workCardOpen);
 // The filter expression of a view: the coming-due expression with the look-ahead hours and

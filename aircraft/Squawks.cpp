@@ -6,6 +6,7 @@
 #include "core/options/RecordText.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Query.h"
+#include "dbmanage/engine/Rows.h"
 #include "dbmanage/engine/Table.h"
 
 #include <QScopedValueRollback>
@@ -527,6 +528,24 @@ bool SquawkRules::DeferralOverdueAt(const dbmanage::Dataset &deferrals, int row)
         return false;
     const auto at = [&](const QString &name) { return deferrals.valueAt(row, deferrals.fieldByName(name)); };
     return dueDateOverdue(isDate(at(u"Date_Closed"_s)), dateOf(at(u"Date_Due"_s)), m_dm.localNow().date());
+}
+
+QList<SquawkLine> AircraftSquawkLines(const dbmanage::Connection &connection, const QString &acftNo)
+{
+    QList<SquawkLine> lines;
+    dbmanage::Rows rows(connection,
+                        u"SELECT Flight_No, Seq_No, Date_Noted, Description, Date_Corrected, Action FROM Squawk "
+                        u"WHERE Acft_No=? ORDER BY Date_Noted DESC"_s,
+                        {acftNo});
+    const auto flightNo = rows.column(u"Flight_No"_s), seqNo = rows.column(u"Seq_No"_s),
+               noted = rows.column(u"Date_Noted"_s), description = rows.column(u"Description"_s),
+               corrected = rows.column(u"Date_Corrected"_s), action = rows.column(u"Action"_s);
+    while (rows.next()) {
+        const QString seq = rows.isNull(seqNo) ? QString() : QString::number(rows.integer(seqNo));
+        lines << SquawkLine{SquawkRules::SquawkNumberFor(rows.text(flightNo).trimmed(), seq), rows.date(noted),
+                            rows.text(description).simplified(), rows.date(corrected), rows.text(action).simplified()};
+    }
+    return lines;
 }
 
 }  // namespace twq::aircraft

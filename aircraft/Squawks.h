@@ -23,6 +23,19 @@ class AircraftRules;
 // Record_Type "D" or "C".
 enum class DeferralKind { DMI, Carryover };
 
+// A line of an aircraft's squawk history as lists show it: the squawk number
+// (SquawkRules::SquawkNumberFor), reported and resolved dates, description and action in one line.
+struct SquawkLine
+{
+    QString number;
+    QDate reported;
+    QString description;
+    QDate resolved;
+    QString action;
+};
+// The aircraft's squawks, newest report first. Throws EngineError.
+QList<SquawkLine> AircraftSquawkLines(const dbmanage::Connection &connection, const QString &acftNo);
+
 // The record rules of an aircraft's squawks (tblSquawk) and of its DMIs and carry-overs
 // (tblDMI, tblCarryOver), and their operations.
 //

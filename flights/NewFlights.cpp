@@ -4,7 +4,7 @@
 #include "core/options/ProgramOptions.h"
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/EngineError.h"
-#include "dbmanage/engine/Query.h"
+#include "dbmanage/engine/Rows.h"
 #include "dbmanage/engine/Table.h"
 #include "flights/FlightLogs.h"
 
@@ -172,22 +172,19 @@ QString NextFlightNumber(const QStringList &flightNumbers)
 
 QString NextFlightNumber(dbmanage::Connection &connection)
 {
-    dbmanage::Query q(&connection);
-    q.setSql(u"SELECT Flight_No FROM Flight WHERE Flight_No IS NOT NULL"_s);
-    q.open();
+    dbmanage::Rows rows(connection, u"SELECT Flight_No FROM Flight WHERE Flight_No IS NOT NULL"_s);
+    const auto flightNo = rows.column(u"Flight_No"_s);
     QStringList numbers;
-    for (q.first(); !q.eof(); q.next())
-        numbers << q.fields().first()->asString();
+    while (rows.next())
+        numbers << rows.text(flightNo);
     return NextFlightNumber(numbers);
 }
 
 bool FlightNumberTaken(dbmanage::Connection &connection, const QString &flightNo)
 {
-    dbmanage::Query q(&connection);
-    q.setSql(u"SELECT count(*) FROM Flight WHERE Flight_No=:P1"_s);
-    q.setParam(u"P1"_s, flightNo.trimmed(), dbmanage::ParamType::String);
-    q.open();
-    return !q.eof() && q.fields().first()->value().toLongLong() > 0;
+    return dbmanage::scalar(connection, u"SELECT count(*) FROM Flight WHERE Flight_No=?"_s, {flightNo.trimmed()})
+               .toLongLong()
+           > 0;
 }
 
 // --- airports -----------------------------------------------------------------------------------

@@ -47,6 +47,7 @@ struct LaunchAircraft
     bool ratingRequired = false;
     int requiredCrew = 1;
     double hobbsCurrent = 0;
+    int status = 0;  // 0 airworthy, 1 MEL, 2 grounded
 };
 
 // What the launch wizard collects, with its rules; nothing here touches the database until

@@ -206,9 +206,9 @@ int DutyRules::dayOffIn() const
     return m_options.current().f121SupDayOffIn;
 }
 
-int DutyRules::dayOffWarning() const
+bool DutyRules::dayOffWarning(std::optional<qint64> hoursRemaining, const core::options::ProgramOptions &options)
 {
-    return m_options.current().f121SupDayOffWarning;
+    return hoursRemaining && *hoursRemaining <= options.f121SupDayOffWarning;
 }
 
 int DutyRules::defaultZone() const

@@ -14,7 +14,8 @@
 
 namespace twq::core::options {
 class OptionsRecord;
-}
+struct ProgramOptions;
+}  // namespace twq::core::options
 
 namespace twq::pilots {
 
@@ -174,10 +175,12 @@ public:
     // Close and reopen when open (hours remaining are counted again).
     void RefreshNextDayOff();
 
-    // The rest cycle (days) and day-off warning (hours) in force, and the zone of new records.
+    // The rest cycle (days) in force, and the zone of new records.
     int dayOffIn() const;
-    int dayOffWarning() const;
     int defaultZone() const;
+    // The day-off warning: the whole hours left before the next day off at or below the options'
+    // warning (F121Sup_DayOffWarning). No figure (no day off ahead) never warns.
+    static bool dayOffWarning(std::optional<qint64> hoursRemaining, const core::options::ProgramOptions &options);
     const core::options::OptionsRecord &options() const { return m_options; }
 
     static const QString scriptNextDayOff;

@@ -5,6 +5,7 @@
 #include "aircraft/itemwindows/TdlgMaintItem.h"
 #include "aircraft/MaintItems.h"
 #include "core/dataui/DatasetModel.h"
+#include "core/dataui/FieldAccess.h"
 #include "core/dataui/GridCursorLink.h"
 #include "core/helpers/Messages.h"
 #include "core/login/Permissions.h"
@@ -34,8 +35,7 @@ const QStringList &gridFields()
 
 }  // namespace
 
-// The item grid: a remaining value at or below its look-ahead, and a due date within the
-// look-ahead days, are drawn white on red.
+// The item grid: a figure coming due (MaintItems.h) in the due colours.
 class MaintItemsModel : public core::dataui::DatasetModel
 {
 public:
@@ -45,31 +45,35 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if ((role == Qt::BackgroundRole || role == Qt::ForegroundRole) && index.isValid() && isDue(index))
-            return role == Qt::BackgroundRole ? QColor(Qt::red) : QColor(Qt::white);
+        if ((role == Qt::BackgroundRole || role == Qt::ForegroundRole) && index.isValid()) {
+            const core::dataui::LevelColours colours = core::dataui::dueLevelColours(level(index));
+            if (colours.isValid())
+                return role == Qt::BackgroundRole ? colours.background : colours.text;
+        }
         return DatasetModel::data(index, role);
     }
 
 private:
-    bool isDue(const QModelIndex &index) const
+    calc::DueLevel level(const QModelIndex &index) const
     {
         const dbmanage::Field *field = fieldAt(index.column());
         if (!field)
-            return false;
+            return calc::DueLevel::Normal;
         const QString &name = field->name();
         const QVariant value = dataset()->valueAt(index.row(), field);
         if (!value.isValid())
-            return false;
-        const auto &o = m_rules.options().current();
+            return calc::DueLevel::Normal;
+        const MaintLookAhead ahead = m_rules.lookAhead();
+        bool due = false;
         if (name == u"Hours_Rem"_s)
-            return std::llround(value.toDouble() * 10.0) <= std::llround(o.isHrsMin * 10.0);
-        if (name == u"Cycles_Rem"_s)
-            return value.toLongLong() <= o.isCycMin;
-        if (name == u"Months_Rem"_s)
-            return value.toLongLong() <= o.isMosMin;
-        if (name == u"Due_Date"_s)
-            return m_rules.dm().localNow().date().addDays(o.isDaysMin) >= value.toDate();
-        return false;
+            due = hoursComingDue(value.toDouble(), ahead);
+        else if (name == u"Cycles_Rem"_s)
+            due = cyclesComingDue(value.toLongLong(), ahead);
+        else if (name == u"Months_Rem"_s)
+            due = monthsComingDue(value.toLongLong(), ahead);
+        else if (name == u"Due_Date"_s)
+            due = dateComingDue(value.toDate(), m_rules.dm().localNow().date(), ahead);
+        return maintDueLevel(due);
     }
 
     MaintItemRules &m_rules;

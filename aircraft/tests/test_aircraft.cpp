@@ -75,8 +75,6 @@ private:
     void installEngine1(double acftHrs, qint64 acftCyc, double hrs, qint64 cyc);
     void addEntry(const QDate &date, double afHrs, qint64 ldgs, bool shop = false, double apuHrs = 0,
                   const QString &flightNo = QString());
-    void exec(const QString &sql, const QVariantList &binds = {}) { m_dm->adcOps.execute(sql, binds); }
-    QVariant scalar(const QString &sql, const QVariantList &binds = {});
     void setVorOption(int count, const QString &unit);
     static QVariant day(const QDate &d) { return db::toStorage(db::FieldType::Date, d); }
 
@@ -147,16 +145,6 @@ void TestAircraft::addEntry(const QDate &date, double afHrs, qint64 ldgs, bool s
     if (!flightNo.isEmpty())
         log()[u"Flight_No"_s].setValue(flightNo);
     log().post();
-}
-
-QVariant TestAircraft::scalar(const QString &sql, const QVariantList &binds)
-{
-    db::Query q(&m_dm->adcOps);
-    q.setSql(sql);
-    for (int i = 0; i < binds.size(); ++i)
-        q.setParam(u"p%1"_s.arg(i), binds.at(i), db::ParamType::String);
-    q.open();
-    return q.isEmpty() ? QVariant() : q.fields().first()->value();
 }
 
 void TestAircraft::setVorOption(int count, const QString &unit)
@@ -501,35 +489,35 @@ void TestAircraft::maintenanceItemsPartsAndFlightDaysFollow()
     installEngine1(1200.0, 900, 350.0, 210);
     const QString other = newAircraft(u"N999ZZ"_s);
     aircraft().locate({u"Acft_No"_s}, {acftNo});
-    exec(u"INSERT INTO ACFTMAINT (\"Rec_No\", \"Acft_No\", \"System\") VALUES ('M1', ?, 1), ('M2', ?, 0), "
-         u"('M3', ?, 0)"_s,
-         {acftNo, acftNo, other});
-    exec(u"INSERT INTO ACFTCOMP (\"Rec_No\", \"Acft_No\", \"On_Acft\", \"System_No\", \"SystemHrs_At_Install\", "
-         u"\"SystemCyc_At_Install\") VALUES ('C1', ?, 1, 0, 1195.0, 896)"_s,
-         {acftNo});
-    exec(u"INSERT INTO Squawk (\"Rec_No\", \"Acft_No\", \"Date_Noted\", \"MEL_DH\", \"MEL_Interval\") VALUES "
-         u"('S1', ?, ?, 'F', 3), ('S2', ?, ?, 'D', 3)"_s,
-         {acftNo, day(QDate(2026, 5, 1)), acftNo, day(QDate(2026, 5, 1))});
+    m_fx->exec(u"INSERT INTO ACFTMAINT (\"Rec_No\", \"Acft_No\", \"System\") VALUES ('M1', ?, 1), ('M2', ?, 0), "
+               u"('M3', ?, 0)"_s,
+               {acftNo, acftNo, other});
+    m_fx->exec(u"INSERT INTO ACFTCOMP (\"Rec_No\", \"Acft_No\", \"On_Acft\", \"System_No\", \"SystemHrs_At_Install\", "
+               u"\"SystemCyc_At_Install\") VALUES ('C1', ?, 1, 0, 1195.0, 896)"_s,
+               {acftNo});
+    m_fx->exec(u"INSERT INTO Squawk (\"Rec_No\", \"Acft_No\", \"Date_Noted\", \"MEL_DH\", \"MEL_Interval\") VALUES "
+               u"('S1', ?, ?, 'F', 3), ('S2', ?, ?, 'D', 3)"_s,
+               {acftNo, day(QDate(2026, 5, 1)), acftNo, day(QDate(2026, 5, 1))});
     addEntry(QDate(2026, 4, 1), 1200.0, 900, true);
     addEntry(QDate(2026, 5, 1), 2.0, 1);  // the day of the report does not count
     addEntry(QDate(2026, 5, 3), 3.0, 2);
     addEntry(QDate(2026, 5, 3), 1.0, 1);        // one day, two flights
     addEntry(QDate(2026, 5, 4), 4.5, 3, true);  // shop work is no flight day
 
-    QCOMPARE(scalar(u"SELECT \"System_Hrs\" FROM ACFTMAINT WHERE \"Rec_No\" = 'M1'"_s).toDouble(), 360.5);
-    QCOMPARE(scalar(u"SELECT \"System_Cycles\" FROM ACFTMAINT WHERE \"Rec_No\" = 'M1'"_s).toLongLong(), 217);
-    QCOMPARE(scalar(u"SELECT \"System_Hrs\" FROM ACFTMAINT WHERE \"Rec_No\" = 'M2'"_s).toDouble(), 1210.5);
-    QVERIFY(scalar(u"SELECT \"System_Hrs\" FROM ACFTMAINT WHERE \"Rec_No\" = 'M3'"_s).isNull());
-    QCOMPARE(scalar(u"SELECT \"Hrs_Since_Install\" FROM ACFTCOMP WHERE \"Rec_No\" = 'C1'"_s).toDouble(), 15.5);
-    QCOMPARE(scalar(u"SELECT \"Cyc_Since_Install\" FROM ACFTCOMP WHERE \"Rec_No\" = 'C1'"_s).toLongLong(), 11);
-    QCOMPARE(scalar(u"SELECT \"Elapsed_FltDays\" FROM Squawk WHERE \"Rec_No\" = 'S1'"_s).toLongLong(), 1);
-    QCOMPARE(scalar(u"SELECT \"MEL_FDays_Rem\" FROM Squawk WHERE \"Rec_No\" = 'S1'"_s).toLongLong(), 2);
-    QVERIFY(scalar(u"SELECT \"Elapsed_FltDays\" FROM Squawk WHERE \"Rec_No\" = 'S2'"_s).isNull());
+    QCOMPARE(m_fx->scalar(u"SELECT \"System_Hrs\" FROM ACFTMAINT WHERE \"Rec_No\" = 'M1'"_s).toDouble(), 360.5);
+    QCOMPARE(m_fx->scalar(u"SELECT \"System_Cycles\" FROM ACFTMAINT WHERE \"Rec_No\" = 'M1'"_s).toLongLong(), 217);
+    QCOMPARE(m_fx->scalar(u"SELECT \"System_Hrs\" FROM ACFTMAINT WHERE \"Rec_No\" = 'M2'"_s).toDouble(), 1210.5);
+    QVERIFY(m_fx->scalar(u"SELECT \"System_Hrs\" FROM ACFTMAINT WHERE \"Rec_No\" = 'M3'"_s).isNull());
+    QCOMPARE(m_fx->scalar(u"SELECT \"Hrs_Since_Install\" FROM ACFTCOMP WHERE \"Rec_No\" = 'C1'"_s).toDouble(), 15.5);
+    QCOMPARE(m_fx->scalar(u"SELECT \"Cyc_Since_Install\" FROM ACFTCOMP WHERE \"Rec_No\" = 'C1'"_s).toLongLong(), 11);
+    QCOMPARE(m_fx->scalar(u"SELECT \"Elapsed_FltDays\" FROM Squawk WHERE \"Rec_No\" = 'S1'"_s).toLongLong(), 1);
+    QCOMPARE(m_fx->scalar(u"SELECT \"MEL_FDays_Rem\" FROM Squawk WHERE \"Rec_No\" = 'S1'"_s).toLongLong(), 2);
+    QVERIFY(m_fx->scalar(u"SELECT \"Elapsed_FltDays\" FROM Squawk WHERE \"Rec_No\" = 'S2'"_s).isNull());
 
     // The all-aircraft forms reach the other aircraft too.
     QVERIFY(m_rules->UpdateMaintenance());
     QVERIFY(m_rules->UpdateMELFlightDays());
-    QCOMPARE(scalar(u"SELECT \"System_Hrs\" FROM ACFTMAINT WHERE \"Rec_No\" = 'M3'"_s).toDouble(), 0.0);
+    QCOMPARE(m_fx->scalar(u"SELECT \"System_Hrs\" FROM ACFTMAINT WHERE \"Rec_No\" = 'M3'"_s).toDouble(), 0.0);
     QCOMPARE(m_runs->count(AircraftRules::scriptUpdMaintAll), 1);
     QCOMPARE(m_runs->count(AircraftRules::scriptUpdFDaysAll), 1);
 }
@@ -631,9 +619,9 @@ void TestAircraft::failingScriptIsReportedAndChainGoesOn()
 {
     newAircraft();
     // A squawk table the flight-day script cannot update: its rebuild fails, the others hold.
-    exec(u"CREATE TRIGGER refuse BEFORE UPDATE ON Squawk BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
-    exec(u"INSERT INTO Squawk (\"Rec_No\", \"Acft_No\", \"MEL_DH\") VALUES ('S1', ?, 'F')"_s,
-         {aircraft()[u"Acft_No"_s].asString()});
+    m_fx->exec(u"CREATE TRIGGER refuse BEFORE UPDATE ON Squawk BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+    m_fx->exec(u"INSERT INTO Squawk (\"Rec_No\", \"Acft_No\", \"MEL_DH\") VALUES ('S1', ?, 'F')"_s,
+               {aircraft()[u"Acft_No"_s].asString()});
     addEntry(m_today, 3.0, 2);
     QCOMPARE(m_errors.size(), 1);
     QVERIFY2(m_errors.first().startsWith(u"amUpdFDays_Acft failed! ADS/SQL ERROR: "_s), qPrintable(m_errors.first()));

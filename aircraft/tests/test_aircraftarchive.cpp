@@ -31,8 +31,6 @@ private:
     // One row of every table for the aircraft and one for another aircraft.
     void fillTables(const QString &acftNo, const QString &tag);
     int count(const QString &table, const QString &acftNo);
-    QVariant scalar(const QString &sql, const QString &bind);
-    void exec(const QString &sql, const QVariantList &binds = {}) { m_dm->adcOps.execute(sql, binds); }
 
     std::unique_ptr<twq::testsupport::ModuleFixture> m_fx;
     TdmOps *m_dm = nullptr;
@@ -72,8 +70,8 @@ void TestAircraftArchive::init()
     QVERIFY(m_dm->OpenOpsTables());
     m_acftNo = u"A000000000001"_s;
     m_otherNo = u"A000000000002"_s;
-    exec(u"INSERT INTO Aircraft (\"Acft_No\", \"Acft_ID\", \"Archived\") VALUES (?, 'N1TW', 0), (?, 'N2TW', 0)"_s,
-         {m_acftNo, m_otherNo});
+    m_fx->exec(u"INSERT INTO Aircraft (\"Acft_No\", \"Acft_ID\", \"Archived\") VALUES (?, 'N1TW', 0), (?, 'N2TW', 0)"_s,
+               {m_acftNo, m_otherNo});
     fillTables(m_acftNo, u"a"_s);
     fillTables(m_otherNo, u"b"_s);
     m_dm->table(u"tblAircraft"_s)->refresh();
@@ -91,26 +89,16 @@ void TestAircraftArchive::cleanup()
 void TestAircraftArchive::fillTables(const QString &acftNo, const QString &tag)
 {
     for (const auto &[table, key] : movedTables())
-        exec(u"INSERT INTO %1 (\"%2\", \"Acft_No\") VALUES (?, ?)"_s.arg(table, key), {tag + table, acftNo});
+        m_fx->exec(u"INSERT INTO %1 (\"%2\", \"Acft_No\") VALUES (?, ?)"_s.arg(table, key), {tag + table, acftNo});
     // Values of several kinds, to see that they come back as they went.
-    exec(u"UPDATE ACFTMAINT SET \"Item_Name\" = 'Annual', \"Notes\" = 'line 1\nline 2', \"Due_Hours\" = 1334.5, "
-         u"\"AWItem\" = 1, \"Last_Date\" = 45000 WHERE \"Acft_No\" = ?"_s,
-         {acftNo});
+    m_fx->exec(u"UPDATE ACFTMAINT SET \"Item_Name\" = 'Annual', \"Notes\" = 'line 1\nline 2', \"Due_Hours\" = 1334.5, "
+               u"\"AWItem\" = 1, \"Last_Date\" = 45000 WHERE \"Acft_No\" = ?"_s,
+               {acftNo});
 }
 
 int TestAircraftArchive::count(const QString &table, const QString &acftNo)
 {
-    return scalar(u"SELECT COUNT(*) FROM %1 WHERE \"Acft_No\" = :p"_s.arg(table), acftNo).toInt();
-}
-
-QVariant TestAircraftArchive::scalar(const QString &sql, const QString &bind)
-{
-    db::Query q(&m_dm->adcOps);
-    q.setSql(sql);
-    if (sql.contains(u":p"_s))
-        q.setParam(u"p"_s, bind, db::ParamType::String);
-    q.open();
-    return q.isEmpty() ? QVariant() : q.fields().first()->value();
+    return m_fx->scalar(u"SELECT COUNT(*) FROM %1 WHERE \"Acft_No\" = :p"_s.arg(table), {acftNo}).toInt();
 }
 
 void TestAircraftArchive::roundTripMovesEveryTable_data()
@@ -123,10 +111,11 @@ void TestAircraftArchive::roundTripMovesEveryTable_data()
 void TestAircraftArchive::roundTripMovesEveryTable()
 {
     QFETCH(QString, table);
-    const QString maintBefore = scalar(u"SELECT \"Item_Name\" || '|' || \"Notes\" || '|' || \"Due_Hours\" || '|' || "
-                                       u"\"AWItem\" || '|' || \"Last_Date\" FROM ACFTMAINT WHERE \"Acft_No\" = :p"_s,
-                                       m_acftNo)
-                                    .toString();
+    const QString maintBefore
+        = m_fx->scalar(u"SELECT \"Item_Name\" || '|' || \"Notes\" || '|' || \"Due_Hours\" || '|' || "
+                       u"\"AWItem\" || '|' || \"Last_Date\" FROM ACFTMAINT WHERE \"Acft_No\" = :p"_s,
+                       {m_acftNo})
+              .toString();
 
     QVERIFY(m_archive->ArchiveAircraft(m_acftNo));
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
@@ -134,7 +123,7 @@ void TestAircraftArchive::roundTripMovesEveryTable()
     QCOMPARE(count(u"Arc"_s + table, m_acftNo), 1);
     QCOMPARE(count(table, m_otherNo), 1);
     QCOMPARE(count(u"Arc"_s + table, m_otherNo), 0);
-    QCOMPARE(scalar(u"SELECT \"Archived\" FROM Aircraft WHERE \"Acft_No\" = :p"_s, m_acftNo).toInt(), 1);
+    QCOMPARE(m_fx->scalar(u"SELECT \"Archived\" FROM Aircraft WHERE \"Acft_No\" = :p"_s, {m_acftNo}).toInt(), 1);
     // Hidden from the working list.
     QVERIFY(!m_dm->table(u"tblAircraft"_s)->locate({u"Acft_No"_s}, {m_acftNo}));
 
@@ -142,14 +131,15 @@ void TestAircraftArchive::roundTripMovesEveryTable()
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
     QCOMPARE(count(table, m_acftNo), 1);
     QCOMPARE(count(u"Arc"_s + table, m_acftNo), 0);
-    QCOMPARE(scalar(u"SELECT \"Archived\" FROM Aircraft WHERE \"Acft_No\" = :p"_s, m_acftNo).toInt(), 0);
+    QCOMPARE(m_fx->scalar(u"SELECT \"Archived\" FROM Aircraft WHERE \"Acft_No\" = :p"_s, {m_acftNo}).toInt(), 0);
     // The restored aircraft is the current one.
     QCOMPARE((*m_dm->table(u"tblAircraft"_s))[u"Acft_No"_s].asString(), m_acftNo);
-    QCOMPARE(scalar(u"SELECT \"Item_Name\" || '|' || \"Notes\" || '|' || \"Due_Hours\" || '|' || \"AWItem\" || '|' || "
-                    u"\"Last_Date\" FROM ACFTMAINT WHERE \"Acft_No\" = :p"_s,
-                    m_acftNo)
-                 .toString(),
-             maintBefore);
+    QCOMPARE(
+        m_fx->scalar(u"SELECT \"Item_Name\" || '|' || \"Notes\" || '|' || \"Due_Hours\" || '|' || \"AWItem\" || '|' || "
+                     u"\"Last_Date\" FROM ACFTMAINT WHERE \"Acft_No\" = :p"_s,
+                     {m_acftNo})
+            .toString(),
+        maintBefore);
 }
 
 void TestAircraftArchive::refusals_data()
@@ -179,7 +169,7 @@ void TestAircraftArchive::refusals()
     QFETCH(QString, key);
     QFETCH(QString, message);
     if (!setup.isEmpty())
-        exec(setup, {m_acftNo});
+        m_fx->exec(setup, {m_acftNo});
     const bool ok = operation == u"archive"_s ? m_archive->ArchiveAircraft(key) : m_archive->RestoreAircraft(key);
     QVERIFY(!ok);
     QCOMPARE(m_errors, QStringList{message});
@@ -192,7 +182,8 @@ void TestAircraftArchive::refusals()
 // The database refuses one archive row half-way: every row stays where it was.
 void TestAircraftArchive::failingScriptMovesNothing()
 {
-    exec(u"CREATE TRIGGER refuse_cr BEFORE INSERT ON ArcACFTCRPT BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"_s);
+    m_fx->exec(
+        u"CREATE TRIGGER refuse_cr BEFORE INSERT ON ArcACFTCRPT BEGIN SELECT RAISE(ABORT, 'disk trouble'); END"_s);
     QVERIFY(!m_archive->ArchiveAircraft(m_acftNo));
     QCOMPARE(m_errors.size(), 1);
     QVERIFY2(m_errors.first().startsWith(u"aaArchiveAcft1 failed! ADS/SQL ERROR: "_s), qPrintable(m_errors.first()));
@@ -200,7 +191,7 @@ void TestAircraftArchive::failingScriptMovesNothing()
         QCOMPARE(count(table, m_acftNo), 1);
         QCOMPARE(count(u"Arc"_s + table, m_acftNo), 0);
     }
-    QCOMPARE(scalar(u"SELECT \"Archived\" FROM Aircraft WHERE \"Acft_No\" = :p"_s, m_acftNo).toInt(), 0);
+    QCOMPARE(m_fx->scalar(u"SELECT \"Archived\" FROM Aircraft WHERE \"Acft_No\" = :p"_s, {m_acftNo}).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestAircraftArchive)

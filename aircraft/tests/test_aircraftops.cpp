@@ -47,7 +47,6 @@ private:
     QString createAircraft();
     void addFlightEntry(double hrs, qint64 ldgs);
     qint64 count(const QString &sql, const QVariantList &binds = {});
-    void exec(const QString &sql, const QVariantList &binds = {}) { m_dm->adcOps.execute(sql, binds); }
 
     db::Table &aircraft() { return *m_dm->table(u"tblAircraft"_s); }
     db::Table &log() { return *m_dm->table(u"tblAcftLog"_s); }
@@ -258,7 +257,7 @@ void TestAircraftOps::newAircraftStartsFromItsBaseline()
 // The baseline entry cannot be written: the aircraft must not stay behind without it.
 void TestAircraftOps::newAircraftFailingStepKeepsNothing()
 {
-    exec(u"CREATE TRIGGER no_log BEFORE INSERT ON AcftLog BEGIN SELECT RAISE(ABORT, 'disk says no'); END"_s);
+    m_fx->exec(u"CREATE TRIGGER no_log BEFORE INSERT ON AcftLog BEGIN SELECT RAISE(ABORT, 'disk says no'); END"_s);
     NewAircraftRecord w;
     fillWizard(w);
     QVERIFY(m_ops->NewAircraft(w).isEmpty());
@@ -273,7 +272,7 @@ void TestAircraftOps::newAircraftFailingStepKeepsNothing()
     QVERIFY(!m_dm->adcOps.inTransaction());
 
     // The same wizard goes through once the fault is gone.
-    exec(u"DROP TRIGGER no_log"_s);
+    m_fx->exec(u"DROP TRIGGER no_log"_s);
     m_errors.clear();
     QVERIFY(!m_ops->NewAircraft(w).isEmpty());
     QCOMPARE(count(u"SELECT COUNT(*) FROM Aircraft"_s), 1);
@@ -358,7 +357,8 @@ void TestAircraftOps::deleteAircraftTakesEverything()
                               u"ACFTCRPT"_s,  u"WorkCard"_s, u"WCPartChange"_s, u"ENGINE"_s};
     for (const QString &acft : {acftNo, other})
         for (const QString &table : details)  // a bare row with its key is all the delete needs
-            exec(u"INSERT INTO %1 (\"Rec_No\", \"Acft_No\") VALUES (?, ?)"_s.arg(table), {m_dm->NewRecordKey(), acft});
+            m_fx->exec(u"INSERT INTO %1 (\"Rec_No\", \"Acft_No\") VALUES (?, ?)"_s.arg(table),
+                       {m_dm->NewRecordKey(), acft});
     QVERIFY(aircraft().locate({u"Acft_No"_s}, {acftNo}));
     QVERIFY(m_ops->DeleteAircraft());
     QVERIFY(m_errors.isEmpty());
@@ -382,7 +382,7 @@ void TestAircraftOps::referencedAircraftIsKept()
     QFETCH(QString, table);
     QFETCH(QString, key);
     const QString acftNo = createAircraft();
-    exec(u"INSERT INTO %1 (\"%2\", \"Acft_No\") VALUES (?, ?)"_s.arg(table, key), {m_dm->NewRecordKey(), acftNo});
+    m_fx->exec(u"INSERT INTO %1 (\"%2\", \"Acft_No\") VALUES (?, ?)"_s.arg(table, key), {m_dm->NewRecordKey(), acftNo});
     QVERIFY(!m_ops->DeleteAircraft());
     QCOMPARE(m_errors, QStringList{AircraftOps::referencedMessage});
     QCOMPARE(count(u"SELECT COUNT(*) FROM Aircraft"_s), 1);
@@ -393,8 +393,8 @@ void TestAircraftOps::referencedAircraftIsKept()
 void TestAircraftOps::failingCascadeKeepsEverything()
 {
     const QString acftNo = createAircraft();
-    exec(u"INSERT INTO WorkCard (\"Rec_No\", \"Acft_No\") VALUES (?, ?)"_s, {m_dm->NewRecordKey(), acftNo});
-    exec(u"CREATE TRIGGER keep_cards BEFORE DELETE ON WorkCard BEGIN SELECT RAISE(ABORT, 'locked'); END"_s);
+    m_fx->exec(u"INSERT INTO WorkCard (\"Rec_No\", \"Acft_No\") VALUES (?, ?)"_s, {m_dm->NewRecordKey(), acftNo});
+    m_fx->exec(u"CREATE TRIGGER keep_cards BEFORE DELETE ON WorkCard BEGIN SELECT RAISE(ABORT, 'locked'); END"_s);
     QVERIFY(!m_ops->DeleteAircraft());
     QCOMPARE(m_errors, QStringList{u"Record deletion failed. Try again later."_s});
     QCOMPARE(count(u"SELECT COUNT(*) FROM Aircraft"_s), 1);

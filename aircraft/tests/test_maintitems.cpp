@@ -37,6 +37,8 @@ private slots:
     void remainingAndStatus_data();
     void remainingAndStatus();
     void calculatedFieldsOfTheList();
+    void pendingMaintenance_data();
+    void pendingMaintenance();
     void views_data();
     void views();
     void viewAndOrderAreKept();
@@ -55,7 +57,6 @@ private:
     QString newAircraft(const QString &tail, double afHrs, qint64 ldgs);
     QString newItem(const QString &name, const QString &ata, qint64 intervalHours = 0, int months = 0);
     void setLookAhead(double hours, int cycles, int months);
-    QVariant scalar(const QString &sql, const QVariantList &binds = {});
     QStringList noteLines() { return items()[u"Notes"_s].asString().split(u'\n', Qt::SkipEmptyParts); }
 
     db::Table &aircraft() { return *m_dm->table(u"tblAircraft"_s); }
@@ -134,16 +135,6 @@ void TestMaintItems::setLookAhead(double hours, int cycles, int months)
     o[u"isCycMin"_s].setValue(cycles);
     o[u"isMosMin"_s].setValue(months);
     o.post();
-}
-
-QVariant TestMaintItems::scalar(const QString &sql, const QVariantList &binds)
-{
-    db::Query q(&m_dm->adcOps);
-    q.setSql(sql);
-    for (int i = 0; i < binds.size(); ++i)
-        q.setParam(u"p%1"_s.arg(i), binds.at(i), db::ParamType::String);
-    q.open();
-    return q.isEmpty() ? QVariant() : q.fields().first()->value();
 }
 
 // --- due and remaining values -------------------------------------------------------------------
@@ -299,7 +290,7 @@ void TestMaintItems::calculatedFieldsOfTheList()
     QCOMPARE(t[u"System_Name"_s].asString(), u"Airframe"_s);
     QVERIFY(t[u"Cycles_Rem"_s].isNull());
     QVERIFY(t[u"Months_Rem"_s].isNull());
-    const QVariant action = scalar(u"SELECT \"Description\" FROM ACTION WHERE \"Action\" = 'INS'"_s);
+    const QVariant action = m_fx->scalar(u"SELECT \"Description\" FROM ACTION WHERE \"Action\" = 'INS'"_s);
     QCOMPARE(t[u"Action"_s].value(), action);
 
     // The airframe flies on: the chain copies its time into the item and nothing remains.
@@ -313,6 +304,60 @@ void TestMaintItems::calculatedFieldsOfTheList()
 
 // Which items each view shows: A comes due by hours, B has a work card open and comes due by
 // date, C is far off, D has no intervals at all.
+// An aircraft's pending maintenance, as the launch wizard lists it: each figure against its
+// look-ahead (10 h, 200 cycles, 2 months, 30 days), the item only when one of them comes due.
+void TestMaintItems::pendingMaintenance_data()
+{
+    QTest::addColumn<QVariant>("dueHours");
+    QTest::addColumn<QVariant>("dueCycles");
+    QTest::addColumn<QVariant>("dueDate");
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<QString>("due");  // the figures coming due: h, c, m, d
+    const QVariant none;
+    // System times: 1000 h, 500 cycles.
+    QTest::newRow("10.0 h left") << QVariant(1010.0) << none << none << true << u"h"_s;
+    QTest::newRow("10.2 h left") << QVariant(1010.2) << none << none << false << QString();
+    QTest::newRow("200 cycles left") << none << QVariant(700) << none << true << u"c"_s;
+    QTest::newRow("201 cycles left") << none << QVariant(701) << none << false << QString();
+    QTest::newRow("due in 30 days") << none << none << QVariant(m_today.addDays(30)) << true << u"md"_s;
+    QTest::newRow("due in 60 days") << none << none << QVariant(m_today.addDays(60)) << true << u"m"_s;
+    QTest::newRow("due in 100 days") << none << none << QVariant(m_today.addDays(100)) << false << QString();
+    QTest::newRow("past due") << QVariant(990.0) << none << QVariant(m_today.addDays(-5)) << true << u"hmd"_s;
+    QTest::newRow("nothing set") << none << none << none << false << QString();
+}
+
+void TestMaintItems::pendingMaintenance()
+{
+    QFETCH(QVariant, dueHours);
+    QFETCH(QVariant, dueCycles);
+    QFETCH(QVariant, dueDate);
+    QFETCH(bool, listed);
+    QFETCH(QString, due);
+    m_fx->exec(u"INSERT INTO ACFTMAINT (Rec_No, Acft_No, Item_Name, Due_Hours, Due_Cycles, Due_Date, System_Hrs, "
+               u"System_Cycles) VALUES ('M1', 'A1', 'Check', ?, ?, ?, 1000, 500), "
+               u"('M2', 'OTHER', 'Other aircraft', 1000, 500, NULL, 1000, 500)"_s,
+               {dueHours, dueCycles, dueDate});
+    const ac::MaintLookAhead ahead{10, 200, 2, 30};
+    const QList<ac::PendingMaintItem> pending = ac::PendingMaintenance(m_dm->adcOps, u"A1"_s, m_today, ahead);
+    QCOMPARE(pending.size(), listed ? 1 : 0);
+    if (!listed)
+        return;
+    const ac::PendingMaintItem &item = pending.first();
+    QCOMPARE(item.itemName, u"Check"_s);
+    QString figures;
+    const auto level = [&](twq::calc::DueLevel l, QChar c) {
+        if (l == twq::calc::DueLevel::Due)
+            figures += c;
+    };
+    level(item.hoursLevel(), u'h');
+    level(item.cyclesLevel(), u'c');
+    level(item.monthsLevel(), u'm');
+    level(item.daysLevel(), u'd');
+    QCOMPARE(figures, due);
+    if (dueDate.isValid())
+        QCOMPARE(item.days, std::optional<qint64>(std::max<qint64>(0, m_today.daysTo(dueDate.toDate()))));
+}
+
 void TestMaintItems::views_data()
 {
     QTest::addColumn<int>("view");
@@ -523,7 +568,7 @@ void TestMaintItems::duplicateCopiesIntervalsNotHistory()
          {u"Item_Name"_s, u"Item_ID"_s, u"ATA_Code"_s, u"Action_Code"_s, u"System"_s, u"AWItem"_s, u"Interval_Hours"_s,
           u"Interval_Cycles"_s, u"Interval_Months"_s, u"Interval_DM"_s, u"Work_Description"_s, u"Compliance"_s}) {
         const QVariant copied = t[name].value();
-        QCOMPARE(copied, scalar(u"SELECT \"%1\" FROM ACFTMAINT WHERE \"Rec_No\" = :p0"_s.arg(name), {first}));
+        QCOMPARE(copied, m_fx->scalar(u"SELECT \"%1\" FROM ACFTMAINT WHERE \"Rec_No\" = :p0"_s.arg(name), {first}));
     }
     QVERIFY(t[u"Rec_No"_s].asString() != first);
     QCOMPARE(t[u"Last_Date"_s].asDate(), m_today);
@@ -550,12 +595,12 @@ void TestMaintItems::copyFromAnotherAircraft()
 
     QVERIFY(m_rules->CopyMaintFromAircraft(from));
     QVERIFY(m_errors.isEmpty());
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM ACFTMAINT WHERE \"Acft_No\" = :p0"_s, {to}).toInt(), 3);
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM ACFTMAINT WHERE \"Acft_No\" = :p0"_s, {from}).toInt(), 2);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM ACFTMAINT WHERE \"Acft_No\" = :p0"_s, {to}).toInt(), 3);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM ACFTMAINT WHERE \"Acft_No\" = :p0"_s, {from}).toInt(), 2);
     // In ATA order: keys are taken from the clock as the copies are made.
-    QCOMPARE(scalar(u"SELECT \"Item_Name\" FROM ACFTMAINT WHERE \"Acft_No\" = :p0 AND \"Item_Name\" <> 'Own' "
-                    u"ORDER BY \"Rec_No\""_s,
-                    {to})
+    QCOMPARE(m_fx->scalar(u"SELECT \"Item_Name\" FROM ACFTMAINT WHERE \"Acft_No\" = :p0 AND \"Item_Name\" <> 'Own' "
+                          u"ORDER BY \"Rec_No\""_s,
+                          {to})
                  .toString(),
              u"First"_s);
     QVERIFY(items().locate({u"Item_Name"_s}, {u"Second"_s}));
@@ -569,7 +614,7 @@ void TestMaintItems::copyFromAnotherAircraft()
 
     // Onto itself: nothing happens.
     QVERIFY(m_rules->CopyMaintFromAircraft(to));
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM ACFTMAINT WHERE \"Acft_No\" = :p0"_s, {to}).toInt(), 3);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM ACFTMAINT WHERE \"Acft_No\" = :p0"_s, {to}).toInt(), 3);
 }
 
 // The database refuses the third copy: none of the copies stays, the message says so.
@@ -586,7 +631,7 @@ void TestMaintItems::failingCopyIsRolledBackWhole()
 
     QVERIFY(!m_rules->CopyMaintFromAircraft(from));
     QCOMPARE(m_errors, QStringList{u"Copy failed. Try again later."_s});
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM ACFTMAINT WHERE \"Acft_No\" = :p0"_s, {to}).toInt(), 0);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM ACFTMAINT WHERE \"Acft_No\" = :p0"_s, {to}).toInt(), 0);
     QCOMPARE(items().state(), db::DatasetState::Browse);
     QVERIFY(items().isEmpty());
 }
@@ -598,8 +643,8 @@ void TestMaintItems::deleteItem()
     const QString keep = newItem(u"B"_s, u"02"_s);
     QVERIFY(items().locate({u"Item_Name"_s}, {u"A"_s}));
     QVERIFY(m_rules->DeleteMaintItem());
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM ACFTMAINT"_s).toInt(), 1);
-    QCOMPARE(scalar(u"SELECT \"Rec_No\" FROM ACFTMAINT"_s).toString(), keep);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM ACFTMAINT"_s).toInt(), 1);
+    QCOMPARE(m_fx->scalar(u"SELECT \"Rec_No\" FROM ACFTMAINT"_s).toString(), keep);
 }
 
 QTEST_GUILESS_MAIN(TestMaintItems)

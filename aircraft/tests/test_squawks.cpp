@@ -63,8 +63,6 @@ private:
     // A squawk of the current aircraft, posted; returns its key.
     QString addSquawk(const QString &description, const QDate &corrected = {}, const QString &workCard = {});
     QList<qint64> numbersInCreationOrder();
-    QVariant scalar(const QString &sql, const QVariantList &binds = {});
-    void exec(const QString &sql, const QVariantList &binds = {}) { m_dm->adcOps.execute(sql, binds); }
     static QVariant day(const QDate &d) { return db::toStorage(db::FieldType::Date, d); }
 
     db::Table &aircraft() { return *m_dm->table(u"tblAircraft"_s); }
@@ -144,16 +142,6 @@ QList<qint64> TestSquawks::numbersInCreationOrder()
     for (q.first(); !q.eof(); q.next())
         numbers << q[u"N"_s].asInteger();
     return numbers;
-}
-
-QVariant TestSquawks::scalar(const QString &sql, const QVariantList &binds)
-{
-    db::Query q(&m_dm->adcOps);
-    q.setSql(sql);
-    for (int i = 0; i < binds.size(); ++i)
-        q.setParam(u"P%1"_s.arg(i + 1), binds.at(i), db::ParamType::String);
-    q.open();
-    return q.isEmpty() ? QVariant() : q.fields().first()->value();
 }
 
 // --- MEL rules ----------------------------------------------------------------------------------
@@ -338,7 +326,7 @@ void TestSquawks::insertDefaultsAndGuard()
         aborted = true;
     }
     QVERIFY(aborted);
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM Squawk"_s).toLongLong(), 1);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM Squawk"_s).toLongLong(), 1);
 
     QVERIFY(m_rules->NewCarryover());
     db::Table &c = *m_dm->table(u"tblCarryOver"_s);
@@ -518,8 +506,9 @@ void TestSquawks::flightDaysCountedAfterPost()
     int n = 0;
     for (const auto &[date, shop] : {std::pair{m_today.addDays(1), false}, std::pair{m_today.addDays(2), false},
                                      std::pair{m_today.addDays(3), true}})
-        exec(u"INSERT INTO AcftLog (\"ALog_No\", \"Acft_No\", \"Date\", \"Shop\", \"Void\") VALUES (?, ?, ?, ?, 0)"_s,
-             {u"L%1"_s.arg(++n), acftNo, day(date), shop ? 1 : 0});
+        m_fx->exec(
+            u"INSERT INTO AcftLog (\"ALog_No\", \"Acft_No\", \"Date\", \"Shop\", \"Void\") VALUES (?, ?, ?, ?, 0)"_s,
+            {u"L%1"_s.arg(++n), acftNo, day(date), shop ? 1 : 0});
     QVERIFY(m_rules->NewSquawk());
     db::Table &s = squawks();
     s[u"MEL_Category"_s].setValue(u"A"_s);
@@ -528,7 +517,7 @@ void TestSquawks::flightDaysCountedAfterPost()
     m_scripts.clear();
     s.post();
     QCOMPARE(int(m_scripts.count(ac::AircraftRules::scriptUpdFDaysAcft)), counts);
-    const QVariant left = scalar(u"SELECT \"MEL_FDays_Rem\" FROM Squawk"_s);
+    const QVariant left = m_fx->scalar(u"SELECT \"MEL_FDays_Rem\" FROM Squawk"_s);
     QCOMPARE(left.isNull() ? QVariant() : QVariant(left.toInt()), daysLeft);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
 }

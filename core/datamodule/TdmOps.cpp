@@ -4,6 +4,7 @@
 #include "calc/Moment.h"
 #include "core/catalogue/TableCatalogue.h"
 #include "dbmanage/engine/EngineError.h"
+#include "dbmanage/engine/Rows.h"
 #include "dbmanage/scripts/ScriptStore.h"
 
 #include <QCryptographicHash>
@@ -666,23 +667,11 @@ bool TdmOps::ExecSql(dbmanage::Query &query, const QString &sql)
     }
 }
 
-qint64 TdmOps::ScalarQuery(const QString &sql)
+qint64 TdmOps::ScalarQuery(const QString &sql, const QVariantList &binds)
 {
-    dbmanage::Query &q = qryOps();
-    q.close();
-    q.setSql(sql);
-    qint64 result = 0;
-    try {
-        q.open();
-        result = q.isEmpty() ? 0 : q.fieldByName(u"EXPR"_s)->asInteger();
-    } catch (...) {
-        q.close();
-        q.setSql(QString());
-        throw;
-    }
-    q.close();
-    q.setSql(QString());
-    return result;
+    dbmanage::Rows rows(adcOps, sql, binds);
+    const dbmanage::Rows::Column expr = rows.column(u"EXPR"_s);
+    return rows.next() ? rows.integer(expr) : 0;
 }
 
 bool TdmOps::LoadScript(dbmanage::Query &query, const QString &scriptId, Script need)

@@ -287,9 +287,10 @@ public:
     bool CascadeDelete(dbmanage::Table &master, const QString &keyField, const QStringList &detailTables);
     // Runs a statement on the query; an engine error shows "<query> failed! ADS/SQL ERROR: …".
     bool ExecSql(dbmanage::Query &query, const QString &sql);
-    // The integer of column EXPR of the first row of the statement on qryOps (throws
-    // EngineError); the query is closed and cleared afterwards.
-    qint64 ScalarQuery(const QString &sql);
+    // The integer of column EXPR of the first row of the statement with its bound values, 0
+    // without a row (throws EngineError, also for a statement without EXPR). Rows of a statement
+    // are read with dbmanage::Rows (dbmanage/engine/Rows.h).
+    qint64 ScalarQuery(const QString &sql, const QVariantList &binds = {});
     // Loads the stored script into the query (see ScriptStore::load). A missing required script
     // throws EngineError; a missing optional one answers false.
     enum class Script { Required, Optional };

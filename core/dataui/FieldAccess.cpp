@@ -86,6 +86,16 @@ QColor roleColour(calc::ColourRole role, const QWidget *widget)
     return {};
 }
 
+LevelColours dueLevelColours(calc::DueLevel level)
+{
+    switch (level) {
+    case calc::DueLevel::Due: return {QColor(Qt::red), QColor(Qt::white)};
+    case calc::DueLevel::Warning: return {QColor(Qt::yellow), QColor(Qt::black)};
+    case calc::DueLevel::Normal: break;
+    }
+    return {};
+}
+
 QColor shadeColour(FieldShade shade, const QWidget *widget)
 {
     // The widget's own palette carries our last shade, so take the colours from the application.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calc/CalendarPeriods.h"
+#include "calc/DueLevel.h"
 
 #include <QColor>
 #include <QString>
@@ -39,5 +40,14 @@ QColor shadeColour(FieldShade shade, const QWidget *widget);
 
 // The colour of a due-date or limit colour role; button face is the read-only shade.
 QColor roleColour(calc::ColourRole role, const QWidget *widget);
+
+// The one mapping of a due level to colours, for every grid and field that shows one: Normal
+// leaves the widget's own colours (both invalid), Warning is black on yellow, Due white on red.
+struct LevelColours
+{
+    QColor background, text;
+    bool isValid() const { return background.isValid(); }
+};
+LevelColours dueLevelColours(calc::DueLevel level);
 
 }  // namespace twq::core::dataui

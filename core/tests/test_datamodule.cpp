@@ -657,7 +657,11 @@ void TestDataModule::statementRunnerReportsFailure()
     addAirport(u"A1"_s, u"KAAA"_s);
     addAirport(u"A2"_s, u"KBBB"_s);
     QCOMPARE(m_dm->ScalarQuery(u"SELECT COUNT(*) AS EXPR FROM AIRPORTS"_s), 2);
-    QVERIFY(q.sql().isEmpty());
+    // The scalar takes bound values and leaves the statement query alone.
+    QCOMPARE(m_dm->ScalarQuery(u"SELECT COUNT(*) AS EXPR FROM AIRPORTS WHERE ID = ?"_s, {u"KBBB"_s}), 1);
+    QCOMPARE(m_dm->ScalarQuery(u"SELECT COUNT(*) AS EXPR FROM AIRPORTS WHERE ID = ?"_s, {u"' OR 1=1 --"_s}), 0);
+    QVERIFY_THROWS_EXCEPTION(db::EngineError, m_dm->ScalarQuery(u"SELECT COUNT(*) AS N FROM AIRPORTS"_s));
+    QCOMPARE(q.sql(), u"UPDATE NoSuchTable SET Name = 'X'"_s);
 }
 
 void TestDataModule::viewSettingsKeptPerWorkstation()

@@ -1,6 +1,7 @@
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Query.h"
+#include "dbmanage/engine/Rows.h"
 #include "dbmanage/engine/Table.h"
 #include "testsupport/TempFolder.h"
 
@@ -348,6 +349,57 @@ private slots:
         QCOMPARE(t[QStringLiteral("Notes")].asString(), QStringLiteral("line 1\nline 2  "));
         QVERIFY(t[QStringLiteral("Qty")].isNull());
         QCOMPARE(t[QStringLiteral("Qty")].asInteger(), 0);
+    }
+
+    // Rows read by name give what a dataset's fields give; values come in bound, quotes and all;
+    // a misspelt column stops with its name instead of reading nothing.
+    void rowsReadByName()
+    {
+        SampleFolder fx;
+        Connection &c = fx.c;
+        const QDateTime stamp(QDate(2026, 12, 13), QTime(6, 30), Qt::UTC);
+        c.execute(QStringLiteral("INSERT INTO Sample (Key_No, Name, Qty, Flag, Day, Stamp, Amount) VALUES "
+                                 "(?, ?, ?, ?, ?, ?, ?), ('B', 'x'' OR 1=1 --', NULL, NULL, NULL, NULL, NULL)"),
+                  {QStringLiteral("A   "), QStringLiteral("Able"), 7, true, QDate(2024, 2, 29), stamp, 2.5});
+
+        Rows rows(c,
+                  QStringLiteral("SELECT Key_No, Name, Qty, Flag, Day, Stamp, Amount, Qty * 2 AS Twice FROM Sample "
+                                 "WHERE Key_No >= ? ORDER BY Key_No"),
+                  {QStringLiteral("A")});
+        const Rows::Column key = rows.column(QStringLiteral("key_no")), qty = rows.column(QStringLiteral("Qty")),
+                           flag = rows.column(QStringLiteral("Flag")), day = rows.column(QStringLiteral("Day")),
+                           moment = rows.column(QStringLiteral("Stamp")), twice = rows.column(QStringLiteral("Twice"));
+        QVERIFY(rows.next());
+        QCOMPARE(rows.text(key), QStringLiteral("A"));  // a CHAR without its trailing blanks
+        QCOMPARE(rows.integer(qty), 7);
+        QCOMPARE(rows.flag(flag), true);
+        QCOMPARE(rows.value(flag), QVariant(true));
+        QCOMPARE(rows.date(day), QDate(2024, 2, 29));
+        QCOMPARE(rows.value(day), QVariant(QDate(2024, 2, 29)));
+        QCOMPARE(rows.moment(moment), stamp);
+        QCOMPARE(rows.number(QStringLiteral("Amount")), 2.5);
+        QCOMPARE(rows.value(twice), QVariant(qint64(14)));  // an expression: as stored
+        QVERIFY(rows.next());
+        QCOMPARE(rows.text(QStringLiteral("Name")), QStringLiteral("x' OR 1=1 --"));
+        QVERIFY(rows.isNull(qty));
+        QCOMPARE(rows.integer(qty), 0);
+        QVERIFY(!rows.date(day).isValid());
+        QVERIFY(!rows.value(day).isValid());
+        QVERIFY(!rows.next());
+
+        try {
+            (void)rows.column(QStringLiteral("Qtty"));
+            QFAIL("a missing column must throw");
+        } catch (const EngineError &e) {
+            QCOMPARE(e.code(), int(ErrorCode::InvalidOperation));
+            QVERIFY2(e.message().contains(QStringLiteral("Qtty")), qPrintable(e.message()));
+        }
+
+        QCOMPARE(scalar(c, QStringLiteral("SELECT COUNT(*) FROM Sample WHERE Name = :P1"), {QStringLiteral("Able")}),
+                 QVariant(qint64(1)));
+        QCOMPARE(scalar(c, QStringLiteral("SELECT Day FROM Sample WHERE Name = 'Able'")), QVariant(QDate(2024, 2, 29)));
+        QVERIFY(!scalar(c, QStringLiteral("SELECT Day FROM Sample WHERE Key_No = 'none'")).isValid());
+        QVERIFY_THROWS_EXCEPTION(EngineError, scalar(c, QStringLiteral("SELECT Nope FROM Sample")));
     }
 
     void connectFailures()

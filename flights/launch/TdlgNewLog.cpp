@@ -10,14 +10,15 @@
 #include "core/helpers/Messages.h"
 #include "core/helpers/ScreenFit.h"
 #include "core/options/OptionsRecord.h"
-#include "dbmanage/engine/Field.h"
-#include "dbmanage/engine/Query.h"
+#include "flights/CrewCandidates.h"
 #include "flights/FlightLogs.h"
+#include "flights/LaunchLists.h"
 #include "pilots/currency/TdmCurrency.h"
 #include "ui_TdlgNewLog.h"
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -53,8 +55,6 @@ const QStringList kPilotColumns{
     u"Pilot"_s, u"ATP"_s, u"Comm"_s, u"293"_s,  u"Other"_s,       u"Cat"_s,       u"Class"_s,           u"Type"_s,
     u"Day"_s,   u"Nit"_s, u"Apch"_s, u"Hold"_s, u"Past 24 Hrs"_s, u"Other Rem"_s, u"Next Due (zulu)"_s, u"Hrs Rem"_s};
 
-const QStringList kAircraftStatus{u"Airworthy"_s, u"MEL"_s, u"Grounded"_s};
-
 // The airport list's search keys (grid columns, in this order) and the list order that goes with
 // each, as the settings name them (ArptSearch, AirportIndex).
 struct AirportKey
@@ -64,27 +64,29 @@ struct AirportKey
 };
 constexpr AirportKey kAirportKeys[] = {{"ID", "ById"}, {"Name", "ByName"}, {"City", "ByCity"}, {"State", "ByState"}};
 
-// The 293 checks of a type rating: status field and caption.
-const QStringList kDueFields{u"Due_Date_B"_s, u"Due_Date_A1"_s, u"Due_Date_A23"_s, u"Due_Date_A48"_s};
+// The 293 checks of a type rating, in the order TypeRatingDueDates gives them.
 const QStringList kDueCaptions{u"Check Ride (b)"_s, u"Test (1)"_s, u"Test (2)-(3)"_s, u"Test (4)-(8)"_s};
 
-void paint(QTableWidgetItem *item, const calc::ColourRoles &roles, const QWidget *widget)
+// A cell in the colours of its due level; a normal one keeps the grid's look.
+void paint(QTableWidgetItem *item, calc::DueLevel level)
 {
-    // Button face is the plain look of a read-only grid: leave the item as it is.
-    if (roles.background == calc::ColourRole::ButtonFace)
+    const core::dataui::LevelColours colours = core::dataui::dueLevelColours(level);
+    if (!colours.isValid())
         return;
-    item->setBackground(core::dataui::roleColour(roles.background, widget));
-    item->setForeground(core::dataui::roleColour(roles.text, widget));
+    item->setBackground(colours.background);
+    item->setForeground(colours.text);
 }
 
-calc::ColourRoles levelColours(RecentBlock::Level level)
+// The figure a column of the pilot list shows; none for the plain ones.
+std::optional<CrewCandidate::Figure> figureOf(const QString &column)
 {
-    switch (level) {
-    case RecentBlock::Exhausted: return {calc::ColourRole::Red, calc::ColourRole::White};
-    case RecentBlock::Warning: return {calc::ColourRole::Yellow, calc::ColourRole::Black};
-    case RecentBlock::Normal: break;
-    }
-    return {};
+    using F = CrewCandidate::Figure;
+    static const QHash<QString, F> figures{
+        {u"Pilot"_s, F::Name},       {u"ATP"_s, F::MedicalAtp},        {u"Comm"_s, F::MedicalCommercial},
+        {u"293"_s, F::Check293},     {u"Other"_s, F::CheckOther},      {u"Day"_s, F::DayCurrent},
+        {u"Nit"_s, F::NightCurrent}, {u"Other Rem"_s, F::RecentBlock}, {u"Hrs Rem"_s, F::DayOffHours}};
+    const auto it = figures.constFind(column);
+    return it == figures.constEnd() ? std::nullopt : std::optional<F>(*it);
 }
 
 // Selected rows keep their warning colours: a coloured cell of the selected row shows a frame in
@@ -109,23 +111,6 @@ public:
         painter->restore();
     }
 };
-
-QList<QVariantList> select(dbmanage::Connection &connection, const QString &sql, const QVariantList &binds = {})
-{
-    dbmanage::Query q(&connection);
-    q.setSql(sql);
-    for (int i = 0; i < binds.size(); ++i)
-        q.setParam(u"P%1"_s.arg(i + 1), binds.at(i), dbmanage::ParamType::String);
-    q.open();
-    QList<QVariantList> rows;
-    for (q.first(); !q.eof(); q.next()) {
-        QVariantList row;
-        for (const dbmanage::Field *f : q.fields())
-            row << f->value();
-        rows << row;
-    }
-    return rows;
-}
 
 QTableWidgetItem *cell(const QString &text)
 {
@@ -228,7 +213,7 @@ TdlgNewLog::TdlgNewLog(core::TdmOps &dm, core::options::OptionsRecord &options, 
     core::helpers::reportErrors([&] {
         loadAircraft();
         loadAirports();
-        m_ui->btnLoadRoute->setEnabled(!select(m_dm.adcOps, u"SELECT Route_No FROM Routes LIMIT 1"_s).isEmpty());
+        m_ui->btnLoadRoute->setEnabled(HasStandardRoutes(m_dm.adcOps));
     });
 
     const auto guard = [](auto fn) { return [fn] { core::helpers::reportErrors(fn); }; };
@@ -395,26 +380,14 @@ void TdlgNewLog::loadAircraft()
     QTableWidget *grid = m_ui->grdAircraft;
     const QSignalBlocker block(grid);
     grid->setRowCount(0);
-    const auto rows
-        = select(m_dm.adcOps, u"SELECT Acft_No, Acft_ID, Acft_Type, Category, Class, Rating_Req, Req_Crew, "
-                              u"Hobbs_Current, Status FROM Aircraft WHERE Archived IS NOT 1 ORDER BY Acft_ID"_s);
-    for (const QVariantList &r : rows) {
-        LaunchAircraft a;
-        a.acftNo = r.at(0).toString();
-        a.acftId = r.at(1).toString();
-        a.type = r.at(2).toString();
-        a.category = r.at(3).toString();
-        a.acftClass = r.at(4).toString();
-        a.ratingRequired = r.at(5).toBool();
-        a.requiredCrew = std::max(1, r.at(6).toInt());
-        a.hobbsCurrent = r.at(7).toDouble();
-        m_aircraftList << a;
+    m_aircraftList = LaunchAircraftList(m_dm.adcOps);
+    for (const LaunchAircraft &a : std::as_const(m_aircraftList)) {
         const int row = grid->rowCount();
         grid->insertRow(row);
         grid->setItem(row, 0, cell(a.acftId));
         grid->setItem(row, 1, cell(a.type));
         grid->setItem(row, 2, cell(a.ratingRequired ? u"Yes"_s : u"No"_s));
-        grid->setItem(row, 3, cell(kAircraftStatus.value(r.at(8).toInt())));
+        grid->setItem(row, 3, cell(aircraftStatusText(a.status)));
     }
     fitColumns(grid);
 }
@@ -445,66 +418,36 @@ void TdlgNewLog::showAircraftDetails()
         return;
     QTableWidget *squawks = m_ui->grdSquawks;
     squawks->setRowCount(0);
-    for (const QVariantList &r :
-         select(m_dm.adcOps,
-                u"SELECT Flight_No, Seq_No, Date_Noted, Description, Date_Corrected, Action FROM Squawk "
-                u"WHERE Acft_No=:P1 ORDER BY Date_Noted DESC"_s,
-                {aircraft->acftNo})) {
+    for (const aircraft::SquawkLine &line : aircraft::AircraftSquawkLines(m_dm.adcOps, aircraft->acftNo)) {
         const int row = squawks->rowCount();
         squawks->insertRow(row);
-        const QString seq = r.at(1).isNull() ? QString() : QString::number(r.at(1).toInt());
-        squawks->setItem(row, 0, cell(aircraft::SquawkRules::SquawkNumberFor(r.at(0).toString().trimmed(), seq)));
-        squawks->setItem(row, 1, cell(dateText(r.at(2).toDate())));
-        squawks->setItem(row, 2, cell(r.at(3).toString().simplified()));
-        squawks->setItem(row, 3, cell(dateText(r.at(4).toDate())));
-        squawks->setItem(row, 4, cell(r.at(5).toString().simplified()));
+        squawks->setItem(row, 0, cell(line.number));
+        squawks->setItem(row, 1, cell(dateText(line.reported)));
+        squawks->setItem(row, 2, cell(line.description));
+        squawks->setItem(row, 3, cell(dateText(line.resolved)));
+        squawks->setItem(row, 4, cell(line.action));
     }
     fitColumns(squawks);
 
     // Pending maintenance: items with something coming due within the warning figures.
-    const core::options::ProgramOptions &o = m_options.current();
-    const QDate today = m_dm.localNow().date();
-    aircraft::MaintLookAhead ahead;
-    ahead.hours = o.isHrsMin;
-    ahead.cycles = o.isCycMin;
-    ahead.months = o.isMosMin;
     QTableWidget *maint = m_ui->grdMaint;
     maint->setRowCount(0);
-    const QColor red(Qt::red), white(Qt::white);
-    for (const QVariantList &r :
-         select(m_dm.adcOps,
-                u"SELECT Item_Name, Due_Date, Due_Hours, Due_Cycles, System_Hrs, System_Cycles FROM ACFTMAINT "
-                u"WHERE Acft_No=:P1 ORDER BY Due_Date"_s,
-                {aircraft->acftNo})) {
-        aircraft::MaintDue due;
-        due.date = r.at(1).toDate();
-        if (!r.at(2).isNull())
-            due.hours = r.at(2).toDouble();
-        if (!r.at(3).isNull())
-            due.cycles = r.at(3).toLongLong();
-        const aircraft::MaintRemaining rem
-            = aircraft::CalcMaintRemaining(due, r.at(4).toDouble(), r.at(5).toLongLong(), today, ahead);
-        // Days left until the due date; -1 without one.
-        const qint64 days = due.date.isValid() ? std::max<qint64>(0, today.daysTo(due.date)) : -1;
-        const bool daysDue = days >= 0 && days <= o.isDaysMin;
-        if (!rem.comingDue() && !daysDue)
-            continue;
+    for (const aircraft::PendingMaintItem &item : aircraft::PendingMaintenance(
+             m_dm.adcOps, aircraft->acftNo, m_dm.localNow().date(), aircraft::maintLookAhead(m_options.current()))) {
+        const aircraft::MaintRemaining &rem = item.remaining;
         const int row = maint->rowCount();
         maint->insertRow(row);
-        maint->setItem(row, 0, cell(r.at(0).toString()));
-        maint->setItem(row, 1, cell(dateText(due.date)));
-        const auto put = [&](int column, const QString &text, bool warn) {
-            QTableWidgetItem *item = cell(text);
-            if (warn) {
-                item->setBackground(white);
-                item->setForeground(red);
-            }
-            maint->setItem(row, column, item);
+        maint->setItem(row, 0, cell(item.itemName));
+        maint->setItem(row, 1, cell(dateText(item.dueDate)));
+        const auto put = [&](int column, const QString &text, calc::DueLevel level) {
+            QTableWidgetItem *c = cell(text);
+            paint(c, level);
+            maint->setItem(row, column, c);
         };
-        put(2, rem.hours ? QString::number(*rem.hours, 'f', 1) : QString(), rem.hours && *rem.hours <= o.isHrsMin);
-        put(3, rem.cycles ? QString::number(*rem.cycles) : QString(), rem.cycles && *rem.cycles <= o.isCycMin);
-        put(4, rem.months ? QString::number(*rem.months) : QString(), rem.months && *rem.months <= o.isMosMin);
-        put(5, days >= 0 ? QString::number(days) : QString(), daysDue);
+        put(2, rem.hours ? QString::number(*rem.hours, 'f', 1) : QString(), item.hoursLevel());
+        put(3, rem.cycles ? QString::number(*rem.cycles) : QString(), item.cyclesLevel());
+        put(4, rem.months ? QString::number(*rem.months) : QString(), item.monthsLevel());
+        put(5, item.days ? QString::number(*item.days) : QString(), item.daysLevel());
     }
     fitColumns(maint);
 }
@@ -518,17 +461,17 @@ void TdlgNewLog::loadAirports()
     grid->setRowCount(0);
     // The order goes with the search key, so that typing finds the first match in list order.
     // The column name comes from the fixed list of keys, never from typed text.
-    QString column = QString::fromLatin1(kAirportKeys[0].column);
-    for (const AirportKey &key : kAirportKeys)
-        if (m_ui->cboSearchKey->currentData().toString() == QLatin1String(key.column))
-            column = QString::fromLatin1(key.column);
-    for (const QVariantList &r : select(m_dm.adcOps, u"SELECT ID, Name, City, State FROM AIRPORTS WHERE ID IS NOT NULL "
-                                                     u"ORDER BY %1 IS NULL, %1 COLLATE NOCASE, ID"_s.arg(column))) {
+    AirportOrder order = AirportOrder::ById;
+    for (size_t i = 0; i < std::size(kAirportKeys); ++i)
+        if (m_ui->cboSearchKey->currentData().toString() == QLatin1String(kAirportKeys[i].column))
+            order = AirportOrder(i);
+    for (const AirportRow &a : AirportList(m_dm.adcOps, order)) {
         const int row = grid->rowCount();
         grid->insertRow(row);
+        const QString texts[] = {a.id, a.name, a.city, a.state};
         for (int c = 0; c < 4; ++c)
-            grid->setItem(row, c, cell(r.at(c).toString()));
-        if (r.at(0).toString() == keep)
+            grid->setItem(row, c, cell(texts[c]));
+        if (a.id == keep)
             grid->selectRow(row);
     }
     // The name gives way: identifier, city and state stay readable without scrolling.
@@ -558,7 +501,7 @@ void TdlgNewLog::searchAirport(const QString &text)
 
 bool TdlgNewLog::airportExists(const QString &id) const
 {
-    return !select(m_dm.adcOps, u"SELECT 1 FROM AIRPORTS WHERE ID=:P1"_s, {id}).isEmpty();
+    return AirportExists(m_dm.adcOps, id);
 }
 
 bool TdlgNewLog::addAirportTyped(const QString &typed)
@@ -610,56 +553,10 @@ void TdlgNewLog::loadPilots()
     const auto &aircraft = m_plan.aircraft();
     if (!aircraft)
         return;
-    const core::options::ProgramOptions &o = m_options.current();
-    const bool byType = aircraft->ratingRequired && m_ui->chkRatedOnly->isChecked();
-    m_ui->lblPilotList->setText(
-        u"Pilot List (Rating= %1)"_s.arg(byType ? aircraft->type : aircraft->category + u"-"_s + aircraft->acftClass));
-    const QString columns = u"Pilot_No, Last_Name, First_Name, Med_Due_A, Med_Due_C, Check_Due, ChkDue, Category, "
-                            u"Class, Type, DayCurrent, NightCurrent, Apch, Hold, B24H, B7D, BM, BCQ, B2Q, BYR, "
-                            u"NextDayOff, DayOff_HrsRem, B30D, B90D, B365D FROM PilotStatus "_s;
-    const auto rows = byType ? select(m_dm.adcOps, u"SELECT "_s + columns + u"WHERE Type=:P1 ORDER BY Last_Name"_s,
-                                      {aircraft->type})
-                             : select(m_dm.adcOps,
-                                      u"SELECT "_s + columns
-                                          + u"WHERE Category=:P1 AND Class=:P2 AND Type='(all)' ORDER BY Last_Name"_s,
-                                      {aircraft->category, aircraft->acftClass});
-    for (const QVariantList &r : rows) {
-        PilotRow p;
-        p.pilotNo = r.at(0).toString();
-        p.name = FlightLogRules::LastFI(r.at(1).toString(), r.at(2).toString());
-        p.medA = r.at(3).toDate();
-        p.medC = r.at(4).toDate();
-        p.check293 = r.at(5).toDate();
-        p.checkOther = r.at(6).toDate();
-        p.category = r.at(7).toString();
-        p.acftClass = r.at(8).toString();
-        p.type = r.at(9).toString();
-        p.dayCurrent = r.at(10).toBool();
-        p.nightCurrent = r.at(11).toBool();
-        p.apch = r.at(12).toInt();
-        p.hold = r.at(13).toInt();
-        p.b24h = r.at(14).toDouble();
-        BlockUsed &used = p.used;
-        used.b7d = r.at(15).toDouble();
-        used.bm = r.at(16).toDouble();
-        used.bcq = r.at(17).toDouble();
-        used.b2q = r.at(18).toDouble();
-        used.byr = r.at(19).toDouble();
-        used.b30d = r.at(22).toDouble();
-        used.b90d = r.at(23).toDouble();
-        used.b365d = r.at(24).toDouble();
-        p.recent = RecentBlockRemaining(used, o);
-        p.nextDayOff = r.at(20).toDateTime();
-        p.dayOffHrsRem = r.at(21);
-        if (m_currency) {
-            QStringList reasons;
-            for (const pilots::currency::LimitFigure &f : m_currency->LimitFigures(p.pilotNo))
-                if (BlockTotalLevel(f.figure, f.limit, o.blockPct) != RecentBlock::Normal)
-                    reasons << pilots::currency::formatLimitReason(f);
-            p.limitReasons = reasons.join(u'\n');
-        }
-        m_pilots << p;
-
+    const RatedOnly ratedOnly = m_ui->chkRatedOnly->isChecked() ? RatedOnly::Yes : RatedOnly::No;
+    m_ui->lblPilotList->setText(u"Pilot List (%1)"_s.arg(crewListRating(*aircraft, ratedOnly)));
+    m_pilots = CrewCandidatesFor(m_dm.adcOps, *aircraft, ratedOnly, m_options.current(), m_currency);
+    for (const CrewCandidate &p : std::as_const(m_pilots)) {
         const int row = grid->rowCount();
         grid->insertRow(row);
         const QStringList texts{p.name,
@@ -677,18 +574,16 @@ void TdlgNewLog::loadPilots()
                                 QString::number(p.b24h, 'f', 1),
                                 p.recent.period.isEmpty() ? QString() : QString::number(p.recent.remaining, 'f', 1),
                                 p.nextDayOff.isValid() ? p.nextDayOff.toString(u"MM/dd/yyyy hh:mm"_s) : QString(),
-                                p.dayOffHrsRem.isNull() ? QString() : QString::number(p.dayOffHrsRem.toInt())};
+                                p.dayOffHoursRemaining ? QString::number(*p.dayOffHoursRemaining) : QString()};
         for (int c = 0; c < texts.size(); ++c) {
             QTableWidgetItem *item = cell(texts.at(c));
             item->setData(Qt::UserRole, p.pilotNo);
-            const QColor bg = pilotBackground(p.pilotNo, kPilotColumns.at(c));
-            if (bg.isValid()) {
-                item->setBackground(bg);
-                item->setForeground(bg == QColor(Qt::red) ? QColor(Qt::white) : QColor(Qt::black));
+            if (const auto figure = figureOf(kPilotColumns.at(c))) {
+                paint(item, p.level(*figure));
+                const QString tip = p.reason(*figure);
+                if (!tip.isEmpty())
+                    item->setToolTip(tip);
             }
-            const QString tip = pilotTooltip(p.pilotNo, kPilotColumns.at(c));
-            if (!tip.isEmpty())
-                item->setToolTip(tip);
             grid->setItem(row, c, item);
         }
     }
@@ -697,62 +592,27 @@ void TdlgNewLog::loadPilots()
         grid->selectRow(0);
 }
 
-QColor TdlgNewLog::pilotBackground(const QString &pilotNo, const QString &column) const
+const CrewCandidate *TdlgNewLog::candidate(const QString &pilotNo) const
 {
     const auto it
-        = std::find_if(m_pilots.begin(), m_pilots.end(), [&](const PilotRow &p) { return p.pilotNo == pilotNo; });
-    if (it == m_pilots.end())
+        = std::find_if(m_pilots.begin(), m_pilots.end(), [&](const CrewCandidate &p) { return p.pilotNo == pilotNo; });
+    return it == m_pilots.end() ? nullptr : &*it;
+}
+
+QColor TdlgNewLog::pilotBackground(const QString &pilotNo, const QString &column) const
+{
+    const CrewCandidate *p = candidate(pilotNo);
+    const auto figure = figureOf(column);
+    if (!p || !figure)
         return {};
-    const PilotRow &p = *it;
-    const QColor red(Qt::red), yellow(Qt::yellow);
-    const auto due = [this](const QDate &d) -> QColor {
-        if (!m_currency || !d.isValid())
-            return {};
-        const calc::ColourRoles roles = m_currency->DueColours(d);
-        if (roles.background == calc::ColourRole::ButtonFace)
-            return {};
-        return core::dataui::roleColour(roles.background, m_ui->grdPilots);
-    };
-    if (column == u"Day"_s)
-        return p.dayCurrent ? QColor() : red;
-    if (column == u"Nit"_s)
-        return p.nightCurrent ? QColor() : red;
-    if (column == u"ATP"_s)
-        return p.medA.isValid() ? due(p.medA) : red;
-    if (column == u"Comm"_s)
-        return p.medC.isValid() ? due(p.medC) : red;
-    if (column == u"293"_s)
-        return due(p.check293);
-    if (column == u"Other"_s)
-        return due(p.checkOther);
-    if (column == u"Hrs Rem"_s)
-        return !p.dayOffHrsRem.isNull() && p.dayOffHrsRem.toInt() <= m_options.current().f121SupDayOffWarning
-                   ? red
-                   : QColor();
-    if (column == u"Other Rem"_s || column == u"Pilot"_s) {
-        switch (p.recent.level()) {
-        case RecentBlock::Exhausted: return red;
-        case RecentBlock::Warning: return yellow;
-        case RecentBlock::Normal: break;
-        }
-    }
-    return {};
+    return core::dataui::dueLevelColours(p->level(*figure)).background;
 }
 
 QString TdlgNewLog::pilotTooltip(const QString &pilotNo, const QString &column) const
 {
-    const auto it
-        = std::find_if(m_pilots.begin(), m_pilots.end(), [&](const PilotRow &p) { return p.pilotNo == pilotNo; });
-    if (it == m_pilots.end() || (column != u"Other Rem"_s && column != u"Pilot"_s))
-        return {};
-    const PilotRow &p = *it;
-    if (p.recent.level() == RecentBlock::Normal)
-        return {};
-    QString tip = u"%1 h block time remaining (%2), warning below %3 h"_s.arg(
-        QString::number(p.recent.remaining, 'f', 1), p.recent.period, QString::number(p.recent.warnBelow, 'f', 1));
-    if (!p.limitReasons.isEmpty())
-        tip += u"\n"_s + p.limitReasons;
-    return tip;
+    const CrewCandidate *p = candidate(pilotNo);
+    const auto figure = figureOf(column);
+    return p && figure ? p->reason(*figure) : QString();
 }
 
 // --- the selected pilot's panels -----------------------------------------------------------------
@@ -763,8 +623,7 @@ bool TdlgNewLog::mayViewPilot(const QString &pilotNo, core::Tell tell) const
     if (!m_mayOpenPilot)
         return false;
     // The rights go by the pilot's ID; a status row without its pilot record is nobody's own.
-    const auto rows = select(m_dm.adcOps, u"SELECT Pilot_ID FROM Pilots WHERE Pilot_No=:P1"_s, {pilotNo});
-    return m_mayOpenPilot(rows.isEmpty() ? QString() : rows.at(0).at(0).toString().trimmed(), tell);
+    return m_mayOpenPilot(PilotIdOf(m_dm.adcOps, pilotNo), tell);
 }
 
 void TdlgNewLog::expandPanel(QToolButton *button, bool expand)
@@ -833,10 +692,9 @@ void TdlgNewLog::showPanels()
 
 void TdlgNewLog::showBlockTotals(const QString &pilotNo)
 {
-    const auto it
-        = std::find_if(m_pilots.begin(), m_pilots.end(), [&](const PilotRow &p) { return p.pilotNo == pilotNo; });
+    const CrewCandidate *p = candidate(pilotNo);
     // A pilot no longer listed shows zeros rather than the last pilot's figures.
-    const QList<BlockTotal> totals = BlockTotals(it == m_pilots.end() ? BlockUsed() : it->used, m_options.current());
+    const QList<BlockTotal> totals = BlockTotals(p ? p->used : BlockUsed(), m_options.current());
     // The currency build knows each period's dates: they go into the tooltips.
     const QList<pilots::currency::LimitFigure> figures
         = m_currency ? m_currency->LimitFigures(pilotNo) : QList<pilots::currency::LimitFigure>();
@@ -852,7 +710,7 @@ void TdlgNewLog::showBlockTotals(const QString &pilotNo)
         QTableWidgetItem *item
             = cell(t.limit > 0 ? u"%1 of %2"_s.arg(figure, QString::number(t.limit)) : figure + u", no limit"_s);
         item->setTextAlignment(Qt::AlignCenter);
-        paint(item, levelColours(t.level), grid);
+        paint(item, dueLevelOf(t.level));
         QString tip = t.limit > 0 ? u"%1 of %2 h"_s.arg(figure, QString::number(t.limit, 'f', 1))
                                   : u"%1 h, no limit"_s.arg(figure);
         for (const pilots::currency::LimitFigure &f : figures)
@@ -868,35 +726,28 @@ void TdlgNewLog::showDueDates(const QString &pilotNo)
     QTableWidget *grid = m_ui->grdDueDates;
     prepareStrip(grid, kDueCaptions);
     const auto &aircraft = m_plan.aircraft();
-    // The checks are kept on the type rating row for the aircraft's type; class rows have none.
-    const auto rows = aircraft ? select(m_dm.adcOps,
-                                        u"SELECT "_s + kDueFields.join(u", "_s)
-                                            + u" FROM PilotStatus WHERE Pilot_No=:P1 AND Type=:P2 LIMIT 1"_s,
-                                        {pilotNo, aircraft->type})
-                               : QList<QVariantList>();
-    if (rows.isEmpty()) {
+    const auto dates = aircraft ? TypeRatingDueDates(m_dm.adcOps, pilotNo, aircraft->type) : std::nullopt;
+    if (!dates) {
         grid->hide();
         m_ui->lblDueRefused->setText(u"293 due dates: no %1 type rating"_s.arg(aircraft ? aircraft->type : QString()));
         m_ui->lblDueRefused->show();
         return;
     }
-    for (int c = 0; c < kDueFields.size(); ++c) {
-        const QDate due = rows.at(0).at(c).toDate();
+    for (int c = 0; c < int(dates->size()); ++c) {
+        const QDate due = (*dates)[size_t(c)];
         QTableWidgetItem *item = cell(dateText(due));
         item->setTextAlignment(Qt::AlignCenter);
         if (m_currency && due.isValid())
-            paint(item, m_currency->DueColours(due), grid);
+            paint(item, calc::dueLevelOf(m_currency->DueColours(due)));
         grid->setItem(0, c, item);
     }
 }
 
 QString TdlgNewLog::pilotName(const QString &pilotNo) const
 {
-    for (const PilotRow &p : m_pilots)
-        if (p.pilotNo == pilotNo)
-            return p.name;
-    const auto rows = select(m_dm.adcOps, u"SELECT Last_Name, First_Name FROM Pilots WHERE Pilot_No=:P1"_s, {pilotNo});
-    return rows.isEmpty() ? pilotNo : FlightLogRules::LastFI(rows.at(0).at(0).toString(), rows.at(0).at(1).toString());
+    if (const CrewCandidate *p = candidate(pilotNo))
+        return p->name;
+    return PilotNameOf(m_dm.adcOps, pilotNo);
 }
 
 void TdlgNewLog::showLegs()
@@ -913,11 +764,11 @@ void TdlgNewLog::showLegs()
         for (int p = 0; p < CrewPositionCount; ++p) {
             const QString &pilotNo = leg.crew[p];
             QTableWidgetItem *item = cell(pilotNo.isEmpty() ? QString() : pilotName(pilotNo));
-            const QColor bg = pilotNo.isEmpty() ? QColor() : pilotBackground(pilotNo, u"Other Rem"_s);
-            if (bg.isValid()) {
-                item->setBackground(bg);
-                item->setForeground(bg == QColor(Qt::red) ? QColor(Qt::white) : QColor(Qt::black));
-                item->setToolTip(pilotTooltip(pilotNo, u"Other Rem"_s));
+            if (const CrewCandidate *member = pilotNo.isEmpty() ? nullptr : candidate(pilotNo)) {
+                const calc::DueLevel level = member->level(CrewCandidate::Figure::RecentBlock);
+                paint(item, level);
+                if (level != calc::DueLevel::Normal)
+                    item->setToolTip(member->reason(CrewCandidate::Figure::RecentBlock));
             }
             grid->setItem(row, kFirstCrewColumn + p, item);
         }
@@ -984,33 +835,29 @@ void TdlgNewLog::duplicateLeg()
 
 void TdlgNewLog::loadStandardRoute()
 {
-    const auto routes = select(m_dm.adcOps, u"SELECT Route_No, Route, Acft_No, Captain, FirstOfficer, ACM1, ACM2, "
-                                            u"Customer_No FROM Routes ORDER BY Route_No"_s);
+    const QList<StandardRoute> routes = StandardRoutes(m_dm.adcOps);
     if (routes.isEmpty())
         return;
     QStringList items;
-    for (const QVariantList &r : routes)
-        items << r.at(0).toString() + u"  —  "_s + r.at(1).toString();
+    for (const StandardRoute &r : routes)
+        items << r.routeNo + u"  —  "_s + r.route;
     bool ok = false;
     const QString chosen
         = QInputDialog::getItem(this, u"Load Standard Route"_s, u"Route ID  —  Route"_s, items, 0, false, &ok);
     if (!ok)
         return;
-    const QVariantList &route = routes.at(items.indexOf(chosen));
-    const QString id = route.at(0).toString();
-    if (!core::helpers::ask(u"Ready to load Standard Route [%1]. Proceed?"_s.arg(id)))
+    const StandardRoute &route = routes.at(items.indexOf(chosen));
+    if (!core::helpers::ask(u"Ready to load Standard Route [%1]. Proceed?"_s.arg(route.routeNo)))
         return;
     m_plan.clearRoute();
     m_plan.PrepareLegs();
-    const QString acftNo = route.at(2).toString();
     for (const LaunchAircraft &a : m_aircraftList)
-        if (a.acftNo == acftNo)
+        if (a.acftNo == route.acftNo)
             chooseAircraft(a.acftId);
-    m_plan.setRoute(route.at(1).toString().split(u','));
+    m_plan.setRoute(route.route.split(u','));
     m_plan.PrepareLegs();
-    m_plan.SetCrewAndCustomer({route.at(3).toString(), route.at(4).toString(), route.at(5).toString(),
-                               route.at(6).toString(), QString(), QString()},
-                              route.at(7).toString());
+    m_plan.SetCrewAndCustomer({route.crew[0], route.crew[1], route.crew[2], route.crew[3], QString(), QString()},
+                              route.customerNo);
     showRoute();
     enterPage(NewFlightPlan::pgAircraft);
 }

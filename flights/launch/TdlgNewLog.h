@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flights/CrewCandidates.h"
 #include "flights/NewFlights.h"
 
 #include <QDate>
@@ -102,6 +103,7 @@ private:
     QString selectedPilot() const;
     bool airportExists(const QString &id) const;
     QString pilotName(const QString &pilotNo) const;
+    const CrewCandidate *candidate(const QString &pilotNo) const;
     // The two panels of the selected pilot (block totals, 293 due dates).
     void expandPanel(QToolButton *button, bool expand);
     void selectedPilotChanged();
@@ -118,21 +120,8 @@ private:
     std::function<bool(const QString &, core::Tell)> m_mayOpenPilot;
     NewFlightPlan m_plan;
     QList<LaunchAircraft> m_aircraftList;
-    // A row of the pilot list (the currency status of one pilot and rating).
-    struct PilotRow
-    {
-        QString pilotNo, name, category, acftClass, type;
-        QDate medA, medC, check293, checkOther;
-        bool dayCurrent = false, nightCurrent = false;
-        int apch = 0, hold = 0;
-        double b24h = 0;
-        BlockUsed used;
-        RecentBlock recent;
-        QDateTime nextDayOff;
-        QVariant dayOffHrsRem;
-        QString limitReasons;  // the block figures with their limits, for the tooltip
-    };
-    QList<PilotRow> m_pilots;
+    // The pilot list: the crew candidates for the chosen aircraft.
+    QList<CrewCandidate> m_pilots;
     // The pilot the open panels show and whether the user may see that pilot's records.
     QString m_panelPilot;
     bool m_panelAllowed = false;

@@ -86,8 +86,6 @@ private:
     QString newFlight(const QString &flightNo, const QString &logSheet = {}, const QDate &tripDate = {});
     void addLegs(int count, const QDate &date = {});
     void addPassengersAndSquawks(const QStringList &names, int squawkCount);
-    void exec(const QString &sql, const QVariantList &binds = {});
-    QVariant scalar(const QString &sql, const QVariantList &binds = {});
     Rows rows(const QString &sql, const QVariantList &binds = {});
     QList<qint64> legNumbers(const QString &logNo);
     void setClosed(const QString &logNo, bool closed);
@@ -188,11 +186,6 @@ void TestFlightLogs::addPassengersAndSquawks(const QStringList &names, int squaw
     }
 }
 
-void TestFlightLogs::exec(const QString &sql, const QVariantList &binds)
-{
-    m_dm->adcOps.execute(sql, binds);
-}
-
 Rows TestFlightLogs::rows(const QString &sql, const QVariantList &binds)
 {
     db::Query q(&m_dm->adcOps);
@@ -210,12 +203,6 @@ Rows TestFlightLogs::rows(const QString &sql, const QVariantList &binds)
     return result;
 }
 
-QVariant TestFlightLogs::scalar(const QString &sql, const QVariantList &binds)
-{
-    const Rows r = rows(sql, binds);
-    return r.isEmpty() ? QVariant() : r.first().value(0);
-}
-
 QList<qint64> TestFlightLogs::legNumbers(const QString &logNo)
 {
     QList<qint64> numbers;
@@ -226,7 +213,7 @@ QList<qint64> TestFlightLogs::legNumbers(const QString &logNo)
 
 void TestFlightLogs::setClosed(const QString &logNo, bool closed)
 {
-    exec(u"UPDATE Flight SET Closed=? WHERE Log_No=?"_s, {closed ? 1 : 0, logNo});
+    m_fx->exec(u"UPDATE Flight SET Closed=? WHERE Log_No=?"_s, {closed ? 1 : 0, logNo});
     flightsTable().refresh();
     QVERIFY(flightsTable().locate({u"Log_No"_s}, {logNo}));
 }
@@ -301,7 +288,7 @@ void TestFlightLogs::legsCannotBeAddedOtherwise()
     QVERIFY_THROWS_EXCEPTION(twq::AbortError, legs().append());
     QCOMPARE(legs().state(), db::DatasetState::Browse);
     QVERIFY_THROWS_EXCEPTION(twq::AbortError, squawks().append());
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM FltLeg"_s).toInt(), 0);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM FltLeg"_s).toInt(), 0);
     QVERIFY(!m_dm->insertAllowed(u"tblFltLeg"_s));
     addLegs(1);
     QCOMPARE(legNumbers(logNo), QList<qint64>{1});
@@ -345,8 +332,8 @@ void TestFlightLogs::legAndChainingCommitTogether()
     for (l.first(); !l.eof(); l.next()) {
         ++n;
         legNos << l[u"Leg_No"_s].asString();
-        exec(u"UPDATE FltLeg SET \"From\"=?, \"To\"=? WHERE Leg_No=?"_s,
-             {u"F%1"_s.arg(n), u"T%1"_s.arg(n), legNos.last()});
+        m_fx->exec(u"UPDATE FltLeg SET \"From\"=?, \"To\"=? WHERE Leg_No=?"_s,
+                   {u"F%1"_s.arg(n), u"T%1"_s.arg(n), legNos.last()});
     }
     l.refresh();
     setChaining(u"airports"_s, true);
@@ -389,7 +376,7 @@ void TestFlightLogs::legAndChainingCommitTogether()
     QCOMPARE(l[u"Leg_No"_s].asString(), legNos[0]);
     QVariantList after;
     for (int i = 1; i < 4; ++i)
-        after << scalar(u"SELECT \"From\" FROM FltLeg WHERE Leg_No=:P1"_s, {legNos[i]});
+        after << m_fx->scalar(u"SELECT \"From\" FROM FltLeg WHERE Leg_No=:P1"_s, {legNos[i]});
     QCOMPARE(after, froms);
     if (legThreeLocked)
         otherLegs.cancel();
@@ -467,7 +454,7 @@ void TestFlightLogs::namelessPassengerDeleted()
     if (!name.isNull())
         p[u"Name"_s].setValue(name);
     p.post();
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM Passenger WHERE Log_No=:P1"_s, {logNo}).toInt(), kept);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM Passenger WHERE Log_No=:P1"_s, {logNo}).toInt(), kept);
     QCOMPARE(p.recordCount(), kept);
 }
 
@@ -497,7 +484,7 @@ void TestFlightLogs::squawkNumbering()
     QCOMPARE(s[u"MEL_Category"_s].asString(), u"-"_s);
     QCOMPARE(s[u"MEL_DH"_s].asString(), u"D"_s);
     QVERIFY(!s[u"Posted"_s].isNull() && !s[u"Posted"_s].asBoolean());
-    QCOMPARE(scalar(u"SELECT COUNT(DISTINCT SqkNo) FROM Fltsqk"_s).toInt(), 3);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(DISTINCT SqkNo) FROM Fltsqk"_s).toInt(), 3);
 }
 
 void TestFlightLogs::squawkDeleteRenumbersAndKeepsPosted()
@@ -515,7 +502,7 @@ void TestFlightLogs::squawkDeleteRenumbersAndKeepsPosted()
     QCOMPARE(left, (Rows{{1, 1}, {3, 2}}));
 
     // A squawk already posted to the aircraft stays.
-    exec(u"UPDATE Fltsqk SET Posted=1 WHERE RecordNo=3"_s);
+    m_fx->exec(u"UPDATE Fltsqk SET Posted=1 WHERE RecordNo=3"_s);
     s.refresh();
     QVERIFY(s.locate({u"RecordNo"_s}, {3}));
     try {
@@ -524,12 +511,12 @@ void TestFlightLogs::squawkDeleteRenumbersAndKeepsPosted()
     } catch (const DataModuleError &e) {
         QCOMPARE(e.message(), u"Erasure of posted Squawks is prohibited!"_s);
     }
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM Fltsqk"_s).toInt(), 2);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM Fltsqk"_s).toInt(), 2);
 }
 
 void TestFlightLogs::customerCopiedToFlightAndLegs()
 {
-    exec(
+    m_fx->exec(
         u"INSERT INTO Customers (Customer_No, Customer_Name, Phone_1, Phone_2, Contact, Billing) VALUES (?,?,?,?,?,?)"_s,
         {u"C1"_s, u"Acme Mining"_s, u"555-1"_s, u"555-2"_s, u"J. Doe"_s, u"Net 30"_s});
     m_dm->table(u"tblCustomerLookup"_s)->refresh();
@@ -548,7 +535,7 @@ void TestFlightLogs::customerCopiedToFlightAndLegs()
     QCOMPARE(f[u"Contact"_s].asString(), u"J. Doe"_s);
     QCOMPARE(f[u"Billing"_s].asString(), u"Net 30"_s);
     // The legs follow when the flight is posted, so a cancelled change never reaches them.
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM FltLeg WHERE Customer_No IS NOT NULL"_s).toInt(), 0);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM FltLeg WHERE Customer_No IS NOT NULL"_s).toInt(), 0);
     f.post();
     // Another flight: a number the list does not know keeps what the user typed; no number
     // clears the details.
@@ -560,12 +547,13 @@ void TestFlightLogs::customerCopiedToFlightAndLegs()
     f[u"Customer_No"_s].setValue(QString());
     QVERIFY(f[u"Customer_Name"_s].isNull());
     f.cancel();
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM FltLeg WHERE Log_No=:P1 AND Customer_No=' C1'"_s, {logNo}).toInt(), 3);
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM FltLeg WHERE Log_No=:P1 AND Customer_No IS NULL"_s, {other}).toInt(), 1);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM FltLeg WHERE Log_No=:P1 AND Customer_No=' C1'"_s, {logNo}).toInt(), 3);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM FltLeg WHERE Log_No=:P1 AND Customer_No IS NULL"_s, {other}).toInt(),
+             1);
     // A new leg of the flight carries its customer too.
     QVERIFY(f.locate({u"Log_No"_s}, {logNo}));
     addLegs(1);
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM FltLeg WHERE Log_No=:P1 AND Customer_No=' C1'"_s, {logNo}).toInt(), 4);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM FltLeg WHERE Log_No=:P1 AND Customer_No=' C1'"_s, {logNo}).toInt(), 4);
     QVERIFY(m_errors.isEmpty());
     QVERIFY(!m_dm->runningAs(twq::core::Intent::Batch));
 }
@@ -654,7 +642,7 @@ void TestFlightLogs::duplicateKeyCancels()
     }
     QCOMPARE(t.state(), db::DatasetState::Browse);
     QCOMPARE(m_errors, message.isEmpty() ? QStringList() : QStringList{message});
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1"_s.arg(sqlTable)).toInt(), 1);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM %1"_s.arg(sqlTable)).toInt(), 1);
 }
 
 // --- required fields ----------------------------------------------------------------------------
@@ -711,16 +699,18 @@ void TestFlightLogs::requiredLegFields()
     QCOMPARE(l.isEditing(), !message.isEmpty());
     if (l.isEditing())
         l.cancel();
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM FltLeg"_s).toInt(), message.isEmpty() ? 1 : 0);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM FltLeg"_s).toInt(), message.isEmpty() ? 1 : 0);
 }
 
 // --- fields -------------------------------------------------------------------------------------
 
 void TestFlightLogs::lookedUpAndCalculatedFields()
 {
-    exec(u"INSERT INTO Aircraft (Acft_No, Acft_ID, Category, Acft_Type, No_Engines, MATOGW) VALUES (?,?,?,?,?,?)"_s,
-         {u"AC1"_s, u"N123AB"_s, u"A"_s, u"BE20"_s, 2, 12500.0});
-    exec(u"INSERT INTO Pilots (Pilot_No, Last_Name, First_Name) VALUES (?,?,?)"_s, {u"P1"_s, u"Smith "_s, u"john"_s});
+    m_fx->exec(
+        u"INSERT INTO Aircraft (Acft_No, Acft_ID, Category, Acft_Type, No_Engines, MATOGW) VALUES (?,?,?,?,?,?)"_s,
+        {u"AC1"_s, u"N123AB"_s, u"A"_s, u"BE20"_s, 2, 12500.0});
+    m_fx->exec(u"INSERT INTO Pilots (Pilot_No, Last_Name, First_Name) VALUES (?,?,?)"_s,
+               {u"P1"_s, u"Smith "_s, u"john"_s});
     for (const char *t : {"tblFltAcft", "tblFltLegCrew"})
         m_dm->table(QString::fromLatin1(t))->refresh();
 
@@ -792,7 +782,7 @@ void TestFlightLogs::cascadeDelete()
         otherFlights.edit();
     }
     const auto count = [&](const QString &table, const QString &key) {
-        return scalar(u"SELECT COUNT(*) FROM %1 WHERE Log_No=:P1"_s.arg(table), {key}).toInt();
+        return m_fx->scalar(u"SELECT COUNT(*) FROM %1 WHERE Log_No=:P1"_s.arg(table), {key}).toInt();
     };
     QVERIFY(flightsTable().locate({u"Log_No"_s}, {logNo}));
     QCOMPARE(m_rules->DeleteFlight(), !flightLocked);
@@ -830,13 +820,13 @@ void TestFlightLogs::archiveThenRestoreGivesSameRows()
     QCOMPARE(status.value(0).value(0).toString(), u"Archiving Flight # %1 ..."_s.arg(logNo));
     QCOMPARE(snapshot(u"Arc"_s), before);
     QCOMPARE(snapshot(QString()), (QList<Rows>{{}, {}, {}}));
-    QCOMPARE(scalar(u"SELECT Archived FROM Flight WHERE Log_No=:P1"_s, {logNo}).toInt(), 1);
+    QCOMPARE(m_fx->scalar(u"SELECT Archived FROM Flight WHERE Log_No=:P1"_s, {logNo}).toInt(), 1);
     QCOMPARE(flightsTable().findRow({u"Log_No"_s}, {logNo}), -1);
 
     QVERIFY(m_rules->RestoreFlight(logNo));
     QCOMPARE(snapshot(QString()), before);
     QCOMPARE(snapshot(u"Arc"_s), (QList<Rows>{{}, {}, {}}));
-    QCOMPARE(scalar(u"SELECT Archived FROM Flight WHERE Log_No=:P1"_s, {logNo}).toInt(), 0);
+    QCOMPARE(m_fx->scalar(u"SELECT Archived FROM Flight WHERE Log_No=:P1"_s, {logNo}).toInt(), 0);
     QCOMPARE(flightsTable()[u"Log_No"_s].asString(), logNo);
     QCOMPARE(legs().recordCount(), 2);
     QCOMPARE(QList<Rows>{rows(u"SELECT * FROM FltLeg WHERE Log_No=:P1"_s, {other})}, otherBefore);
@@ -850,7 +840,7 @@ void TestFlightLogs::failedArchiveMovesNothing()
     addPassengersAndSquawks({u"Smith"_s}, 1);
     // A stray archive row with the squawk's key: the third copy of the first script fails after
     // the legs and passengers were copied.
-    exec(u"INSERT INTO ArcFltsqk (SqkNo, Log_No) VALUES (?, 'OTHER')"_s, {squawks()[u"SqkNo"_s].asString()});
+    m_fx->exec(u"INSERT INTO ArcFltsqk (SqkNo, Log_No) VALUES (?, 'OTHER')"_s, {squawks()[u"SqkNo"_s].asString()});
     const auto counts = [&] {
         return rows(
             u"SELECT (SELECT COUNT(*) FROM FltLeg), (SELECT COUNT(*) FROM Passenger), (SELECT COUNT(*) FROM Fltsqk), "
@@ -876,19 +866,19 @@ void TestFlightLogs::reopenVoidsOnlyThatFlightsPostings()
     int n = 0;
     const auto key = [&n] { return u"K%1"_s.arg(++n); };
     for (const QString &flight : {a, a, b})
-        exec(u"INSERT INTO PilotLog (Entry_No, Pilot_No, FltLog_No) VALUES (?,?,?)"_s, {key(), u"P1"_s, flight});
-    exec(u"INSERT INTO PilotLog (Entry_No, Pilot_No) VALUES (?,?)"_s, {key(), u"P1"_s});
+        m_fx->exec(u"INSERT INTO PilotLog (Entry_No, Pilot_No, FltLog_No) VALUES (?,?,?)"_s, {key(), u"P1"_s, flight});
+    m_fx->exec(u"INSERT INTO PilotLog (Entry_No, Pilot_No) VALUES (?,?)"_s, {key(), u"P1"_s});
     for (const QString &flight : {a, b})
-        exec(u"INSERT INTO ShiftLog (Entry_No, Pilot_No, Type_Of_Duty, FltLog_No) VALUES (?,?,'FL',?)"_s,
-             {key(), u"P1"_s, flight});
-    exec(u"INSERT INTO ShiftLog (Entry_No, Pilot_No, Type_Of_Duty) VALUES (?,?,'GS')"_s, {key(), u"P1"_s});
+        m_fx->exec(u"INSERT INTO ShiftLog (Entry_No, Pilot_No, Type_Of_Duty, FltLog_No) VALUES (?,?,'FL',?)"_s,
+                   {key(), u"P1"_s, flight});
+    m_fx->exec(u"INSERT INTO ShiftLog (Entry_No, Pilot_No, Type_Of_Duty) VALUES (?,?,'GS')"_s, {key(), u"P1"_s});
     for (const QString &flight : {a, b})
-        exec(u"INSERT INTO PDLog (Entry_No, Pilot_No, Log_No) VALUES (?,?,?)"_s, {key(), u"P1"_s, flight});
+        m_fx->exec(u"INSERT INTO PDLog (Entry_No, Pilot_No, Log_No) VALUES (?,?,?)"_s, {key(), u"P1"_s, flight});
     for (const QString &flight : {a, b})
-        exec(u"INSERT INTO AcftLog (ALog_No, Acft_No, FltLog_No, AF_Hrs) VALUES (?,?,?,1.5)"_s,
-             {key(), u"AC1"_s, flight});
-    exec(u"INSERT INTO AcftLog (ALog_No, Acft_No, Shop, AF_Hrs) VALUES (?,?,1,0.5)"_s, {key(), u"AC1"_s});
-    exec(u"INSERT INTO Squawk (Rec_No, Acft_No, Log_No) VALUES (?,?,?)"_s, {key(), u"AC1"_s, a});
+        m_fx->exec(u"INSERT INTO AcftLog (ALog_No, Acft_No, FltLog_No, AF_Hrs) VALUES (?,?,?,1.5)"_s,
+                   {key(), u"AC1"_s, flight});
+    m_fx->exec(u"INSERT INTO AcftLog (ALog_No, Acft_No, Shop, AF_Hrs) VALUES (?,?,1,0.5)"_s, {key(), u"AC1"_s});
+    m_fx->exec(u"INSERT INTO Squawk (Rec_No, Acft_No, Log_No) VALUES (?,?,?)"_s, {key(), u"AC1"_s, a});
     const auto postings = [&](const QString &flight) {
         return rows(
                    u"SELECT (SELECT COUNT(*) FROM PilotLog WHERE FltLog_No=:P1), (SELECT COUNT(*) FROM ShiftLog WHERE FltLog_No=:P1), "
@@ -904,9 +894,9 @@ void TestFlightLogs::reopenVoidsOnlyThatFlightsPostings()
     // The aircraft squawk made from the flight stays.
     QCOMPARE(postings(a), (QVariantList{0, 0, 0, 0, 1, 0}));
     QCOMPARE(postings(b), bBefore);
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM PilotLog WHERE FltLog_No IS NULL"_s).toInt(), 1);
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM ShiftLog WHERE FltLog_No IS NULL"_s).toInt(), 1);
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM AcftLog WHERE Shop=1"_s).toInt(), 1);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM PilotLog WHERE FltLog_No IS NULL"_s).toInt(), 1);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM ShiftLog WHERE FltLog_No IS NULL"_s).toInt(), 1);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM AcftLog WHERE Shop=1"_s).toInt(), 1);
     QVERIFY(flightsTable().locate({u"Log_No"_s}, {a}));
     QVERIFY(!flightsTable()[u"Closed"_s].asBoolean());
     QVERIFY(m_errors.isEmpty());
@@ -932,12 +922,12 @@ void TestFlightLogs::flightKeyMustNameAFlight()
     const QString logNo = newFlight(u"100"_s);
     addLegs(1);
     setClosed(logNo, true);
-    exec(u"INSERT INTO FltLeg (Leg_No, Log_No) VALUES ('STRAY1', '')"_s);
-    exec(u"INSERT INTO ArcFltLeg (Leg_No, Log_No) VALUES ('STRAY2', '')"_s);
-    exec(u"INSERT INTO PilotLog (Entry_No, Pilot_No, FltLog_No) VALUES ('E1', 'P1', '')"_s);
-    exec(u"INSERT INTO ShiftLog (Entry_No, Pilot_No, Type_Of_Duty, FltLog_No) VALUES ('E2', 'P1', 'FL', '')"_s);
-    exec(u"INSERT INTO PDLog (Entry_No, Pilot_No, Log_No) VALUES ('E3', 'P1', '')"_s);
-    exec(u"INSERT INTO AcftLog (ALog_No, Acft_No, FltLog_No) VALUES ('E4', 'AC1', '')"_s);
+    m_fx->exec(u"INSERT INTO FltLeg (Leg_No, Log_No) VALUES ('STRAY1', '')"_s);
+    m_fx->exec(u"INSERT INTO ArcFltLeg (Leg_No, Log_No) VALUES ('STRAY2', '')"_s);
+    m_fx->exec(u"INSERT INTO PilotLog (Entry_No, Pilot_No, FltLog_No) VALUES ('E1', 'P1', '')"_s);
+    m_fx->exec(u"INSERT INTO ShiftLog (Entry_No, Pilot_No, Type_Of_Duty, FltLog_No) VALUES ('E2', 'P1', 'FL', '')"_s);
+    m_fx->exec(u"INSERT INTO PDLog (Entry_No, Pilot_No, Log_No) VALUES ('E3', 'P1', '')"_s);
+    m_fx->exec(u"INSERT INTO AcftLog (ALog_No, Acft_No, FltLog_No) VALUES ('E4', 'AC1', '')"_s);
     const auto state = [this] {
         return rows(
             u"SELECT (SELECT COUNT(*) FROM FltLeg), (SELECT COUNT(*) FROM ArcFltLeg), (SELECT COUNT(*) FROM PilotLog), "
@@ -966,8 +956,8 @@ void TestFlightLogs::clearWeightAndBalance()
     addLegs(1);
     const QString recent = newFlight(u"200"_s, {}, QDate(2026, 3, 1));
     addLegs(1);
-    exec(u"UPDATE FltLeg SET CG=20.5, CG_Fwd=18, CG_Aft=24, TotGW=9000, TotGW_Max=12500, LdgGW=8500, "
-         "LdgGW_Max=12000, Pax=4, Fuel_Burn=200"_s);
+    m_fx->exec(u"UPDATE FltLeg SET CG=20.5, CG_Fwd=18, CG_Aft=24, TotGW=9000, TotGW_Max=12500, LdgGW=8500, "
+               "LdgGW_Max=12000, Pax=4, Fuel_Burn=200"_s);
     QVERIFY(m_rules->ClearWeightAndBalance(QDate(2026, 1, 1)));
     const QString wb
         = u"SELECT CG, CG_Fwd, CG_Aft, TotGW, TotGW_Max, LdgGW, LdgGW_Max, Pax, Fuel_Burn FROM FltLeg WHERE Log_No=:P1"_s;
@@ -998,7 +988,7 @@ void TestFlightLogs::flightView()
     newFlight(u"100"_s);
     setClosed(newFlight(u"200"_s), true);
     const QString archived = newFlight(u"300"_s);
-    exec(u"UPDATE Flight SET Archived=1 WHERE Log_No=?"_s, {archived});
+    m_fx->exec(u"UPDATE Flight SET Archived=1 WHERE Log_No=?"_s, {archived});
 
     QSignalSpy changed(m_rules.get(), &FlightLogRules::flightViewChanged);
     m_rules->SetFlightView(flights::FlightView(view));

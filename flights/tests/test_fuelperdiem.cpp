@@ -58,7 +58,6 @@ private slots:
 private:
     QString newFlight(const QString &flightNo);
     void addLegs(const QList<LegInput> &inputs);
-    QVariant scalar(const QString &sql, const QVariantList &binds = {});
 
     db::Table &flights() { return *m_dm->table(u"tblFltLog"_s); }
     db::Table &legs() { return *m_dm->table(u"tblFltLeg"_s); }
@@ -126,16 +125,6 @@ void TestFuelPerDiem::addLegs(const QList<LegInput> &inputs)
         l[u"Flit_Time"_s].setValue(input.flightTime);
         l.post();
     }
-}
-
-QVariant TestFuelPerDiem::scalar(const QString &sql, const QVariantList &binds)
-{
-    db::Query q(&m_dm->adcOps);
-    q.setSql(sql);
-    for (int i = 0; i < binds.size(); ++i)
-        q.setParam(u"P%1"_s.arg(i + 1), binds.at(i), db::ParamType::String);
-    q.open();
-    return q.isEmpty() ? QVariant() : q.fields().first()->value();
 }
 
 // --- fuel ---------------------------------------------------------------------------------------
@@ -278,7 +267,7 @@ void TestFuelPerDiem::perDiemOfFlight()
     QCOMPARE(seen, nonFlight);
     QCOMPARE(m_rules->pdCalc().recordCount(), int(inputs.size()));
     QVERIFY(!m_dm->adcOps.inTransaction());
-    QCOMPARE(scalar(u"SELECT \"Route\" FROM Flight WHERE \"Log_No\" = :P1"_s, {logNo}).toString(), route);
+    QCOMPARE(m_fx->scalar(u"SELECT \"Route\" FROM Flight WHERE \"Log_No\" = :P1"_s, {logNo}).toString(), route);
 }
 
 // A leg without duty times counts from its out to its in moment.
@@ -337,13 +326,13 @@ void TestFuelPerDiem::lockedRecordChangesNothing()
     QVERIFY(!m_dm->adcOps.inTransaction());
     QVERIFY(legs().state() == db::DatasetState::Browse && flights().state() == db::DatasetState::Browse);
     // Not even the first leg kept its hours.
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM FltLeg WHERE \"PD_Dom_Hrs\" IS NOT NULL"_s).toInt(), 0);
-    QVERIFY(scalar(u"SELECT \"PD_Tot_Ov\" FROM Flight"_s).isNull());
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM FltLeg WHERE \"PD_Dom_Hrs\" IS NOT NULL"_s).toInt(), 0);
+    QVERIFY(m_fx->scalar(u"SELECT \"PD_Tot_Ov\" FROM Flight"_s).isNull());
     otherTable.cancel();
     // Once the other user is done, the calculation goes through.
     m_errors.clear();
     QVERIFY(m_rules->CalcPerDiem());
-    QCOMPARE(scalar(u"SELECT \"PD_Tot_Ov\" FROM Flight"_s).toDouble(), 81.0);
+    QCOMPARE(m_fx->scalar(u"SELECT \"PD_Tot_Ov\" FROM Flight"_s).toDouble(), 81.0);
 }
 
 void TestFuelPerDiem::closedFlightRefused()
@@ -354,7 +343,7 @@ void TestFuelPerDiem::closedFlightRefused()
     flights().refresh();
     QVERIFY(!m_rules->CalcPerDiem());
     QCOMPARE(m_errors, QStringList{u"Altering of closed Flight Logs is not permitted."_s});
-    QVERIFY(scalar(u"SELECT \"PD_Dom_Hrs\" FROM Flight"_s).isNull());
+    QVERIFY(m_fx->scalar(u"SELECT \"PD_Dom_Hrs\" FROM Flight"_s).isNull());
 }
 
 // Closing adds each leg to the line of every pilot who flew it.

@@ -5,6 +5,7 @@
 #include "core/options/ProgramOptions.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
+#include "flights/CrewCandidates.h"
 #include "flights/FlightLogs.h"
 #include "flights/LegTimes.h"
 #include "flights/NewFlights.h"
@@ -15,6 +16,8 @@
 using namespace Qt::StringLiterals;
 using namespace twq::flights;
 namespace db = twq::dbmanage;
+using twq::calc::DueLevel;
+Q_DECLARE_METATYPE(twq::calc::DueLevel)
 
 class TestNewFlights : public QObject
 {
@@ -39,6 +42,10 @@ private slots:
     void blockTotalLevel();
     void blockTotalsInPanelOrder();
     void recentBlock();
+
+    void crewCandidates_data();
+    void crewCandidates();
+    void crewListByRating();
 
     void createFlight();
     void takenNumberAndNextFromTable();
@@ -370,6 +377,86 @@ void TestNewFlights::blockTotalsInPanelOrder()
 }
 
 // --- with a data folder -------------------------------------------------------------------------
+
+// The crew page's read model: the wizard's own examples (34 h in 7 days, BlockPct 80: warning
+// below 6.8 h) and the day-off warning (default 2 h), judged without the window.
+void TestNewFlights::crewCandidates_data()
+{
+    QTest::addColumn<double>("b7d");
+    QTest::addColumn<QVariant>("hoursLeft");
+    QTest::addColumn<DueLevel>("block");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<DueLevel>("dayOff");
+    QTest::newRow("30 h in 7 days") << 30.0 << QVariant() << DueLevel::Warning
+                                    << u"4.0 h block time remaining (7D), warning below 6.8 h"_s << DueLevel::Normal;
+    QTest::newRow("at the limit") << 34.0 << QVariant() << DueLevel::Due
+                                  << u"0.0 h block time remaining (7D), warning below 6.8 h"_s << DueLevel::Normal;
+    QTest::newRow("just above the warning") << 27.1 << QVariant(3) << DueLevel::Normal << QString() << DueLevel::Normal;
+    QTest::newRow("day off at the warning") << 0.0 << QVariant(2) << DueLevel::Normal << QString() << DueLevel::Due;
+    QTest::newRow("day off overdue") << 0.0 << QVariant(-36) << DueLevel::Normal << QString() << DueLevel::Due;
+}
+
+void TestNewFlights::crewCandidates()
+{
+    QFETCH(double, b7d);
+    QFETCH(QVariant, hoursLeft);
+    QFETCH(DueLevel, block);
+    QFETCH(QString, reason);
+    QFETCH(DueLevel, dayOff);
+    openModule();
+    m_fx->exec(u"INSERT INTO PilotStatus (Pilot_No, Last_Name, First_Name, Category, Class, Type, B7D, "
+               u"DayOff_HrsRem, DayCurrent, NightCurrent, Med_Due_C) "
+               u"VALUES ('P1', 'Smith', 'Jo', 'AIR', 'SEL', '(all)', ?, ?, 1, 0, ?)"_s,
+               {b7d, hoursLeft, QDate(2030, 1, 31)});
+    LaunchAircraft a = aircraft();
+    a.category = u"AIR"_s;
+    a.acftClass = u"SEL"_s;
+    const QList<CrewCandidate> list
+        = CrewCandidatesFor(m_fx->dm().adcOps, a, RatedOnly::Yes, m_fx->options().current(), nullptr);
+    QCOMPARE(list.size(), 1);
+    const CrewCandidate &p = list.first();
+    QCOMPARE(p.name, FlightLogRules::LastFI(u"Smith"_s, u"Jo"_s));
+    using F = CrewCandidate::Figure;
+    QCOMPARE(p.level(F::RecentBlock), block);
+    QCOMPARE(p.level(F::Name), block);
+    QCOMPARE(p.reason(F::RecentBlock), reason);
+    QCOMPARE(p.reason(F::Name), reason);
+    QCOMPARE(p.reason(F::DayOffHours), QString());
+    QCOMPARE(p.level(F::DayOffHours), dayOff);
+    QCOMPARE(p.dayOffHoursRemaining.has_value(), hoursLeft.isValid());
+    // Day current, not night current; no ATP medical date is due, a commercial one is not judged
+    // without the currency module.
+    QCOMPARE(p.level(F::DayCurrent), DueLevel::Normal);
+    QCOMPARE(p.level(F::NightCurrent), DueLevel::Due);
+    QCOMPARE(p.level(F::MedicalAtp), DueLevel::Due);
+    QCOMPARE(p.level(F::MedicalCommercial), DueLevel::Normal);
+}
+
+// Rated only: an aircraft that requires a type rating lists the status rows of its type; else
+// the category and class rows.
+void TestNewFlights::crewListByRating()
+{
+    openModule();
+    m_fx->exec(u"INSERT INTO PilotStatus (Pilot_No, Last_Name, First_Name, Category, Class, Type) VALUES "
+               u"('P1', 'Able', 'A', 'AIR', 'MEL', '(all)'), ('P1', 'Able', 'A', 'AIR', 'MEL', 'BE20'), "
+               u"('P2', 'Baker', 'B', 'AIR', 'MEL', '(all)')"_s);
+    LaunchAircraft a = aircraft();
+    a.category = u"AIR"_s;
+    a.acftClass = u"MEL"_s;
+    a.type = u"BE20"_s;
+    a.ratingRequired = true;
+    const auto keys = [&](RatedOnly rated) {
+        QStringList out;
+        for (const CrewCandidate &p :
+             CrewCandidatesFor(m_fx->dm().adcOps, a, rated, m_fx->options().current(), nullptr))
+            out << p.pilotNo + u"/"_s + p.type;
+        return out;
+    };
+    QCOMPARE(keys(RatedOnly::Yes), QStringList{u"P1/BE20"_s});
+    QCOMPARE(crewListRating(a, RatedOnly::Yes), u"Rating= BE20"_s);
+    QCOMPARE(keys(RatedOnly::No), (QStringList{u"P1/(all)"_s, u"P2/(all)"_s}));
+    QCOMPARE(crewListRating(a, RatedOnly::No), u"Rating= AIR-MEL"_s);
+}
 
 void TestNewFlights::openModule()
 {

@@ -25,9 +25,9 @@
 #include "core/options/OptionsRecord.h"
 #include "core/options/RecordText.h"
 #include "dbmanage/engine/Field.h"
-#include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
 #include "flights/FlightLogs.h"
+#include "flights/LaunchLists.h"
 
 #include "ui_TfrmFlightLog.h"
 
@@ -451,18 +451,8 @@ void TfrmFlightLog::openLookups()
 
 void TfrmFlightLog::fillCompleters()
 {
-    const auto column = [this](const QString &sql) {
-        QStringList values;
-        dbmanage::Query q(&m_dm.adcOps);
-        q.setSql(sql);
-        q.open();
-        for (q.first(); !q.eof(); q.next())
-            values << q.fields().first()->asString().trimmed();
-        return values;
-    };
-    m_airportIds->setStringList(column(u"SELECT ID FROM AIRPORTS WHERE ID IS NOT NULL ORDER BY ID"_s));
-    m_customerNos->setStringList(
-        column(u"SELECT Customer_No FROM Customers WHERE Customer_No IS NOT NULL ORDER BY Customer_No"_s));
+    m_airportIds->setStringList(AirportIds(m_dm.adcOps));
+    m_customerNos->setStringList(CustomerNumbers(m_dm.adcOps));
 }
 
 void TfrmFlightLog::closeLookups()

@@ -115,6 +115,18 @@ private:
     bool runScript(const QString &scriptId, const std::function<void(dbmanage::Query &)> &bind);
     void refreshPilotView();
 
+    // The steps of BuildStatus, in order, over one build's inputs and what it has read so far.
+    struct Build;
+    bool runSums(Build &b);
+    void readPilots(Build &b);
+    void readLogbook(Build &b);
+    void readRatings(Build &b);
+    void readRestAndLimits(Build &b);
+    void readNextDayOff(Build &b);
+    void readSumTables(Build &b);
+    void writeStatus(Build &b);
+    void refreshMedicalDue(const QString &pilotNo, const QDate (&due)[3]);
+
     core::TdmOps &m_dm;
     core::options::OptionsRecord &m_options;
     CurrencyProgress m_progress;

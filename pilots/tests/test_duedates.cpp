@@ -1,5 +1,6 @@
 #include "core/options/ProgramOptions.h"
 #include "pilots/DueDates.h"
+#include "pilots/PilotWarnings.h"
 
 #include <QtTest>
 
@@ -11,6 +12,8 @@ namespace pilots = twq::pilots;
 
 Q_DECLARE_METATYPE(std::optional<int>)
 Q_DECLARE_METATYPE(twq::calc::ColourRoles)
+Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(twq::calc::DueLevel)
 
 class TestDueDates : public QObject
 {
@@ -27,6 +30,8 @@ private slots:
     void checkRide();
     void colours_data();
     void colours();
+    void warnings_data();
+    void warnings();
 
 private:
     static ProgramOptions defaults()
@@ -192,6 +197,54 @@ void TestDueDates::colours()
     QFETCH(QDate, today);
     QFETCH(ColourRoles, colours);
     QCOMPARE(pilots::dueDateColours(QDate(2025, 3, 31), today, defaults()), colours);
+}
+
+// A pilot's warnings: the day off by whole hours left against the warning (default 2 h), a
+// missing medical date is due whether or not dates are judged, a date by its expiry colours.
+void TestDueDates::warnings_data()
+{
+    using twq::calc::DueLevel;
+    QTest::addColumn<std::optional<qint64>>("hoursLeft");
+    QTest::addColumn<QDate>("medicalAtp");
+    QTest::addColumn<bool>("judged");
+    QTest::addColumn<DueLevel>("dayOff");
+    QTest::addColumn<DueLevel>("medical");
+    const QDate today(2025, 1, 12);
+    QTest::newRow("no day off ahead") << std::optional<qint64>() << today.addMonths(6) << true << DueLevel::Normal
+                                      << DueLevel::Normal;
+    QTest::newRow("above the warning") << std::optional<qint64>(3) << today.addMonths(6) << true << DueLevel::Normal
+                                       << DueLevel::Normal;
+    QTest::newRow("at the warning") << std::optional<qint64>(2) << today.addMonths(6) << true << DueLevel::Due
+                                    << DueLevel::Normal;
+    QTest::newRow("overdue day off") << std::optional<qint64>(-36) << today.addMonths(6) << true << DueLevel::Due
+                                     << DueLevel::Normal;
+    QTest::newRow("no medical date") << std::optional<qint64>() << QDate() << false << DueLevel::Normal
+                                     << DueLevel::Due;
+    QTest::newRow("expired, judged") << std::optional<qint64>() << QDate(2024, 6, 30) << true << DueLevel::Normal
+                                     << DueLevel::Due;
+    QTest::newRow("expired, not judged") << std::optional<qint64>() << QDate(2024, 6, 30) << false << DueLevel::Normal
+                                         << DueLevel::Normal;
+    QTest::newRow("in the grace month") << std::optional<qint64>() << QDate(2024, 12, 31) << true << DueLevel::Normal
+                                        << DueLevel::Warning;
+}
+
+void TestDueDates::warnings()
+{
+    QFETCH(std::optional<qint64>, hoursLeft);
+    QFETCH(QDate, medicalAtp);
+    QFETCH(bool, judged);
+    QFETCH(twq::calc::DueLevel, dayOff);
+    QFETCH(twq::calc::DueLevel, medical);
+    pilots::PilotWarningFacts facts;
+    facts.medicalAtp = medicalAtp;
+    facts.medicalCommercial = medicalAtp;
+    facts.dayOffHoursRemaining = hoursLeft;
+    const pilots::PilotWarnings w = pilots::pilotWarnings(
+        facts, QDate(2025, 1, 12), defaults(), judged ? pilots::JudgeDueDates::Yes : pilots::JudgeDueDates::No);
+    QCOMPARE(w.dayOff, dayOff);
+    QCOMPARE(w.medicalAtp, medical);
+    QCOMPARE(w.medicalCommercial, medical);
+    QCOMPARE(w.check293, twq::calc::DueLevel::Normal);  // no date: nothing to warn of
 }
 
 QTEST_GUILESS_MAIN(TestDueDates)

@@ -67,8 +67,6 @@ private slots:
 
 private:
     QString newPilot(const QString &id);
-    void exec(const QString &sql, const QVariantList &binds = {}) { m_dm->adcOps.execute(sql, binds); }
-    QVariant scalar(const QString &sql, const QVariantList &binds = {});
     // A closed or open shift of the current pilot, typed as a clerk would.
     void addShift(const QDate &on, const QTime &onTime, const std::optional<QTime> &offTime);
 
@@ -126,16 +124,6 @@ QString TestDutyRules::newPilot(const QString &id)
     if (!m_pilotRules->NewPilot(id))
         return {};
     return pilots()[u"Pilot_No"_s].asString();
-}
-
-QVariant TestDutyRules::scalar(const QString &sql, const QVariantList &binds)
-{
-    db::Query q(&m_dm->adcOps);
-    q.setSql(sql);
-    for (int i = 0; i < binds.size(); ++i)
-        q.setParam(u"P%1"_s.arg(i + 1), binds.at(i), db::ParamType::String);
-    q.open();
-    return q.isEmpty() ? QVariant() : q.fields().first()->value();
 }
 
 void TestDutyRules::addShift(const QDate &on, const QTime &onTime, const std::optional<QTime> &offTime)
@@ -219,8 +207,10 @@ void TestDutyRules::shiftRuleOnTheRecord()
     QCOMPARE(shifts()[u"Off_Date"_s].asDate(), d.addDays(1));
     shifts().post();
     const QString entry = shifts()[u"Entry_No"_s].asString();
-    QCOMPARE(scalar(u"SELECT On_Duty FROM ShiftLog WHERE Entry_No=:P1"_s, {entry}).toDateTime(), z(2026, 3, 11, 3));
-    QCOMPARE(scalar(u"SELECT Off_Duty FROM ShiftLog WHERE Entry_No=:P1"_s, {entry}).toDateTime(), z(2026, 3, 11, 11));
+    QCOMPARE(m_fx->scalar(u"SELECT On_Duty FROM ShiftLog WHERE Entry_No=:P1"_s, {entry}).toDateTime(),
+             z(2026, 3, 11, 3));
+    QCOMPARE(m_fx->scalar(u"SELECT Off_Duty FROM ShiftLog WHERE Entry_No=:P1"_s, {entry}).toDateTime(),
+             z(2026, 3, 11, 11));
     QVERIFY(m_fx->errors.isEmpty());
 }
 
@@ -257,7 +247,7 @@ void TestDutyRules::badInputRefusedAtTheField()
     QCOMPARE(shifts()[field].value(), before);
     QCOMPARE(shifts()[u"Off_Duty"_s].value(), offDutyBefore);
     shifts().post();
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM ShiftLog"_s).toInt(), 1);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM ShiftLog"_s).toInt(), 1);
 }
 
 void TestDutyRules::clockInAndOut_data()
@@ -292,7 +282,7 @@ void TestDutyRules::clockInAndOut()
     }
     // The clock commands come for a pilot chosen elsewhere: the view is on another one.
     QVERIFY(!newPilot(u"P2"_s).isEmpty());
-    const int rows = scalar(u"SELECT COUNT(*) FROM ShiftLog"_s).toInt();
+    const int rows = m_fx->scalar(u"SELECT COUNT(*) FROM ShiftLog"_s).toInt();
 
     const bool result = clockIn ? m_rules->ClockIn(pilotNo) : m_rules->ClockOut(pilotNo);
     QCOMPARE(result, done);
@@ -301,7 +291,7 @@ void TestDutyRules::clockInAndOut()
     QCOMPARE(pilots()[u"Pilot_No"_s].asString(), pilotNo);
     if (!done) {
         QCOMPARE(shifts().state(), db::DatasetState::Browse);
-        QCOMPARE(scalar(u"SELECT COUNT(*) FROM ShiftLog"_s).toInt(), rows);
+        QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM ShiftLog"_s).toInt(), rows);
         return;
     }
     if (clockIn) {
@@ -317,26 +307,26 @@ void TestDutyRules::clockInAndOut()
         QCOMPARE(shifts()[u"Off_Duty"_s].asDateTime().date(), m_today);
     }
     shifts().post();
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM ShiftLog WHERE Off_Duty IS NULL"_s).toInt(), clockIn ? 1 : 0);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM ShiftLog WHERE Off_Duty IS NULL"_s).toInt(), clockIn ? 1 : 0);
 }
 
 void TestDutyRules::linkedShiftNotDeleted()
 {
     const QString pilotNo = newPilot(u"P1"_s);
-    exec(u"INSERT INTO ShiftLog (Entry_No, Pilot_No, FltLog_No) VALUES (?, ?, ?)"_s,
-         {m_dm->NewRecordKey(), pilotNo, u"LOG1"_s});
+    m_fx->exec(u"INSERT INTO ShiftLog (Entry_No, Pilot_No, FltLog_No) VALUES (?, ?, ?)"_s,
+               {m_dm->NewRecordKey(), pilotNo, u"LOG1"_s});
     shifts().refresh();
     shifts().first();
     QVERIFY(!shifts()[u"Shop"_s].asBoolean());
     QVERIFY(!m_rules->DeleteShift());
     QCOMPARE(m_fx->errors, QStringList{DutyRules::linkedShiftMessage});
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM ShiftLog"_s).toInt(), 1);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM ShiftLog"_s).toInt(), 1);
     // A shift typed here goes.
     m_fx->errors.clear();
     addShift(m_today, QTime(6, 0), QTime(7, 0));
     QVERIFY(m_rules->ShiftDeletable(twq::core::Tell::Quiet));
     QVERIFY(m_rules->DeleteShift());
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM ShiftLog"_s).toInt(), 1);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM ShiftLog"_s).toInt(), 1);
     QVERIFY(m_fx->errors.isEmpty());
 }
 
@@ -376,13 +366,13 @@ void TestDutyRules::batchShifts()
 void TestDutyRules::batchShiftsAllOrNothing()
 {
     const QString a = newPilot(u"A1"_s);
-    exec(u"CREATE TRIGGER refuse_bad BEFORE INSERT ON ShiftLog WHEN NEW.Pilot_No = 'BAD' "
-         "BEGIN SELECT RAISE(ABORT, 'refused for the test'); END"_s);
+    m_fx->exec(u"CREATE TRIGGER refuse_bad BEFORE INSERT ON ShiftLog WHEN NEW.Pilot_No = 'BAD' "
+               "BEGIN SELECT RAISE(ABORT, 'refused for the test'); END"_s);
     const pl::BatchShift shift{m_today, QTime(8, 0), m_today, QTime(12, 0), 0, QString(), false, QString()};
     QVERIFY(!m_rules->PostBatchShifts(shift, {{a, u"FL"_s}, {u"BAD"_s, u"FL"_s}}));
     QCOMPARE(m_fx->errors.size(), 1);
     QVERIFY2(m_fx->errors.first().contains(u"refused for the test"_s), qPrintable(m_fx->errors.first()));
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM ShiftLog"_s).toInt(), 0);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM ShiftLog"_s).toInt(), 0);
     QCOMPARE(shifts().recordCount(), 0);
 }
 
@@ -468,7 +458,7 @@ void TestDutyRules::nextDayOffQuery()
     QVERIFY(m_rules->DeleteDayOff());
     QCOMPARE(pilots()[u"NextDayOff"_s].asDateTime(), z(2026, 5, 8, 20));
     QCOMPARE(pilots()[u"DayOff_HrsRem"_s].asInteger(), -36);
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM SCHEDULE WHERE Pilot_No=:P1"_s, {pilotNo}).toInt(), 1);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM SCHEDULE WHERE Pilot_No=:P1"_s, {pilotNo}).toInt(), 1);
     QVERIFY(m_fx->errors.isEmpty());
 }
 
@@ -557,7 +547,7 @@ void TestDutyRules::newScheduleMonth()
         QCOMPARE(m_fx->beeps, 1);
         QCOMPARE(schedules().state(), db::DatasetState::Browse);
     }
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM DUTYSCHEDULE"_s).toInt(), made ? 2 : 1);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM DUTYSCHEDULE"_s).toInt(), made ? 2 : 1);
     schedules().first();
     QCOMPARE(m_rules->ScheduleEraseText(), u"the Duty Schedule for June, 2026"_s);
 }
@@ -594,7 +584,7 @@ void TestDutyRules::copyChecks()
     checkRides()[u"Valid_Count"_s].setValue(24);
     checkRides()[u"Valid_DM"_s].setValue(u"D"_s);
     checkRides().post();
-    exec(u"UPDATE ChkRides SET Check_Date = 40000, Base_Month = 7 WHERE Pilot_No = ?"_s, {from});
+    m_fx->exec(u"UPDATE ChkRides SET Check_Date = 40000, Base_Month = 7 WHERE Pilot_No = ?"_s, {from});
     QVERIFY(m_pilotRules->InsertRating());
     ratings()[u"Class"_s].setValue(u"SES"_s);
     ratings()[u"Type"_s].setValue(u"C208"_s);
@@ -638,8 +628,9 @@ void TestDutyRules::copyChecks()
     QCOMPARE(gotRatings, classes);
     QCOMPARE(r.checkRidesCopied, rides.size() - 3);
     // The source pilot keeps exactly what it had.
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM ChkRides WHERE Pilot_No=:P1 AND Check_Date = 40000"_s, {from}).toInt(), 3);
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM Ratings WHERE Pilot_No=:P1"_s, {from}).toInt(), 3);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM ChkRides WHERE Pilot_No=:P1 AND Check_Date = 40000"_s, {from}).toInt(),
+             3);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM Ratings WHERE Pilot_No=:P1"_s, {from}).toInt(), 3);
 }
 
 // A check ride that cannot be written takes every copied check ride with it; the ratings of
@@ -659,8 +650,8 @@ void TestDutyRules::failedCopyRolledBackWhole()
     QCOMPARE(r.checkRidesCopied, 0);
     QCOMPARE(r.ratingsCopied, 2);
     QCOMPARE(m_fx->errors, QStringList{CheckCopy::checkRideFailedMessage});
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM ChkRides WHERE Pilot_No=:P1"_s, {to}).toInt(), 2);
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM Ratings WHERE Pilot_No=:P1"_s, {to}).toInt(), 4);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM ChkRides WHERE Pilot_No=:P1"_s, {to}).toInt(), 2);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM Ratings WHERE Pilot_No=:P1"_s, {to}).toInt(), 4);
     QCOMPARE(checkRides().recordCount(), 2);
     QCOMPARE(checkRides().state(), db::DatasetState::Browse);
 }

@@ -72,11 +72,9 @@ private slots:
 
 private:
     QString newPilot(const QString &id);
-    void exec(const QString &sql, const QVariantList &binds = {}) { m_dm->adcOps.execute(sql, binds); }
-    QVariant scalar(const QString &sql, const QVariantList &binds = {});
     int count(const QString &table, const QString &pilotNo)
     {
-        return scalar(u"SELECT COUNT(*) FROM %1 WHERE Pilot_No=:P1"_s.arg(table), {pilotNo}).toInt();
+        return m_fx->scalar(u"SELECT COUNT(*) FROM %1 WHERE Pilot_No=:P1"_s.arg(table), {pilotNo}).toInt();
     }
     QString addFlightWithLeg(bool closed, const QString &crewField, const QString &pilotNo,
                              const QString &legTable = u"FltLeg"_s);
@@ -135,24 +133,14 @@ QString TestPilotRules::newPilot(const QString &id)
     return pilots()[u"Pilot_No"_s].asString();
 }
 
-QVariant TestPilotRules::scalar(const QString &sql, const QVariantList &binds)
-{
-    db::Query q(&m_dm->adcOps);
-    q.setSql(sql);
-    for (int i = 0; i < binds.size(); ++i)
-        q.setParam(u"P%1"_s.arg(i + 1), binds.at(i), db::ParamType::String);
-    q.open();
-    return q.isEmpty() ? QVariant() : q.fields().first()->value();
-}
-
 QString TestPilotRules::addFlightWithLeg(bool closed, const QString &crewField, const QString &pilotNo,
                                          const QString &legTable)
 {
     const QString logNo = m_dm->NewRecordKey();
-    exec(u"INSERT INTO Flight (Log_No, Flight_No, Closed, Archived) VALUES (?, ?, ?, 0)"_s,
-         {logNo, logNo.right(6), closed ? 1 : 0});
-    exec(u"INSERT INTO %1 (Leg_No, Log_No, Leg, \"%2\") VALUES (?, ?, 1, ?)"_s.arg(legTable, crewField),
-         {m_dm->NewRecordKey(), logNo, pilotNo});
+    m_fx->exec(u"INSERT INTO Flight (Log_No, Flight_No, Closed, Archived) VALUES (?, ?, ?, 0)"_s,
+               {logNo, logNo.right(6), closed ? 1 : 0});
+    m_fx->exec(u"INSERT INTO %1 (Leg_No, Log_No, Leg, \"%2\") VALUES (?, ?, 1, ?)"_s.arg(legTable, crewField),
+               {m_dm->NewRecordKey(), logNo, pilotNo});
     return logNo;
 }
 
@@ -162,7 +150,7 @@ void TestPilotRules::addDetailRows(const QString &pilotNo)
     QVERIFY(m_rules->InsertLogbookEntry());
     logbook().post();
     for (const QString &table : {u"ShiftLog"_s, u"SCHEDULE"_s, u"DUTYSCHEDULE"_s, u"PDLog"_s})
-        exec(u"INSERT INTO %1 (Entry_No, Pilot_No) VALUES (?, ?)"_s.arg(table), {m_dm->NewRecordKey(), pilotNo});
+        m_fx->exec(u"INSERT INTO %1 (Entry_No, Pilot_No) VALUES (?, ?)"_s.arg(table), {m_dm->NewRecordKey(), pilotNo});
 }
 
 // --- creating pilots ----------------------------------------------------------------------------
@@ -185,11 +173,11 @@ void TestPilotRules::newPilot()
     const QString pilotNo = newPilot(typed);
     if (stored.isEmpty()) {
         QVERIFY(pilotNo.isEmpty());
-        QCOMPARE(scalar(u"SELECT COUNT(*) FROM Pilots"_s).toInt(), 0);
-        QCOMPARE(scalar(u"SELECT COUNT(*) FROM Ratings"_s).toInt(), 0);
+        QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM Pilots"_s).toInt(), 0);
+        QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM Ratings"_s).toInt(), 0);
         return;
     }
-    QCOMPARE(scalar(u"SELECT Pilot_ID FROM Pilots WHERE Pilot_No=:P1"_s, {pilotNo}).toString(), stored);
+    QCOMPARE(m_fx->scalar(u"SELECT Pilot_ID FROM Pilots WHERE Pilot_No=:P1"_s, {pilotNo}).toString(), stored);
     QCOMPARE(pilots()[u"Max24H"_s].asFloat(), 10.0);
     QCOMPARE(pilots()[u"Inactive"_s].asBoolean(), false);
     QCOMPARE(pilots()[u"Archived"_s].asBoolean(), false);
@@ -229,7 +217,7 @@ void TestPilotRules::newPilotIsWholeOrNothing()
     QVERIFY(newPilot(u"P1"_s).isEmpty());
     QCOMPARE(m_errors, QStringList{u"refused for the test"_s});
     for (const QString &t : {u"Pilots"_s, u"Ratings"_s, u"ChkRides"_s})
-        QCOMPARE(scalar(u"SELECT COUNT(*) FROM %1"_s.arg(t)).toInt(), 0);
+        QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM %1"_s.arg(t)).toInt(), 0);
     QVERIFY(m_rules->PilotsIsEmpty());
     QCOMPARE(ratings().recordCount(), 0);
     QCOMPARE(checkRides().state(), db::DatasetState::Browse);
@@ -256,13 +244,13 @@ void TestPilotRules::duplicatePilotId()
         // The refusal calls the post off quietly, as a window's post would be.
         QVERIFY_THROWS_EXCEPTION(twq::AbortError, pilots().post());
         QCOMPARE(pilots().state(), db::DatasetState::Browse);
-        QCOMPARE(scalar(u"SELECT Pilot_ID FROM Pilots WHERE Pilot_No=:P1"_s, {second}).toString(), u"P200"_s);
+        QCOMPARE(m_fx->scalar(u"SELECT Pilot_ID FROM Pilots WHERE Pilot_No=:P1"_s, {second}).toString(), u"P200"_s);
     } else {
         QVERIFY(newPilot(u"p100"_s).isEmpty());
-        QCOMPARE(scalar(u"SELECT COUNT(*) FROM Pilots"_s).toInt(), 1);
+        QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM Pilots"_s).toInt(), 1);
         // Nothing of the refused pilot stays behind.
-        QCOMPARE(scalar(u"SELECT COUNT(*) FROM Ratings"_s).toInt(), 2);
-        QCOMPARE(scalar(u"SELECT COUNT(*) FROM ChkRides"_s).toInt(), 2);
+        QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM Ratings"_s).toInt(), 2);
+        QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM ChkRides"_s).toInt(), 2);
     }
     QCOMPARE(m_errors, QStringList{PilotRules::duplicateIdMessage});
 }
@@ -421,7 +409,7 @@ void TestPilotRules::blockTimeSetsDayHours()
 
 void TestPilotRules::aircraftCopied()
 {
-    exec(u"INSERT INTO Aircraft (Acft_No, Acft_ID, Acft_Type, Archived) VALUES ('A1', 'N123TW', 'BE20', 0)"_s);
+    m_fx->exec(u"INSERT INTO Aircraft (Acft_No, Acft_ID, Acft_Type, Archived) VALUES ('A1', 'N123TW', 'BE20', 0)"_s);
     QVERIFY(!newPilot(u"P1"_s).isEmpty());
     QVERIFY(m_rules->InsertLogbookEntry());
     db::Table &e = logbook();
@@ -430,8 +418,8 @@ void TestPilotRules::aircraftCopied()
     QCOMPARE(e[u"AC_Type"_s].asString(), u"BE20"_s);
     e.post();
     // The copies stay when the aircraft changes later.
-    exec(u"UPDATE Aircraft SET Acft_ID='N999' WHERE Acft_No='A1'"_s);
-    QCOMPARE(scalar(u"SELECT AC_ID FROM PilotLog"_s).toString(), u"N123TW"_s);
+    m_fx->exec(u"UPDATE Aircraft SET Acft_ID='N999' WHERE Acft_No='A1'"_s);
+    QCOMPARE(m_fx->scalar(u"SELECT AC_ID FROM PilotLog"_s).toString(), u"N123TW"_s);
     // An aircraft not in the list leaves no other aircraft's copies.
     e.edit();
     e[u"Acft_No"_s].setValue(u"GONE"_s);
@@ -607,8 +595,8 @@ void TestPilotRules::logbookCalculatedFields()
     logbook()[u"Distance"_s].setValue(123.44);
     logbook()[u"Dist_Units"_s].setValue(u"NM"_s);
     logbook().post();
-    exec(u"INSERT INTO PilotLog (Entry_No, Pilot_No, FltLog_No, Dep_Date) VALUES ('ZZ', ?, 'LOG1', ?)"_s,
-         {pilotNo, QDate(2030, 1, 1).toString(Qt::ISODate)});
+    m_fx->exec(u"INSERT INTO PilotLog (Entry_No, Pilot_No, FltLog_No, Dep_Date) VALUES ('ZZ', ?, 'LOG1', ?)"_s,
+               {pilotNo, QDate(2030, 1, 1).toString(Qt::ISODate)});
     logbook().refresh();
     QCOMPARE(logbook().recordCount(), 2);
     logbook().first();
@@ -645,7 +633,7 @@ void TestPilotRules::openFlightTest()
     QCOMPARE(m_rules->NoOpenFlights(pilotNo), passes);
     QCOMPARE(m_rules->ArchivePilot(pilotNo), passes);
     QCOMPARE(m_errors, passes ? QStringList() : QStringList{PilotRules::openFlightsMessage});
-    QCOMPARE(scalar(u"SELECT Archived FROM Pilots WHERE Pilot_No=:P1"_s, {pilotNo}).toBool(), passes);
+    QCOMPARE(m_fx->scalar(u"SELECT Archived FROM Pilots WHERE Pilot_No=:P1"_s, {pilotNo}).toBool(), passes);
 }
 
 void TestPilotRules::deleteReferencedPilotRefused_data()
@@ -734,7 +722,7 @@ void TestPilotRules::archiveThenRestore()
 
     QVERIFY2(m_rules->ArchivePilot(pilotNo), qPrintable(m_errors.join(u'\n')));
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(scalar(u"SELECT Archived FROM Pilots WHERE Pilot_No=:P1"_s, {pilotNo}).toBool(), true);
+    QCOMPARE(m_fx->scalar(u"SELECT Archived FROM Pilots WHERE Pilot_No=:P1"_s, {pilotNo}).toBool(), true);
     QVERIFY(!m_rules->LocatePilotByID(u"ARC"_s));  // hidden from the pilot view
     for (const QString &t : tables) {
         QCOMPARE(count(t, pilotNo), 0);
@@ -744,7 +732,7 @@ void TestPilotRules::archiveThenRestore()
 
     QVERIFY(m_rules->RestorePilot(pilotNo));
     QCOMPARE(spy.count(), 2);
-    QCOMPARE(scalar(u"SELECT Archived FROM Pilots WHERE Pilot_No=:P1"_s, {pilotNo}).toBool(), false);
+    QCOMPARE(m_fx->scalar(u"SELECT Archived FROM Pilots WHERE Pilot_No=:P1"_s, {pilotNo}).toBool(), false);
     QCOMPARE(pilots()[u"Pilot_No"_s].asString(), pilotNo);
     for (const QString &t : tables) {
         QCOMPARE(count(t, pilotNo), before[t]);
@@ -764,15 +752,16 @@ void TestPilotRules::failedRestoreRestoresNothing()
     const QString pilotNo = newPilot(u"ARC"_s);
     addDetailRows(pilotNo);
     QVERIFY(m_rules->ArchivePilot(pilotNo));
-    const QString ratingNo = scalar(u"SELECT Rating_No FROM ArcRatings WHERE Pilot_No=:P1"_s, {pilotNo}).toString();
+    const QString ratingNo
+        = m_fx->scalar(u"SELECT Rating_No FROM ArcRatings WHERE Pilot_No=:P1"_s, {pilotNo}).toString();
     QVERIFY(!ratingNo.isEmpty());
-    exec(u"INSERT INTO Ratings (Rating_No, Pilot_No) VALUES (?, 'SOMEONE')"_s, {ratingNo});
+    m_fx->exec(u"INSERT INTO Ratings (Rating_No, Pilot_No) VALUES (?, 'SOMEONE')"_s, {ratingNo});
     m_errors.clear();
 
     QVERIFY(!m_rules->RestorePilot(pilotNo));
     QCOMPARE(m_errors.size(), 1);
     QVERIFY(m_errors.first().startsWith(PilotRules::scriptRestore1 + u" failed!"_s));
-    QCOMPARE(scalar(u"SELECT Archived FROM Pilots WHERE Pilot_No=:P1"_s, {pilotNo}).toBool(), true);
+    QCOMPARE(m_fx->scalar(u"SELECT Archived FROM Pilots WHERE Pilot_No=:P1"_s, {pilotNo}).toBool(), true);
     for (const QString &t : {u"PilotLog"_s, u"ShiftLog"_s, u"Ratings"_s, u"ChkRides"_s, u"PDLog"_s}) {
         QCOMPARE(count(t, pilotNo), 0);
         QVERIFY(count(u"Arc"_s + t, pilotNo) > 0);

@@ -21,6 +21,7 @@
 #include "pilots/DueDates.h"
 #include "pilots/LogbookExport.h"
 #include "pilots/PilotRules.h"
+#include "pilots/PilotWarnings.h"
 
 #include "ui_TfrmPilot.h"
 
@@ -621,15 +622,18 @@ void TfrmPilot::EnableControls()
         }
         e->setPalette(p);
     }
-    // The next day off in the limit colours: red once the hours remaining reach the warning.
+    // The next day off in the due colours once the hours remaining reach the warning.
     const dbmanage::Field *hoursLeft = m_ui->DayOff_HrsRem->link()->field();
-    const bool late
-        = has && hoursLeft && !hoursLeft->isNull() && hoursLeft->asFloat() <= m_options.current().f121SupDayOffWarning;
+    PilotWarningFacts facts;
+    if (has && hoursLeft && !hoursLeft->isNull())
+        facts.dayOffHoursRemaining = hoursLeft->asInteger();
+    const core::dataui::LevelColours late
+        = core::dataui::dueLevelColours(pilotWarnings(facts, today, m_options.current()).dayOff);
     for (core::dataui::FieldLineEdit *e : {m_ui->NextDayOff, m_ui->DayOff_HrsRem}) {
         QPalette p = QApplication::palette(e);
         p.setColor(QPalette::Base,
-                   late ? QColor(Qt::red) : core::dataui::shadeColour(core::dataui::FieldShade::ReadOnly, e));
-        p.setColor(QPalette::Text, late ? QColor(Qt::white) : QColor(Qt::black));
+                   late.isValid() ? late.background : core::dataui::shadeColour(core::dataui::FieldShade::ReadOnly, e));
+        p.setColor(QPalette::Text, late.isValid() ? late.text : QColor(Qt::black));
         e->setPalette(p);
     }
     UpdateCaption();

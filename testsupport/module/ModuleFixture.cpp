@@ -1,5 +1,6 @@
 #include "testsupport/module/ModuleFixture.h"
 
+#include "dbmanage/engine/Rows.h"
 #include "testsupport/DataFolders.h"
 
 namespace twq::testsupport {
@@ -63,6 +64,16 @@ void ModuleFixture::closeModule()
 {
     m_options.reset();
     m_dm.reset();
+}
+
+void ModuleFixture::exec(const QString &sql, const QVariantList &binds)
+{
+    m_dm->adcOps.execute(sql, binds);
+}
+
+QVariant ModuleFixture::scalar(const QString &sql, const QVariantList &binds)
+{
+    return dbmanage::scalar(m_dm->adcOps, sql, binds);
 }
 
 }  // namespace twq::testsupport

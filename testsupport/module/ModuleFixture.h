@@ -55,6 +55,12 @@ public:
     // makes them (bound to `workstationIni` when given). False when it could not connect.
     bool reopenModule(const QString &workstationIni = {});
 
+    // A test's own statements on the module's connection (set-up rows, planted triggers, the
+    // checks of what a rule wrote), values bound; both throw EngineError. The scalar is the
+    // first column of the first row as dbmanage::Rows reads it (invalid without a row or null).
+    void exec(const QString &sql, const QVariantList &binds = {});
+    QVariant scalar(const QString &sql, const QVariantList &binds = {});
+
     // The module's messages, when the set-up gave no callbacks of its own.
     QStringList errors;
     QStringList infos;

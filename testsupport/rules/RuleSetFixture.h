@@ -26,6 +26,8 @@ public:
     core::options::OptionsRecord &options() { return m_module.options(); }
     core::login::UserSession &user() { return *m_user; }
     apps::ruleset::RuleSet &rules() { return *m_rules; }
+    void exec(const QString &sql, const QVariantList &binds = {}) { m_module.exec(sql, binds); }
+    QVariant scalar(const QString &sql, const QVariantList &binds = {}) { return m_module.scalar(sql, binds); }
 
 private:
     ModuleFixture m_module;

@@ -98,9 +98,7 @@ private:
     void addSquawk(const QString &description);
     void addAircraft(const QString &acftNo, int engines, const Values &extra = {});
     void addPilot(const QString &pilotNo, const QString &lastName);
-    void exec(const QString &sql, const QVariantList &binds = {});
     Rows rows(const QString &sql, const QVariantList &binds = {});
-    QVariant scalar(const QString &sql, const QVariantList &binds = {});
     Postings postings(const QString &logNo);
     Values flightRow(const QString &logNo);
     void locateFlight(const QString &logNo);
@@ -164,11 +162,6 @@ void TestClosing::cleanup()
 
 // --- helpers ------------------------------------------------------------------------------------
 
-void TestClosing::exec(const QString &sql, const QVariantList &binds)
-{
-    m_dm->adcOps.execute(sql, binds);
-}
-
 Rows TestClosing::rows(const QString &sql, const QVariantList &binds)
 {
     db::Query q(&m_dm->adcOps);
@@ -186,15 +179,9 @@ Rows TestClosing::rows(const QString &sql, const QVariantList &binds)
     return result;
 }
 
-QVariant TestClosing::scalar(const QString &sql, const QVariantList &binds)
-{
-    const Rows r = rows(sql, binds);
-    return r.isEmpty() ? QVariant() : r.first().value(0);
-}
-
 void TestClosing::addPilot(const QString &pilotNo, const QString &lastName)
 {
-    exec(
+    m_fx->exec(
         u"INSERT INTO Pilots (Pilot_No, Pilot_ID, Last_Name, First_Name, Archived, Inactive) VALUES (?,?,?,'Pat',0,0)"_s,
         {pilotNo, pilotNo, lastName});
 }
@@ -203,13 +190,13 @@ void TestClosing::addPilot(const QString &pilotNo, const QString &lastName)
 // landings, Hobbs 2000.0.
 void TestClosing::addAircraft(const QString &acftNo, int engines, const Values &extra)
 {
-    exec(u"INSERT INTO Aircraft (Acft_No, Acft_ID, No_Engines, Archived) VALUES (?,?,?,0)"_s,
-         {acftNo, u"N%1"_s.arg(acftNo), engines});
+    m_fx->exec(u"INSERT INTO Aircraft (Acft_No, Acft_ID, No_Engines, Archived) VALUES (?,?,?,0)"_s,
+               {acftNo, u"N%1"_s.arg(acftNo), engines});
     for (auto it = extra.begin(); it != extra.end(); ++it)
-        exec(u"UPDATE Aircraft SET \"%1\" = ? WHERE Acft_No = ?"_s.arg(it.key()), {it.value(), acftNo});
-    exec(u"INSERT INTO AcftLog (ALog_No, Acft_No, \"Date\", AF_Hrs, AF_Ldgs, Hobbs_In, Shop, Void) "
-         u"VALUES (?,?,?,1000.0,500,2000.0,1,0)"_s,
-         {u"BASE"_s + acftNo, acftNo, db::toStorage(db::FieldType::Date, kDay.addYears(-1))});
+        m_fx->exec(u"UPDATE Aircraft SET \"%1\" = ? WHERE Acft_No = ?"_s.arg(it.key()), {it.value(), acftNo});
+    m_fx->exec(u"INSERT INTO AcftLog (ALog_No, Acft_No, \"Date\", AF_Hrs, AF_Ldgs, Hobbs_In, Shop, Void) "
+               u"VALUES (?,?,?,1000.0,500,2000.0,1,0)"_s,
+               {u"BASE"_s + acftNo, acftNo, db::toStorage(db::FieldType::Date, kDay.addYears(-1))});
 }
 
 QString TestClosing::newFlight(const QString &flightNo, const QString &acftNo)
@@ -310,7 +297,7 @@ void TestClosing::startAndEndTotals()
     QFETCH(double, afHrs);
     QFETCH(double, sHobbs);
     QFETCH(double, eHobbs);
-    exec(u"UPDATE Aircraft SET No_Engines = ? WHERE Acft_No = ?"_s, {engines, kAcft});
+    m_fx->exec(u"UPDATE Aircraft SET No_Engines = ? WHERE Acft_No = ?"_s, {engines, kAcft});
     const QString logNo = newFlight(u"100"_s);
     addLeg(kDay, QTime(8, 0), QTime(9, 30), 5, {{u"Captain"_s, u"P1"_s}, {u"Hobbs_Out"_s, hobbsOut}});
     addLeg(kDay, QTime(11, 0), QTime(12, 30), 5, {{u"Captain"_s, u"P1"_s}, {u"Hobbs_In"_s, hobbsIn}});
@@ -406,7 +393,7 @@ void TestClosing::refusedChecksWriteNothing()
         addLeg(kDay, QTime(8 + 3 * i, 0), QTime(9 + 3 * i, 0), 5, v);
     }
     if (!legSql.isEmpty())
-        exec(legSql);
+        m_fx->exec(legSql);
     locateFlight(logNo);
     legs().refresh();
 
@@ -541,7 +528,7 @@ void TestClosing::takeoffsAndLandings()
     addLeg(kDay, QTime(8, 0), QTime(9, 0), 5, leg);
     // The leg rules may have set flags of their own; the case's flags decide.
     for (const QString &flag : {u"C_Takeoff"_s, u"C_Landing"_s})
-        exec(u"UPDATE FltLeg SET %1 = ? WHERE Log_No = ?"_s.arg(flag), {leg.value(flag).toBool() ? 1 : 0, logNo});
+        m_fx->exec(u"UPDATE FltLeg SET %1 = ? WHERE Log_No = ?"_s.arg(flag), {leg.value(flag).toBool() ? 1 : 0, logNo});
     locateFlight(logNo);
     QCOMPARE(m_rules->closing().PostFlight(Limits::Check, Interaction::Interactive), PostResult::Closed);
     const Rows log = rows(u"SELECT Day_TO, Nit_TO, Day_Ldg, Nit_Ldg FROM PilotLog WHERE FltLog_No=:P1"_s, {logNo});
@@ -658,8 +645,8 @@ void TestClosing::vorCheck()
     QFETCH(QDate, aircraftDate);
     QFETCH(QDate, flightDate);
     QFETCH(bool, replaced);
-    exec(u"UPDATE Aircraft SET VC_Date = ?, VC_Facility = 'OLD', VC_Nav1_ER = 1 WHERE Acft_No = ?"_s,
-         {aircraftDate.isValid() ? db::toStorage(db::FieldType::Date, aircraftDate) : QVariant(), kAcft});
+    m_fx->exec(u"UPDATE Aircraft SET VC_Date = ?, VC_Facility = 'OLD', VC_Nav1_ER = 1 WHERE Acft_No = ?"_s,
+               {aircraftDate.isValid() ? db::toStorage(db::FieldType::Date, aircraftDate) : QVariant(), kAcft});
     const QString logNo = newFlight(u"100"_s);
     flightsTable().edit();
     flightsTable()[u"VC_Date"_s].setValue(flightDate.isValid() ? QVariant(flightDate) : QVariant());
@@ -695,7 +682,7 @@ void TestClosing::squawkNotPostedTwice()
     QCOMPARE(r[0].mid(0, 4), (QVariantList{u"Cabin door seal"_s, kAcft, u"100"_s, u"100-2"_s}));
     QCOMPARE(r[1].mid(0, 4), (QVariantList{u"Left landing light out"_s, kAcft, u"100"_s, u"100-1"_s}));
     QCOMPARE(r[0][4].toDouble(), 1000.0);
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM Fltsqk WHERE Log_No=:P1 AND Posted=1"_s, {logNo}).toInt(), 2);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM Fltsqk WHERE Log_No=:P1 AND Posted=1"_s, {logNo}).toInt(), 2);
 }
 
 void TestClosing::failureRollsBackWhole_data()
@@ -714,7 +701,7 @@ void TestClosing::failureRollsBackWhole()
 {
     QFETCH(QString, failure);
     QFETCH(QString, message);
-    exec(u"UPDATE Aircraft SET VC_Facility = 'OLD' WHERE Acft_No = ?"_s, {kAcft});
+    m_fx->exec(u"UPDATE Aircraft SET VC_Facility = 'OLD' WHERE Acft_No = ?"_s, {kAcft});
     const QString logNo = newFlight(u"100"_s);
     for (int i = 0; i < 3; ++i)
         addLeg(kDay, QTime(6 + 3 * i, 0), QTime(8 + 3 * i, 0), 5,
@@ -750,15 +737,15 @@ void TestClosing::failureRollsBackWhole()
                 throw twq::core::DataModuleError(u"Logbook full"_s);
         });
     } else if (failure == u"no aircraft"_s) {
-        exec(u"UPDATE Flight SET Acft_No = 'NOSUCH' WHERE Log_No = ?"_s, {logNo});
+        m_fx->exec(u"UPDATE Flight SET Acft_No = 'NOSUCH' WHERE Log_No = ?"_s, {logNo});
     }
     locateFlight(logNo);
     m_rules->closing().CloseCommand();
     QCOMPARE(m_errors, QStringList{message});
     QCOMPARE(m_infos, QStringList{FlightClosing::notClosedMessage});
     QCOMPARE(postings(logNo), Postings{});
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM Fltsqk WHERE Log_No=:P1 AND Posted=1"_s, {logNo}).toInt(), 0);
-    QCOMPARE(scalar(u"SELECT VC_Facility FROM Aircraft WHERE Acft_No=:P1"_s, {kAcft}).toString(), u"OLD"_s);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM Fltsqk WHERE Log_No=:P1 AND Posted=1"_s, {logNo}).toInt(), 0);
+    QCOMPARE(m_fx->scalar(u"SELECT VC_Facility FROM Aircraft WHERE Acft_No=:P1"_s, {kAcft}).toString(), u"OLD"_s);
     const Values f = flightRow(logNo);
     QVERIFY(!f.value(u"S_AF_Hrs"_s).isValid());
     QVERIFY(!f.value(u"E_AF_Hrs"_s).isValid());
@@ -767,7 +754,7 @@ void TestClosing::failureRollsBackWhole()
     otherFlights.close();
     otherSquawks.close();
     planted.reset();
-    exec(u"UPDATE Flight SET Acft_No = ? WHERE Log_No = ?"_s, {kAcft, logNo});
+    m_fx->exec(u"UPDATE Flight SET Acft_No = ? WHERE Log_No = ?"_s, {kAcft, logNo});
     m_errors.clear();
     locateFlight(logNo);
     QCOMPARE(m_rules->closing().PostFlight(Limits::Ignore, Interaction::Batch), PostResult::Closed);
@@ -830,7 +817,7 @@ void TestClosing::closeReopenCloseGivesSameRows()
     QVERIFY(invalidated > 0);
     invalidated = 0;
     QCOMPARE(m_infos, QStringList{FlightClosing::closedMessage});
-    QCOMPARE(scalar(u"SELECT AF_Hrs FROM Aircraft WHERE Acft_No='AC1'"_s).toDouble(), 1003.2);
+    QCOMPARE(m_fx->scalar(u"SELECT AF_Hrs FROM Aircraft WHERE Acft_No='AC1'"_s).toDouble(), 1003.2);
 
     locateFlight(logNo);
     QVERIFY(m_rules->closing().OpenCommand());
@@ -838,7 +825,7 @@ void TestClosing::closeReopenCloseGivesSameRows()
     // The re-open removes logbook entries and shifts without a post: the currency hears of it.
     QVERIFY(invalidated > 0);
     QCOMPARE(m_infos.last(), FlightClosing::openedMessage);
-    QCOMPARE(scalar(u"SELECT AF_Hrs FROM Aircraft WHERE Acft_No='AC1'"_s).toDouble(), 1000.0);
+    QCOMPARE(m_fx->scalar(u"SELECT AF_Hrs FROM Aircraft WHERE Acft_No='AC1'"_s).toDouble(), 1000.0);
 
     locateFlight(logNo);
     QVERIFY(m_rules->closing().CloseCommand());
@@ -865,11 +852,11 @@ void TestClosing::batchCloseCarriesTotalsForward()
     QCOMPARE(flightRow(flights.at(0)).value(u"S_AF_Hrs"_s).toDouble(), 1000.0);
     QCOMPARE(flightRow(flights.at(1)).value(u"S_AF_Hrs"_s).toDouble(),
              flightRow(flights.at(0)).value(u"E_AF_Hrs"_s).toDouble());
-    QCOMPARE(scalar(u"SELECT AF_Hrs FROM Aircraft WHERE Acft_No='AC1'"_s).toDouble(),
+    QCOMPARE(m_fx->scalar(u"SELECT AF_Hrs FROM Aircraft WHERE Acft_No='AC1'"_s).toDouble(),
              flightRow(flights.at(1)).value(u"E_AF_Hrs"_s).toDouble());
 
     // A flight that fails its checks stops the batch with its number.
-    exec(u"UPDATE FltLeg SET Time_In = NULL WHERE Log_No = ?"_s, {flights.at(2)});
+    m_fx->exec(u"UPDATE FltLeg SET Time_In = NULL WHERE Log_No = ?"_s, {flights.at(2)});
     m_rules->closing().BatchClose(kAcft);
     QCOMPARE(m_errors.size(), 1);
     QVERIFY(m_errors.first().startsWith(u"Error closing flight log # 102! Batch close aborted."_s));
@@ -884,21 +871,21 @@ void TestClosing::batchOpenNewestFirst()
         addLeg(kDay.addDays(i), QTime(6, 0), QTime(8, 0), 5, {{u"Captain"_s, u"P1"_s}});
     }
     m_rules->closing().BatchClose(kAcft);
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM Flight WHERE Closed = 1"_s).toInt(), 3);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM Flight WHERE Closed = 1"_s).toInt(), 3);
     // 1.7 hours of flight time each (no Hobbs readings).
-    QCOMPARE(scalar(u"SELECT AF_Hrs FROM Aircraft WHERE Acft_No='AC1'"_s).toDouble(), 1005.1);
+    QCOMPARE(m_fx->scalar(u"SELECT AF_Hrs FROM Aircraft WHERE Acft_No='AC1'"_s).toDouble(), 1005.1);
     // Down to and including the middle one: the newest and the middle are opened.
     m_rules->closing().BatchOpen(kAcft, flights.at(1));
     QVERIFY(postings(flights.at(0)).closed);
     QVERIFY(!postings(flights.at(1)).closed);
     QVERIFY(!postings(flights.at(2)).closed);
-    QCOMPARE(scalar(u"SELECT AF_Hrs FROM Aircraft WHERE Acft_No='AC1'"_s).toDouble(), 1001.7);
+    QCOMPARE(m_fx->scalar(u"SELECT AF_Hrs FROM Aircraft WHERE Acft_No='AC1'"_s).toDouble(), 1001.7);
     QCOMPARE(postings(flights.at(1)), Postings{});
 
     m_rules->closing().OpenAllFlights();
     QCOMPARE(m_asked, QStringList{u"Are you sure you want to open ALL closed flights?"_s});
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM Flight WHERE Closed = 1"_s).toInt(), 0);
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM PilotLog WHERE FltLog_No IS NOT NULL"_s).toInt(), 0);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM Flight WHERE Closed = 1"_s).toInt(), 0);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM PilotLog WHERE FltLog_No IS NOT NULL"_s).toInt(), 0);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
 }
 

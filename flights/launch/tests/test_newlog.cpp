@@ -63,7 +63,6 @@ private slots:
     void airportOrderGoesWithTheSearchKey();
 
 private:
-    void exec(const QString &sql, const QVariantList &binds = {}) { m_fx->dm().adcOps.execute(sql, binds); }
     void addPilotStatus(const QString &no, const QString &last, const QString &type, double b7d, double bm);
     std::unique_ptr<TdlgNewLog> openWizard()
     {
@@ -106,14 +105,14 @@ void TestNewLog::init()
                                  {"A2", "N2TQ", "BE20", "2", "1", "AMEL"},
                                  {"A3", "N3TQ", "OLD", "1", "0", "ASEL"}};
     for (const auto &a : aircraft)
-        exec(u"INSERT INTO Aircraft (Acft_No, Acft_ID, Acft_Type, Req_Crew, Rating_Req, Category, Class, "
-             u"Hobbs_Current, MATOGW, Status, Archived) VALUES (?, ?, ?, ?, ?, 'AIR', ?, 812.4, 12500, 0, ?)"_s,
-             {QString::fromLatin1(a[0]), QString::fromLatin1(a[1]), QString::fromLatin1(a[2]),
-              QString::fromLatin1(a[3]).toInt(), QString::fromLatin1(a[4]).toInt(), QString::fromLatin1(a[5]).right(3),
-              QString::fromLatin1(a[0]) == u"A3"_s ? 1 : 0});
+        m_fx->exec(u"INSERT INTO Aircraft (Acft_No, Acft_ID, Acft_Type, Req_Crew, Rating_Req, Category, Class, "
+                   u"Hobbs_Current, MATOGW, Status, Archived) VALUES (?, ?, ?, ?, ?, 'AIR', ?, 812.4, 12500, 0, ?)"_s,
+                   {QString::fromLatin1(a[0]), QString::fromLatin1(a[1]), QString::fromLatin1(a[2]),
+                    QString::fromLatin1(a[3]).toInt(), QString::fromLatin1(a[4]).toInt(),
+                    QString::fromLatin1(a[5]).right(3), QString::fromLatin1(a[0]) == u"A3"_s ? 1 : 0});
     for (const char *id : {"KBOS", "KJFK", "KPHL", "PHNL"})
-        exec(u"INSERT INTO AIRPORTS (Arpt_No, ID, Name) VALUES (?, ?, ?)"_s,
-             {QString::fromLatin1(id), QString::fromLatin1(id), u"Airport "_s + QString::fromLatin1(id)});
+        m_fx->exec(u"INSERT INTO AIRPORTS (Arpt_No, ID, Name) VALUES (?, ?, ?)"_s,
+                   {QString::fromLatin1(id), QString::fromLatin1(id), u"Airport "_s + QString::fromLatin1(id)});
     addPilotStatus(u"P1"_s, u"Able"_s, u"(all)"_s, 0, 0);
     addPilotStatus(u"P2"_s, u"Baker"_s, u"(all)"_s, 30, 30);
     addPilotStatus(u"P3"_s, u"Carter"_s, u"BE20"_s, 0, 0);
@@ -132,10 +131,11 @@ void TestNewLog::addPilotStatus(const QString &no, const QString &last, const QS
     // Category/class rows carry Type "(all)"; a type row its type. Both classes are listed for
     // the "(all)" pilots so that either aircraft shows them.
     for (const QString &cls : type == u"(all)"_s ? QStringList{u"SEL"_s, u"MEL"_s} : QStringList{u"MEL"_s})
-        exec(u"INSERT INTO PilotStatus (Pilot_No, Last_Name, First_Name, Category, Class, Type, B7D, BM, BCQ, "
-             u"B2Q, BYR, DayCurrent, NightCurrent, Med_Due_A) VALUES (?, ?, 'Pat', 'AIR', ?, ?, ?, ?, ?, ?, ?, 1, 0, "
-             u"?)"_s,
-             {no, last, cls, type, b7d, bm, bm, bm, bm, QDate(2030, 1, 1)});
+        m_fx->exec(
+            u"INSERT INTO PilotStatus (Pilot_No, Last_Name, First_Name, Category, Class, Type, B7D, BM, BCQ, "
+            u"B2Q, BYR, DayCurrent, NightCurrent, Med_Due_A) VALUES (?, ?, 'Pat', 'AIR', ?, ?, ?, ?, ?, ?, ?, 1, 0, "
+            u"?)"_s,
+            {no, last, cls, type, b7d, bm, bm, bm, bm, QDate(2030, 1, 1)});
 }
 
 void TestNewLog::toCrewPage(TdlgNewLog &w, const QString &tail, const QStringList &route)
@@ -312,16 +312,16 @@ void TestNewLog::warningReasonFromTheCurrencyBuild()
 {
     const QDate today(2025, 1, 12);
     m_fx->localClock = [today] { return QDateTime(today, QTime(9, 0)); };
-    exec(u"INSERT INTO Pilots (Pilot_No, Pilot_ID, Last_Name, First_Name, Max24H, Archived) "
-         u"VALUES ('PW', 'W', 'Wade', 'Kim', 10, 0)"_s);
-    exec(u"INSERT INTO Ratings (Rating_No, Pilot_No, Category, Class, Type) VALUES ('RW', 'PW', 'AIR', 'SEL', "
-         u"'C208')"_s);
+    m_fx->exec(u"INSERT INTO Pilots (Pilot_No, Pilot_ID, Last_Name, First_Name, Max24H, Archived) "
+               u"VALUES ('PW', 'W', 'Wade', 'Kim', 10, 0)"_s);
+    m_fx->exec(u"INSERT INTO Ratings (Rating_No, Pilot_No, Category, Class, Type) VALUES ('RW', 'PW', 'AIR', 'SEL', "
+               u"'C208')"_s);
     // 30 hours within the last 7 days: 6 days of 5 hours.
     for (int day = 6; day <= 11; ++day) {
         const QDateTime out(QDate(2025, 1, day), QTime(8, 0), Qt::UTC);
-        exec(u"INSERT INTO PilotLog (Entry_No, Pilot_No, Acft_No, Dep_Date, Out_TS, In_TS, Block_Time, "
-             u"Type_Of_Time) VALUES (?, 'PW', 'A1', ?, ?, ?, 5.0, '135')"_s,
-             {u"E%1"_s.arg(day), out.date(), out, out.addSecs(5 * 3600)});
+        m_fx->exec(u"INSERT INTO PilotLog (Entry_No, Pilot_No, Acft_No, Dep_Date, Out_TS, In_TS, Block_Time, "
+                   u"Type_Of_Time) VALUES (?, 'PW', 'A1', ?, ?, ?, 5.0, '135')"_s,
+                   {u"E%1"_s.arg(day), out.date(), out, out.addSecs(5 * 3600)});
     }
     twq::pilots::currency::TdmCurrency currency(m_fx->dm(), m_fx->options());
     TdlgNewLog w(m_fx->dm(), m_fx->options(), &currency);
@@ -339,8 +339,8 @@ void TestNewLog::warningReasonFromTheCurrencyBuild()
 void TestNewLog::nextNumberIsNumeric()
 {
     for (const char *no : {"9", "10", "X1"})
-        exec(u"INSERT INTO Flight (Log_No, Flight_No, Archived, Closed) VALUES (?, ?, 0, 0)"_s,
-             {u"L"_s + QString::fromLatin1(no), QString::fromLatin1(no)});
+        m_fx->exec(u"INSERT INTO Flight (Log_No, Flight_No, Archived, Closed) VALUES (?, ?, 0, 0)"_s,
+                   {u"L"_s + QString::fromLatin1(no), QString::fromLatin1(no)});
     auto w = openWizard();
     toCrewPage(*w, u"N1TQ"_s, {u"KBOS"_s, u"KJFK"_s});
     QVERIFY(w->goNext());
@@ -356,7 +356,7 @@ void TestNewLog::nextNumberIsNumeric()
 
 void TestNewLog::takenNumberKeepsWizardOpen()
 {
-    exec(u"INSERT INTO Flight (Log_No, Flight_No, Archived, Closed) VALUES ('L1', '1040', 0, 0)"_s);
+    m_fx->exec(u"INSERT INTO Flight (Log_No, Flight_No, Archived, Closed) VALUES ('L1', '1040', 0, 0)"_s);
     auto w = openWizard();
     toCrewPage(*w, u"N1TQ"_s, {u"KBOS"_s, u"KJFK"_s});
     QVERIFY(w->goNext());
@@ -480,8 +480,9 @@ void TestNewLog::panelsNeedTheRightToView()
     QFETCH(int, rights);
     QFETCH(bool, expanded);
     QFETCH(QList<Check>, asked);
-    exec(u"INSERT INTO Pilots (Pilot_No, Pilot_ID, Last_Name, First_Name, Archived) VALUES ('P2', 'BAKER', 'Baker', "
-         u"'Pat', 0)"_s);
+    m_fx->exec(
+        u"INSERT INTO Pilots (Pilot_No, Pilot_ID, Last_Name, First_Name, Archived) VALUES ('P2', 'BAKER', 'Baker', "
+        u"'Pat', 0)"_s);
     auto w = openWizard();
     QList<Check> checks;
     if (rights > 0)
@@ -521,13 +522,15 @@ void TestNewLog::panelsNeedTheRightToView()
 // While open, the panels follow the selection and ask quietly; a refused pilot shows a note.
 void TestNewLog::panelsFollowTheSelection()
 {
-    exec(u"UPDATE PilotStatus SET Due_Date_B=?, Due_Date_A1=?, Due_Date_A23=?, Due_Date_A48=? WHERE Pilot_No='P3'"_s,
-         {QDate(2030, 5, 31), QDate(2030, 6, 30), QDate(2030, 7, 31), QDate(2030, 8, 31)});
-    exec(u"INSERT INTO Pilots (Pilot_No, Pilot_ID, Last_Name, First_Name, Archived) VALUES ('P3', 'CARTER', "
-         u"'Carter', 'Pat', 0)"_s);
+    m_fx->exec(
+        u"UPDATE PilotStatus SET Due_Date_B=?, Due_Date_A1=?, Due_Date_A23=?, Due_Date_A48=? WHERE Pilot_No='P3'"_s,
+        {QDate(2030, 5, 31), QDate(2030, 6, 30), QDate(2030, 7, 31), QDate(2030, 8, 31)});
+    m_fx->exec(u"INSERT INTO Pilots (Pilot_No, Pilot_ID, Last_Name, First_Name, Archived) VALUES ('P3', 'CARTER', "
+               u"'Carter', 'Pat', 0)"_s);
     // Carter's class row lists him with the others; his 293 checks are on his type row.
-    exec(u"INSERT INTO PilotStatus (Pilot_No, Last_Name, First_Name, Category, Class, Type) VALUES ('P3', 'Carter', "
-         u"'Pat', 'AIR', 'MEL', '(all)')"_s);
+    m_fx->exec(
+        u"INSERT INTO PilotStatus (Pilot_No, Last_Name, First_Name, Category, Class, Type) VALUES ('P3', 'Carter', "
+        u"'Pat', 'AIR', 'MEL', '(all)')"_s);
     auto w = openWizard();
     QList<Check> checks;
     w->setMayOpenPilot([&](const QString &pilotId, twq::core::Tell tell) {
@@ -605,11 +608,12 @@ void TestNewLog::openPanelsRemembered()
 void TestNewLog::dueDatesInExpiryColours()
 {
     m_fx->localClock = [] { return QDateTime(QDate(2025, 1, 12), QTime(9, 0)); };
-    exec(u"INSERT INTO Pilots (Pilot_No, Pilot_ID, Last_Name, First_Name, Max24H, Archived) "
-         u"VALUES ('PW', 'W', 'Wade', 'Kim', 10, 0)"_s);
-    exec(u"INSERT INTO Ratings (Rating_No, Pilot_No, Category, Class, Type, Due_Date_B, Due_Date_A1, Due_Date_A23) "
-         u"VALUES ('RW', 'PW', 'AIR', 'SEL', 'C208', ?, ?, ?)"_s,
-         {QDate(2024, 11, 30), QDate(2024, 12, 31), QDate(2025, 6, 30)});
+    m_fx->exec(u"INSERT INTO Pilots (Pilot_No, Pilot_ID, Last_Name, First_Name, Max24H, Archived) "
+               u"VALUES ('PW', 'W', 'Wade', 'Kim', 10, 0)"_s);
+    m_fx->exec(
+        u"INSERT INTO Ratings (Rating_No, Pilot_No, Category, Class, Type, Due_Date_B, Due_Date_A1, Due_Date_A23) "
+        u"VALUES ('RW', 'PW', 'AIR', 'SEL', 'C208', ?, ?, ?)"_s,
+        {QDate(2024, 11, 30), QDate(2024, 12, 31), QDate(2025, 6, 30)});
     twq::pilots::currency::TdmCurrency currency(m_fx->dm(), m_fx->options());
     TdlgNewLog w(m_fx->dm(), m_fx->options(), &currency);
     w.setMayOpenPilot([](const QString &, twq::core::Tell) { return true; });
@@ -664,7 +668,7 @@ void TestNewLog::blockTotalColours()
     QFETCH(QString, shown);
     setOption(u"Max7D"_s, max7d);
     setOption(u"BlockPct"_s, blockPct);
-    exec(u"UPDATE PilotStatus SET B7D=? WHERE Pilot_No='P1'"_s, {b7d});
+    m_fx->exec(u"UPDATE PilotStatus SET B7D=? WHERE Pilot_No='P1'"_s, {b7d});
     auto w = openWizard();
     w->setMayOpenPilot([](const QString &, twq::core::Tell) { return true; });
     toCrewPage(*w, u"N1TQ"_s, {u"KBOS"_s, u"KJFK"_s});
@@ -714,9 +718,9 @@ void TestNewLog::airportOrderGoesWithTheSearchKey()
                                {"KPHL", "Philadelphia International", "Philadelphia", "PA"},
                                {"PHNL", "Daniel K Inouye International", "Honolulu", "HI"}};
     for (const auto &p : places)
-        exec(u"UPDATE AIRPORTS SET Name=?, City=?, State=? WHERE ID=?"_s,
-             {QString::fromLatin1(p[1]), QString::fromLatin1(p[2]), QString::fromLatin1(p[3]),
-              QString::fromLatin1(p[0])});
+        m_fx->exec(u"UPDATE AIRPORTS SET Name=?, City=?, State=? WHERE ID=?"_s,
+                   {QString::fromLatin1(p[1]), QString::fromLatin1(p[2]), QString::fromLatin1(p[3]),
+                    QString::fromLatin1(p[0])});
     const QString ini = m_fx->folder().path() + u"/TarnwickQ.ini"_s;
     m_fx->dm().workstation().Bind(ini);
     const auto listed = [this](TdlgNewLog &w) {

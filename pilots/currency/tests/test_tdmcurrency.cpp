@@ -69,8 +69,6 @@ private:
     void addEntry(const QString &pilotNo, const QString &acftNo, const QDateTime &out, const QDateTime &in,
                   double block, const std::array<int, 4> &toLdg = {0, 0, 0, 0}, const QString &kind = u"135"_s);
     void addRating(const QString &pilotNo, const QString &cls, const QString &type, QDate checkDue, bool p142 = false);
-    void exec(const QString &sql, const QVariantList &binds = {});
-    QVariant scalar(const QString &sql, const QVariantList &binds = {});
     void setOption(const QString &field, const QVariant &value);
 
     std::unique_ptr<twq::testsupport::ModuleFixture> m_fx;
@@ -112,53 +110,40 @@ void TestTdmCurrency::cleanup()
     m_fx.reset();
 }
 
-void TestTdmCurrency::exec(const QString &sql, const QVariantList &binds)
-{
-    twq::dbmanage::Statement st = m_dm->adcOps.prepare(sql);
-    st.bindAll(binds);
-    st.exec();
-    m_dm->adcOps.noteLocalWrite();
-}
-
-QVariant TestTdmCurrency::scalar(const QString &sql, const QVariantList &binds)
-{
-    twq::dbmanage::Statement st = m_dm->adcOps.prepare(sql);
-    st.bindAll(binds);
-    return st.step() ? st.column(0) : QVariant();
-}
-
 QString TestTdmCurrency::addPilot(const QString &id, double max24h)
 {
     const QString no = u"P%1"_s.arg(++m_key, 6, 10, QLatin1Char('0'));
-    exec(u"INSERT INTO Pilots (Pilot_No, Pilot_ID, Last_Name, First_Name, Max24H, Archived) VALUES (?,?,?,?,?,0)"_s,
-         {no, id, u"Last"_s + id, u"First"_s + id, max24h});
+    m_fx->exec(
+        u"INSERT INTO Pilots (Pilot_No, Pilot_ID, Last_Name, First_Name, Max24H, Archived) VALUES (?,?,?,?,?,0)"_s,
+        {no, id, u"Last"_s + id, u"First"_s + id, max24h});
     return no;
 }
 
 void TestTdmCurrency::addAircraft(const QString &acftNo, const QString &cls, const QString &type, bool turbine,
                                   int crew)
 {
-    exec(u"INSERT INTO Aircraft (Acft_No, Acft_ID, Category, Class, Acft_Type, Turbine, Req_Crew) "
-         u"VALUES (?,?,'AIR',?,?,?,?)"_s,
-         {acftNo, acftNo, cls, type, turbine ? 1 : 0, crew});
+    m_fx->exec(u"INSERT INTO Aircraft (Acft_No, Acft_ID, Category, Class, Acft_Type, Turbine, Req_Crew) "
+               u"VALUES (?,?,'AIR',?,?,?,?)"_s,
+               {acftNo, acftNo, cls, type, turbine ? 1 : 0, crew});
 }
 
 void TestTdmCurrency::addEntry(const QString &pilotNo, const QString &acftNo, const QDateTime &out, const QDateTime &in,
                                double block, const std::array<int, 4> &toLdg, const QString &kind)
 {
-    exec(u"INSERT INTO PilotLog (Entry_No, Pilot_No, Acft_No, Dep_Date, Out_TS, In_TS, Block_Time, Day_TO, Day_Ldg, "
-         u"Nit_TO, Nit_Ldg, Type_Of_Time) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"_s,
-         {u"E%1"_s.arg(++m_key, 8, 10, QLatin1Char('0')), pilotNo, acftNo, out.date(), out, in, block, toLdg[0],
-          toLdg[1], toLdg[2], toLdg[3], kind});
+    m_fx->exec(
+        u"INSERT INTO PilotLog (Entry_No, Pilot_No, Acft_No, Dep_Date, Out_TS, In_TS, Block_Time, Day_TO, Day_Ldg, "
+        u"Nit_TO, Nit_Ldg, Type_Of_Time) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"_s,
+        {u"E%1"_s.arg(++m_key, 8, 10, QLatin1Char('0')), pilotNo, acftNo, out.date(), out, in, block, toLdg[0],
+         toLdg[1], toLdg[2], toLdg[3], kind});
 }
 
 void TestTdmCurrency::addRating(const QString &pilotNo, const QString &cls, const QString &type, QDate checkDue,
                                 bool p142)
 {
-    exec(u"INSERT INTO Ratings (Rating_No, Pilot_No, Category, Class, Type, Check_Due, \"142_Training\") "
-         u"VALUES (?,?,'AIR',?,?,?,?)"_s,
-         {u"R%1"_s.arg(++m_key, 8, 10, QLatin1Char('0')), pilotNo, cls, type,
-          checkDue.isValid() ? QVariant(checkDue) : QVariant(), p142 ? 1 : 0});
+    m_fx->exec(u"INSERT INTO Ratings (Rating_No, Pilot_No, Category, Class, Type, Check_Due, \"142_Training\") "
+               u"VALUES (?,?,'AIR',?,?,?,?)"_s,
+               {u"R%1"_s.arg(++m_key, 8, 10, QLatin1Char('0')), pilotNo, cls, type,
+                checkDue.isValid() ? QVariant(checkDue) : QVariant(), p142 ? 1 : 0});
 }
 
 void TestTdmCurrency::setOption(const QString &field, const QVariant &value)
@@ -229,7 +214,7 @@ void TestTdmCurrency::logbookPostForcesRebuild()
 void TestTdmCurrency::failedBuildIsNotCached()
 {
     addPilot(u"FAIL"_s);
-    exec(u"CREATE TRIGGER planted BEFORE INSERT ON PilotStatus BEGIN SELECT RAISE(ABORT, 'planted'); END"_s);
+    m_fx->exec(u"CREATE TRIGGER planted BEFORE INSERT ON PilotStatus BEGIN SELECT RAISE(ABORT, 'planted'); END"_s);
     QVERIFY(!m_currency->BuildStatus(0, Mode::Abbreviated, QDate(2025, 2, 15)));
     QVERIFY(!m_errors.isEmpty());
     QVERIFY(!m_currency->Basis().isValid());
@@ -245,8 +230,8 @@ void TestTdmCurrency::monthSwitchedOff()
     addEntry(pilot, u"AC1"_s, utc(QDate(2025, 2, 10), QTime(8, 0)), utc(QDate(2025, 2, 10), QTime(10, 0)), 2.0);
     setOption(u"MaxM"_s, 0);
     QVERIFY(m_currency->BuildStatus(0, Mode::Full, QDate(2025, 2, 15)));
-    QCOMPARE(scalar(u"SELECT BM FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toDouble(), 0.0);
-    QCOMPARE(scalar(u"SELECT B30D FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toDouble(), 2.0);
+    QCOMPARE(m_fx->scalar(u"SELECT BM FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toDouble(), 0.0);
+    QCOMPARE(m_fx->scalar(u"SELECT B30D FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toDouble(), 2.0);
 }
 
 void TestTdmCurrency::currencyRows_data()
@@ -284,13 +269,13 @@ void TestTdmCurrency::currencyRows()
     const QString row = u"SELECT DayCurrent || '/' || NightCurrent FROM PilotStatus WHERE Pilot_No = ? "
                         u"AND Category = 'AIR' AND Class = 'MEL' AND Type = ?"_s;
     const auto flags = [](bool d, bool n) { return u"%1/%2"_s.arg(int(d)).arg(int(n)); };
-    QCOMPARE(scalar(row, {pilot, u"(all)"_s}).toString(), flags(dayAll, nightAll));
-    QCOMPARE(scalar(row, {pilot, u"BE20"_s}).toString(), flags(dayType, nightType));
+    QCOMPARE(m_fx->scalar(row, {pilot, u"(all)"_s}).toString(), flags(dayAll, nightAll));
+    QCOMPARE(m_fx->scalar(row, {pilot, u"BE20"_s}).toString(), flags(dayType, nightType));
     // The single-engine row is there, with nothing flown.
-    QCOMPARE(
-        scalar(u"SELECT COUNT(*) FROM PilotStatus WHERE Pilot_No = ? AND Class = 'SEL' AND Type = '(all)'"_s, {pilot})
-            .toInt(),
-        1);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM PilotStatus WHERE Pilot_No = ? AND Class = 'SEL' AND Type = '(all)'"_s,
+                          {pilot})
+                 .toInt(),
+             1);
 }
 
 void TestTdmCurrency::turbineAlternativeNight_data()
@@ -329,8 +314,8 @@ void TestTdmCurrency::turbineAlternativeNight()
     QVERIFY(m_currency->BuildStatus(0, Mode::Full, QDate(2025, 2, 15)));
     const QString row = u"SELECT DayCurrent || '/' || NightCurrent || '/' || Turbine_MP FROM PilotStatus "
                         u"WHERE Pilot_No = ? AND Type = 'BE20'"_s;
-    QCOMPARE(scalar(row, {pilot}).toString(), u"1/%1/%2"_s.arg(int(nightCurrent)).arg(int(turbine && crew > 1)));
-    QCOMPARE(scalar(u"SELECT Nit_Ldg_6M FROM Pilots WHERE Pilot_No = ?"_s, {pilot}).toInt(), olderNightLandings);
+    QCOMPARE(m_fx->scalar(row, {pilot}).toString(), u"1/%1/%2"_s.arg(int(nightCurrent)).arg(int(turbine && crew > 1)));
+    QCOMPARE(m_fx->scalar(u"SELECT Nit_Ldg_6M FROM Pilots WHERE Pilot_No = ?"_s, {pilot}).toInt(), olderNightLandings);
 }
 
 void TestTdmCurrency::zoneOfTheBasis_data()
@@ -356,8 +341,8 @@ void TestTdmCurrency::zoneOfTheBasis()
     addAircraft(u"AC1"_s, u"SEL"_s, u"C208"_s, true, 1);
     addEntry(pilot, u"AC1"_s, utc(QDate(2025, 2, 1), QTime(3, 0)), utc(QDate(2025, 2, 1), QTime(5, 0)), 2.0);
     QVERIFY(m_currency->BuildStatus(zone, Mode::Full, QDate(2025, 2, 1)));
-    QCOMPARE(scalar(u"SELECT B24H FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toDouble(), b24h);
-    QCOMPARE(scalar(u"SELECT BM FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toDouble(), bm);
+    QCOMPARE(m_fx->scalar(u"SELECT B24H FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toDouble(), b24h);
+    QCOMPARE(m_fx->scalar(u"SELECT BM FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toDouble(), bm);
 }
 
 void TestTdmCurrency::invalidLimitWarning_data()
@@ -387,19 +372,21 @@ void TestTdmCurrency::restAndLimitTimes()
     const QString pilot = addPilot(u"R"_s, 8);
     addAircraft(u"AC1"_s, u"SEL"_s, u"C208"_s, true, 1);
     // Shifts on 3 and 10 February; the quarter started 1 January.
-    exec(u"INSERT INTO ShiftLog (Entry_No, Pilot_No, On_Duty, Off_Duty) VALUES ('S1', ?, ?, ?), ('S2', ?, ?, ?)"_s,
-         {pilot, utc(QDate(2025, 2, 3), QTime(8, 0)), utc(QDate(2025, 2, 3), QTime(18, 0)), pilot,
-          utc(QDate(2025, 2, 10), QTime(8, 0)), utc(QDate(2025, 2, 10), QTime(18, 0))});
+    m_fx->exec(
+        u"INSERT INTO ShiftLog (Entry_No, Pilot_No, On_Duty, Off_Duty) VALUES ('S1', ?, ?, ?), ('S2', ?, ?, ?)"_s,
+        {pilot, utc(QDate(2025, 2, 3), QTime(8, 0)), utc(QDate(2025, 2, 3), QTime(18, 0)), pilot,
+         utc(QDate(2025, 2, 10), QTime(8, 0)), utc(QDate(2025, 2, 10), QTime(18, 0))});
     addEntry(pilot, u"AC1"_s, utc(QDate(2025, 2, 10), QTime(9, 0)), utc(QDate(2025, 2, 10), QTime(12, 0)), 3.0);
     QVERIFY(m_currency->BuildStatus(0, Mode::Full, QDate(2025, 2, 15)));
     // Month: 1 Feb → 3 Feb 08:00 (2 days), 3 Feb 18:00 → 10 Feb 08:00 (6 days 14 h: 6), 10 Feb
     // 18:00 → 15 Feb 23:59 (5 days): 13. Quarter: 33 days before the first shift, then 6 and 5.
-    QCOMPARE(scalar(u"SELECT RM FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toInt(), 13);
-    QCOMPARE(scalar(u"SELECT RQ FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toInt(), 33 + 6 + 5);
+    QCOMPARE(m_fx->scalar(u"SELECT RM FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toInt(), 13);
+    QCOMPARE(m_fx->scalar(u"SELECT RQ FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toInt(), 33 + 6 + 5);
     // 3 of 8 hours flown 9:00–12:00: limited from 10 Feb 9:00 + 24 h − 5 h, unrestricted 16 h later.
-    QCOMPARE(scalar(u"SELECT LimitedAfter FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toDouble(),
+    // (The moments are compared as stored day counts: "+ 0" reads them as stored.)
+    QCOMPARE(m_fx->scalar(u"SELECT LimitedAfter + 0 FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toDouble(),
              twq::calc::Moment::fromDateTime(QDate(2025, 2, 11), QTime(4, 0)).days());
-    QCOMPARE(scalar(u"SELECT UnrestrictedAfter FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toDouble(),
+    QCOMPARE(m_fx->scalar(u"SELECT UnrestrictedAfter + 0 FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toDouble(),
              twq::calc::Moment::fromDateTime(QDate(2025, 2, 11), QTime(20, 0)).days());
 }
 
@@ -419,17 +406,17 @@ void TestTdmCurrency::nextDayOffWithOperationsQuery()
     addAircraft(u"AC1"_s, u"SEL"_s, u"C208"_s, true, 1);
     addRating(pilot, u"SEL"_s, u"C208"_s, QDate(2025, 6, 1));
     const double lastDayOff = twq::calc::Moment::fromDateTime(QDate(2025, 2, 10), QTime(20, 0)).days();
-    exec(u"INSERT INTO SCHEDULE (Entry_No, Pilot_No, DayOff) VALUES ('D1', ?, ?)"_s, {pilot, lastDayOff});
+    m_fx->exec(u"INSERT INTO SCHEDULE (Entry_No, Pilot_No, DayOff) VALUES ('D1', ?, ?)"_s, {pilot, lastDayOff});
     m_dm->LoadScript(*m_dm->query(u"qryNextDayOff"_s), twq::pilots::DutyRules::scriptNextDayOff);
     QVERIFY(m_currency->BuildStatus(0, abbreviated ? Mode::Abbreviated : Mode::Full, QDate(2025, 2, 15)));
     QCOMPARE(m_errors, QStringList());
-    QVERIFY(scalar(u"SELECT COUNT(*) FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toInt() > 0);
+    QVERIFY(m_fx->scalar(u"SELECT COUNT(*) FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toInt() > 0);
     // The date by which the next day off must begin reaches the status rows, which the launch
     // wizard shows as "Next Due (zulu)"; the query gives it as a bare day count.
     const int rest = m_fx->options().current().f121SupDayOffIn;
-    QCOMPARE(scalar(u"SELECT MIN(NextDayOff) FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toDouble(),
+    QCOMPARE(m_fx->scalar(u"SELECT MIN(NextDayOff) FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).toDouble(),
              lastDayOff + rest);
-    QVERIFY(!scalar(u"SELECT MIN(DayOff_HrsRem) FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).isNull());
+    QVERIFY(!m_fx->scalar(u"SELECT MIN(DayOff_HrsRem) FROM PilotStatus WHERE Pilot_No = ?"_s, {pilot}).isNull());
 }
 
 void TestTdmCurrency::checksDue()
@@ -437,40 +424,41 @@ void TestTdmCurrency::checksDue()
     const QString soon = addPilot(u"SOON"_s);
     const QString later = addPilot(u"LATER"_s);
     const QString archived = addPilot(u"ARC"_s);
-    exec(u"UPDATE Pilots SET Archived = 1 WHERE Pilot_No = ?"_s, {archived});
-    exec(u"INSERT INTO ChkRides (ChkRide_No, Pilot_No, Description, Check_Due) VALUES "
-         u"('K1', ?, '297 Instrument', ?), ('K2', ?, '299 Route', ?), ('K3', ?, '297 Instrument', ?)"_s,
-         {soon, QDate(2025, 3, 1), later, QDate(2025, 5, 1), archived, QDate(2025, 2, 20)});
+    m_fx->exec(u"UPDATE Pilots SET Archived = 1 WHERE Pilot_No = ?"_s, {archived});
+    m_fx->exec(u"INSERT INTO ChkRides (ChkRide_No, Pilot_No, Description, Check_Due) VALUES "
+               u"('K1', ?, '297 Instrument', ?), ('K2', ?, '299 Route', ?), ('K3', ?, '297 Instrument', ?)"_s,
+               {soon, QDate(2025, 3, 1), later, QDate(2025, 5, 1), archived, QDate(2025, 2, 20)});
     addRating(later, u"MEL"_s, u"BE20"_s, QDate(2025, 2, 1));  // overdue
 
     QSignalSpy built(m_currency.get(), &TdmCurrency::checksDueBuilt);
     QVERIFY(m_currency->RunChecksDue(QDate(2025, 2, 15)));
     QCOMPARE(built.size(), 1);
-    QCOMPARE(scalar(u"SELECT group_concat(Pilot_No || ':' || WhatsDue, ', ') FROM "
-                    u"(SELECT * FROM PS_ChecksDue ORDER BY Chk_No)"_s)
+    QCOMPARE(m_fx->scalar(u"SELECT group_concat(Pilot_No || ':' || WhatsDue, ', ') FROM "
+                          u"(SELECT * FROM PS_ChecksDue ORDER BY Chk_No)"_s)
                  .toString(),
              u"%1:293 check BE20, %2:297 Instrument"_s.arg(later, soon));
     // Run again: the list is replaced, not added to.
     QVERIFY(m_currency->RunChecksDue(QDate(2025, 2, 15)));
-    QCOMPARE(scalar(u"SELECT COUNT(*) FROM PS_ChecksDue"_s).toInt(), 2);
+    QCOMPARE(m_fx->scalar(u"SELECT COUNT(*) FROM PS_ChecksDue"_s).toInt(), 2);
 }
 
 // The build brings stale medical due dates up to date, in the pilot record and the status rows.
 void TestTdmCurrency::medicalDatesRecomputed()
 {
     const QString pilot = addPilot(u"MED"_s);
-    exec(u"UPDATE Pilots SET Med_Class = '1', Med_Date = ?, BirthDate = ?, Med_Due_P = ?, Med_Due_C = NULL, "
-         u"Med_Due_A = NULL WHERE Pilot_No = ?"_s,
-         {QDate(2024, 9, 10), QDate(1990, 5, 1), QDate(2000, 1, 1), pilot});
+    m_fx->exec(u"UPDATE Pilots SET Med_Class = '1', Med_Date = ?, BirthDate = ?, Med_Due_P = ?, Med_Due_C = NULL, "
+               u"Med_Due_A = NULL WHERE Pilot_No = ?"_s,
+               {QDate(2024, 9, 10), QDate(1990, 5, 1), QDate(2000, 1, 1), pilot});
     const twq::pilots::MedicalDueDates expected = twq::pilots::medicalDueDates(
         m_fx->options().current(), u"1"_s, QDate(1990, 5, 1), QDate(2024, 9, 10), QDate(2025, 2, 15));
     QVERIFY(expected.commercial.isValid());
     QVERIFY(m_currency->BuildStatus(0, Mode::Abbreviated, QDate(2025, 2, 15)));
     const auto dates = [&](const QString &table) {
-        return scalar(
-                   u"SELECT Med_Due_P || '/' || Med_Due_C || '/' || Med_Due_A FROM %1 WHERE Pilot_No = ? LIMIT 1"_s.arg(
-                       table),
-                   {pilot})
+        return m_fx
+            ->scalar(
+                u"SELECT Med_Due_P || '/' || Med_Due_C || '/' || Med_Due_A FROM %1 WHERE Pilot_No = ? LIMIT 1"_s.arg(
+                    table),
+                {pilot})
             .toString();
     };
     const auto day = [](QDate d) { return QString::number(twq::calc::dayNumberOf(d)); };
@@ -568,12 +556,12 @@ void TestTdmCurrency::recountMatches()
                      qPrintable(
                          u"%1 figure %2: %3 vs %4"_s.arg(pilot).arg(i).arg(st.column(i).toDouble()).arg(expected[i])));
         // Take-offs and landings over both aircraft groupings of the pilot.
-        QCOMPARE(
-            scalar(u"SELECT SUM(Day_TO) FROM PilotStatus WHERE Pilot_No = ? AND Type = '(all)'"_s, {pilot}).toInt(),
-            dayTo);
-        QCOMPARE(
-            scalar(u"SELECT SUM(Nit_Ldg) FROM PilotStatus WHERE Pilot_No = ? AND Type = '(all)'"_s, {pilot}).toInt(),
-            nitLdg);
+        QCOMPARE(m_fx->scalar(u"SELECT SUM(Day_TO) FROM PilotStatus WHERE Pilot_No = ? AND Type = '(all)'"_s, {pilot})
+                     .toInt(),
+                 dayTo);
+        QCOMPARE(m_fx->scalar(u"SELECT SUM(Nit_Ldg) FROM PilotStatus WHERE Pilot_No = ? AND Type = '(all)'"_s, {pilot})
+                     .toInt(),
+                 nitLdg);
     }
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
 }
