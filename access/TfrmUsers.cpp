@@ -9,6 +9,7 @@
 #include "core/helpers/Prompter.h"
 #include "core/helpers/ScreenFit.h"
 #include "core/loginwindow/TdlgChangePassword.h"
+#include "dbmanage/structure/Schema.h"
 #include "ui_TfrmUsers.h"
 
 #include <QCloseEvent>
@@ -20,6 +21,7 @@
 #include <QTreeWidgetItemIterator>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
 
 namespace twq::access {
 
@@ -69,7 +71,7 @@ TfrmUsers::TfrmUsers(UsersAdmin &admin, AdminKey &key, QWidget *parent)
         core::helpers::reportErrors([&] {
             if (m_ui->edPilotId->isReadOnly() || !m_admin.users().isEditing())
                 return;
-            m_admin.users().fieldByName(u"Pilot_ID"_s)->setValue(m_ui->edPilotId->text().trimmed().toUpper());
+            m_admin.users().fieldByName(field::Pilot_ID)->setValue(m_ui->edPilotId->text().trimmed().toUpper());
         });
     });
 
@@ -169,8 +171,8 @@ void TfrmUsers::showRecord()
     dbmanage::Table &users = m_admin.users();
     const bool has = users.isActive() && (!users.isEmpty() || users.isEditing());
     const bool editing = users.isEditing();
-    m_ui->edUsername->setText(has ? users.fieldByName(u"Username"_s)->asString() : QString());
-    m_ui->edPilotId->setText(has ? users.fieldByName(u"Pilot_ID"_s)->asString() : QString());
+    m_ui->edUsername->setText(has ? users.fieldByName(field::Username)->asString() : QString());
+    m_ui->edPilotId->setText(has ? users.fieldByName(field::Pilot_ID)->asString() : QString());
     if (!editing)
         m_ui->edPilotId->setReadOnly(true);
     const QString background = editing ? palette().color(QPalette::Base).name() : kBrowseColour.name();
@@ -206,7 +208,7 @@ void TfrmUsers::updateActions()
     m_ui->actSaveDefaults->setEnabled(has && !editing);
     m_ui->actAssignDefaults->setEnabled(editing && m_admin.defaultsSet());
     m_ui->actClearDefaults->setEnabled(m_admin.defaultsSet());
-    statusBar()->showMessage(editing ? u"Editing %1"_s.arg(users.fieldByName(u"Username"_s)->asString())
+    statusBar()->showMessage(editing ? u"Editing %1"_s.arg(users.fieldByName(field::Username)->asString())
                                      : u"Users: %1"_s.arg(users.isActive() ? users.recordCount() : 0));
 }
 
@@ -228,7 +230,7 @@ void TfrmUsers::closeEvent(QCloseEvent *event)
     const bool ok = core::helpers::reportErrors([&] {
         if (m_admin.users().isEditing()) {
             if (core::helpers::ask(
-                    u"Save the changes to %1?"_s.arg(m_admin.users().fieldByName(u"Username"_s)->asString())))
+                    u"Save the changes to %1?"_s.arg(m_admin.users().fieldByName(field::Username)->asString())))
                 m_admin.PostUser();
             else
                 m_admin.CancelUser();
@@ -279,7 +281,7 @@ void TfrmUsers::DeleteUser()
 
 void TfrmUsers::SetPassword()
 {
-    const QString user = m_admin.users().fieldByName(u"Username"_s)->asString();
+    const QString user = m_admin.users().fieldByName(field::Username)->asString();
     if (const std::optional<QString> password = askNewPassword(u"Set New Password - User: %1"_s.arg(user), this)) {
         m_admin.SetPassword(*password);
         core::helpers::inform(u"Password successfully changed."_s);

@@ -3,10 +3,13 @@
 #include "access/PermissionRows.h"
 #include "core/login/UsersFile.h"
 #include "dbmanage/engine/EngineError.h"
+#include "dbmanage/structure/Schema.h"
 
 #include <QSet>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace table = twq::schema::table;
 
 namespace twq::access {
 
@@ -66,9 +69,9 @@ void UsersAdmin::openTables()
         m_users->exclusive = true;
         m_users->setIndexName(u"PRIMARY"_s);
         m_users->open();
-        m_defaults = std::make_unique<dbmanage::Table>(m_connection.get(), u"RDEF"_s);
+        m_defaults = std::make_unique<dbmanage::Table>(m_connection.get(), table::RDEF);
         m_defaults->open();
-        m_pilots = std::make_unique<dbmanage::Table>(m_connection.get(), u"Pilots"_s);
+        m_pilots = std::make_unique<dbmanage::Table>(m_connection.get(), table::Pilots);
         m_pilots->readOnly = true;
         m_pilots->setIndexName(u"PRIMARY"_s);
         m_pilots->setFilter(u"Archived=false"_s);
@@ -76,11 +79,11 @@ void UsersAdmin::openTables()
         m_pilots->open();
         if (m_defaults->isEmpty()) {
             m_defaults->append();
-            m_defaults->fieldByName(u"DefSet"_s)->setValue(false);
+            m_defaults->fieldByName(field::DefSet)->setValue(false);
             m_defaults->post();
-        } else if (m_defaults->fieldByName(u"DefSet"_s)->isNull()) {
+        } else if (m_defaults->fieldByName(field::DefSet)->isNull()) {
             m_defaults->edit();
-            m_defaults->fieldByName(u"DefSet"_s)->setValue(false);
+            m_defaults->fieldByName(field::DefSet)->setValue(false);
             m_defaults->post();
         }
     } catch (...) {
@@ -132,7 +135,7 @@ bool UsersAdmin::isOpen() const
 bool UsersAdmin::defaultsSet() const
 {
     return m_defaults && m_defaults->isActive() && !m_defaults->isEmpty()
-           && m_defaults->fieldByName(u"DefSet"_s)->asBoolean();
+           && m_defaults->fieldByName(field::DefSet)->asBoolean();
 }
 
 bool UsersAdmin::tryLocked(const std::function<void()> &action)
@@ -168,9 +171,9 @@ void UsersAdmin::startNewUser(const QString &name, const QString &pilotNo, const
     for (const PermissionInspector &inspector : permissionInspectors())
         for (const PermissionRow &r : inspector.rows)
             m_users->fieldByName(r.field)->setValue(r.choice ? QVariant(u"N"_s) : QVariant(false));
-    m_users->fieldByName(u"Username"_s)->setValue(name);
-    m_users->fieldByName(u"Pilot_No"_s)->setValue(pilotNo);
-    m_users->fieldByName(u"Pilot_ID"_s)->setValue(pilotId);
+    m_users->fieldByName(field::Username)->setValue(name);
+    m_users->fieldByName(field::Pilot_No)->setValue(pilotNo);
+    m_users->fieldByName(field::Pilot_ID)->setValue(pilotId);
     core::login::WritePasswordHash(*m_users, core::login::InitialPassword(name));
     if (assignDefaults && defaultsSet())
         copyDefaultsInto(*m_users);
@@ -181,7 +184,7 @@ std::optional<QString> UsersAdmin::NewUser(const QString &typedName, bool assign
     const QString name = normalName(typedName);
     if (name.isEmpty())
         return std::nullopt;
-    const int width = m_users->fieldByName(u"Username"_s)->size();
+    const int width = m_users->fieldByName(field::Username)->size();
     if (name.size() > width) {
         if (m_questions.warning)
             m_questions.warning(u"A Username has at most %1 characters."_s.arg(width));
@@ -191,7 +194,7 @@ std::optional<QString> UsersAdmin::NewUser(const QString &typedName, bool assign
     startNewUser(name, {}, {}, assignDefaults);
     if (!PostUser())
         return std::nullopt;
-    return m_users->fieldByName(u"Username"_s)->asString();
+    return m_users->fieldByName(field::Username)->asString();
 }
 
 bool UsersAdmin::EditUser()
@@ -220,14 +223,14 @@ bool UsersAdmin::PostUser()
                   ? m_questions.inputLine(u"Duplicate Username"_s, u"Please enter a unique Username"_s)
                   : std::nullopt;
         const QString name = answer ? normalName(*answer) : QString();
-        const int width = m_users->fieldByName(u"Username"_s)->size();
+        const int width = m_users->fieldByName(field::Username)->size();
         if (name.isEmpty() || name.size() > width) {
             m_users->cancel();
             return false;
         }
         // The initial password follows the name.
         const bool wasInitial = m_users->state() == dbmanage::DatasetState::Insert;
-        m_users->fieldByName(u"Username"_s)->setValue(name);
+        m_users->fieldByName(field::Username)->setValue(name);
         if (wasInitial)
             core::login::WritePasswordHash(*m_users, core::login::InitialPassword(name));
     }
@@ -274,7 +277,7 @@ void UsersAdmin::SaveDefaults()
     try {
         for (const QString &field : permissionFields())
             m_defaults->fieldByName(field)->setValue(m_users->fieldByName(field)->value());
-        m_defaults->fieldByName(u"DefSet"_s)->setValue(true);
+        m_defaults->fieldByName(field::DefSet)->setValue(true);
         m_defaults->post();
     } catch (...) {
         m_defaults->cancel();
@@ -292,15 +295,15 @@ void UsersAdmin::AssignDefaults()
 void UsersAdmin::ClearDefaults()
 {
     // One record with the key kept and nothing else: what a new defaults table holds.
-    const QVariant key = m_defaults->isEmpty() ? QVariant() : m_defaults->fieldByName(u"TWKey"_s)->value();
+    const QVariant key = m_defaults->isEmpty() ? QVariant() : m_defaults->fieldByName(field::TWKey)->value();
     dbmanage::UnitOfWork work(*m_connection);
     while (!m_defaults->isEmpty()) {
         m_defaults->first();
         m_defaults->deleteRecord();
     }
     m_defaults->append();
-    m_defaults->fieldByName(u"TWKey"_s)->setValue(key);
-    m_defaults->fieldByName(u"DefSet"_s)->setValue(false);
+    m_defaults->fieldByName(field::TWKey)->setValue(key);
+    m_defaults->fieldByName(field::DefSet)->setValue(false);
     m_defaults->post();
     work.commit();
 }
@@ -311,19 +314,19 @@ int UsersAdmin::AddPilots(bool assignDefaults)
     // Pilot numbers that have a user already.
     QSet<QString> taken;
     for (m_users->first(); !m_users->eof(); m_users->next())
-        taken.insert(m_users->fieldByName(u"Pilot_No"_s)->asString());
+        taken.insert(m_users->fieldByName(field::Pilot_No)->asString());
     int added = 0;
     for (m_pilots->first(); !m_pilots->eof(); m_pilots->next()) {
-        const QString pilotNo = m_pilots->fieldByName(u"Pilot_No"_s)->asString();
+        const QString pilotNo = m_pilots->fieldByName(field::Pilot_No)->asString();
         if (pilotNo.isEmpty() || taken.contains(pilotNo))
             continue;
-        const QString first = m_pilots->fieldByName(u"First_Name"_s)->asString().trimmed();
-        const QString last = m_pilots->fieldByName(u"Last_Name"_s)->asString().trimmed();
+        const QString first = m_pilots->fieldByName(field::First_Name)->asString().trimmed();
+        const QString last = m_pilots->fieldByName(field::Last_Name)->asString().trimmed();
         const QString name = normalName(first.left(1) + last);
         if (name.isEmpty())
             continue;
-        startNewUser(name.left(m_users->fieldByName(u"Username"_s)->size()), pilotNo,
-                     m_pilots->fieldByName(u"Pilot_ID"_s)->asString(), assignDefaults);
+        startNewUser(name.left(m_users->fieldByName(field::Username)->size()), pilotNo,
+                     m_pilots->fieldByName(field::Pilot_ID)->asString(), assignDefaults);
         if (PostUser()) {
             taken.insert(pilotNo);
             ++added;

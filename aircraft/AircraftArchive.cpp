@@ -1,10 +1,12 @@
 #include "aircraft/AircraftArchive.h"
 
+#include "core/catalogue/Components.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
 
 using namespace Qt::Literals::StringLiterals;
+namespace component = twq::core::component;
 
 namespace twq::aircraft {
 
@@ -20,9 +22,10 @@ namespace {
 // The aircraft's own tables, details first, as they are posted before the scripts run.
 const QStringList &aircraftComponents()
 {
-    static const QStringList names{u"tblAcftLog"_s,   u"tblAcftMaint"_s, u"tblSquawk"_s,   u"tblDMI"_s,
-                                   u"tblCarryOver"_s, u"tblAcftComp"_s,  u"tblAcftCR"_s,   u"tblWCPart"_s,
-                                   u"tblWorkCard"_s,  u"tblAircraft"_s,  u"tblAircraftW"_s};
+    static const QStringList names{component::tblAcftLog,  component::tblAcftMaint, component::tblSquawk,
+                                   component::tblDMI,      component::tblCarryOver, component::tblAcftComp,
+                                   component::tblAcftCR,   component::tblWCPart,    component::tblWorkCard,
+                                   component::tblAircraft, component::tblAircraftW};
     return names;
 }
 
@@ -96,13 +99,13 @@ bool AircraftArchive::runScripts(const QString &first, const QString &second, co
 
 void AircraftArchive::refresh(const QString &locateAcftNo)
 {
-    for (const QString &c : {u"tblAircraft"_s, u"tblAircraftW"_s}) {
+    for (const QString &c : {component::tblAircraft, component::tblAircraftW}) {
         dbmanage::Dataset *ds = m_dm.dataset(c);
         if (!ds || !ds->isActive())
             continue;
         guarded([ds] { ds->refresh(); }, [this](const QString &m) { m_dm.reportError(m); });
     }
-    dbmanage::Dataset *aircraft = m_dm.dataset(u"tblAircraft"_s);
+    dbmanage::Dataset *aircraft = m_dm.dataset(component::tblAircraft);
     if (!locateAcftNo.isEmpty() && aircraft && aircraft->isActive())
         guarded([&] { aircraft->locate({u"Acft_No"_s}, {locateAcftNo}); },
                 [this](const QString &m) { m_dm.reportError(m); });

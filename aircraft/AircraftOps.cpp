@@ -1,5 +1,7 @@
 #include "aircraft/AircraftOps.h"
 #include "aircraft/AircraftRules.h"
+#include "core/catalogue/Components.h"
+#include "dbmanage/structure/Schema.h"
 
 #include "core/options/OptionsRecord.h"
 #include "core/options/RecordText.h"
@@ -9,6 +11,8 @@
 #include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::aircraft {
 
@@ -17,9 +21,6 @@ const QString AircraftOps::shopOnlyVoidMessage = u"Only \"Shop\" entries can be 
 const QString AircraftOps::shopOnlyDeleteMessage = u"Only \"Shop\" entries can be deleted."_s;
 
 namespace {
-
-const QString kAircraft = u"tblAircraft"_s;
-const QString kLog = u"tblAcftLog"_s;
 
 QString engine(int n, const QString &rest)
 {
@@ -110,8 +111,8 @@ NewAircraftRecord::NewAircraftRecord() : m_record(std::make_unique<dbmanage::Mem
     r.open();
     r.append();
     const auto set = [&r](const QString &name, const QVariant &value) { r[name].setValue(value); };
-    set(u"No_Engines"_s, 1);
-    set(u"Req_Crew"_s, 1);
+    set(field::No_Engines, 1);
+    set(field::Req_Crew, 1);
     for (const QString &flag : {u"Rating_Req"_s, u"Turbine"_s, u"Has_Hobbs"_s, u"Has_APU"_s, u"Has_AC"_s})
         set(flag, true);
     for (const QString &name : installationFields()) {
@@ -131,10 +132,10 @@ NewAircraftRecord::NewAircraftRecord() : m_record(std::make_unique<dbmanage::Mem
         for (const QString &name : dates)
             r[name].setValue(date);
     });
-    m_handlers << r[u"Acft_Type"_s].onChange.add([this, &r](dbmanage::Field &type) {
+    m_handlers << r[field::Acft_Type].onChange.add([this, &r](dbmanage::Field &type) {
         const int engines = m_enginesOfType ? m_enginesOfType(type.asString()) : 0;
         if (engines > 0)
-            r[u"No_Engines"_s].setValue(engines);
+            r[field::No_Engines].setValue(engines);
     });
 }
 
@@ -157,7 +158,7 @@ bool NewAircraftRecord::hasAC() const
 
 int NewAircraftRecord::engineCount() const
 {
-    const dbmanage::Field &f = (*m_record)[u"No_Engines"_s];
+    const dbmanage::Field &f = (*m_record)[field::No_Engines];
     const qint64 n = f.isNull() ? 0 : f.asInteger();
     return n >= 1 && n <= 4 ? int(n) : 0;
 }
@@ -179,7 +180,7 @@ QStringList NewAircraftRecord::missingFields(Page page) const
         // An aircraft has one to four engines: the record and the window know no more.
         if (engineCount() == 0)
             missing << u"No_Engines"_s;
-        if (r[u"Req_Crew"_s].isNull() || r[u"Req_Crew"_s].asInteger() == 0)
+        if (r[field::Req_Crew].isNull() || r[field::Req_Crew].asInteger() == 0)
             missing << u"Req_Crew"_s;
         break;
     case Page::Installation: break;
@@ -204,15 +205,15 @@ QStringList NewAircraftRecord::missingFields(Page page) const
 AircraftOps::AircraftOps(core::TdmOps &dm, core::options::OptionsRecord &options, AircraftRules &rules, QObject *parent)
     : QObject(parent), m_dm(dm), m_options(options), m_rules(rules)
 {
-    m_aircraft = m_dm.table(kAircraft);
-    m_log = m_dm.table(kLog);
+    m_aircraft = m_dm.table(component::tblAircraft);
+    m_log = m_dm.table(component::tblAcftLog);
     if (!m_aircraft)
-        core::throwNotAComponent(kAircraft);
+        core::throwNotAComponent(component::tblAircraft);
     if (!m_log)
-        core::throwNotAComponent(kLog);
+        core::throwNotAComponent(component::tblAcftLog);
     // The operator's number is kept as typed on the plate: no blanks around it, upper case.
     m_handlers << m_aircraft->beforePost.add([](dbmanage::Dataset &ds) {
-        dbmanage::Field &sn = ds[u"Acft_SN"_s];
+        dbmanage::Field &sn = ds[field::Acft_SN];
         const QString tidy = sn.asString().trimmed().toUpper();
         if (!sn.isNull() && sn.asString() != tidy)
             sn.setValue(tidy);
@@ -229,12 +230,12 @@ void AircraftOps::installFields()
     if (m_fieldsInstalled)
         return;
     // Choosing a type takes the number of engines the type has.
-    m_handlers << (*m_aircraft)[u"Acft_Type"_s].onChange.add([this](dbmanage::Field &type) {
+    m_handlers << (*m_aircraft)[field::Acft_Type].onChange.add([this](dbmanage::Field &type) {
         if (m_dm.runningAs(core::Intent::Batch))
             return;
         const int engines = EnginesOfType(type.asString());
         if (engines > 0)
-            (*type.dataset())[u"No_Engines"_s].setValue(engines);
+            (*type.dataset())[field::No_Engines].setValue(engines);
     });
     m_fieldsInstalled = true;
 }
@@ -259,29 +260,29 @@ QString AircraftOps::NewAircraft(const NewAircraftRecord &wizard)
         dbmanage::UnitOfWork work(m_dm.adcOps);
         m_aircraft->append();
         dbmanage::Table &a = *m_aircraft;
-        a[u"Acft_SN"_s].setValue(w[u"Acft_SN"_s].asString().trimmed().toUpper());
+        a[field::Acft_SN].setValue(w[field::Acft_SN].asString().trimmed().toUpper());
         for (const QString &name : identityFields() + installationFields())
             a[name].setValue(w[name].value());
         a.post();
-        acftNo = a[u"Acft_No"_s].asString();
+        acftNo = a[field::Acft_No].asString();
 
-        if (!m_dm.InsertRecord(kLog))
+        if (!m_dm.InsertRecord(component::tblAcftLog))
             throw core::DataModuleError(u"The baseline entry of the aircraft log was refused."_s);
         dbmanage::Table &log = *m_log;
-        log[u"Shop"_s].setValue(true);
-        log[u"Date"_s].setValue(w[u"Baseline_Date"_s].value());
-        log[u"Time"_s].setValue(w[u"Baseline_Time"_s].value());
-        log[u"AF_Hrs"_s].setValue(w[u"Baseline_Hrs"_s].value());
-        log[u"AF_Ldgs"_s].setValue(w[u"Baseline_Ldgs"_s].value());
+        log[field::Shop].setValue(true);
+        log[field::Date].setValue(w[u"Baseline_Date"_s].value());
+        log[field::Time].setValue(w[u"Baseline_Time"_s].value());
+        log[field::AF_Hrs].setValue(w[u"Baseline_Hrs"_s].value());
+        log[field::AF_Ldgs].setValue(w[u"Baseline_Ldgs"_s].value());
         if (wizard.hasHobbs())
-            log[u"Hobbs_In"_s].setValue(w[u"Baseline_Hobbs"_s].value());
+            log[field::Hobbs_In].setValue(w[u"Baseline_Hobbs"_s].value());
         if (wizard.hasAPU()) {
-            log[u"APU_Hrs"_s].setValue(w[u"Baseline_APU_Hrs"_s].value());
-            log[u"APU_Cycles"_s].setValue(w[u"Baseline_APU_Cyc"_s].value());
+            log[field::APU_Hrs].setValue(w[u"Baseline_APU_Hrs"_s].value());
+            log[field::APU_Cycles].setValue(w[u"Baseline_APU_Cyc"_s].value());
         }
         if (wizard.hasAC())
-            log[u"AC_Hrs"_s].setValue(w[u"Baseline_AC_Hrs"_s].value());
-        log[u"Remarks"_s].setValue(stamp() + u" -- Baseline established via New Aircraft Wizard"_s);
+            log[field::AC_Hrs].setValue(w[u"Baseline_AC_Hrs"_s].value());
+        log[field::Remarks].setValue(stamp() + u" -- Baseline established via New Aircraft Wizard"_s);
         log.post();
         work.commit();
     } catch (const std::exception &e) {
@@ -298,7 +299,7 @@ QString AircraftOps::NewAircraft(const NewAircraftRecord &wizard)
     m_rules.UpdateMaintenance(acftNo);
     m_rules.UpdateMELFlightDays(acftNo);
     try {
-        if (m_aircraft->isActive() && (*m_aircraft)[u"Acft_No"_s].asString() != acftNo)
+        if (m_aircraft->isActive() && (*m_aircraft)[field::Acft_No].asString() != acftNo)
             m_aircraft->locate({u"Acft_No"_s}, {acftNo});
     } catch (const dbmanage::EngineError &e) {
         m_dm.reportError(e.message());
@@ -313,12 +314,12 @@ bool AircraftOps::HasLogEntry() const
 
 bool AircraftOps::LogEntryIsShop() const
 {
-    return HasLogEntry() && (*m_log)[u"Shop"_s].asBoolean();
+    return HasLogEntry() && (*m_log)[field::Shop].asBoolean();
 }
 
 bool AircraftOps::LogEntryIsVoid() const
 {
-    return HasLogEntry() && (*m_log)[u"Void"_s].asBoolean();
+    return HasLogEntry() && (*m_log)[field::Void].asBoolean();
 }
 
 QString AircraftOps::VoidActionOfLogEntry() const
@@ -338,12 +339,12 @@ bool AircraftOps::VoidRestoreLogEntry(const QString &reason)
         return false;
     try {
         dbmanage::Table &log = *m_log;
-        const bool wasVoid = log[u"Void"_s].asBoolean();
+        const bool wasVoid = log[field::Void].asBoolean();
         const QString line
             = u"%1 -- Entry %2 - %3"_s.arg(stamp(), wasVoid ? u"Restored"_s : u"Voided"_s, reason.trimmed());
-        const QString remarks = log[u"Remarks"_s].asString();
-        log[u"Remarks"_s].setValue(remarks.isEmpty() ? line : line + u'\n' + remarks);
-        log[u"Void"_s].setValue(!wasVoid);
+        const QString remarks = log[field::Remarks].asString();
+        log[field::Remarks].setValue(remarks.isEmpty() ? line : line + u'\n' + remarks);
+        log[field::Void].setValue(!wasVoid);
         log.post();
         return true;
     } catch (const twq::Error &e) {
@@ -378,7 +379,7 @@ bool AircraftOps::RecalculateTotals()
 {
     if (m_rules.GetAircraftIsEmpty())
         return false;
-    const QString acftNo = (*m_aircraft)[u"Acft_No"_s].asString();
+    const QString acftNo = (*m_aircraft)[field::Acft_No].asString();
     const bool times = m_rules.UpdateAircraftTimes(acftNo);
     const bool maintenance = m_rules.UpdateMaintenance(acftNo);
     return times && maintenance;
@@ -402,7 +403,7 @@ bool AircraftOps::DeleteAircraft()
 {
     if (m_rules.GetAircraftIsEmpty())
         return false;
-    const QString acftNo = (*m_aircraft)[u"Acft_No"_s].asString();
+    const QString acftNo = (*m_aircraft)[field::Acft_No].asString();
     bool referenced = true;
     if (!guarded([&] { referenced = AircraftIsReferenced(acftNo); }, [this](const QString &m) { m_dm.reportError(m); }))
         return false;
@@ -472,7 +473,7 @@ QList<std::pair<QString, QString>> AircraftOps::ArchivedAircraft() const
              "AS Description FROM Aircraft WHERE IFNULL(\"Archived\", 0) <> 0 ORDER BY \"Acft_ID\""_s);
     q.open();
     for (q.first(); !q.eof(); q.next())
-        list.append({q[u"Rec_No"_s].asString(), q[u"Description"_s].asString()});
+        list.append({q[field::Rec_No].asString(), q[field::Description].asString()});
     return list;
 }
 
@@ -485,7 +486,7 @@ int AircraftOps::EnginesOfType(const QString &type) const
         q.setSql(u"SELECT \"No_Engines\" FROM TYPES WHERE \"Acft_Type\" = :AcftType"_s);
         q.setParam(u"AcftType"_s, type.trimmed(), dbmanage::ParamType::String);
         q.open();
-        return q.isEmpty() ? 0 : int(q[u"No_Engines"_s].asInteger());
+        return q.isEmpty() ? 0 : int(q[field::No_Engines].asInteger());
     } catch (const dbmanage::EngineError &e) {
         m_dm.reportError(e.message());
     }

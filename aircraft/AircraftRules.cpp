@@ -1,15 +1,19 @@
 #include "aircraft/AircraftRules.h"
 
 #include "calc/CalendarPeriods.h"
+#include "core/catalogue/Components.h"
 #include "core/options/OptionsRecord.h"
 #include "core/options/RecordText.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::aircraft {
 
@@ -21,11 +25,6 @@ const QString AircraftRules::scriptUpdFDaysAcft = u"amUpdFDays_Acft"_s;
 const QString AircraftRules::scriptUpdFDaysAll = u"amUpdFDays_All"_s;
 
 namespace {
-
-const QString kAircraft = u"tblAircraft"_s;
-const QString kAircraftW = u"tblAircraftW"_s;
-const QString kLog = u"tblAcftLog"_s;
-const QString kEngines = u"tblAcftEngines"_s;
 
 // The fields of a log entry whose change moves the aircraft's times.
 const QStringList &logTimeFields()
@@ -122,10 +121,10 @@ AircraftRules::AircraftRules(core::TdmOps &dm, core::options::OptionsRecord &opt
             core::throwNotAComponent(name);
         return t;
     };
-    m_aircraft = require(kAircraft);
-    m_aircraftW = require(kAircraftW);
-    m_log = require(kLog);
-    m_engines = require(kEngines);
+    m_aircraft = require(component::tblAircraft);
+    m_aircraftW = require(component::tblAircraftW);
+    m_log = require(component::tblAcftLog);
+    m_engines = require(component::tblAcftEngines);
     installAircraftRules(*m_aircraft);
     installAircraftRules(*m_aircraftW);
     installLogRules();
@@ -169,13 +168,13 @@ void AircraftRules::installFields()
     }
     for (const QString &name : {u"Date"_s, u"Time"_s}) {
         hook(*m_log, name, [](dbmanage::Dataset &ds) {
-            const dbmanage::Field &date = ds[u"Date"_s];
+            const dbmanage::Field &date = ds[field::Date];
             if (date.isNull()) {
-                ds[u"EntryDateTime"_s].clear();
+                ds[field::EntryDateTime].clear();
                 return;
             }
-            const dbmanage::Field &time = ds[u"Time"_s];
-            ds[u"EntryDateTime"_s].setValue(
+            const dbmanage::Field &time = ds[field::Time];
+            ds[field::EntryDateTime].setValue(
                 QDateTime(date.asDate(), time.isNull() ? QTime(0, 0) : time.asTime(), Qt::UTC));
         });
     }
@@ -203,7 +202,7 @@ void AircraftRules::addCalculatedFields()
 
 void AircraftRules::aircraftCalcFields(dbmanage::Dataset &ds) const
 {
-    const dbmanage::Field &vcDate = ds[u"VC_Date"_s];
+    const dbmanage::Field &vcDate = ds[field::VC_Date];
     if (!vcDate.isNull()) {
         const auto &o = m_options.current();
         const QDate due
@@ -222,22 +221,22 @@ void AircraftRules::aircraftCalcFields(dbmanage::Dataset &ds) const
     };
     for (int n = 1; n <= 4; ++n) {
         ds[engine(n, u"Hrs_SI"_s)].setValue(
-            tenths(number(ds[u"AF_Hrs"_s]) - number(ds[engine(n, u"_Inst_AcftHrs"_s)])));
-        ds[engine(n, u"Cyc_SI"_s)].setValue(count(ds[u"AF_Ldgs"_s]) - count(ds[engine(n, u"_Inst_AcftCyc"_s)]));
+            tenths(number(ds[field::AF_Hrs]) - number(ds[engine(n, u"_Inst_AcftHrs"_s)])));
+        ds[engine(n, u"Cyc_SI"_s)].setValue(count(ds[field::AF_Ldgs]) - count(ds[engine(n, u"_Inst_AcftCyc"_s)]));
         remaining(engine(n, u"LL_Hrs"_s), engine(n, u"_Hrs"_s), engine(n, u"Hrs_Rem"_s));
         remaining(engine(n, u"LL_Cycles"_s), engine(n, u"_Cycles"_s), engine(n, u"Cyc_Rem"_s));
     }
-    remaining(u"APULL_Hrs"_s, u"APU_Hrs"_s, u"APUHrs_Rem"_s);
-    remaining(u"APULL_Cycles"_s, u"APU_Cycles"_s, u"APUCyc_Rem"_s);
-    remaining(u"ACLL_Hrs"_s, u"AC_Hrs"_s, u"ACHrs_Rem"_s);
+    remaining(field::APULL_Hrs, u"APU_Hrs"_s, u"APUHrs_Rem"_s);
+    remaining(field::APULL_Cycles, u"APU_Cycles"_s, u"APUCyc_Rem"_s);
+    remaining(field::ACLL_Hrs, u"AC_Hrs"_s, u"ACHrs_Rem"_s);
 }
 
 // --- derived totals -----------------------------------------------------------------------------
 
 void AircraftRules::engineTotals(dbmanage::Dataset &ds)
 {
-    const double af = number(ds[u"AF_Hrs"_s]);
-    const qint64 ldgs = count(ds[u"AF_Ldgs"_s]);
+    const double af = number(ds[field::AF_Hrs]);
+    const qint64 ldgs = count(ds[field::AF_Ldgs]);
     for (int n = 1; n <= 4; ++n) {
         ds[engine(n, u"_Hrs"_s)].setValue(
             tenths(af - number(ds[engine(n, u"_Inst_AcftHrs"_s)]) + number(ds[engine(n, u"_Inst_Hrs"_s)])));
@@ -267,14 +266,14 @@ void installMoment(dbmanage::Dataset &ds, const QString &prefix)
 
 void AircraftRules::apuTotals(dbmanage::Dataset &ds)
 {
-    ds[u"APU_Hrs"_s].setValue(tenths(number(ds[u"APU_Inst_Hrs"_s]) + number(ds[u"APU_Hrs_SI"_s])));
-    ds[u"APU_Cycles"_s].setValue(count(ds[u"APU_Inst_Cyc"_s]) + count(ds[u"APU_Cycles_SI"_s]));
+    ds[field::APU_Hrs].setValue(tenths(number(ds[field::APU_Inst_Hrs]) + number(ds[field::APU_Hrs_SI])));
+    ds[field::APU_Cycles].setValue(count(ds[field::APU_Inst_Cyc]) + count(ds[field::APU_Cycles_SI]));
     installMoment(ds, u"APU"_s);
 }
 
 void AircraftRules::acTotals(dbmanage::Dataset &ds)
 {
-    ds[u"AC_Hrs"_s].setValue(tenths(number(ds[u"AC_Inst_Hrs"_s]) + number(ds[u"AC_Hrs_SI"_s])));
+    ds[field::AC_Hrs].setValue(tenths(number(ds[field::AC_Inst_Hrs]) + number(ds[field::AC_Hrs_SI])));
     installMoment(ds, u"AC"_s);
 }
 
@@ -310,7 +309,7 @@ void AircraftRules::installAircraftRules(dbmanage::Table &aircraft)
         m_handlers << aircraft.onCalcFields.add([this](dbmanage::Dataset &ds) { aircraftCalcFields(ds); });
         // Another aircraft reached: its log shows its latest entry.
         m_handlers << aircraft.afterScroll.add([this](dbmanage::Dataset &ds) {
-            const QString acftNo = ds.recNo() < 0 ? QString() : ds[u"Acft_No"_s].asString();
+            const QString acftNo = ds.recNo() < 0 ? QString() : ds[field::Acft_No].asString();
             if (acftNo == m_shownAircraft)
                 return;
             m_shownAircraft = acftNo;
@@ -323,14 +322,14 @@ void AircraftRules::installAircraftRules(dbmanage::Table &aircraft)
 void AircraftRules::aircraftDefaults(dbmanage::Dataset &ds)
 {
     const auto set = [&ds](const QString &name, const QVariant &value) { ds[name].setValue(value); };
-    set(u"Acft_No"_s, m_dm.NewRecordKey());
-    set(u"Acft_ID"_s, u"N"_s);
-    set(u"Category"_s, u"AIR"_s);
-    set(u"Class"_s, u"MEL"_s);
-    set(u"Status"_s, 0);
-    set(u"Rating_Req"_s, true);
-    set(u"Turbine"_s, true);
-    set(u"Archived"_s, false);
+    set(field::Acft_No, m_dm.NewRecordKey());
+    set(field::Acft_ID, u"N"_s);
+    set(field::Category, u"AIR"_s);
+    set(field::Class, u"MEL"_s);
+    set(field::Status, 0);
+    set(field::Rating_Req, true);
+    set(field::Turbine, true);
+    set(field::Archived, false);
     // A new record has no installation data to compare with: its first post writes no history.
     m_install.remove(&ds);
 }
@@ -359,7 +358,7 @@ void AircraftRules::writeHistory(dbmanage::Dataset &ds)
         }
         return {};
     };
-    const QString history = ds[u"History"_s].asString();
+    const QString history = ds[field::History].asString();
     QStringList lines = history.isEmpty() ? QStringList() : history.split(u'\n');
     bool written = false;
     for (const SystemHistory &s : historySystems()) {
@@ -382,14 +381,14 @@ void AircraftRules::writeHistory(dbmanage::Dataset &ds)
         }
     }
     if (written)
-        ds[u"History"_s].setValue(lines.join(u'\n'));
+        ds[field::History].setValue(lines.join(u'\n'));
 }
 
 void AircraftRules::afterAircraftPost(dbmanage::Dataset &ds)
 {
     m_install.remove(&ds);
     m_explanations.clear();
-    const QString acftNo = ds.recNo() < 0 ? QString() : ds[u"Acft_No"_s].asString();
+    const QString acftNo = ds.recNo() < 0 ? QString() : ds[field::Acft_No].asString();
     if (acftNo.isEmpty())
         return;
     if (m_installTSChanged) {
@@ -411,8 +410,8 @@ void AircraftRules::SetExplanation(const QString &installDateField, const QStrin
 void AircraftRules::installEngineRules()
 {
     m_handlers << m_engines->afterInsert.add([this](dbmanage::Dataset &ds) {
-        ds[u"Rec_No"_s].setValue(m_dm.NewRecordKey());
-        ds[u"On_Acft"_s].setValue(false);
+        ds[field::Rec_No].setValue(m_dm.NewRecordKey());
+        ds[field::On_Acft].setValue(false);
     });
 }
 
@@ -422,7 +421,7 @@ void AircraftRules::installLogRules()
 {
     m_handlers << m_log->beforeInsert.add([this](dbmanage::Dataset &) {
         // Entries come from flight closing and the program's own commands, never from a grid.
-        if (GetAircraftIsEmpty() || !m_dm.insertAllowed(kLog))
+        if (GetAircraftIsEmpty() || !m_dm.insertAllowed(component::tblAcftLog))
             throw AbortError();
     });
     m_handlers << m_log->afterInsert.add([this](dbmanage::Dataset &ds) {
@@ -430,21 +429,21 @@ void AircraftRules::installLogRules()
         m_logSnapshot = logSnapshot(ds);
     });
     m_handlers << m_log->afterEdit.add([this](dbmanage::Dataset &ds) { m_logSnapshot = logSnapshot(ds); });
-    m_handlers << m_log->beforePost.add([this](dbmanage::Dataset &ds) { m_logAcftNo = ds[u"Acft_No"_s].asString(); });
+    m_handlers << m_log->beforePost.add([this](dbmanage::Dataset &ds) { m_logAcftNo = ds[field::Acft_No].asString(); });
     m_handlers << m_log->afterPost.add([this](dbmanage::Dataset &ds) { afterLogPost(ds); });
     m_handlers << m_log->onCalcFields.add([](dbmanage::Dataset &ds) {
-        ds[u"LogStr"_s].setValue(ds[u"Shop"_s].asBoolean() ? u"Shop"_s : ds[u"Flight_No"_s].asString());
-        const dbmanage::Field &distance = ds[u"Distance"_s];
+        ds[u"LogStr"_s].setValue(ds[field::Shop].asBoolean() ? u"Shop"_s : ds[field::Flight_No].asString());
+        const dbmanage::Field &distance = ds[field::Distance];
         if (!distance.isNull())
             ds[u"GCDist"_s].setValue(QString::asprintf("%6.1f", distance.asFloat()) + u" "_s
-                                     + ds[u"Dist_Units"_s].asString());
-        ds[u"VoidStr"_s].setValue(ds[u"Void"_s].asBoolean() ? u"VOID"_s : QString());
+                                     + ds[field::Dist_Units].asString());
+        ds[u"VoidStr"_s].setValue(ds[field::Void].asBoolean() ? u"VOID"_s : QString());
     });
     m_handlers << m_log->beforeDelete.add([this](dbmanage::Dataset &ds) {
         // An entry in edit is judged by what is stored, not by what was typed since.
         if (ds.state() != dbmanage::DatasetState::Edit || !m_logSnapshot.valid)
             m_logSnapshot = logSnapshot(ds);
-        m_logAcftNo = ds[u"Acft_No"_s].asString();
+        m_logAcftNo = ds[field::Acft_No].asString();
     });
     m_handlers << m_log->afterDelete.add([this](dbmanage::Dataset &) {
         const bool wasVoid = m_logSnapshot.values.value(u"Void"_s).toBool();
@@ -459,13 +458,13 @@ void AircraftRules::installLogRules()
 void AircraftRules::logDefaults(dbmanage::Dataset &ds)
 {
     const auto set = [&ds](const QString &name, const QVariant &value) { ds[name].setValue(value); };
-    set(u"ALog_No"_s, m_dm.NewRecordKey());
-    set(u"Acft_No"_s, (*m_aircraft)[u"Acft_No"_s].value());
-    set(u"Date"_s, m_dm.localNow().date());
+    set(field::ALog_No, m_dm.NewRecordKey());
+    set(field::Acft_No, (*m_aircraft)[field::Acft_No].value());
+    set(field::Date, m_dm.localNow().date());
     const QTime zulu = m_dm.utcNow().time();
-    set(u"Time"_s, QTime(zulu.hour(), zulu.minute(), zulu.second()));
-    set(u"Shop"_s, false);
-    set(u"Void"_s, false);
+    set(field::Time, QTime(zulu.hour(), zulu.minute(), zulu.second()));
+    set(field::Shop, false);
+    set(field::Void, false);
 }
 
 AircraftRules::LogSnapshot AircraftRules::logSnapshot(const dbmanage::Dataset &ds) const
@@ -473,7 +472,7 @@ AircraftRules::LogSnapshot AircraftRules::logSnapshot(const dbmanage::Dataset &d
     LogSnapshot snap;
     for (const QString &name : logTimeFields())
         snap.values.insert(name, ds[name].value());
-    snap.acftNo = ds[u"Acft_No"_s].asString();
+    snap.acftNo = ds[field::Acft_No].asString();
     snap.valid = true;
     return snap;
 }
@@ -507,13 +506,14 @@ void AircraftRules::runUpdateChain(const QString &acftNo)
     // Reading the aircraft again moves its log to the first entry: the user stays on the one
     // just written.
     const bool onEntry = m_log->isActive() && !m_log->isEditing() && m_log->recNo() >= 0;
-    const QVariant entry = onEntry ? (*m_log)[u"ALog_No"_s].value() : QVariant();
+    const QVariant entry = onEntry ? (*m_log)[field::ALog_No].value() : QVariant();
     const QVariantList entryKey
-        = onEntry ? QVariantList{(*m_log)[u"Acft_No"_s].value(), (*m_log)[u"EntryDateTime"_s].value()} : QVariantList();
+        = onEntry ? QVariantList{(*m_log)[field::Acft_No].value(), (*m_log)[field::EntryDateTime].value()}
+                  : QVariantList();
     UpdateAircraftTimes(acftNo);
     UpdateMaintenance(acftNo);
     UpdateMELFlightDays(acftNo);
-    if (entry.isValid() && m_log->isActive() && !m_log->isEditing() && (*m_log)[u"ALog_No"_s].value() != entry) {
+    if (entry.isValid() && m_log->isActive() && !m_log->isEditing() && (*m_log)[field::ALog_No].value() != entry) {
         try {
             backToEntry(entry, entryKey);
         } catch (const dbmanage::EngineError &e) {
@@ -529,9 +529,9 @@ void AircraftRules::backToEntry(const QVariant &entry, const QVariantList &entry
     if (m_log->indexName().compare(u"BYACFTDATE"_s, Qt::CaseInsensitive) == 0 && entryKey.size() == 2
         && entryKey.at(1).isValid() && m_log->findKey(entryKey)) {
         for (int step = 0; step < 50 && !m_log->eof(); ++step) {
-            if ((*m_log)[u"ALog_No"_s].value() == entry)
+            if ((*m_log)[field::ALog_No].value() == entry)
                 return;
-            if ((*m_log)[u"EntryDateTime"_s].value() != entryKey.at(1))
+            if ((*m_log)[field::EntryDateTime].value() != entryKey.at(1))
                 break;
             m_log->next();
         }
@@ -544,10 +544,10 @@ bool AircraftRules::NewAircraftLogEntry(Shop shop)
     if (GetAircraftIsEmpty() || !m_log->isActive())
         return false;
     try {
-        if (!m_dm.InsertRecord(kLog))
+        if (!m_dm.InsertRecord(component::tblAcftLog))
             return false;
         if (shop == Shop::Yes)
-            (*m_log)[u"Shop"_s].setValue(true);
+            (*m_log)[field::Shop].setValue(true);
         return true;
     } catch (const core::DataModuleError &e) {
         m_dm.reportError(e.message());
@@ -563,7 +563,7 @@ bool AircraftRules::NewAircraftLogEntry(Shop shop)
 bool AircraftRules::GetAircraftIsEmpty() const
 {
     return !m_aircraft->isActive() || m_aircraft->recNo() < 0
-           || (*m_aircraft)[u"Acft_No"_s].asString().trimmed().isEmpty();
+           || (*m_aircraft)[field::Acft_No].asString().trimmed().isEmpty();
 }
 
 QString AircraftRules::GetSystemName(int system)
@@ -596,14 +596,14 @@ bool AircraftRules::GetSystemTimes(int system, double &hours, qint64 &cycles) co
     const dbmanage::Table &a = *m_aircraft;
     switch (system) {
     case sysAirframe:
-        hours = number(a[u"AF_Hrs"_s]);
-        cycles = count(a[u"AF_Ldgs"_s]);
+        hours = number(a[field::AF_Hrs]);
+        cycles = count(a[field::AF_Ldgs]);
         break;
     case sysAPU:
-        hours = number(a[u"APU_Hrs"_s]);
-        cycles = count(a[u"APU_Cycles"_s]);
+        hours = number(a[field::APU_Hrs]);
+        cycles = count(a[field::APU_Cycles]);
         break;
-    case sysAC: hours = number(a[u"AC_Hrs"_s]); break;
+    case sysAC: hours = number(a[field::AC_Hrs]); break;
     default:
         hours = number(a[engine(system, u"_Hrs"_s)]);
         cycles = count(a[engine(system, u"_Cycles"_s)]);
@@ -617,7 +617,7 @@ bool AircraftRules::GetSystemTimes(int system, double &hours, qint64 &cycles) co
 QString AircraftRules::resolveAircraft(const QString &acftNo) const
 {
     if (acftNo == u"~"_s)
-        return GetAircraftIsEmpty() ? QString() : (*m_aircraft)[u"Acft_No"_s].asString();
+        return GetAircraftIsEmpty() ? QString() : (*m_aircraft)[field::Acft_No].asString();
     return acftNo;
 }
 
@@ -661,8 +661,8 @@ bool AircraftRules::UpdateAircraftTimes(const QString &acftNo)
         return false;
     emit workingStatus(u"Updating aircraft times..."_s);
     const bool ok = runScript(scriptUpdAcftTime, {u"TargetAcft1"_s, u"TargetAcft2"_s}, target);
-    refreshIfOpen(kAircraft);
-    refreshIfOpen(kAircraftW);
+    refreshIfOpen(component::tblAircraft);
+    refreshIfOpen(component::tblAircraftW);
     return ok;
 }
 
@@ -673,7 +673,7 @@ bool AircraftRules::UpdateMaintenance(const QString &acftNo)
     const bool ok = target.trimmed().isEmpty()
                         ? runScript(scriptUpdMaintAll, {}, {})
                         : runScript(scriptUpdMaintAcft, {u"TargetAcft1"_s, u"TargetAcft2"_s}, target);
-    for (const QString &component : {u"tblAcftMaint"_s, u"tblAcftComp"_s, u"tblInventory"_s})
+    for (const QString &component : {component::tblAcftMaint, component::tblAcftComp, component::tblInventory})
         refreshIfOpen(component);
     return ok;
 }
@@ -685,7 +685,7 @@ bool AircraftRules::UpdateMELFlightDays(const QString &acftNo)
     const bool ok = target.trimmed().isEmpty()
                         ? runScript(scriptUpdFDaysAll, {}, {})
                         : runScript(scriptUpdFDaysAcft, {u"TargetAcft1"_s, u"TargetAcft2"_s}, target);
-    refreshIfOpen(u"tblSquawk"_s);
+    refreshIfOpen(component::tblSquawk);
     return ok;
 }
 
@@ -705,16 +705,16 @@ std::optional<AircraftTotals> AircraftRules::AircraftTimeToDate(const QString &a
         if (q.isEmpty())
             return std::nullopt;
         AircraftTotals t;
-        t.afHrs = number(q[u"AF_Hrs"_s]);
-        t.afLdgs = count(q[u"AF_Ldgs"_s]);
+        t.afHrs = number(q[field::AF_Hrs]);
+        t.afLdgs = count(q[field::AF_Ldgs]);
         for (int n = 1; n <= 4; ++n) {
             t.engineHrs[n - 1] = number(q[engine(n, u"_Hrs"_s)]);
             t.engineCycles[n - 1] = count(q[engine(n, u"_Cycles"_s)]);
         }
-        t.apuHrs = number(q[u"APU_Hrs"_s]);
-        t.apuCycles = count(q[u"APU_Cycles"_s]);
-        t.acHrs = number(q[u"AC_Hrs"_s]);
-        t.acCycles = count(q[u"AC_Cycles"_s]);
+        t.apuHrs = number(q[field::APU_Hrs]);
+        t.apuCycles = count(q[field::APU_Cycles]);
+        t.acHrs = number(q[field::AC_Hrs]);
+        t.acCycles = count(q[field::AC_Cycles]);
         return t;
     } catch (const dbmanage::EngineError &e) {
         m_dm.reportError(u"%1 failed! ADS/SQL ERROR: %2"_s.arg(scriptAcftTimeToDate, e.message()));

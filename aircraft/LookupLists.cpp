@@ -3,11 +3,13 @@
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 
 #include <QHash>
 #include <QScopedValueRollback>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
 
 namespace twq::aircraft {
 
@@ -96,8 +98,8 @@ void LookupList::build()
     });
     m_handlers << t->afterInsert.add([this](dbmanage::Dataset &ds) {
         if (m_kind == itAirport)
-            ds[u"Arpt_No"_s].setValue(m_dm.NewRecordKey());
-        if (dbmanage::Field *locked = ds.findField(u"Locked"_s))
+            ds[field::Arpt_No].setValue(m_dm.NewRecordKey());
+        if (dbmanage::Field *locked = ds.findField(field::Locked))
             locked->setValue(false);
     });
     m_handlers << t->beforePost.add([this](dbmanage::Dataset &ds) {
@@ -183,7 +185,7 @@ bool LookupList::isLocked() const
 {
     if (!m_dataset->isActive() || m_dataset->recNo() < 0)
         return false;
-    const dbmanage::Field *locked = m_dataset->findField(u"Locked"_s);
+    const dbmanage::Field *locked = m_dataset->findField(field::Locked);
     return locked && locked->asBoolean();
 }
 
@@ -247,7 +249,7 @@ bool LookupList::InsertCustomer(const QString &customerId)
         const QScopedValueRollback allowed(m_inserting, true);
         m_table->append();
     }
-    (*m_table)[u"Customer_No"_s].setValue(id);
+    (*m_table)[field::Customer_No].setValue(id);
     m_table->post();
     if (m_table->state() != dbmanage::DatasetState::Browse)
         return false;

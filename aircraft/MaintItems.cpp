@@ -2,12 +2,14 @@
 
 #include "aircraft/AircraftRules.h"
 #include "calc/CalendarPeriods.h"
+#include "core/catalogue/Components.h"
 #include "core/options/OptionsRecord.h"
 #include "core/options/RecordText.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Rows.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 
 #include <QScopedValueRollback>
 #include <QScopeGuard>
@@ -16,6 +18,8 @@
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::aircraft {
 
@@ -24,7 +28,6 @@ const QString MaintItemRules::copyFailedMessage = u"Copy failed. Try again later
 
 namespace {
 
-const QString kItems = u"tblAcftMaint"_s;
 const QString kViewKey = u"AcftMaintView"_s;
 const QString kOrderKey = u"AcftMaintOrder"_s;
 
@@ -64,13 +67,13 @@ qint64 count(const dbmanage::Field &f)
 MaintDue dueOf(const dbmanage::Dataset &ds)
 {
     MaintDue due;
-    const dbmanage::Field &date = ds[u"Due_Date"_s];
+    const dbmanage::Field &date = ds[field::Due_Date];
     if (!date.isNull() && date.asDate() > calc::dayZero())
         due.date = date.asDate();
-    if (!ds[u"Due_Hours"_s].isNull())
-        due.hours = ds[u"Due_Hours"_s].asFloat();
-    if (!ds[u"Due_Cycles"_s].isNull())
-        due.cycles = ds[u"Due_Cycles"_s].asInteger();
+    if (!ds[field::Due_Hours].isNull())
+        due.hours = ds[field::Due_Hours].asFloat();
+    if (!ds[field::Due_Cycles].isNull())
+        due.cycles = ds[field::Due_Cycles].asInteger();
     return due;
 }
 
@@ -219,9 +222,9 @@ MaintItemRules::MaintItemRules(core::TdmOps &dm, core::options::OptionsRecord &o
                                QObject *parent)
     : QObject(parent), m_dm(dm), m_options(options), m_aircraft(aircraft)
 {
-    m_items = dm.table(kItems);
+    m_items = dm.table(component::tblAcftMaint);
     if (!m_items)
-        core::throwNotAComponent(kItems);
+        core::throwNotAComponent(component::tblAcftMaint);
     const int view = dm.workstation().viewSetting(kViewKey);
     m_view = (view >= mvAll && view <= mvActionScheduled) ? TMaintView(view) : mvAll;
     const int order = dm.workstation().viewSetting(kOrderKey);
@@ -254,7 +257,7 @@ void MaintItemRules::installFields()
         m_items->addCalculatedField({u"Cycles_Rem"_s, dbmanage::FieldType::Integer, 4, 0});
         m_items->addCalculatedField({u"Months_Rem"_s, dbmanage::FieldType::Integer, 4, 0});
         m_items->addCalculatedField({u"System_Name"_s, dbmanage::FieldType::Character, 10, 0});
-        if (dbmanage::Dataset *actions = m_dm.dataset(u"tblActionLU"_s))
+        if (dbmanage::Dataset *actions = m_dm.dataset(component::tblActionLU))
             m_items->addLookupField({u"Action"_s, dbmanage::FieldType::Character, 30, 0}, {u"Action_Code"_s}, actions,
                                     {u"Action"_s}, u"Description"_s);
         for (const QString &name : dueSourceFields())
@@ -262,16 +265,16 @@ void MaintItemRules::installFields()
                 if (!suppressDueCalc)
                     CalcMaintDue(*f.dataset());
             });
-        m_handlers << (*m_items)[u"System"_s].onChange.add(
+        m_handlers << (*m_items)[field::System].onChange.add(
             [this](dbmanage::Field &f) { SyncSystemTimes(*f.dataset()); });
         const auto label = [this](const QString &field, const QString &text) { (*m_items)[field].displayLabel = text; };
-        label(u"Action"_s, u"Action"_s);
-        label(u"Item_Name"_s, u"Item Name"_s);
-        label(u"Item_ID"_s, u"Item ID"_s);
-        label(u"ATA_Code"_s, u"ATA Code"_s);
+        label(field::Action, u"Action"_s);
+        label(field::Item_Name, u"Item Name"_s);
+        label(field::Item_ID, u"Item ID"_s);
+        label(field::ATA_Code, u"ATA Code"_s);
         label(u"Hours_Rem"_s, u"Hours Rem"_s);
         label(u"Cycles_Rem"_s, u"Cycles Rem"_s);
-        label(u"Due_Date"_s, u"Due Date"_s);
+        label(field::Due_Date, u"Due Date"_s);
         label(u"Months_Rem"_s, u"Months Rem"_s);
         m_fieldsInstalled = true;
     }
@@ -283,7 +286,7 @@ void MaintItemRules::installRules()
     dbmanage::Table &t = *m_items;
     m_handlers << t.beforeInsert.add([this](dbmanage::Dataset &) {
         // Items come from the program's own operations, never from a grid.
-        if (m_aircraft.GetAircraftIsEmpty() || !m_dm.insertAllowed(kItems))
+        if (m_aircraft.GetAircraftIsEmpty() || !m_dm.insertAllowed(component::tblAcftMaint))
             throw AbortError();
     });
     m_handlers << t.afterInsert.add([this](dbmanage::Dataset &ds) { itemDefaults(ds); });
@@ -305,13 +308,13 @@ void MaintItemRules::installRules()
 void MaintItemRules::itemDefaults(dbmanage::Dataset &ds)
 {
     const QScopedValueRollback noDue(suppressDueCalc, true);
-    ds[u"Rec_No"_s].setValue(m_dm.NewRecordKey());
-    ds[u"Acft_No"_s].setValue(m_dm.table(u"tblAircraft"_s)->fieldByName(u"Acft_No"_s)->value());
-    ds[u"System"_s].setValue(0);
-    ds[u"Last_Date"_s].setValue(m_dm.localNow().date());
-    ds[u"Last_Hours"_s].setValue(0.0);
-    ds[u"Last_Cycles"_s].setValue(0);
-    ds[u"Interval_DM"_s].setValue(u"M"_s);
+    ds[field::Rec_No].setValue(m_dm.NewRecordKey());
+    ds[field::Acft_No].setValue(m_dm.table(component::tblAircraft)->fieldByName(field::Acft_No)->value());
+    ds[field::System].setValue(0);
+    ds[field::Last_Date].setValue(m_dm.localNow().date());
+    ds[field::Last_Hours].setValue(0.0);
+    ds[field::Last_Cycles].setValue(0);
+    ds[field::Interval_DM].setValue(u"M"_s);
     m_snapshot = {};
     m_unlocked = false;
     m_reason.clear();
@@ -321,22 +324,22 @@ void MaintItemRules::itemDefaults(dbmanage::Dataset &ds)
 
 void MaintItemRules::calcFields(dbmanage::Dataset &ds) const
 {
-    const dbmanage::Field &system = ds[u"System"_s];
+    const dbmanage::Field &system = ds[field::System];
     ds[u"System_Name"_s].setValue(AircraftRules::GetSystemName(system.isNull() ? 0 : int(system.asInteger())));
-    const MaintRemaining r = CalcMaintRemaining(dueOf(ds), number(ds[u"System_Hrs"_s]), count(ds[u"System_Cycles"_s]),
-                                                m_dm.localNow().date(), lookAhead());
+    const MaintRemaining r = CalcMaintRemaining(dueOf(ds), number(ds[field::System_Hrs]),
+                                                count(ds[field::System_Cycles]), m_dm.localNow().date(), lookAhead());
     if (r.months)
         ds[u"Months_Rem"_s].setValue(*r.months);
     if (r.hours)
         ds[u"Hours_Rem"_s].setValue(*r.hours);
     if (r.cycles)
         ds[u"Cycles_Rem"_s].setValue(*r.cycles);
-    ds[u"Status"_s].setValue(MaintStatus(r, !ds[u"WCRec_No"_s].asString().trimmed().isEmpty()));
+    ds[field::Status].setValue(MaintStatus(r, !ds[field::WCRec_No].asString().trimmed().isEmpty()));
 }
 
 MaintRemaining MaintItemRules::remainingOf(const dbmanage::Dataset &item) const
 {
-    return CalcMaintRemaining(dueOf(item), number(item[u"System_Hrs"_s]), count(item[u"System_Cycles"_s]),
+    return CalcMaintRemaining(dueOf(item), number(item[field::System_Hrs]), count(item[field::System_Cycles]),
                               m_dm.localNow().date(), lookAhead());
 }
 
@@ -344,31 +347,31 @@ void MaintItemRules::CalcMaintDue(dbmanage::Dataset &item)
 {
     if (!item.isEditing())
         return;
-    const dbmanage::Field &lastDate = item[u"Last_Date"_s];
+    const dbmanage::Field &lastDate = item[field::Last_Date];
     const MaintDue due = aircraft::CalcMaintDue(
-        lastDate.isNull() ? QDate() : lastDate.asDate(), number(item[u"Last_Hours"_s]), count(item[u"Last_Cycles"_s]),
-        count(item[u"Interval_Hours"_s]), count(item[u"Interval_Cycles"_s]), int(count(item[u"Interval_Months"_s])),
-        item[u"Interval_DM"_s].asString());
+        lastDate.isNull() ? QDate() : lastDate.asDate(), number(item[field::Last_Hours]),
+        count(item[field::Last_Cycles]), count(item[field::Interval_Hours]), count(item[field::Interval_Cycles]),
+        int(count(item[field::Interval_Months])), item[field::Interval_DM].asString());
     const auto put = [&item](const QString &name, const QVariant &value) {
         dbmanage::Field &f = item[name];
         if (f.value() != value || f.isNull() != !value.isValid())
             f.setValue(value);
     };
-    put(u"Due_Date"_s, due.date.isValid() ? QVariant(due.date) : QVariant());
-    put(u"Due_Hours"_s, due.hours ? QVariant(*due.hours) : QVariant());
-    put(u"Due_Cycles"_s, due.cycles ? QVariant(*due.cycles) : QVariant());
+    put(field::Due_Date, due.date.isValid() ? QVariant(due.date) : QVariant());
+    put(field::Due_Hours, due.hours ? QVariant(*due.hours) : QVariant());
+    put(field::Due_Cycles, due.cycles ? QVariant(*due.cycles) : QVariant());
 }
 
 void MaintItemRules::SyncSystemTimes(dbmanage::Dataset &item)
 {
     if (!item.isEditing())
         return;
-    const dbmanage::Field &system = item[u"System"_s];
+    const dbmanage::Field &system = item[field::System];
     double hours = 0;
     qint64 cycles = 0;
     m_aircraft.GetSystemTimes(system.isNull() ? 0 : int(system.asInteger()), hours, cycles);
-    item[u"System_Hrs"_s].setValue(hours);
-    item[u"System_Cycles"_s].setValue(cycles);
+    item[field::System_Hrs].setValue(hours);
+    item[field::System_Cycles].setValue(cycles);
 }
 
 bool MaintItemRules::NewMaintItem(Copy copy)
@@ -383,7 +386,7 @@ bool MaintItemRules::NewMaintItem(Copy copy)
             source.insert(name, (*m_items)[name].value());
     }
     try {
-        if (!m_dm.InsertRecord(kItems))
+        if (!m_dm.InsertRecord(component::tblAcftMaint))
             return false;
         for (auto it = source.cbegin(); it != source.cend(); ++it)
             (*m_items)[it.key()].setValue(it.value());
@@ -403,10 +406,10 @@ void MaintItemRules::takeSnapshot(const dbmanage::Dataset &ds)
 {
     // Taken under the record lock, from the item as stored.
     m_snapshot.taken = true;
-    m_snapshot.lastDate = ds[u"Last_Date"_s].value();
-    m_snapshot.lastHours = ds[u"Last_Hours"_s].value();
-    m_snapshot.lastCycles = ds[u"Last_Cycles"_s].value();
-    m_snapshot.system = ds[u"System"_s].value();
+    m_snapshot.lastDate = ds[field::Last_Date].value();
+    m_snapshot.lastHours = ds[field::Last_Hours].value();
+    m_snapshot.lastCycles = ds[field::Last_Cycles].value();
+    m_snapshot.system = ds[field::System].value();
     setLastDoneReadOnly(!m_unlocked);
 }
 
@@ -419,35 +422,35 @@ void MaintItemRules::writeHistory(dbmanage::Dataset &ds)
     const QString reason = m_reason;
     QStringList lines;  // in the order written, each at the top
     const QDate oldDate = m_snapshot.lastDate.toDate();
-    const QDate newDate = ds[u"Last_Date"_s].isNull() ? QDate() : ds[u"Last_Date"_s].asDate();
-    if (m_snapshot.lastDate.isValid() != !ds[u"Last_Date"_s].isNull() || oldDate != newDate)
+    const QDate newDate = ds[field::Last_Date].isNull() ? QDate() : ds[field::Last_Date].asDate();
+    if (m_snapshot.lastDate.isValid() != !ds[field::Last_Date].isNull() || oldDate != newDate)
         lines << u"%1--%2 changed from [%3] to [%4] - Explanation: %5"_s.arg(
             s, u"Last Completed Date"_s, core::options::dateAsText(formats, oldDate),
             core::options::dateAsText(formats, newDate), reason);
     const double oldHours = m_snapshot.lastHours.toDouble();
-    const double newHours = number(ds[u"Last_Hours"_s]);
+    const double newHours = number(ds[field::Last_Hours]);
     if (std::llround(oldHours * 10.0) != std::llround(newHours * 10.0))
         lines << u"%1--%2 changed from [%3] to [%4] - Explanation: %5"_s.arg(
             s, u"Last Completed Hrs"_s, QString::asprintf("%6.1f", oldHours), QString::asprintf("%6.1f", newHours),
             reason);
     const qint64 oldCycles = m_snapshot.lastCycles.toLongLong();
-    const qint64 newCycles = count(ds[u"Last_Cycles"_s]);
+    const qint64 newCycles = count(ds[field::Last_Cycles]);
     if (oldCycles != newCycles)
         lines << u"%1--%2 changed from [%3] to [%4] - Explanation: %5"_s.arg(
             s, lastCyclesLabel, QString::number(oldCycles), QString::number(newCycles), reason);
     const int oldSystem = int(m_snapshot.system.toLongLong());
-    const int newSystem = int(count(ds[u"System"_s]));
+    const int newSystem = int(count(ds[field::System]));
     if (oldSystem != newSystem)
         lines << u"%1--%2 changed from [%3] to [%4] - Explanation: %5"_s.arg(
             s, u"System"_s, AircraftRules::GetSystemName(oldSystem), AircraftRules::GetSystemName(newSystem),
             QString());
     if (lines.isEmpty())
         return;
-    const QString notes = ds[u"Notes"_s].asString();
+    const QString notes = ds[field::Notes].asString();
     QStringList all = notes.isEmpty() ? QStringList() : notes.split(u'\n');
     for (const QString &line : std::as_const(lines))
         all.insert(0, line);
-    ds[u"Notes"_s].setValue(all.join(u'\n'));
+    ds[field::Notes].setValue(all.join(u'\n'));
 }
 
 bool MaintItemRules::SignOffMaintItem(const QString &workOrder, const QDate &date)
@@ -455,19 +458,19 @@ bool MaintItemRules::SignOffMaintItem(const QString &workOrder, const QDate &dat
     dbmanage::Table &t = *m_items;
     if (!t.isEditing())
         return false;
-    t[u"Last_Hours"_s].setValue(number(t[u"System_Hrs"_s]));
-    t[u"Last_Cycles"_s].setValue(count(t[u"System_Cycles"_s]));
-    t[u"Last_Date"_s].setValue(date);
+    t[field::Last_Hours].setValue(number(t[field::System_Hrs]));
+    t[field::Last_Cycles].setValue(count(t[field::System_Cycles]));
+    t[field::Last_Date].setValue(date);
     const QString line = u"%1 -- Maintenance Completed - [W/O #:%2, Date:%3, Hrs:%4, Cyc:%5]"_s.arg(
         stamp(), workOrder, core::options::dateAsText(m_options.formats(), date),
-        QString::asprintf("%6.1f", number(t[u"Last_Hours"_s])), QString::number(count(t[u"Last_Cycles"_s])));
-    const QString notes = t[u"Notes"_s].asString();
-    t[u"Notes"_s].setValue(notes.isEmpty() ? line : line + u'\n' + notes);
+        QString::asprintf("%6.1f", number(t[field::Last_Hours])), QString::number(count(t[field::Last_Cycles])));
+    const QString notes = t[field::Notes].asString();
+    t[field::Notes].setValue(notes.isEmpty() ? line : line + u'\n' + notes);
     // The sign-off is its own history line: the post must not log it again as a direct change.
     if (m_snapshot.taken) {
-        m_snapshot.lastDate = t[u"Last_Date"_s].value();
-        m_snapshot.lastHours = t[u"Last_Hours"_s].value();
-        m_snapshot.lastCycles = t[u"Last_Cycles"_s].value();
+        m_snapshot.lastDate = t[field::Last_Date].value();
+        m_snapshot.lastHours = t[field::Last_Hours].value();
+        m_snapshot.lastCycles = t[field::Last_Cycles].value();
     }
     return true;
 }
@@ -478,7 +481,7 @@ bool MaintItemRules::RecordAction()
     if (!t.isActive() || t.recNo() < 0)
         return false;
     if (!t.isEditing()) {
-        const QVariant key = t[u"Rec_No"_s].value();
+        const QVariant key = t[field::Rec_No].value();
         t.refresh();
         if (!t.locate({u"Rec_No"_s}, {key}))
             return false;
@@ -490,7 +493,7 @@ bool MaintItemRules::RecordAction()
 
 void MaintItemRules::setLastDoneReadOnly(bool readOnly)
 {
-    if (!m_fieldsInstalled && !m_items->findField(u"Last_Date"_s))
+    if (!m_fieldsInstalled && !m_items->findField(field::Last_Date))
         return;
     for (const QString &name : {u"Last_Date"_s, u"Last_Hours"_s, u"Last_Cycles"_s})
         if (dbmanage::Field *f = m_items->findField(name))
@@ -531,7 +534,7 @@ QList<QPair<QString, QString>> MaintItemRules::CopySources() const
     QList<QPair<QString, QString>> list;
     const QString current = m_aircraft.GetAircraftIsEmpty()
                                 ? QString()
-                                : m_dm.table(u"tblAircraft"_s)->fieldByName(u"Acft_No"_s)->asString();
+                                : m_dm.table(component::tblAircraft)->fieldByName(field::Acft_No)->asString();
     dbmanage::Query q(&m_dm.adcOps);
     q.setSql(
         u"SELECT \"Acft_No\", \"Acft_ID\" FROM Aircraft WHERE IFNULL(\"Archived\", 0) = 0 AND \"Acft_No\" <> :Current "
@@ -539,7 +542,7 @@ QList<QPair<QString, QString>> MaintItemRules::CopySources() const
     q.setParam(u"Current"_s, current, dbmanage::ParamType::String);
     q.open();
     for (q.first(); !q.eof(); q.next())
-        list.append({q[u"Acft_No"_s].asString(), q[u"Acft_ID"_s].asString()});
+        list.append({q[field::Acft_No].asString(), q[field::Acft_ID].asString()});
     return list;
 }
 
@@ -554,7 +557,7 @@ bool MaintItemRules::CopyMaintFromAircraft(const QString &fromAcftNo)
 {
     if (m_aircraft.GetAircraftIsEmpty() || !m_items->isActive())
         return false;
-    const QString target = m_dm.table(u"tblAircraft"_s)->fieldByName(u"Acft_No"_s)->asString();
+    const QString target = m_dm.table(component::tblAircraft)->fieldByName(field::Acft_No)->asString();
     if (fromAcftNo.trimmed().isEmpty() || fromAcftNo == target)
         return true;
     bool ok = false;
@@ -586,7 +589,7 @@ bool MaintItemRules::CopyMaintFromAircraft(const QString &fromAcftNo)
         const auto enable = qScopeGuard([this] { m_items->enableControls(); });
         try {
             for (const auto &row : std::as_const(rows)) {
-                if (!m_dm.InsertRecord(kItems))
+                if (!m_dm.InsertRecord(component::tblAcftMaint))
                     throw core::DataModuleError(copyFailedMessage);
                 for (auto it = row.cbegin(); it != row.cend(); ++it)
                     (*m_items)[it.key()].setValue(it.value());

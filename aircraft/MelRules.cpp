@@ -2,10 +2,12 @@
 
 #include "core/datamodule/TdmOps.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
 
 namespace twq::aircraft {
 
@@ -97,14 +99,14 @@ void ApplyMelCategory(core::TdmOps &dm, dbmanage::Dataset &squawk)
 {
     if (dm.runningAs(core::Intent::Batch))
         return;
-    const MelPreset preset = melCategoryPreset(squawk[u"MEL_Category"_s].asString());
+    const MelPreset preset = melCategoryPreset(squawk[field::MEL_Category].asString());
     {
         const core::OperationScope batch(dm, core::Intent::Batch);
         if (preset.clearInterval) {
-            squawk[u"MEL_Interval"_s].clear();
+            squawk[field::MEL_Interval].clear();
         } else if (preset.interval) {
-            squawk[u"MEL_Interval"_s].setValue(*preset.interval);
-            squawk[u"MEL_DH"_s].setValue(QString(preset.unit));
+            squawk[field::MEL_Interval].setValue(*preset.interval);
+            squawk[field::MEL_DH].setValue(QString(preset.unit));
         }
     }
     // Also when the interval was empty already: a category of "-" leaves no deadline behind.
@@ -116,21 +118,21 @@ void CalcMelDeadline(core::TdmOps &dm, dbmanage::Dataset &squawk)
     if (dm.runningAs(core::Intent::Batch))
         return;
     const core::OperationScope batch(dm, core::Intent::Batch);
-    const dbmanage::Field &interval = squawk[u"MEL_Interval"_s];
-    const dbmanage::Field &noted = squawk[u"Date_Noted"_s];
-    const QString unit = squawk[u"MEL_DH"_s].asString().trimmed();
+    const dbmanage::Field &interval = squawk[field::MEL_Interval];
+    const dbmanage::Field &noted = squawk[field::Date_Noted];
+    const QString unit = squawk[field::MEL_DH].asString().trimmed();
     const MelDeadline d
-        = melDeadline(noted.isNull() ? QDate() : noted.asDate(), optionalNumber(squawk[u"Hours_Noted"_s]),
+        = melDeadline(noted.isNull() ? QDate() : noted.asDate(), optionalNumber(squawk[field::Hours_Noted]),
                       interval.isNull() ? std::nullopt : std::optional<int>(int(interval.asInteger())),
                       unit.isEmpty() ? QChar() : unit.at(0));
-    squawk[u"MEL_Due_Date"_s].setValue(d.dueDate.isValid() ? QVariant(d.dueDate) : QVariant());
-    squawk[u"MEL_Due_Hrs"_s].setValue(d.dueHours ? QVariant(*d.dueHours) : QVariant());
-    squawk[u"MEL_FDays_Rem"_s].clear();
+    squawk[field::MEL_Due_Date].setValue(d.dueDate.isValid() ? QVariant(d.dueDate) : QVariant());
+    squawk[field::MEL_Due_Hrs].setValue(d.dueHours ? QVariant(*d.dueHours) : QVariant());
+    squawk[field::MEL_FDays_Rem].clear();
 }
 
 void installMelRules(core::TdmOps &dm, dbmanage::Table &squawks, dbmanage::Subscriptions &handlers)
 {
-    handlers << squawks[u"MEL_Category"_s].onChange.add(
+    handlers << squawks[field::MEL_Category].onChange.add(
         [&dm](dbmanage::Field &f) { ApplyMelCategory(dm, *f.dataset()); });
     for (const QString &name : {u"Date_Noted"_s, u"Hours_Noted"_s, u"MEL_Interval"_s, u"MEL_DH"_s})
         handlers << squawks[name].onChange.add([&dm](dbmanage::Field &f) { CalcMelDeadline(dm, *f.dataset()); });

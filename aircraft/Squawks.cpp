@@ -2,26 +2,26 @@
 
 #include "aircraft/AircraftRules.h"
 #include "calc/Moment.h"
+#include "core/catalogue/Components.h"
 #include "core/options/OptionsRecord.h"
 #include "core/options/RecordText.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Rows.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 
 #include <QScopedValueRollback>
 #include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::aircraft {
 
 namespace {
 
-const QString kAircraft = u"tblAircraft"_s;
-const QString kSquawks = u"tblSquawk"_s;
-const QString kDMI = u"tblDMI"_s;
-const QString kCarryover = u"tblCarryOver"_s;
 const QString kLockedMessage = u"Record is locked by another user. Try again later."_s;
 
 // A stored date that means something: the empty date (day zero) is no date.
@@ -78,10 +78,10 @@ SquawkRules::SquawkRules(core::TdmOps &dm, core::options::OptionsRecord &options
                          QObject *parent)
     : QObject(parent), m_dm(dm), m_options(options), m_aircraftRules(aircraft)
 {
-    m_aircraft = &dynamic_cast<dbmanage::Table &>(dm.component(kAircraft));
-    m_squawks = &dynamic_cast<dbmanage::Table &>(dm.component(kSquawks));
-    m_dmis = &dynamic_cast<dbmanage::Table &>(dm.component(kDMI));
-    m_carryovers = &dynamic_cast<dbmanage::Table &>(dm.component(kCarryover));
+    m_aircraft = &dynamic_cast<dbmanage::Table &>(dm.component(component::tblAircraft));
+    m_squawks = &dynamic_cast<dbmanage::Table &>(dm.component(component::tblSquawk));
+    m_dmis = &dynamic_cast<dbmanage::Table &>(dm.component(component::tblDMI));
+    m_carryovers = &dynamic_cast<dbmanage::Table &>(dm.component(component::tblCarryOver));
     installSquawkRules();
     installDeferralRules(*m_dmis, DeferralKind::DMI);
     installDeferralRules(*m_carryovers, DeferralKind::Carryover);
@@ -108,7 +108,7 @@ dbmanage::Table &SquawkRules::deferrals(DeferralKind kind) const
 
 QString SquawkRules::deferralComponent(DeferralKind kind)
 {
-    return kind == DeferralKind::DMI ? kDMI : kCarryover;
+    return kind == DeferralKind::DMI ? component::tblDMI : component::tblCarryOver;
 }
 
 QString SquawkRules::deferralName(DeferralKind kind)
@@ -123,7 +123,7 @@ bool SquawkRules::noAircraft() const
 
 QString SquawkRules::currentAircraft() const
 {
-    return noAircraft() ? QString() : (*m_aircraft)[u"Acft_No"_s].asString();
+    return noAircraft() ? QString() : (*m_aircraft)[field::Acft_No].asString();
 }
 
 // --- fields -------------------------------------------------------------------------------------
@@ -171,23 +171,23 @@ void SquawkRules::installSquawkRules()
 {
     m_handlers << m_squawks->beforeInsert.add([this](dbmanage::Dataset &) {
         // Closing a flight names the aircraft itself; everything else adds to the one shown.
-        if (!m_dm.insertAllowed(kSquawks) || (noAircraft() && !m_dm.runningAs(core::Intent::PostOnBehalf)))
+        if (!m_dm.insertAllowed(component::tblSquawk) || (noAircraft() && !m_dm.runningAs(core::Intent::PostOnBehalf)))
             throw AbortError();
     });
     m_handlers << m_squawks->afterInsert.add([this](dbmanage::Dataset &ds) { squawkDefaults(ds); });
     m_handlers << m_squawks->beforePost.add([](dbmanage::Dataset &ds) {
-        dbmanage::Field &number = ds[u"Squawk_No"_s];
+        dbmanage::Field &number = ds[field::Squawk_No];
         if (number.asString().trimmed().isEmpty())
-            number.setValue(SquawkNumberFor(ds[u"Flight_No"_s].asString(), ds[u"Seq_No"_s].asString()));
+            number.setValue(SquawkNumberFor(ds[field::Flight_No].asString(), ds[field::Seq_No].asString()));
     });
     m_handlers << m_squawks->beforePost.add([this](dbmanage::Dataset &ds) {
-        m_postedFlightDays = ds[u"MEL_DH"_s].asString().trimmed().toUpper() == QString(MelFlightDays);
-        m_postedAcftNo = ds[u"Acft_No"_s].asString();
+        m_postedFlightDays = ds[field::MEL_DH].asString().trimmed().toUpper() == QString(MelFlightDays);
+        m_postedAcftNo = ds[field::Acft_No].asString();
     });
     m_handlers << m_squawks->afterPost.add([this](dbmanage::Dataset &ds) { afterSquawkPost(ds); });
     m_handlers << m_squawks->onCalcFields.add([](dbmanage::Dataset &ds) {
-        ds[u"Status"_s].setValue(
-            deferralStatus(isDate(ds[u"Date_Corrected"_s].value()), hasText(ds[u"WCRec_No"_s].value())));
+        ds[field::Status].setValue(
+            deferralStatus(isDate(ds[field::Date_Corrected].value()), hasText(ds[field::WCRec_No].value())));
     });
 }
 
@@ -197,14 +197,14 @@ void SquawkRules::squawkDefaults(dbmanage::Dataset &ds)
     // The defaults are what the user starts from; no deadline rule runs on them.
     const core::OperationScope batch(m_dm, core::Intent::Batch);
     const QString acftNo = currentAircraft();
-    set(u"Rec_No"_s, m_dm.NewRecordKey());
-    set(u"Acft_No"_s, acftNo);
-    const dbmanage::Field &afHrs = (*m_aircraft)[u"AF_Hrs"_s];
-    set(u"Hours_Noted"_s, acftNo.isEmpty() || afHrs.isNull() ? QVariant() : QVariant(afHrs.asFloat()));
-    set(u"Date_Noted"_s, m_dm.localNow().date());
-    set(u"MEL_Category"_s, u"-"_s);
-    set(u"MEL_DH"_s, QString(MelDays));
-    set(u"RecordNo"_s, acftNo.isEmpty() ? 1 : NextSquawkNumber(acftNo));
+    set(field::Rec_No, m_dm.NewRecordKey());
+    set(field::Acft_No, acftNo);
+    const dbmanage::Field &afHrs = (*m_aircraft)[field::AF_Hrs];
+    set(field::Hours_Noted, acftNo.isEmpty() || afHrs.isNull() ? QVariant() : QVariant(afHrs.asFloat()));
+    set(field::Date_Noted, m_dm.localNow().date());
+    set(field::MEL_Category, u"-"_s);
+    set(field::MEL_DH, QString(MelDays));
+    set(field::RecordNo, acftNo.isEmpty() ? 1 : NextSquawkNumber(acftNo));
 }
 
 void SquawkRules::afterSquawkPost(dbmanage::Dataset &)
@@ -241,7 +241,7 @@ bool SquawkRules::NewSquawk()
         return false;
     try {
         m_squawks->checkBrowseMode();
-        return m_dm.InsertRecord(kSquawks);
+        return m_dm.InsertRecord(component::tblSquawk);
     } catch (const core::DataModuleError &e) {
         m_squawks->discardChanges();
         m_dm.reportError(e.message());
@@ -260,26 +260,26 @@ void SquawkRules::PostFlightSquawk(dbmanage::Dataset &flightSquawk, const QStrin
     if (!m_squawks->isActive())
         m_squawks->open();
     m_squawks->checkBrowseMode();
-    if (!m_dm.InsertRecord(kSquawks))
+    if (!m_dm.InsertRecord(component::tblSquawk))
         throw core::DataModuleError(u"The squawk could not be added to the aircraft."_s);
     dbmanage::Table &s = *m_squawks;
     // Taken as written on the flight: no rule recomputes the deadline from the copies.
     const core::OperationScope batch(m_dm, core::Intent::Batch);
     const auto copy = [&](const QString &name) { s[name].setValue(flightSquawk[name].value()); };
-    s[u"Acft_No"_s].setValue(acftNo);
-    s[u"RecordNo"_s].setValue(NextSquawkNumber(acftNo));
+    s[field::Acft_No].setValue(acftNo);
+    s[field::RecordNo].setValue(NextSquawkNumber(acftNo));
     for (const QString &name : {u"Seq_No"_s, u"Log_No"_s, u"Leg"_s, u"Date_Noted"_s, u"Description"_s,
                                 u"MEL_Category"_s, u"MEL_Interval"_s, u"MEL_DH"_s, u"MEL_Due_Date"_s, u"MEL_Due_Hrs"_s,
                                 u"Date_Corrected"_s, u"Action"_s, u"Pilot_No"_s, u"ATA"_s, u"Mechanic"_s})
         copy(name);
-    if (!flightSquawk[u"Squawk_No"_s].asString().trimmed().isEmpty())
-        copy(u"Squawk_No"_s);
-    s[u"Flight_No"_s].setValue(flightNo);
-    s[u"Hours_Noted"_s].setValue(airframeHours ? QVariant(*airframeHours) : QVariant());
+    if (!flightSquawk[field::Squawk_No].asString().trimmed().isEmpty())
+        copy(field::Squawk_No);
+    s[field::Flight_No].setValue(flightNo);
+    s[field::Hours_Noted].setValue(airframeHours ? QVariant(*airframeHours) : QVariant());
     s.post();
     if (!m_dm.TryEdit(&flightSquawk, 2, core::Tell::Quiet))
         throw dbmanage::EngineError(dbmanage::ErrorCode::RecordLocked, kLockedMessage);
-    flightSquawk[u"Posted"_s].setValue(true);
+    flightSquawk[field::Posted].setValue(true);
     flightSquawk.post();
 }
 
@@ -300,9 +300,9 @@ bool SquawkRules::ResolveSquawk(const QString &text, const QDate &date)
     if (!m_squawks->isEditing() || !date.isValid())
         return false;
     dbmanage::Table &s = *m_squawks;
-    s[u"Date_Corrected"_s].setValue(date);
-    putOnTop(s[u"Action"_s], u"%1 -- Squawk Resolved - %2"_s.arg(stamp(), text));
-    s[u"WCRec_No"_s].clear();
+    s[field::Date_Corrected].setValue(date);
+    putOnTop(s[field::Action], u"%1 -- Squawk Resolved - %2"_s.arg(stamp(), text));
+    s[field::WCRec_No].clear();
     return true;
 }
 
@@ -311,8 +311,8 @@ bool SquawkRules::ResolveDMICO(dbmanage::Table &table, const QString &text, cons
     if (!table.isEditing() || !date.isValid())
         return false;
     const DeferralKind kind = &table == m_carryovers ? DeferralKind::Carryover : DeferralKind::DMI;
-    table[u"Date_Closed"_s].setValue(date);
-    putOnTop(table[u"Corrective_Action"_s], u"%1 -- %2 Resolved - %3"_s.arg(stamp(), deferralName(kind), text));
+    table[field::Date_Closed].setValue(date);
+    putOnTop(table[field::Corrective_Action], u"%1 -- %2 Resolved - %3"_s.arg(stamp(), deferralName(kind), text));
     return true;
 }
 
@@ -331,7 +331,7 @@ bool SquawkRules::RenumberSquawks()
     }
     const QString index = s.indexName();
     const bool filtered = s.filtered();
-    const QVariant currentKey = s.isEmpty() ? QVariant() : s[u"Rec_No"_s].value();
+    const QVariant currentKey = s.isEmpty() ? QVariant() : s[field::Rec_No].value();
 
     core::TdmOps::BusyScope busy(m_dm);
     const core::OperationScope batch(m_dm, core::Intent::Batch);
@@ -350,12 +350,12 @@ bool SquawkRules::RenumberSquawks()
             int number = 0;
             for (s.first(); !s.eof(); s.next()) {
                 ++number;
-                const dbmanage::Field &recordNo = s[u"RecordNo"_s];
+                const dbmanage::Field &recordNo = s[field::RecordNo];
                 if (!recordNo.isNull() && recordNo.asInteger() == number)
                     continue;
                 if (!m_dm.TryEdit(&s, 2, core::Tell::Quiet))
                     throw dbmanage::EngineError(dbmanage::ErrorCode::RecordLocked, kLockedMessage);
-                s[u"RecordNo"_s].setValue(number);
+                s[field::RecordNo].setValue(number);
                 s.post();
             }
             work.commit();
@@ -390,14 +390,14 @@ void SquawkRules::installDeferralRules(dbmanage::Table &table, DeferralKind kind
             throw AbortError();
     });
     m_handlers << table.afterInsert.add([this, kind](dbmanage::Dataset &ds) {
-        ds[u"Rec_No"_s].setValue(m_dm.NewRecordKey());
-        ds[u"Acft_No"_s].setValue(currentAircraft());
-        ds[u"Record_Type"_s].setValue(QString(recordType(kind)));
-        ds[u"Date_Reported"_s].setValue(m_dm.localNow().date());
+        ds[field::Rec_No].setValue(m_dm.NewRecordKey());
+        ds[field::Acft_No].setValue(currentAircraft());
+        ds[field::Record_Type].setValue(QString(recordType(kind)));
+        ds[field::Date_Reported].setValue(m_dm.localNow().date());
     });
     m_handlers << table.onCalcFields.add([](dbmanage::Dataset &ds) {
-        ds[u"Status"_s].setValue(
-            deferralStatus(isDate(ds[u"Date_Closed"_s].value()), hasText(ds[u"WCRec_No"_s].value())));
+        ds[field::Status].setValue(
+            deferralStatus(isDate(ds[field::Date_Closed].value()), hasText(ds[field::WCRec_No].value())));
     });
 }
 
@@ -434,18 +434,18 @@ bool SquawkRules::CreateDeferralFromSquawk(DeferralKind kind)
     }
     if (s.recNo() < 0)
         return false;
-    const QVariant squawkNo = s[u"Squawk_No"_s].value();
-    const QVariant noted = s[u"Date_Noted"_s].value();
-    const QVariant description = s[u"Description"_s].value();
-    const QVariant due = s[u"MEL_Due_Date"_s].value();
+    const QVariant squawkNo = s[field::Squawk_No].value();
+    const QVariant noted = s[field::Date_Noted].value();
+    const QVariant description = s[field::Description].value();
+    const QVariant due = s[field::MEL_Due_Date].value();
     if (!NewDeferral(kind))
         return false;
     dbmanage::Table &d = deferrals(kind);
     try {
-        d[u"Log_Sheet"_s].setValue(squawkNo);
-        d[u"Date_Reported"_s].setValue(isDate(noted) ? noted : QVariant());
-        d[u"Description"_s].setValue(description);
-        d[u"Date_Due"_s].setValue(isDate(due) ? due : QVariant());
+        d[field::Log_Sheet].setValue(squawkNo);
+        d[field::Date_Reported].setValue(isDate(noted) ? noted : QVariant());
+        d[field::Description].setValue(description);
+        d[field::Date_Due].setValue(isDate(due) ? due : QVariant());
     } catch (const twq::Error &e) {
         d.discardChanges();
         m_dm.reportError(e.message());
@@ -508,17 +508,17 @@ bool SquawkRules::SquawkOverdueAt(const dbmanage::Dataset &squawks, int row) con
         return false;
     const auto at = [&](const QString &name) { return squawks.valueAt(row, squawks.fieldByName(name)); };
     SquawkDeadline d;
-    d.corrected = isDate(at(u"Date_Corrected"_s));
-    const QString unit = at(u"MEL_DH"_s).toString().trimmed();
+    d.corrected = isDate(at(field::Date_Corrected));
+    const QString unit = at(field::MEL_DH).toString().trimmed();
     d.unit = unit.isEmpty() ? QChar() : unit.at(0);
-    d.dueDate = dateOf(at(u"MEL_Due_Date"_s));
-    d.dueHours = numberOf(at(u"MEL_Due_Hrs"_s));
-    const std::optional<double> left = numberOf(at(u"MEL_FDays_Rem"_s));
+    d.dueDate = dateOf(at(field::MEL_Due_Date));
+    d.dueHours = numberOf(at(field::MEL_Due_Hrs));
+    const std::optional<double> left = numberOf(at(field::MEL_FDays_Rem));
     if (left)
         d.flightDaysLeft = int(*left);
     std::optional<double> afHours;
     if (!noAircraft())
-        afHours = numberOf((*m_aircraft)[u"AF_Hrs"_s].value());
+        afHours = numberOf((*m_aircraft)[field::AF_Hrs].value());
     return melOverdue(d, m_dm.localNow().date(), afHours);
 }
 
@@ -527,7 +527,7 @@ bool SquawkRules::DeferralOverdueAt(const dbmanage::Dataset &deferrals, int row)
     if (row < 0 || row >= deferrals.recordCount())
         return false;
     const auto at = [&](const QString &name) { return deferrals.valueAt(row, deferrals.fieldByName(name)); };
-    return dueDateOverdue(isDate(at(u"Date_Closed"_s)), dateOf(at(u"Date_Due"_s)), m_dm.localNow().date());
+    return dueDateOverdue(isDate(at(field::Date_Closed)), dateOf(at(field::Date_Due)), m_dm.localNow().date());
 }
 
 QList<SquawkLine> AircraftSquawkLines(const dbmanage::Connection &connection, const QString &acftNo)

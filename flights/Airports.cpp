@@ -1,11 +1,15 @@
 #include "flights/Airports.h"
 
+#include "core/catalogue/Components.h"
 #include "core/datamodule/TdmOps.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 #include "flights/NewFlights.h"
 
 using namespace Qt::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::flights {
 
@@ -14,13 +18,13 @@ const QString AirportRules::missingIdMessage = u"Please enter the airport ID."_s
 
 AirportRules::AirportRules(core::TdmOps &dm) : m_dm(dm)
 {
-    dbmanage::Table *airports = m_dm.table(u"tblAirports"_s);
+    dbmanage::Table *airports = m_dm.table(component::tblAirports);
     if (!airports)
         return;
     m_handlers << airports->afterInsert.add(
-        [this](dbmanage::Dataset &ds) { ds[u"Arpt_No"_s].setValue(m_dm.NewRecordKey()); });
+        [this](dbmanage::Dataset &ds) { ds[field::Arpt_No].setValue(m_dm.NewRecordKey()); });
     m_handlers << airports->beforePost.add([](dbmanage::Dataset &ds) {
-        dbmanage::Field &id = ds[u"ID"_s];
+        dbmanage::Field &id = ds[field::ID];
         const QString normal = NormaliseAirportId(id.asString());
         if (normal.isEmpty())
             throw core::DataModuleError(missingIdMessage);

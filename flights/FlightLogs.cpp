@@ -2,12 +2,14 @@
 
 #include "aircraft/MelRules.h"
 #include "base/ini/IniFile.h"
+#include "core/catalogue/Components.h"
 #include "core/datamodule/RequireTable.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/FrozenControls.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 #include "flights/LegTimes.h"
 
 #include <QHash>
@@ -16,6 +18,8 @@
 #include <array>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::flights {
 
@@ -29,14 +33,6 @@ const QString FlightLogRules::scriptClearWB = u"flClearWB"_s;
 
 namespace {
 
-const QString kFlights = u"tblFltLog"_s;
-const QString kLegs = u"tblFltLeg"_s;
-const QString kPassengers = u"tblPassenger"_s;
-const QString kSquawks = u"tblFltSqk"_s;
-const QString kRoutes = u"tblRoutes"_s;
-const QString kAircraft = u"tblFltAcft"_s;
-const QString kCrew = u"tblFltLegCrew"_s;
-const QString kCustomers = u"tblCustomerLookup"_s;
 const QString kViewKey = u"FltLogView"_s;
 
 const QString kClosedMessage = u"Altering of closed Flight Logs is not permitted."_s;
@@ -77,11 +73,11 @@ FlightLogRules::FlightLogRules(core::TdmOps &dm, core::options::OptionsRecord &o
                                QObject *parent)
     : QObject(parent), m_dm(dm), m_options(options), m_legTimes(legTimes)
 {
-    m_flights = &core::requireTable(dm, kFlights);
-    m_legs = &core::requireTable(dm, kLegs);
-    m_passengers = &core::requireTable(dm, kPassengers);
-    m_squawks = &core::requireTable(dm, kSquawks);
-    m_routes = &core::requireTable(dm, kRoutes);
+    m_flights = &core::requireTable(dm, component::tblFltLog);
+    m_legs = &core::requireTable(dm, component::tblFltLeg);
+    m_passengers = &core::requireTable(dm, component::tblPassenger);
+    m_squawks = &core::requireTable(dm, component::tblFltSqk);
+    m_routes = &core::requireTable(dm, component::tblRoutes);
     installFlightRules();
     installLegRules();
     installPassengerRules();
@@ -109,7 +105,7 @@ void FlightLogRules::addFlightFields()
 {
     if (m_flights->isActive() || m_legs->isActive())
         throw core::DataModuleError(u"The flight rules must be installed before the flight tables open."_s);
-    dbmanage::Table *aircraft = m_dm.table(kAircraft);
+    dbmanage::Table *aircraft = m_dm.table(component::tblFltAcft);
     struct Lookup
     {
         dbmanage::FieldDef def;
@@ -154,14 +150,15 @@ QString FlightLogRules::LastFI(const QString &lastName, const QString &firstName
 void FlightLogRules::flightCalcFields(dbmanage::Dataset &f) const
 {
     const auto value = [&f](const QString &name) { return f.fieldByName(name)->asFloat(); };
-    f.fieldByName(u"PD_Dom_Pay"_s)->setValue(value(u"PD_Dom_Hrs"_s) * value(u"PD_Dom_Rate"_s));
-    f.fieldByName(u"PD_Intl_Pay"_s)->setValue(value(u"PD_Intl_Hrs"_s) * value(u"PD_Intl_Rate"_s));
-    f.fieldByName(u"PD_Total"_s)->setValue(value(u"PD_Tot_Ov"_s) + value(u"PD_Tot_Pay"_s) + value(u"PD_Day_Pay"_s));
+    f.fieldByName(u"PD_Dom_Pay"_s)->setValue(value(field::PD_Dom_Hrs) * value(field::PD_Dom_Rate));
+    f.fieldByName(u"PD_Intl_Pay"_s)->setValue(value(field::PD_Intl_Hrs) * value(field::PD_Intl_Rate));
+    f.fieldByName(u"PD_Total"_s)
+        ->setValue(value(field::PD_Tot_Ov) + value(field::PD_Tot_Pay) + value(field::PD_Day_Pay));
 }
 
 void FlightLogRules::legCalcFields(dbmanage::Dataset &leg) const
 {
-    const dbmanage::Dataset *crew = m_dm.dataset(kCrew);
+    const dbmanage::Dataset *crew = m_dm.dataset(component::tblFltLegCrew);
     for (const CrewPosition &p : crewPositions()) {
         const dbmanage::Field *pilot = leg.fieldByName(p.crewField);
         if (!crew || !crew->isActive() || isEmptyText(pilot))
@@ -170,16 +167,16 @@ void FlightLogRules::legCalcFields(dbmanage::Dataset &leg) const
         if (row < 0)
             continue;
         leg.fieldByName(p.prefix + u"Name"_s)
-            ->setValue(LastFI(crew->valueAt(row, crew->fieldByName(u"Last_Name"_s)).toString(),
-                              crew->valueAt(row, crew->fieldByName(u"First_Name"_s)).toString()));
+            ->setValue(LastFI(crew->valueAt(row, crew->fieldByName(field::Last_Name)).toString(),
+                              crew->valueAt(row, crew->fieldByName(field::First_Name)).toString()));
     }
-    const dbmanage::Field *distance = leg.fieldByName(u"Distance"_s);
+    const dbmanage::Field *distance = leg.fieldByName(field::Distance);
     if (!distance->isNull())
         leg.fieldByName(u"GCDist"_s)
             ->setValue(QString::number(distance->asFloat(), 'f', 1) + u" "_s
-                       + leg.fieldByName(u"Dist_Units"_s)->asString());
-    const dbmanage::Field *overnights = leg.fieldByName(u"PD_Overnights"_s);
-    const dbmanage::Field *rate = leg.fieldByName(u"PD_Ov_Rate"_s);
+                       + leg.fieldByName(field::Dist_Units)->asString());
+    const dbmanage::Field *overnights = leg.fieldByName(field::PD_Overnights);
+    const dbmanage::Field *rate = leg.fieldByName(field::PD_Ov_Rate);
     if (!overnights->isNull() || !rate->isNull())
         leg.fieldByName(u"PD_Ov_Amt"_s)->setValue(overnights->asFloat() * rate->asFloat());
 }
@@ -189,9 +186,9 @@ void FlightLogRules::legCalcFields(dbmanage::Dataset &leg) const
 void FlightLogRules::installFlightRules()
 {
     m_handlers << m_flights->afterInsert.add([this](dbmanage::Dataset &f) {
-        f.fieldByName(u"Log_No"_s)->setValue(m_dm.NewRecordKey());
-        f.fieldByName(u"Archived"_s)->setValue(false);
-        f.fieldByName(u"Closed"_s)->setValue(false);
+        f.fieldByName(field::Log_No)->setValue(m_dm.NewRecordKey());
+        f.fieldByName(field::Archived)->setValue(false);
+        f.fieldByName(field::Closed)->setValue(false);
     });
     m_handlers << m_flights->afterPost.add([this](dbmanage::Dataset &) { copyCustomerToLegs(); });
     m_handlers << m_flights->onPostError.add([this](dbmanage::Dataset &f, const dbmanage::EngineError &e) {
@@ -208,7 +205,7 @@ void FlightLogRules::installFields()
         return;
     addFlightFields();
     addLegFields();
-    m_handlers << (*m_flights)[u"Customer_No"_s].onChange.add([this](dbmanage::Field &f) { customerChanged(f); });
+    m_handlers << (*m_flights)[field::Customer_No].onChange.add([this](dbmanage::Field &f) { customerChanged(f); });
     // A squawk written on a flight is deferred by the same rules as the aircraft's own.
     aircraft::installMelRules(m_dm, *m_squawks, m_handlers);
     m_fieldsInstalled = true;
@@ -232,7 +229,7 @@ void FlightLogRules::customerChanged(dbmanage::Field &customerNo)
     dbmanage::Dataset &flight = *customerNo.dataset();
     const QString number = customerNo.asString().trimmed();
     static const QStringList copied{u"Customer_Name"_s, u"Phone_1"_s, u"Phone_2"_s, u"Billing"_s, u"Contact"_s};
-    dbmanage::Dataset *customers = m_dm.dataset(kCustomers);
+    dbmanage::Dataset *customers = m_dm.dataset(component::tblCustomerLookup);
     if (number.isEmpty()) {
         // No customer: no other customer's details stay behind.
         for (const QString &name : copied)
@@ -252,9 +249,9 @@ void FlightLogRules::copyCustomerToLegs()
 {
     if (m_dm.runningAs(core::Intent::PostOnBehalf) || FlightEmpty() || !m_legs->isActive() || m_legs->isEmpty())
         return;
-    const QVariant value = m_flights->fieldByName(u"Customer_No"_s)->value();
+    const QVariant value = m_flights->fieldByName(field::Customer_No)->value();
     bool differs = false;
-    const dbmanage::Field *legCustomer = m_legs->fieldByName(u"Customer_No"_s);
+    const dbmanage::Field *legCustomer = m_legs->fieldByName(field::Customer_No);
     for (int row = 0; row < m_legs->recordCount() && !differs; ++row)
         differs = m_legs->valueAt(row, legCustomer) != value;
     if (!differs)
@@ -268,11 +265,11 @@ void FlightLogRules::copyCustomerToLegs()
         const int current = m_legs->recNo();
         dbmanage::UnitOfWork work(*m_legs->connection());
         for (m_legs->first(); !m_legs->eof(); m_legs->next()) {
-            if (m_legs->fieldByName(u"Customer_No"_s)->value() == value)
+            if (m_legs->fieldByName(field::Customer_No)->value() == value)
                 continue;
             if (!m_dm.TryEdit(m_legs, 2, core::Tell::Quiet))
                 throw dbmanage::EngineError(dbmanage::ErrorCode::RecordLocked, kLockedMessage);
-            m_legs->fieldByName(u"Customer_No"_s)->setValue(value);
+            m_legs->fieldByName(field::Customer_No)->setValue(value);
             m_legs->post();
         }
         work.commit();
@@ -286,13 +283,13 @@ void FlightLogRules::copyCustomerToLegs()
 
 void FlightLogRules::CloseCheck() const
 {
-    if (m_flights->isActive() && !m_flights->isEmpty() && m_flights->fieldByName(u"Closed"_s)->asBoolean())
+    if (m_flights->isActive() && !m_flights->isEmpty() && m_flights->fieldByName(field::Closed)->asBoolean())
         throw core::DataModuleError(kClosedMessage);
 }
 
 bool FlightLogRules::FlightEmpty() const
 {
-    return !m_flights->isActive() || m_flights->recNo() < 0 || isEmptyText(m_flights->fieldByName(u"Log_No"_s));
+    return !m_flights->isActive() || m_flights->recNo() < 0 || isEmptyText(m_flights->fieldByName(field::Log_No));
 }
 
 bool FlightLogRules::DeleteFlight()
@@ -315,7 +312,7 @@ void FlightLogRules::installLegRules()
 {
     m_handlers << m_legs->beforeInsert.add([this](dbmanage::Dataset &) {
         // Grids cannot add legs: only InsertLeg sets the allowance.
-        if (FlightEmpty() || !m_dm.insertAllowed(kLegs))
+        if (FlightEmpty() || !m_dm.insertAllowed(component::tblFltLeg))
             throw AbortError();
         CloseCheck();
     });
@@ -343,26 +340,26 @@ void FlightLogRules::installLegRules()
 void FlightLogRules::legDefaults(dbmanage::Dataset &leg)
 {
     const auto set = [&leg](const QString &name, const QVariant &value) { leg.fieldByName(name)->setValue(value); };
-    set(u"Leg_No"_s, m_dm.NewRecordKey());
-    set(u"Log_No"_s, m_flights->fieldByName(u"Log_No"_s)->value());
+    set(field::Leg_No, m_dm.NewRecordKey());
+    set(field::Log_No, m_flights->fieldByName(field::Log_No)->value());
     // The leg's customer is kept equal to the flight's.
-    set(u"Customer_No"_s, m_flights->fieldByName(u"Customer_No"_s)->value());
-    set(u"Zone"_s, m_options.current().zone);
-    set(u"Ops_Code"_s, u"R"_s);
-    set(u"Takeoff"_s, u"D"_s);
-    set(u"Landing"_s, u"D"_s);
-    set(u"Takeoff_Cnt"_s, 1);
-    set(u"Landing_Cnt"_s, 1);
+    set(field::Customer_No, m_flights->fieldByName(field::Customer_No)->value());
+    set(field::Zone, m_options.current().zone);
+    set(field::Ops_Code, u"R"_s);
+    set(field::Takeoff, u"D"_s);
+    set(field::Landing, u"D"_s);
+    set(field::Takeoff_Cnt, 1);
+    set(field::Landing_Cnt, 1);
     for (const CrewPosition &p : crewPositions()) {
         set(p.prefix + u"Takeoff"_s, p.pilotSeat);
         set(p.prefix + u"Landing"_s, p.pilotSeat);
         set(p.prefix + u"Approach"_s, p.pilotSeat);
         set(p.prefix + u"Duty"_s, true);
     }
-    set(u"Type_Of_Time"_s, u"135"_s);
+    set(field::Type_Of_Time, u"135"_s);
     if (m_options.current().presetFuelPurchasedToZero) {
-        set(u"Base_Fuel"_s, 0.0);
-        set(u"Fuel_Purchased"_s, 0.0);
+        set(field::Base_Fuel, 0.0);
+        set(field::Fuel_Purchased, 0.0);
     }
 }
 
@@ -370,9 +367,9 @@ void FlightLogRules::checkRequiredLegFields(dbmanage::Dataset &leg) const
 {
     if (m_dm.runningAs(core::Intent::Batch) || !m_dm.requiredFieldsChecked())
         return;
-    if (leg.fieldByName(u"Fuel_Purchased"_s)->isNull())
+    if (leg.fieldByName(field::Fuel_Purchased)->isNull())
         throw core::DataModuleError(kFuelRequired);
-    if (leg.fieldByName(u"Sched_Time"_s)->isNull() && leg.fieldByName(u"Sched_FTime"_s)->isNull())
+    if (leg.fieldByName(field::Sched_Time)->isNull() && leg.fieldByName(field::Sched_FTime)->isNull())
         throw core::DataModuleError(kSchedRequired);
 }
 
@@ -398,21 +395,21 @@ bool FlightLogRules::InsertLeg(int legNumber, const QDate &date)
         number = 1;
         if (legCount > 0) {
             const int last = legCount - 1;
-            number = int(m_legs->valueAt(last, m_legs->fieldByName(u"Leg"_s)).toLongLong()) + 1;
-            const QVariant lastDate = m_legs->valueAt(last, m_legs->fieldByName(u"Dep_Date"_s));
+            number = int(m_legs->valueAt(last, m_legs->fieldByName(field::Leg)).toLongLong()) + 1;
+            const QVariant lastDate = m_legs->valueAt(last, m_legs->fieldByName(field::Dep_Date));
             if (lastDate.isValid())
                 defaultDate = lastDate.toDate();
         }
     }
     const QDate legDate = date.isValid() ? date : defaultDate;
     try {
-        if (!m_dm.InsertRecord(kLegs))
+        if (!m_dm.InsertRecord(component::tblFltLeg))
             return false;
-        m_legs->fieldByName(u"Leg"_s)->setValue(number);
-        m_legs->fieldByName(u"Dep_Date"_s)->setValue(legDate);
-        m_legs->fieldByName(u"On_Date"_s)->setValue(legDate);
-        m_legs->fieldByName(u"Off_Date"_s)->setValue(legDate);
-        m_legs->fieldByName(u"Zone"_s)->setValue(m_options.current().zone);
+        m_legs->fieldByName(field::Leg)->setValue(number);
+        m_legs->fieldByName(field::Dep_Date)->setValue(legDate);
+        m_legs->fieldByName(field::On_Date)->setValue(legDate);
+        m_legs->fieldByName(field::Off_Date)->setValue(legDate);
+        m_legs->fieldByName(field::Zone)->setValue(m_options.current().zone);
     } catch (const core::DataModuleError &e) {
         m_dm.reportError(e.message());
         return false;
@@ -480,12 +477,12 @@ void FlightLogRules::installPassengerRules()
         CloseCheck();
     });
     m_handlers << m_passengers->afterInsert.add([this](dbmanage::Dataset &p) {
-        p.fieldByName(u"Passenger_No"_s)->setValue(m_dm.NewRecordKey());
-        p.fieldByName(u"Log_No"_s)->setValue(m_flights->fieldByName(u"Log_No"_s)->value());
+        p.fieldByName(field::Passenger_No)->setValue(m_dm.NewRecordKey());
+        p.fieldByName(field::Log_No)->setValue(m_flights->fieldByName(field::Log_No)->value());
     });
     m_handlers << m_passengers->afterPost.add([this](dbmanage::Dataset &p) {
         // A row without a name is a row the user left behind, not a passenger.
-        if (!isEmptyText(p.fieldByName(u"Name"_s)))
+        if (!isEmptyText(p.fieldByName(field::Name)))
             return;
         try {
             m_dm.TryDelete(&p, 2, core::Tell::Quiet);
@@ -500,19 +497,19 @@ void FlightLogRules::installPassengerRules()
 void FlightLogRules::installSquawkRules()
 {
     m_handlers << m_squawks->beforeInsert.add([this](dbmanage::Dataset &s) {
-        if (FlightEmpty() || !m_dm.insertAllowed(kSquawks))
+        if (FlightEmpty() || !m_dm.insertAllowed(component::tblFltSqk))
             throw AbortError();
         CloseCheck();
         // The list is in RecordNo order: the last row holds the highest number.
         const int count = s.recordCount();
-        const QVariant last = count > 0 ? s.valueAt(count - 1, s.fieldByName(u"RecordNo"_s)) : QVariant();
+        const QVariant last = count > 0 ? s.valueAt(count - 1, s.fieldByName(field::RecordNo)) : QVariant();
         m_nextRecordNo = int(last.toLongLong()) + 1;
     });
     m_handlers << m_squawks->afterInsert.add([this](dbmanage::Dataset &s) { squawkDefaults(s); });
     m_handlers << m_squawks->beforeDelete.add([this](dbmanage::Dataset &s) {
         CloseCheck();
         // An aircraft squawk was made from it; removing the flight's copy would lose the trail.
-        if (s.fieldByName(u"Posted"_s)->asBoolean())
+        if (s.fieldByName(field::Posted)->asBoolean())
             throw core::DataModuleError(u"Erasure of posted Squawks is prohibited!"_s);
     });
     m_handlers << m_squawks->afterDelete.add([this](dbmanage::Dataset &) {
@@ -524,18 +521,18 @@ void FlightLogRules::installSquawkRules()
 void FlightLogRules::squawkDefaults(dbmanage::Dataset &s)
 {
     const auto set = [&s](const QString &name, const QVariant &value) { s.fieldByName(name)->setValue(value); };
-    set(u"SqkNo"_s, m_dm.NewRecordKey());
-    set(u"RecordNo"_s, m_nextRecordNo);
-    set(u"MEL_Category"_s, u"-"_s);
-    set(u"MEL_DH"_s, u"D"_s);
-    set(u"Log_No"_s, m_flights->fieldByName(u"Log_No"_s)->value());
-    const QString flightNo = m_flights->fieldByName(u"Flight_No"_s)->asString().trimmed();
-    set(u"Flight_No"_s, flightNo);
-    QString sheet = m_flights->fieldByName(u"Log_Sheet"_s)->asString().trimmed();
+    set(field::SqkNo, m_dm.NewRecordKey());
+    set(field::RecordNo, m_nextRecordNo);
+    set(field::MEL_Category, u"-"_s);
+    set(field::MEL_DH, u"D"_s);
+    set(field::Log_No, m_flights->fieldByName(field::Log_No)->value());
+    const QString flightNo = m_flights->fieldByName(field::Flight_No)->asString().trimmed();
+    set(field::Flight_No, flightNo);
+    QString sheet = m_flights->fieldByName(field::Log_Sheet)->asString().trimmed();
     if (sheet.isEmpty())
         sheet = flightNo;
-    set(u"Squawk_No"_s, sheet + u"-"_s + QString::number(m_nextRecordNo));
-    set(u"Posted"_s, false);
+    set(field::Squawk_No, sheet + u"-"_s + QString::number(m_nextRecordNo));
+    set(field::Posted, false);
 }
 
 bool FlightLogRules::InsertSquawk()
@@ -543,7 +540,7 @@ bool FlightLogRules::InsertSquawk()
     if (FlightEmpty() || !m_squawks->isActive())
         return false;
     try {
-        return m_dm.InsertRecord(kSquawks);
+        return m_dm.InsertRecord(component::tblFltSqk);
     } catch (const core::DataModuleError &e) {
         m_dm.reportError(e.message());
     } catch (const dbmanage::EngineError &e) {
@@ -557,7 +554,7 @@ bool FlightLogRules::InsertSquawk()
 void FlightLogRules::installRouteRules()
 {
     m_handlers << m_routes->afterInsert.add([this](dbmanage::Dataset &r) {
-        dbmanage::Field *key = r.fieldByName(u"Entry_No"_s);
+        dbmanage::Field *key = r.fieldByName(field::Entry_No);
         if (isEmptyText(key))
             key->setValue(m_dm.NewRecordKey());
     });
@@ -731,7 +728,7 @@ bool FlightLogRules::ArchiveFlight(const QString &logNo)
         {scriptArchive1, {u"TargetRecord1"_s, u"TargetRecord2"_s, u"TargetRecord3"_s, u"TargetRecord4"_s}, logNo},
         {scriptArchive2, {u"TargetRecord1"_s, u"TargetRecord2"_s}, logNo},
     });
-    refreshIfOpen(kFlights);
+    refreshIfOpen(component::tblFltLog);
     return ok;
 }
 
@@ -743,7 +740,7 @@ bool FlightLogRules::RestoreFlight(const QString &logNo)
         {scriptRestore1, {u"TargetRecord1"_s, u"TargetRecord2"_s, u"TargetRecord3"_s, u"TargetRecord4"_s}, logNo},
         {scriptRestore2, {u"TargetRecord1"_s, u"TargetRecord2"_s}, logNo},
     });
-    refreshIfOpen(kFlights);
+    refreshIfOpen(component::tblFltLog);
     if (ok && m_flights->isActive()) {
         try {
             m_flights->locate({u"Log_No"_s}, {logNo});
@@ -763,8 +760,9 @@ bool FlightLogRules::ReopenFlight(const QString &logNo)
          {u"TargetKey1"_s, u"TargetKey2"_s, u"TargetKey3"_s, u"TargetKey4"_s, u"TargetKey5"_s},
          logNo},
     });
-    for (const QString &component : {u"tblAcftLog"_s, u"tblPilotLog"_s, u"tblShiftLog"_s, u"tblDayOff"_s,
-                                     u"tblSchedule"_s, u"tblPDLog"_s, kFlights})
+    for (const QString &component :
+         {component::tblAcftLog, component::tblPilotLog, component::tblShiftLog, component::tblDayOff,
+          component::tblSchedule, component::tblPDLog, component::tblFltLog})
         refreshIfOpen(component);
     return ok;
 }
@@ -772,7 +770,7 @@ bool FlightLogRules::ReopenFlight(const QString &logNo)
 bool FlightLogRules::ClearWeightAndBalance(const QDate &before)
 {
     const bool ok = runScripts({{scriptClearWB, {u"TargetDate"_s}, before}});
-    refreshIfOpen(kLegs);
+    refreshIfOpen(component::tblFltLeg);
     return ok;
 }
 
@@ -813,15 +811,15 @@ bool FlightLogRules::CopyCrewToFollowingLegs()
             return false;
         }
     }
-    const dbmanage::Field *legNo = m_legs->fieldByName(u"Leg_No"_s);
+    const dbmanage::Field *legNo = m_legs->fieldByName(field::Leg_No);
     const QVariant sourceKey = legNo->value();
-    const int sourceLeg = m_legs->fieldByName(u"Leg"_s)->asInteger();
+    const int sourceLeg = m_legs->fieldByName(field::Leg)->asInteger();
     QHash<QString, QVariant> crew;
     for (const QString &f : crewFields)
         if (!isEmptyText(m_legs->fieldByName(f)))
             crew.insert(f, m_legs->fieldByName(f)->value());
     QVariantList later;
-    const dbmanage::Field *leg = m_legs->fieldByName(u"Leg"_s);
+    const dbmanage::Field *leg = m_legs->fieldByName(field::Leg);
     for (int row = 0; row < m_legs->recordCount(); ++row)
         if (m_legs->valueAt(row, leg).toInt() > sourceLeg)
             later << m_legs->valueAt(row, legNo);

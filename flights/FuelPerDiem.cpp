@@ -1,11 +1,13 @@
 #include "flights/FuelPerDiem.h"
 
 #include "calc/Zones.h"
+#include "core/catalogue/Components.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/MemTable.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 
 #include <QScopedValueRollback>
 #include <QScopeGuard>
@@ -13,13 +15,13 @@
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::flights {
 
 namespace {
 
-const QString kFlights = u"tblFltLog"_s;
-const QString kLegs = u"tblFltLeg"_s;
 const QString kClosedMessage = u"Altering of closed Flight Logs is not permitted."_s;
 const QString kLegLocked = u"The per diem was not calculated: a leg of this flight is being edited by another user. "
                            u"Nothing was changed. Try again later."_s;
@@ -143,8 +145,8 @@ PerDiemSummary summarisePerDiem(const std::vector<PerDiemLeg> &legs, QDate today
 FuelPerDiemRules::FuelPerDiemRules(core::TdmOps &dm, core::options::OptionsRecord &options, QObject *parent)
     : QObject(parent), m_dm(dm), m_options(options)
 {
-    m_flights = &dynamic_cast<dbmanage::Table &>(dm.component(kFlights));
-    m_legs = &dynamic_cast<dbmanage::Table &>(dm.component(kLegs));
+    m_flights = &dynamic_cast<dbmanage::Table &>(dm.component(component::tblFltLog));
+    m_legs = &dynamic_cast<dbmanage::Table &>(dm.component(component::tblFltLeg));
     using T = dbmanage::FieldType;
     m_pdCalc = std::make_unique<dbmanage::MemTable>(QList<dbmanage::FieldDef>{
         def(u"Leg"_s, T::ShortInt, 2), def(u"PD_Dom_Hrs"_s, T::Double, 8, 1), def(u"PD_Intl_Hrs"_s, T::Double, 8, 1)});
@@ -172,12 +174,12 @@ void FuelPerDiemRules::installFields()
     const auto hook = [this](const QString &field, void (FuelPerDiemRules::*rule)(dbmanage::Dataset &)) {
         m_handlers << (*m_legs)[field].onChange.add([this, rule](dbmanage::Field &f) { (this->*rule)(*f.dataset()); });
     };
-    hook(u"Fuel_Purchased"_s, &FuelPerDiemRules::CalcFuelPrice);
-    hook(u"Fuel_Cost"_s, &FuelPerDiemRules::CalcFuelPrice);
-    hook(u"Fuel_Price"_s, &FuelPerDiemRules::CalcFuelCost);
-    hook(u"Base_Fuel"_s, &FuelPerDiemRules::CalcBaseCost);
-    hook(u"Base_Price"_s, &FuelPerDiemRules::CalcBaseCost);
-    hook(u"Base_Cost"_s, &FuelPerDiemRules::CalcBasePrice);
+    hook(field::Fuel_Purchased, &FuelPerDiemRules::CalcFuelPrice);
+    hook(field::Fuel_Cost, &FuelPerDiemRules::CalcFuelPrice);
+    hook(field::Fuel_Price, &FuelPerDiemRules::CalcFuelCost);
+    hook(field::Base_Fuel, &FuelPerDiemRules::CalcBaseCost);
+    hook(field::Base_Price, &FuelPerDiemRules::CalcBaseCost);
+    hook(field::Base_Cost, &FuelPerDiemRules::CalcBasePrice);
     m_fieldsInstalled = true;
 }
 
@@ -191,28 +193,28 @@ void FuelPerDiemRules::CalcFuelPrice(dbmanage::Dataset &leg)
 {
     if (m_dm.runningAs(core::Intent::Batch))
         return;
-    fuelRule(leg, u"Fuel_Price"_s, fuelQuotient(numberOf(leg[u"Fuel_Cost"_s]), numberOf(leg[u"Fuel_Purchased"_s])));
+    fuelRule(leg, u"Fuel_Price"_s, fuelQuotient(numberOf(leg[field::Fuel_Cost]), numberOf(leg[field::Fuel_Purchased])));
 }
 
 void FuelPerDiemRules::CalcFuelCost(dbmanage::Dataset &leg)
 {
     if (m_dm.runningAs(core::Intent::Batch))
         return;
-    fuelRule(leg, u"Fuel_Cost"_s, fuelProduct(numberOf(leg[u"Fuel_Purchased"_s]), numberOf(leg[u"Fuel_Price"_s])));
+    fuelRule(leg, u"Fuel_Cost"_s, fuelProduct(numberOf(leg[field::Fuel_Purchased]), numberOf(leg[field::Fuel_Price])));
 }
 
 void FuelPerDiemRules::CalcBaseCost(dbmanage::Dataset &leg)
 {
     if (m_dm.runningAs(core::Intent::Batch))
         return;
-    fuelRule(leg, u"Base_Cost"_s, fuelProduct(numberOf(leg[u"Base_Fuel"_s]), numberOf(leg[u"Base_Price"_s])));
+    fuelRule(leg, u"Base_Cost"_s, fuelProduct(numberOf(leg[field::Base_Fuel]), numberOf(leg[field::Base_Price])));
 }
 
 void FuelPerDiemRules::CalcBasePrice(dbmanage::Dataset &leg)
 {
     if (m_dm.runningAs(core::Intent::Batch))
         return;
-    fuelRule(leg, u"Base_Price"_s, fuelQuotient(numberOf(leg[u"Base_Cost"_s]), numberOf(leg[u"Base_Fuel"_s])));
+    fuelRule(leg, u"Base_Price"_s, fuelQuotient(numberOf(leg[field::Base_Cost]), numberOf(leg[field::Base_Fuel])));
 }
 
 // --- per-diem calculation -----------------------------------------------------------------------
@@ -227,16 +229,16 @@ PerDiemLeg FuelPerDiemRules::perDiemLeg(const dbmanage::Dataset &leg) const
         const dbmanage::Field &f = leg[name];
         return f.isNull() ? QTime() : f.asTime();
     };
-    const int zone = leg[u"Zone"_s].isNull() ? 0 : int(leg[u"Zone"_s].asInteger());
+    const int zone = leg[field::Zone].isNull() ? 0 : int(leg[field::Zone].asInteger());
     PerDiemLeg p;
-    p.dutyStart = dutyStartOf(date(u"On_Date"_s), time(u"On_Time"_s), zone, momentOf(leg[u"Out_TS"_s]));
-    p.dutyEnd = dutyEndOf(date(u"Off_Date"_s), time(u"Off_Time"_s), zone, momentOf(leg[u"In_TS"_s]));
-    p.international = leg[u"PD_Intl_Leg"_s].asBoolean();
-    p.overnights = number(leg[u"PD_Overnights"_s]);
-    p.overnightRate = number(leg[u"PD_Ov_Rate"_s]);
-    p.from = leg[u"From"_s].asString();
-    p.to = leg[u"To"_s].asString();
-    p.depDate = date(u"Dep_Date"_s);
+    p.dutyStart = dutyStartOf(date(field::On_Date), time(field::On_Time), zone, momentOf(leg[field::Out_TS]));
+    p.dutyEnd = dutyEndOf(date(field::Off_Date), time(field::Off_Time), zone, momentOf(leg[field::In_TS]));
+    p.international = leg[field::PD_Intl_Leg].asBoolean();
+    p.overnights = number(leg[field::PD_Overnights]);
+    p.overnightRate = number(leg[field::PD_Ov_Rate]);
+    p.from = leg[field::From].asString();
+    p.to = leg[field::To].asString();
+    p.depDate = date(field::Dep_Date);
     return p;
 }
 
@@ -250,9 +252,9 @@ bool FuelPerDiemRules::CalcPerDiem()
 {
     dbmanage::Table &flight = *m_flights;
     dbmanage::Table &legs = *m_legs;
-    if (!flight.isActive() || flight.recNo() < 0 || flight[u"Log_No"_s].asString().trimmed().isEmpty())
+    if (!flight.isActive() || flight.recNo() < 0 || flight[field::Log_No].asString().trimmed().isEmpty())
         return false;
-    if (flight[u"Closed"_s].asBoolean()) {
+    if (flight[field::Closed].asBoolean()) {
         refuse(kClosedMessage);
         return false;
     }
@@ -273,14 +275,14 @@ bool FuelPerDiemRules::CalcPerDiem()
     const QScopedValueRollback<bool> sticky(m_dm.stickyEditSuspended, true);
     legs.disableControls();
     const auto thaw = qScopeGuard([&legs] { legs.enableControls(); });
-    const QVariant currentLeg = legs.isActive() && legs.recNo() >= 0 ? legs[u"Leg_No"_s].value() : QVariant();
+    const QVariant currentLeg = legs.isActive() && legs.recNo() >= 0 ? legs[field::Leg_No].value() : QVariant();
 
     std::vector<PerDiemLeg> legInputs;
     QVariantList legKeys;
     if (legs.isActive()) {
         for (legs.first(); !legs.eof(); legs.next()) {
             legInputs.push_back(perDiemLeg(legs));
-            legKeys << legs[u"Leg_No"_s].value();
+            legKeys << legs[field::Leg_No].value();
         }
     }
     const auto &o = m_options.current();
@@ -292,9 +294,9 @@ bool FuelPerDiemRules::CalcPerDiem()
         m_pdCalc->clearRecords();
         for (std::size_t k = 0; k < sum.legs.size(); ++k) {
             m_pdCalc->append();
-            (*m_pdCalc)[u"Leg"_s].setValue(int(k) + 1);
-            (*m_pdCalc)[u"PD_Dom_Hrs"_s].setValue(sum.legs[k].domestic);
-            (*m_pdCalc)[u"PD_Intl_Hrs"_s].setValue(sum.legs[k].international);
+            (*m_pdCalc)[field::Leg].setValue(int(k) + 1);
+            (*m_pdCalc)[field::PD_Dom_Hrs].setValue(sum.legs[k].domestic);
+            (*m_pdCalc)[field::PD_Intl_Hrs].setValue(sum.legs[k].international);
             m_pdCalc->post();
         }
         dbmanage::UnitOfWork work(*flight.connection());
@@ -305,24 +307,24 @@ bool FuelPerDiemRules::CalcPerDiem()
             if (!m_dm.TryEdit(&legs, 2, core::Tell::Quiet))
                 throw Refused{kLegLocked};
             const PerDiemLegHours &h = sum.legs[std::size_t(k)];
-            legs[u"PD_Dom_Hrs"_s].setValue(h.domestic);
-            legs[u"PD_Intl_Hrs"_s].setValue(h.international);
-            legs[u"PD_NonFlt_Hrs"_s].setValue(
-                std::round((h.domestic + h.international - number(legs[u"Flit_Time"_s])) * 10.0) / 10.0);
+            legs[field::PD_Dom_Hrs].setValue(h.domestic);
+            legs[field::PD_Intl_Hrs].setValue(h.international);
+            legs[field::PD_NonFlt_Hrs].setValue(
+                std::round((h.domestic + h.international - number(legs[field::Flit_Time])) * 10.0) / 10.0);
             legs.post();
         }
         if (!m_dm.TryEdit(&flight, 2, core::Tell::Quiet))
             throw Refused{kFlightLocked};
         const auto set = [&flight](const QString &name, const QVariant &value) { flight[name].setValue(value); };
-        set(u"Trip_Date"_s, sum.tripDate.isValid() ? QVariant(sum.tripDate) : QVariant());
-        set(u"Route"_s, sum.route);
-        set(u"PD_Dom_Hrs"_s, sum.domestic);
-        set(u"PD_Intl_Hrs"_s, sum.international);
-        set(u"PD_Dom_Rate"_s, o.pdHRateDom);
-        set(u"PD_Intl_Rate"_s, o.pdHRateIntl);
-        set(u"PD_Tot_Pay"_s, sum.domestic * o.pdHRateDom + sum.international * o.pdHRateIntl);
-        set(u"PD_Tot_Ov"_s, sum.overnights);
-        set(u"PD_Day_Pay"_s, o.pdDayRate);
+        set(field::Trip_Date, sum.tripDate.isValid() ? QVariant(sum.tripDate) : QVariant());
+        set(field::Route, sum.route);
+        set(field::PD_Dom_Hrs, sum.domestic);
+        set(field::PD_Intl_Hrs, sum.international);
+        set(field::PD_Dom_Rate, o.pdHRateDom);
+        set(field::PD_Intl_Rate, o.pdHRateIntl);
+        set(field::PD_Tot_Pay, sum.domestic * o.pdHRateDom + sum.international * o.pdHRateIntl);
+        set(field::PD_Tot_Ov, sum.overnights);
+        set(field::PD_Day_Pay, o.pdDayRate);
         flight.post();
         work.commit();
     } catch (const Refused &r) {
@@ -356,7 +358,7 @@ void FuelPerDiemRules::AddLegToPilotLine(const QString &pilotNo)
     const dbmanage::Table &leg = *m_legs;
     if (!line.locate({u"Pilot_No"_s}, {pilotNo})) {
         line.append();
-        line[u"Pilot_No"_s].setValue(pilotNo);
+        line[field::Pilot_No].setValue(pilotNo);
         for (const QString &name : {u"Log_No"_s, u"Acft_No"_s, u"Trip_Date"_s, u"Route"_s, u"PD_Dom_Rate"_s,
                                     u"PD_Intl_Rate"_s, u"PD_Day_Pay"_s})
             line[name].setValue(flight[name].value());
@@ -370,14 +372,14 @@ void FuelPerDiemRules::AddLegToPilotLine(const QString &pilotNo)
     const auto add = [&line](const QString &name, double hours) {
         line[name].setValue(std::round((number(line[name]) + hours) * 10.0) / 10.0);
     };
-    add(u"PD_Dom_Hrs"_s, number(leg[u"PD_Dom_Hrs"_s]));
-    add(u"PD_Intl_Hrs"_s, number(leg[u"PD_Intl_Hrs"_s]));
-    add(u"PD_Flt_Hrs"_s, number(leg[u"Flit_Time"_s]));
-    add(u"PD_NonFlt_Hrs"_s, number(leg[u"PD_NonFlt_Hrs"_s]));
-    line[u"PD_Tot_Ov"_s].setValue(number(line[u"PD_Tot_Ov"_s])
-                                  + number(leg[u"PD_Overnights"_s]) * number(leg[u"PD_Ov_Rate"_s]));
-    line[u"PD_Tot_Pay"_s].setValue(number(flight[u"PD_Dom_Rate"_s]) * number(line[u"PD_Dom_Hrs"_s])
-                                   + number(flight[u"PD_Intl_Rate"_s]) * number(line[u"PD_Intl_Hrs"_s]));
+    add(field::PD_Dom_Hrs, number(leg[field::PD_Dom_Hrs]));
+    add(field::PD_Intl_Hrs, number(leg[field::PD_Intl_Hrs]));
+    add(field::PD_Flt_Hrs, number(leg[field::Flit_Time]));
+    add(field::PD_NonFlt_Hrs, number(leg[field::PD_NonFlt_Hrs]));
+    line[field::PD_Tot_Ov].setValue(number(line[field::PD_Tot_Ov])
+                                    + number(leg[field::PD_Overnights]) * number(leg[field::PD_Ov_Rate]));
+    line[field::PD_Tot_Pay].setValue(number(flight[field::PD_Dom_Rate]) * number(line[field::PD_Dom_Hrs])
+                                     + number(flight[field::PD_Intl_Rate]) * number(line[field::PD_Intl_Hrs]));
     line.post();
 }
 

@@ -4,18 +4,22 @@
 #include "calc/ElapsedTime.h"
 #include "calc/GreatCircle.h"
 #include "calc/Zones.h"
+#include "core/catalogue/Components.h"
 #include "core/datamodule/FieldRules.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 
 #include <QScopedValueRollback>
 
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::flights {
 
@@ -32,7 +36,7 @@ const QStringList &crewPrefixes()
 
 bool isLeg(const dbmanage::Dataset &ds)
 {
-    return ds.findField(u"Leg_No"_s) != nullptr;
+    return ds.findField(field::Leg_No) != nullptr;
 }
 
 QTime timeOf(const dbmanage::Field &f)
@@ -110,9 +114,9 @@ void LegTimeRules::uninstall()
 void LegTimeRules::install()
 {
     uninstall();
-    dbmanage::Table *legs = m_dm.table(u"tblFltLeg"_s);
-    dbmanage::Table *logbook = m_dm.table(u"tblPilotLog"_s);
-    dbmanage::Table *aircraftLog = m_dm.table(u"tblAcftLog"_s);
+    dbmanage::Table *legs = m_dm.table(component::tblFltLeg);
+    dbmanage::Table *logbook = m_dm.table(component::tblPilotLog);
+    dbmanage::Table *aircraftLog = m_dm.table(component::tblAcftLog);
 
     auto onRecord = [](LegTimeRules *self, void (LegTimeRules::*rule)(dbmanage::Dataset &)) {
         return [self, rule](dbmanage::Field &f) { (self->*rule)(*f.dataset()); };
@@ -144,7 +148,7 @@ void LegTimeRules::install()
         // A zone of a day or more is a typing error; refused here, it never reaches the zulu
         // conversion.
         if (t)
-            m_hooked << (*t)[u"Zone"_s].onValidate.add(core::refuseInvalidZone);
+            m_hooked << (*t)[field::Zone].onValidate.add(core::refuseInvalidZone);
     }
 
     hook(legs, u"On_Time"_s, onRecord(this, &LegTimeRules::DutyChange));
@@ -163,7 +167,7 @@ void LegTimeRules::install()
     hook(logbook, u"Day_Hrs"_s, [this](dbmanage::Field &f) { DayNitAdjust(f); });
     hook(logbook, u"Nit_Hrs"_s, [this](dbmanage::Field &f) { DayNitAdjust(f); });
 
-    dbmanage::Table *airports = m_dm.table(u"tblAirports"_s);
+    dbmanage::Table *airports = m_dm.table(component::tblAirports);
     for (const QString &name : {u"Lat_D"_s, u"Lat_M"_s, u"Lat_S"_s, u"Lat_NS"_s})
         hook(airports, name, onRecord(this, &LegTimeRules::CalcDecLat));
     for (const QString &name : {u"Long_D"_s, u"Long_M"_s, u"Long_S"_s, u"Long_EW"_s})
@@ -182,25 +186,25 @@ void LegTimeRules::AdjustFltLegDates(dbmanage::Dataset &ds)
     const core::OperationScope batch(m_dm, core::Intent::Batch);
     const bool leg = isLeg(ds);
     LegClock clock;
-    clock.depDate = ds[u"Dep_Date"_s].isNull() ? QDate() : ds[u"Dep_Date"_s].asDate();
-    clock.out = timeOf(ds[u"Time_Out"_s]);
-    clock.off = timeOf(ds[u"Time_Off"_s]);
-    clock.on = timeOf(ds[u"Time_On"_s]);
-    clock.in = timeOf(ds[u"Time_In"_s]);
+    clock.depDate = ds[field::Dep_Date].isNull() ? QDate() : ds[field::Dep_Date].asDate();
+    clock.out = timeOf(ds[field::Time_Out]);
+    clock.off = timeOf(ds[field::Time_Off]);
+    clock.on = timeOf(ds[field::Time_On]);
+    clock.in = timeOf(ds[field::Time_In]);
     if (leg) {
-        clock.onDuty = timeOf(ds[u"On_Time"_s]);
-        clock.offDuty = timeOf(ds[u"Off_Time"_s]);
+        clock.onDuty = timeOf(ds[field::On_Time]);
+        clock.offDuty = timeOf(ds[field::Off_Time]);
     }
     const LegEventDates dates = AdjustedLegDates(clock);
 
-    ds[u"Date_Out"_s].setValue(dates.out);
-    ds[u"Date_Off"_s].setValue(dates.off);
-    ds[u"Date_On"_s].setValue(dates.on);
-    ds[u"Date_In"_s].setValue(dates.in);
+    ds[field::Date_Out].setValue(dates.out);
+    ds[field::Date_Off].setValue(dates.off);
+    ds[field::Date_On].setValue(dates.on);
+    ds[field::Date_In].setValue(dates.in);
     if (!leg)
         return;
-    ds[u"On_Date"_s].setValue(dates.onDuty);
-    ds[u"Off_Date"_s].setValue(dates.offDuty);
+    ds[field::On_Date].setValue(dates.onDuty);
+    ds[field::Off_Date].setValue(dates.offDuty);
     for (const QString &prefix : crewPrefixes()) {
         ds[prefix + u"On_Date"_s].setValue(dates.onDuty);
         ds[prefix + u"Off_Date"_s].setValue(dates.offDuty);
@@ -213,34 +217,34 @@ void LegTimeRules::CalcOutInBlockFlight(dbmanage::Dataset &ds)
         return;
     AdjustFltLegDates(ds);
 
-    const dbmanage::Field &depDate = ds[u"Dep_Date"_s];
-    const QTime timeOut = timeOf(ds[u"Time_Out"_s]);
-    const QTime timeIn = timeOf(ds[u"Time_In"_s]);
+    const dbmanage::Field &depDate = ds[field::Dep_Date];
+    const QTime timeOut = timeOf(ds[field::Time_Out]);
+    const QTime timeIn = timeOf(ds[field::Time_In]);
     if (depDate.isNull() || !timeOut.isValid() || !timeIn.isValid())
         return;
-    const QTime timeOff = timeOf(ds[u"Time_Off"_s]);
-    const QTime timeOn = timeOf(ds[u"Time_On"_s]);
+    const QTime timeOff = timeOf(ds[field::Time_Off]);
+    const QTime timeOn = timeOf(ds[field::Time_On]);
 
     const Moment out = Moment::fromDateTime(depDate.asDate(), timeOut);
-    const Moment in = Moment::fromDateTime(ds[u"Date_In"_s].asDate(), timeIn);
-    const Moment off = timeOff.isValid() ? Moment::fromDateTime(ds[u"Date_Off"_s].asDate(), timeOff) : out;
-    const Moment on = timeOn.isValid() ? Moment::fromDateTime(ds[u"Date_On"_s].asDate(), timeOn) : in;
+    const Moment in = Moment::fromDateTime(ds[field::Date_In].asDate(), timeIn);
+    const Moment off = timeOff.isValid() ? Moment::fromDateTime(ds[field::Date_Off].asDate(), timeOff) : out;
+    const Moment on = timeOn.isValid() ? Moment::fromDateTime(ds[field::Date_On].asDate(), timeOn) : in;
 
     // Block time before the zulu in time: writing In_TS starts the day/night rule, which
     // splits the block time.
     const calc::RoundingScheme scheme = m_options.formats().roundingScheme();
-    ds[u"Flit_Time"_s].setValue(calc::decimalHoursBetween(on, off, scheme));
-    ds[u"Block_Time"_s].setValue(calc::decimalHoursBetween(in, out, scheme));
+    ds[field::Flit_Time].setValue(calc::decimalHoursBetween(on, off, scheme));
+    ds[field::Block_Time].setValue(calc::decimalHoursBetween(in, out, scheme));
 
-    const int zone = ds[u"Zone"_s].isNull() ? 0 : int(ds[u"Zone"_s].asInteger());
+    const int zone = ds[field::Zone].isNull() ? 0 : int(ds[field::Zone].asInteger());
     if (!calc::isValidZone(zone)) {
         // A zone stored before it was checked: no zulu time is better than a wrong one.
-        ds[u"Out_TS"_s].clear();
-        ds[u"In_TS"_s].clear();
+        ds[field::Out_TS].clear();
+        ds[field::In_TS].clear();
         return;
     }
-    setMoment(ds[u"Out_TS"_s], calc::localToZulu(zone, out));
-    setMoment(ds[u"In_TS"_s], calc::localToZulu(zone, in));
+    setMoment(ds[field::Out_TS], calc::localToZulu(zone, out));
+    setMoment(ds[field::In_TS], calc::localToZulu(zone, in));
 }
 
 void LegTimeRules::CalcOutInBlockFlight(dbmanage::Field &changed)
@@ -267,8 +271,8 @@ void LegTimeRules::DutyChange(dbmanage::Dataset &ds)
         return;
     AdjustFltLegDates(ds);
     const core::OperationScope batch(m_dm, core::Intent::Batch);
-    const QVariant onTime = ds[u"On_Time"_s].value();
-    const QVariant offTime = ds[u"Off_Time"_s].value();
+    const QVariant onTime = ds[field::On_Time].value();
+    const QVariant offTime = ds[field::Off_Time].value();
     // Separate stored copies: each crew member's duty period can be changed on its own later.
     for (const QString &prefix : crewPrefixes()) {
         ds[prefix + u"On_Time"_s].setValue(onTime);
@@ -281,7 +285,7 @@ void LegTimeRules::DutyChange(dbmanage::Dataset &ds)
 std::optional<LegTimeRules::Airport> LegTimeRules::lookupAirport(const QString &id) const
 {
     const QString key = id.trimmed();
-    dbmanage::Table *airports = m_dm.table(u"tblAirports"_s);
+    dbmanage::Table *airports = m_dm.table(component::tblAirports);
     if (key.isEmpty() || !airports)
         return std::nullopt;
     dbmanage::Query q(&m_dm.adcOps);
@@ -293,17 +297,17 @@ std::optional<LegTimeRules::Airport> LegTimeRules::lookupAirport(const QString &
     if (q.isEmpty())
         return std::nullopt;
     Airport a;
-    const dbmanage::Field &lat = q[u"Lat"_s];
-    const dbmanage::Field &lon = q[u"Long"_s];
+    const dbmanage::Field &lat = q[field::Lat];
+    const dbmanage::Field &lon = q[field::Long];
     // An airport whose position was never entered has no sun times, not those of 0°N 0°E.
     a.hasCoordinates = !lat.isNull() && !lon.isNull();
     a.latitude = lat.asFloat();
     a.longitude = lon.asFloat();
-    a.seasons.international = q[u"PD_International"_s].asBoolean();
-    a.seasons.hc1Start = int(q[u"PD_HC1_Start"_s].asInteger());
-    a.seasons.hc1End = int(q[u"PD_HC1_End"_s].asInteger());
-    a.seasons.hc2Start = int(q[u"PD_HC2_Start"_s].asInteger());
-    a.seasons.hc2End = int(q[u"PD_HC2_End"_s].asInteger());
+    a.seasons.international = q[field::PD_International].asBoolean();
+    a.seasons.hc1Start = int(q[field::PD_HC1_Start].asInteger());
+    a.seasons.hc1End = int(q[field::PD_HC1_End].asInteger());
+    a.seasons.hc2Start = int(q[field::PD_HC2_Start].asInteger());
+    a.seasons.hc2End = int(q[field::PD_HC2_End].asInteger());
     return a;
 }
 
@@ -320,13 +324,13 @@ void LegTimeRules::CalcSunRiseSetDistPD(dbmanage::Dataset &ds)
 {
     if (standingStill())
         return;
-    const QString from = ds[u"From"_s].asString().trimmed();
-    const QString to = ds[u"To"_s].asString().trimmed();
+    const QString from = ds[field::From].asString().trimmed();
+    const QString to = ds[field::To].asString().trimmed();
     if (from.isEmpty() || to.isEmpty())
         return;
     const bool leg = isLeg(ds);
-    const Moment outTs = momentOf(ds[u"Out_TS"_s]);
-    const Moment inTs = momentOf(ds[u"In_TS"_s]);
+    const Moment outTs = momentOf(ds[field::Out_TS]);
+    const Moment inTs = momentOf(ds[field::In_TS]);
     const auto departure = lookupAirport(from);
     const auto arrival = lookupAirport(to);
 
@@ -348,35 +352,35 @@ void LegTimeRules::CalcSunRiseSetDistPD(dbmanage::Dataset &ds)
         const auto distance = calc::greatCircleDistance(unit, departure->latitude, departure->longitude,
                                                         arrival->latitude, arrival->longitude);
         if (distance) {
-            ds[u"Distance"_s].setValue(*distance);
-            ds[u"Dist_Units"_s].setValue(calc::distanceUnitText(unit));
+            ds[field::Distance].setValue(*distance);
+            ds[field::Dist_Units].setValue(calc::distanceUnitText(unit));
         }
     }
 
-    const SunClass takeoff = ClassifyAgainstWindow(outTs, momentOf(ds[u"Dep_SR"_s]), momentOf(ds[u"Dep_SS"_s]));
-    const SunClass landing = ClassifyAgainstWindow(inTs, momentOf(ds[u"Arr_SR"_s]), momentOf(ds[u"Arr_SS"_s]));
-    const double block = ds[u"Block_Time"_s].isNull() ? 0.0 : ds[u"Block_Time"_s].asFloat();
+    const SunClass takeoff = ClassifyAgainstWindow(outTs, momentOf(ds[field::Dep_SR]), momentOf(ds[field::Dep_SS]));
+    const SunClass landing = ClassifyAgainstWindow(inTs, momentOf(ds[field::Arr_SR]), momentOf(ds[field::Arr_SS]));
+    const double block = ds[field::Block_Time].isNull() ? 0.0 : ds[field::Block_Time].asFloat();
     const bool allDay = takeoff == SunClass::Day && landing == SunClass::Day;
     const bool allNight = takeoff == SunClass::Night && landing == SunClass::Night;
     const double dayHours = allDay ? block : 0.0;
     const double nightHours = allNight ? block : 0.0;
 
     if (leg) {
-        ds[u"Takeoff"_s].setValue(takeoff == SunClass::Day ? u"D"_s : u"N"_s);
-        ds[u"Landing"_s].setValue(landing == SunClass::Day ? u"D"_s : u"N"_s);
+        ds[field::Takeoff].setValue(takeoff == SunClass::Day ? u"D"_s : u"N"_s);
+        ds[field::Landing].setValue(landing == SunClass::Day ? u"D"_s : u"N"_s);
         // A leg by day has no night time, whatever an earlier timing left; a mixed or
         // undetermined one keeps what the pilot typed.
         if (allDay)
-            ds[u"Night_Time"_s].clear();
+            ds[field::Night_Time].clear();
         else if (nightHours > 0)
-            ds[u"Night_Time"_s].setValue(nightHours);
-        if (departure && ds[u"PD_Ov_Rate"_s].isNull()) {
+            ds[field::Night_Time].setValue(nightHours);
+        if (departure && ds[field::PD_Ov_Rate].isNull()) {
             const auto &o = m_options.current();
-            const QDate depDate = ds[u"Dep_Date"_s].isNull() ? QDate() : ds[u"Dep_Date"_s].asDate();
-            ds[u"PD_Ov_Rate"_s].setValue(OvernightRate(departure->seasons, depDate, o.pdOvStd, o.pdOvHigh));
+            const QDate depDate = ds[field::Dep_Date].isNull() ? QDate() : ds[field::Dep_Date].asDate();
+            ds[field::PD_Ov_Rate].setValue(OvernightRate(departure->seasons, depDate, o.pdOvStd, o.pdOvHigh));
         }
-        ds[u"PD_Intl_Leg"_s].setValue((departure && departure->seasons.international)
-                                      || (arrival && arrival->seasons.international));
+        ds[field::PD_Intl_Leg].setValue((departure && departure->seasons.international)
+                                        || (arrival && arrival->seasons.international));
         return;
     }
 
@@ -386,17 +390,17 @@ void LegTimeRules::CalcSunRiseSetDistPD(dbmanage::Dataset &ds)
         else
             ds[name].clear();
     };
-    setCount(u"Day_TO"_s, takeoff == SunClass::Day);
-    setCount(u"Nit_TO"_s, takeoff == SunClass::Night);
-    setCount(u"Day_Ldg"_s, landing == SunClass::Day);
-    setCount(u"Nit_Ldg"_s, landing == SunClass::Night);
+    setCount(field::Day_TO, takeoff == SunClass::Day);
+    setCount(field::Nit_TO, takeoff == SunClass::Night);
+    setCount(field::Day_Ldg, landing == SunClass::Day);
+    setCount(field::Nit_Ldg, landing == SunClass::Night);
     // Through DayNitAdjust the rest of the block time becomes night hours, so day + night is
     // always the block time the totals add up; a mixed or undetermined movement is all night
     // until the pilot types the split.
     if (dayHours > 0)
-        ds[u"Day_Hrs"_s].setValue(dayHours);
+        ds[field::Day_Hrs].setValue(dayHours);
     else
-        ds[u"Day_Hrs"_s].clear();
+        ds[field::Day_Hrs].clear();
 }
 
 void LegTimeRules::DayNitAdjust(dbmanage::Field &changed)
@@ -405,9 +409,9 @@ void LegTimeRules::DayNitAdjust(dbmanage::Field &changed)
         return;
     const core::OperationScope batch(m_dm, core::Intent::Batch);
     dbmanage::Dataset &ds = *changed.dataset();
-    dbmanage::Field &day = ds[u"Day_Hrs"_s];
-    dbmanage::Field &night = ds[u"Nit_Hrs"_s];
-    const double block = ds[u"Block_Time"_s].isNull() ? 0.0 : ds[u"Block_Time"_s].asFloat();
+    dbmanage::Field &day = ds[field::Day_Hrs];
+    dbmanage::Field &night = ds[field::Nit_Hrs];
+    const double block = ds[field::Block_Time].isNull() ? 0.0 : ds[field::Block_Time].asFloat();
     const double given = changed.isNull() ? 0.0 : changed.asFloat();
     dbmanage::Field &other = (&changed == &day) ? night : day;
     other.setValue(tenths(block - given));
@@ -481,8 +485,8 @@ void LegTimeRules::CalcACHours(dbmanage::Dataset &ds)
 
 int LegTimeRules::engineCount(const QString &logNo) const
 {
-    dbmanage::Table *flights = m_dm.table(u"tblFltLog"_s);
-    dbmanage::Table *aircraft = m_dm.table(u"tblFltAcft"_s);
+    dbmanage::Table *flights = m_dm.table(component::tblFltLog);
+    dbmanage::Table *aircraft = m_dm.table(component::tblFltAcft);
     if (logNo.isEmpty() || !flights || !aircraft)
         return 0;
     dbmanage::Query q(&m_dm.adcOps);
@@ -498,11 +502,11 @@ void LegTimeRules::SetAcftFields(dbmanage::Dataset &ds)
 {
     // Runs in batch mode too: routines that write flight time or landings expect the figures
     // to follow.
-    const QVariant hours = ds[u"Flit_Time"_s].value();
-    const QVariant landings = ds[u"Landing_Cnt"_s].value();
-    const int engines = engineCount(ds[u"Log_No"_s].asString().trimmed());
-    ds[u"AF_Hrs"_s].setValue(hours);
-    ds[u"AF_Ldgs"_s].setValue(landings);
+    const QVariant hours = ds[field::Flit_Time].value();
+    const QVariant landings = ds[field::Landing_Cnt].value();
+    const int engines = engineCount(ds[field::Log_No].asString().trimmed());
+    ds[field::AF_Hrs].setValue(hours);
+    ds[field::AF_Ldgs].setValue(landings);
     for (int engine = 1; engine <= 4; ++engine) {
         if (engine > 1 && engines < engine)
             break;
@@ -513,7 +517,7 @@ void LegTimeRules::SetAcftFields(dbmanage::Dataset &ds)
 
 void LegTimeRules::Type_Of_TimeChange(dbmanage::Dataset &ds)
 {
-    ds[u"CFT"_s].setValue(IsCommercialFlightTime(ds[u"Type_Of_Time"_s].asString()));
+    ds[field::CFT].setValue(IsCommercialFlightTime(ds[field::Type_Of_Time].asString()));
 }
 
 // --- chaining the following legs -------------------------------------------------------------
@@ -531,13 +535,13 @@ struct Handover
     static Handover of(const dbmanage::Dataset &leg)
     {
         Handover h;
-        if (!leg[u"Date_In"_s].isNull())
-            h.dateIn = leg[u"Date_In"_s].asDate();
-        h.inTs = momentOf(leg[u"In_TS"_s]);
-        h.to = leg[u"To"_s].asString().trimmed();
-        h.hobbsIn = numberOf(leg[u"Hobbs_In"_s]);
-        h.apuIn = numberOf(leg[u"APU_In"_s]);
-        h.acIn = numberOf(leg[u"AC_In"_s]);
+        if (!leg[field::Date_In].isNull())
+            h.dateIn = leg[field::Date_In].asDate();
+        h.inTs = momentOf(leg[field::In_TS]);
+        h.to = leg[field::To].asString().trimmed();
+        h.hobbsIn = numberOf(leg[field::Hobbs_In]);
+        h.apuIn = numberOf(leg[field::APU_In]);
+        h.acIn = numberOf(leg[field::AC_In]);
         return h;
     }
 };
@@ -558,8 +562,8 @@ bool LegTimeRules::chainFrom(dbmanage::Table &legs)
             chainDate(legs, before.dateIn, before.inTs);
         // Only what the leg before actually holds is carried: an empty arrival or reading
         // there must not wipe what was typed here.
-        if (airports && !before.to.isEmpty() && legs[u"From"_s].asString().trimmed() != before.to)
-            legs[u"From"_s].setValue(before.to);
+        if (airports && !before.to.isEmpty() && legs[field::From].asString().trimmed() != before.to)
+            legs[field::From].setValue(before.to);
         if (meters) {
             const std::pair<QString, std::optional<double>> readings[]
                 = {{u"Hobbs_Out"_s, before.hobbsIn}, {u"APU_Out"_s, before.apuIn}, {u"AC_Out"_s, before.acIn}};
@@ -578,11 +582,11 @@ bool LegTimeRules::chainFrom(dbmanage::Table &legs)
 
 void LegTimeRules::chainDate(dbmanage::Dataset &leg, QDate previousDateIn, Moment previousInTs)
 {
-    dbmanage::Field &depDate = leg[u"Dep_Date"_s];
+    dbmanage::Field &depDate = leg[field::Dep_Date];
     if (depDate.isNull() && previousDateIn.isValid())
         depDate.setValue(previousDateIn);
-    const QTime out = timeOf(leg[u"Time_Out"_s]);
-    const int zone = leg[u"Zone"_s].isNull() ? 0 : int(leg[u"Zone"_s].asInteger());
+    const QTime out = timeOf(leg[field::Time_Out]);
+    const int zone = leg[field::Zone].isNull() ? 0 : int(leg[field::Zone].asInteger());
     if (!depDate.isNull() && out.isValid() && !previousInTs.isEmpty() && calc::isValidZone(zone)) {
         // Compared as moments in GMT: the clock dates of two zones say nothing of the order,
         // and an out time after midnight is on the day after an arrival before it.
@@ -606,7 +610,7 @@ bool LegTimeRules::chainingWanted() const
 
 void LegTimeRules::PostLegWithFollowingLegs(dbmanage::Dataset &leg)
 {
-    if (m_postingLeg || &leg != m_dm.table(u"tblFltLeg"_s) || !chainingWanted())
+    if (m_postingLeg || &leg != m_dm.table(component::tblFltLeg) || !chainingWanted())
         return;
     const QScopedValueRollback<bool> posting(m_postingLeg, true);
     // The post below runs the leg's handlers again, this one standing aside; its after-post
@@ -622,7 +626,7 @@ void LegTimeRules::ChainFollowingLegs()
 {
     if (!chainingWanted())
         return;
-    dbmanage::Table *legs = m_dm.table(u"tblFltLeg"_s);
+    dbmanage::Table *legs = m_dm.table(component::tblFltLeg);
     if (!legs || !legs->isActive() || legs->isEditing() || legs->isEmpty())
         return;
 
@@ -630,7 +634,7 @@ void LegTimeRules::ChainFollowingLegs()
     const QScopedValueRollback<bool> chaining(m_chaining, true);
     const QScopedValueRollback<bool> sticky(m_dm.stickyEditSuspended, true);
     legs->disableControls();
-    const QVariant remembered = legs->fieldByName(u"Leg_No"_s)->value();
+    const QVariant remembered = legs->fieldByName(field::Leg_No)->value();
 
     try {
         dbmanage::UnitOfWork work(m_dm.adcOps);

@@ -1,17 +1,21 @@
 #include "flights/NewFlights.h"
 
+#include "core/catalogue/Components.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/options/ProgramOptions.h"
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Rows.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 #include "flights/FlightLogs.h"
 
 #include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::flights {
 
@@ -251,8 +255,8 @@ QString NewFltLog(core::TdmOps &dm, FlightLogRules &rules, const QList<NewLeg> &
 {
     if (legs.isEmpty())
         return {};
-    dbmanage::Table *flights = dm.table(u"tblFltLog"_s);
-    dbmanage::Table *legTable = dm.table(u"tblFltLeg"_s);
+    dbmanage::Table *flights = dm.table(component::tblFltLog);
+    dbmanage::Table *legTable = dm.table(component::tblFltLeg);
     if (!flights || !legTable || !flights->isActive() || !legTable->isActive()) {
         dm.reportError(u"The flight tables are not open."_s);
         return {};
@@ -267,19 +271,19 @@ QString NewFltLog(core::TdmOps &dm, FlightLogRules &rules, const QList<NewLeg> &
     try {
         dbmanage::UnitOfWork work(dm.adcOps);
         flights->append();
-        (*flights)[u"Flight_No"_s].setValue(first.flightNo);
-        (*flights)[u"Acft_No"_s].setValue(first.acftNo);
+        (*flights)[field::Flight_No].setValue(first.flightNo);
+        (*flights)[field::Acft_No].setValue(first.acftNo);
         if (first.depDate.isValid())
-            (*flights)[u"Trip_Date"_s].setValue(first.depDate);
+            (*flights)[field::Trip_Date].setValue(first.depDate);
         if (!first.customerNo.isEmpty())
-            (*flights)[u"Customer_No"_s].setValue(first.customerNo);
+            (*flights)[field::Customer_No].setValue(first.customerNo);
         // The route text the flight list shows: the airports in order, as the dispatcher chose them.
         QStringList route{first.from};
         for (const NewLeg &leg : legs)
             route.append(leg.to);
-        (*flights)[u"Route"_s].setValue(route.join(u'-'));
+        (*flights)[field::Route].setValue(route.join(u'-'));
         flights->post();
-        logNo = (*flights)[u"Log_No"_s].asString();
+        logNo = (*flights)[field::Log_No].asString();
         const QVariant maxTOGW = (*flights)[u"Acft_MaxTOGW"_s].value();
         // The legs are written as given: no chaining of dates, airports or meters meanwhile.
         const core::OperationScope batch(dm, core::Intent::Batch);
@@ -287,18 +291,18 @@ QString NewFltLog(core::TdmOps &dm, FlightLogRules &rules, const QList<NewLeg> &
             if (!rules.InsertLeg(row.leg, row.depDate))
                 throw AbortError();
             dbmanage::Table &leg = *legTable;
-            leg[u"From"_s].setValue(row.from);
-            leg[u"To"_s].setValue(row.to);
+            leg[field::From].setValue(row.from);
+            leg[field::To].setValue(row.to);
             for (int p = 0; p < CrewPositionCount; ++p)
                 if (!row.crew[p].isEmpty())
                     leg[crewFieldName(p)].setValue(row.crew[p]);
             if (!maxTOGW.isNull())
-                leg[u"TotGW_Max"_s].setValue(maxTOGW);
+                leg[field::TotGW_Max].setValue(maxTOGW);
             if (!row.customerNo.isEmpty())
-                leg[u"Customer_No"_s].setValue(row.customerNo);
-            leg[u"APU_Cycles"_s].setValue(1);
+                leg[field::Customer_No].setValue(row.customerNo);
+            leg[field::APU_Cycles].setValue(1);
             if (&row == &legs.first() && row.hobbsCurrent != 0)
-                leg[u"Hobbs_Out"_s].setValue(row.hobbsCurrent);
+                leg[field::Hobbs_Out].setValue(row.hobbsCurrent);
             leg.post();
         }
         work.commit();

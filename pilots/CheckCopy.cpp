@@ -1,11 +1,15 @@
 #include "pilots/CheckCopy.h"
 
+#include "core/catalogue/Components.h"
 #include "core/datamodule/TdmOps.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 #include "pilots/PilotRules.h"
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::pilots {
 
@@ -15,9 +19,9 @@ const QString CheckCopy::ratingFailedMessage = u"Rating copy failed. Try again l
 CopyOutcome CheckCopy::CopyPilotChecks(const QString &fromPilotNo, CopyChoice choice)
 {
     CopyOutcome r;
-    dbmanage::Table *pilots = m_dm.table(u"tblPilots"_s);
+    dbmanage::Table *pilots = m_dm.table(component::tblPilots);
     if (m_pilots.PilotsIsEmpty() || fromPilotNo.trimmed().isEmpty()
-        || (*pilots)[u"Pilot_No"_s].asString() == fromPilotNo)
+        || (*pilots)[field::Pilot_No].asString() == fromPilotNo)
         return r;
     core::TdmOps::BusyScope busy(m_dm);
     if (choice != CopyChoice::Ratings)
@@ -30,7 +34,7 @@ CopyOutcome CheckCopy::CopyPilotChecks(const QString &fromPilotNo, CopyChoice ch
 
 bool CheckCopy::copyPart(const QString &fromPilotNo, bool checkRides, int &copied)
 {
-    const QString component = checkRides ? u"tblChkRides"_s : u"tblRatings"_s;
+    const QString component = checkRides ? component::tblChkRides : component::tblRatings;
     const QStringList fields = checkRides ? QStringList{u"Description"_s, u"Valid_Count"_s, u"Valid_DM"_s}
                                           : QStringList{u"Category"_s, u"Class"_s, u"Type"_s, u"Valid_Count"_s};
     dbmanage::Table &target = *m_dm.table(component);

@@ -2,6 +2,7 @@
 
 #include "calc/Moment.h"
 #include "calc/Zones.h"
+#include "core/catalogue/Components.h"
 #include "core/datamodule/FieldRules.h"
 #include "core/datamodule/RequireTable.h"
 #include "core/options/OptionsRecord.h"
@@ -9,6 +10,7 @@
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Storage.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 #include "pilots/PilotRules.h"
 
 #include <QLocale>
@@ -17,6 +19,8 @@
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::pilots {
 
@@ -29,13 +33,6 @@ const QString DutyRules::linkedShiftMessage = u"This log entry is linked to a Fl
 const QString DutyRules::scheduleExistsMessage = u"Schedule already exists!"_s;
 
 namespace {
-
-const QString kPilots = u"tblPilots"_s;
-const QString kShifts = u"tblShiftLog"_s;
-const QString kDaysOff = u"tblDayOff"_s;
-const QString kSchedules = u"tblSchedule"_s;
-const QString kDayOffTypes = u"tblDayOffTypeLookup"_s;
-const QString kNextDayOff = u"qryNextDayOff"_s;
 
 int zoneOf(const dbmanage::Field &f)
 {
@@ -168,8 +165,8 @@ QList<PilotChoice> pilotChoices(const core::TdmOps &dm, ArchivedPilots archived)
     q.open();
     QList<PilotChoice> r;
     for (q.first(); !q.eof(); q.next())
-        r << PilotChoice{q[u"Pilot_No"_s].asString(),
-                         PilotRules::PilotName(q[u"First_Name"_s].asString(), q[u"Last_Name"_s].asString())};
+        r << PilotChoice{q[field::Pilot_No].asString(),
+                         PilotRules::PilotName(q[field::First_Name].asString(), q[field::Last_Name].asString())};
     return r;
 }
 
@@ -184,14 +181,14 @@ int batchCount(const QList<BatchPilot> &pilots)
 DutyRules::DutyRules(core::TdmOps &dm, core::options::OptionsRecord &options, PilotRules &pilots, QObject *parent)
     : QObject(parent), m_dm(dm), m_options(options), m_pilotRules(pilots)
 {
-    m_pilots = &core::requireTable(dm, kPilots);
-    m_shifts = &core::requireTable(dm, kShifts);
-    m_daysOff = &core::requireTable(dm, kDaysOff);
-    m_schedules = &core::requireTable(dm, kSchedules);
-    m_dayOffTypes = &core::requireTable(dm, kDayOffTypes);
-    m_nextDayOff = dm.query(kNextDayOff);
+    m_pilots = &core::requireTable(dm, component::tblPilots);
+    m_shifts = &core::requireTable(dm, component::tblShiftLog);
+    m_daysOff = &core::requireTable(dm, component::tblDayOff);
+    m_schedules = &core::requireTable(dm, component::tblSchedule);
+    m_dayOffTypes = &core::requireTable(dm, component::tblDayOffTypeLookup);
+    m_nextDayOff = dm.query(component::qryNextDayOff);
     if (!m_nextDayOff)
-        core::throwNotAComponent(kNextDayOff);
+        core::throwNotAComponent(component::qryNextDayOff);
     installRules();
     connect(&m_options, &core::options::OptionsRecord::nextDayOffReloadWanted, this, &DutyRules::ReloadNextDayOff);
     connect(&m_dm.adcOps, &dbmanage::Connection::afterConnect, this, &DutyRules::installFields);
@@ -224,24 +221,24 @@ QDateTime DutyRules::nowLocalMinute() const
 
 void DutyRules::installRules()
 {
-    const auto owner = [this]() { return m_pilots->fieldByName(u"Pilot_No"_s)->value(); };
+    const auto owner = [this]() { return m_pilots->fieldByName(field::Pilot_No)->value(); };
     m_handlers << m_shifts->afterInsert.add([this, owner](dbmanage::Dataset &s) {
-        s[u"Entry_No"_s].setValue(m_dm.NewRecordKey());
-        s[u"Pilot_No"_s].setValue(owner());
-        s[u"Type_Of_Duty"_s].setValue(defaultDutyKind);
-        s[u"Training"_s].setValue(false);
+        s[field::Entry_No].setValue(m_dm.NewRecordKey());
+        s[field::Pilot_No].setValue(owner());
+        s[field::Type_Of_Duty].setValue(defaultDutyKind);
+        s[field::Training].setValue(false);
     });
     m_handlers << m_shifts->onCalcFields.add([](dbmanage::Dataset &s) {
         // Entered by hand, as opposed to written by the closing of a flight.
-        s[u"Shop"_s].setValue(s[u"FltLog_No"_s].asString().trimmed().isEmpty());
+        s[field::Shop].setValue(s[field::FltLog_No].asString().trimmed().isEmpty());
     });
     // A post computes the zulu times once more: a shift made by other code than the field
     // rules (a grid, a script that left them out) is still stored whole.
     m_handlers << m_shifts->beforePost.add([this](dbmanage::Dataset &s) { CalcOnOffLcl(s); });
 
     m_handlers << m_daysOff->afterInsert.add([this, owner](dbmanage::Dataset &d) {
-        d[u"Entry_No"_s].setValue(m_dm.NewRecordKey());
-        d[u"Pilot_No"_s].setValue(owner());
+        d[field::Entry_No].setValue(m_dm.NewRecordKey());
+        d[field::Pilot_No].setValue(owner());
     });
     m_handlers << m_daysOff->beforePost.add([this](dbmanage::Dataset &d) { CalcDayOff(d); });
     m_handlers << m_daysOff->afterPost.add([this](dbmanage::Dataset &) { dayOffChanged(); });
@@ -252,12 +249,12 @@ void DutyRules::installRules()
     });
 
     m_handlers << m_schedules->afterInsert.add([this, owner](dbmanage::Dataset &s) {
-        s[u"Entry_No"_s].setValue(m_dm.NewRecordKey());
-        s[u"Pilot_No"_s].setValue(owner());
+        s[field::Entry_No].setValue(m_dm.NewRecordKey());
+        s[field::Pilot_No].setValue(owner());
     });
     // A schedule is for a whole month: it always begins on the first.
     m_handlers << m_schedules->beforePost.add([](dbmanage::Dataset &s) {
-        dbmanage::Field &month = s[u"MonthBegins"_s];
+        dbmanage::Field &month = s[field::MonthBegins];
         if (!month.isNull() && month.asDate().day() != 1)
             month.setValue(firstOfMonth(month.asDate()));
     });
@@ -294,10 +291,10 @@ void DutyRules::installFields()
     // The zulu times are computed, never typed.
     for (const QString &name : {u"On_Duty"_s, u"Off_Duty"_s})
         (*m_shifts)[name].readOnly = true;
-    (*m_daysOff)[u"DayOff"_s].readOnly = true;
+    (*m_daysOff)[field::DayOff].readOnly = true;
 
     for (dbmanage::Table *t : {m_shifts, m_daysOff})
-        m_handlers << (*t)[u"Zone"_s].onValidate.add(&core::refuseInvalidZone);
+        m_handlers << (*t)[field::Zone].onValidate.add(&core::refuseInvalidZone);
     for (const QString &name : {u"On_Date"_s, u"On_Time"_s, u"Off_Date"_s, u"Off_Time"_s, u"Zone"_s})
         m_handlers << (*m_shifts)[name].onChange.add([this](dbmanage::Field &f) { CalcOnOffLcl(*f.dataset()); });
     for (const QString &name : {u"DayOff_Date"_s, u"DayOff_Time"_s, u"Zone"_s})
@@ -313,13 +310,13 @@ void DutyRules::CalcOnOffLcl(dbmanage::Dataset &shift)
         return;
     const QScopedValueRollback<bool> guard(m_calculating, true);
     const ShiftTimes t
-        = shiftTimes(dateOf(shift[u"On_Date"_s]), timeOf(shift[u"On_Time"_s]), dateOf(shift[u"Off_Date"_s]),
-                     timeOf(shift[u"Off_Time"_s]), zoneOf(shift[u"Zone"_s]));
+        = shiftTimes(dateOf(shift[field::On_Date]), timeOf(shift[field::On_Time]), dateOf(shift[field::Off_Date]),
+                     timeOf(shift[field::Off_Time]), zoneOf(shift[field::Zone]));
     if (t.onDuty)
-        setIfChanged(shift[u"On_Duty"_s], *t.onDuty);
+        setIfChanged(shift[field::On_Duty], *t.onDuty);
     if (t.offDuty) {
-        setIfChanged(shift[u"Off_Date"_s], t.offDate);
-        setIfChanged(shift[u"Off_Duty"_s], *t.offDuty);
+        setIfChanged(shift[field::Off_Date], t.offDate);
+        setIfChanged(shift[field::Off_Duty], *t.offDuty);
     }
 }
 
@@ -328,9 +325,9 @@ void DutyRules::CalcDayOff(dbmanage::Dataset &dayOff)
     if (m_calculating || !dayOff.isEditing())
         return;
     const QScopedValueRollback<bool> guard(m_calculating, true);
-    if (const auto start
-        = dayOffStart(dateOf(dayOff[u"DayOff_Date"_s]), timeOf(dayOff[u"DayOff_Time"_s]), zoneOf(dayOff[u"Zone"_s])))
-        setIfChanged(dayOff[u"DayOff"_s], *start);
+    if (const auto start = dayOffStart(dateOf(dayOff[field::DayOff_Date]), timeOf(dayOff[field::DayOff_Time]),
+                                       zoneOf(dayOff[field::Zone])))
+        setIfChanged(dayOff[field::DayOff], *start);
 }
 
 void DutyRules::dayOffChanged()
@@ -355,34 +352,34 @@ bool DutyRules::insertUnderPilot(const QString &component)
 
 bool DutyRules::tblShiftLogInsert()
 {
-    if (!insertUnderPilot(kShifts))
+    if (!insertUnderPilot(component::tblShiftLog))
         return false;
     const QDateTime now = nowLocalMinute();
-    (*m_shifts)[u"On_Time"_s].setValue(now.time());
-    (*m_shifts)[u"On_Date"_s].setValue(now.date());
-    (*m_shifts)[u"Zone"_s].setValue(m_options.current().zone);
+    (*m_shifts)[field::On_Time].setValue(now.time());
+    (*m_shifts)[field::On_Date].setValue(now.date());
+    (*m_shifts)[field::Zone].setValue(m_options.current().zone);
     return true;
 }
 
 bool DutyRules::tblDayOffInsert(const std::optional<QDateTime> &lastDayOff)
 {
-    if (!insertUnderPilot(kDaysOff))
+    if (!insertUnderPilot(component::tblDayOff))
         return false;
     const int zone = m_options.current().zone;
     const QDateTime start = proposedDayOff(lastDayOff, dayOffIn(), zone, nowLocalMinute());
-    (*m_daysOff)[u"DayOff_Date"_s].setValue(start.date());
-    (*m_daysOff)[u"DayOff_Time"_s].setValue(start.time());
-    (*m_daysOff)[u"Zone"_s].setValue(zone);
+    (*m_daysOff)[field::DayOff_Date].setValue(start.date());
+    (*m_daysOff)[field::DayOff_Time].setValue(start.time());
+    (*m_daysOff)[field::Zone].setValue(zone);
     return true;
 }
 
 bool DutyRules::tblScheduleInsert(const std::optional<QDate> &month)
 {
-    if (!insertUnderPilot(kSchedules))
+    if (!insertUnderPilot(component::tblSchedule))
         return false;
     const QDate first = firstOfMonth(month && month->isValid() ? *month : m_dm.localNow().date());
-    (*m_schedules)[u"MonthBegins"_s].setValue(first);
-    (*m_schedules)[u"Scheduled_Days"_s].setValue(emptySchedule());
+    (*m_schedules)[field::MonthBegins].setValue(first);
+    (*m_schedules)[field::Scheduled_Days].setValue(emptySchedule());
     return true;
 }
 
@@ -395,7 +392,7 @@ bool DutyRules::SelectPilot(const QString &pilotNo)
         [&] {
         if (!m_pilots->isActive() || pilotNo.trimmed().isEmpty())
             return;
-        if (!m_pilotRules.PilotsIsEmpty() && (*m_pilots)[u"Pilot_No"_s].asString() == pilotNo) {
+        if (!m_pilotRules.PilotsIsEmpty() && (*m_pilots)[field::Pilot_No].asString() == pilotNo) {
             found = true;
             return;
         }
@@ -418,7 +415,7 @@ bool DutyRules::ClockIn(const QString &pilotNo)
         [&] {
         m_shifts->checkBrowseMode();
         m_shifts->last();
-        if (!m_shifts->isEmpty() && !(*m_shifts)[u"On_Duty"_s].isNull() && (*m_shifts)[u"Off_Duty"_s].isNull()) {
+        if (!m_shifts->isEmpty() && !(*m_shifts)[field::On_Duty].isNull() && (*m_shifts)[field::Off_Duty].isNull()) {
             m_dm.reportError(notClockedOutMessage);
             return;
         }
@@ -441,19 +438,19 @@ bool DutyRules::ClockOut(const QString &pilotNo)
             if (m_dm.ui().info)
                 m_dm.ui().info(m);
         };
-        if (m_shifts->isEmpty() || (*m_shifts)[u"On_Duty"_s].isNull()) {
+        if (m_shifts->isEmpty() || (*m_shifts)[field::On_Duty].isNull()) {
             info(clockInFirstMessage);
             return;
         }
-        if (!(*m_shifts)[u"Off_Duty"_s].isNull()) {
+        if (!(*m_shifts)[field::Off_Duty].isNull()) {
             info(alreadyClockedOutMessage);
             return;
         }
         if (!m_dm.TryEdit(m_shifts, 2, core::Tell::User))
             return;
         const QDateTime now = nowLocalMinute();
-        (*m_shifts)[u"Off_Time"_s].setValue(now.time());
-        (*m_shifts)[u"Off_Date"_s].setValue(now.date());
+        (*m_shifts)[field::Off_Time].setValue(now.time());
+        (*m_shifts)[field::Off_Date].setValue(now.date());
         ok = true;
         },
         [this](const QString &m) { m_dm.reportError(m); });
@@ -464,7 +461,7 @@ bool DutyRules::ShiftDeletable(core::Tell tell) const
 {
     if (!m_shifts->isActive() || m_shifts->isEmpty())
         return false;
-    if ((*m_shifts)[u"FltLog_No"_s].asString().trimmed().isEmpty())
+    if ((*m_shifts)[field::FltLog_No].asString().trimmed().isEmpty())
         return true;
     if (tell == core::Tell::User)
         m_dm.reportError(linkedShiftMessage);
@@ -572,8 +569,8 @@ bool DutyRules::NewDayOff()
         m_daysOff->checkBrowseMode();
         m_daysOff->last();
         std::optional<QDateTime> last;
-        if (!m_daysOff->isEmpty() && !(*m_daysOff)[u"DayOff"_s].isNull())
-            last = (*m_daysOff)[u"DayOff"_s].asDateTime();
+        if (!m_daysOff->isEmpty() && !(*m_daysOff)[field::DayOff].isNull())
+            last = (*m_daysOff)[field::DayOff].asDateTime();
         ok = tblDayOffInsert(last);
         },
         [this](const QString &m) { m_dm.reportError(m); });
@@ -584,7 +581,7 @@ QDate DutyRules::ProposedScheduleMonth() const
 {
     if (m_schedules->isActive() && !m_schedules->isEmpty()) {
         // The list is in MonthBegins order under the pilot: the last row is the latest month.
-        const QVariant last = m_schedules->valueAt(m_schedules->recordCount() - 1, &(*m_schedules)[u"MonthBegins"_s]);
+        const QVariant last = m_schedules->valueAt(m_schedules->recordCount() - 1, &(*m_schedules)[field::MonthBegins]);
         const QDate d = last.toDate();
         if (d.isValid())
             return firstOfMonth(d).addMonths(1);
@@ -597,7 +594,7 @@ bool DutyRules::ScheduleExists(QDate month) const
     if (!m_schedules->isActive())
         return false;
     const QDate first = firstOfMonth(month);
-    const dbmanage::Field *f = &(*m_schedules)[u"MonthBegins"_s];
+    const dbmanage::Field *f = &(*m_schedules)[field::MonthBegins];
     for (int row = 0; row < m_schedules->recordCount(); ++row)
         if (firstOfMonth(m_schedules->valueAt(row, f).toDate()) == first)
             return true;
@@ -631,7 +628,7 @@ QString DutyRules::ScheduleEraseText() const
 {
     if (!m_schedules->isActive() || m_schedules->isEmpty())
         return {};
-    const QDate month = (*m_schedules)[u"MonthBegins"_s].asDate();
+    const QDate month = (*m_schedules)[field::MonthBegins].asDate();
     return u"the Duty Schedule for %1, %2"_s.arg(QLocale(QLocale::English).monthName(month.month())).arg(month.year());
 }
 

@@ -1,6 +1,7 @@
 #include "pilots/LogbookExport.h"
 
 #include "calc/Moment.h"
+#include "core/catalogue/Components.h"
 #include "core/datamodule/TdmOps.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
@@ -15,6 +16,7 @@
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
+namespace component = twq::core::component;
 
 namespace twq::pilots {
 
@@ -75,7 +77,7 @@ QString csvQuoted(const QString &text)
 // The pilot's entries in logbook order, on a query of the operations connection.
 std::unique_ptr<dbmanage::Query> openEntries(core::TdmOps &dm, const QString &pilotNo)
 {
-    const QString table = dm.table(u"tblPilotLog"_s)->tableName();
+    const QString table = dm.table(component::tblPilotLog)->tableName();
     auto q = std::make_unique<dbmanage::Query>(&dm.adcOps);
     q->setSql(u"SELECT * FROM %1 WHERE Pilot_No = :Pilot ORDER BY Dep_Date, Time_Out, Entry_No"_s.arg(
         dbmanage::quoteIdentifier(table)));

@@ -1,15 +1,19 @@
 #include "pilots/PilotRules.h"
 
+#include "core/catalogue/Components.h"
 #include "core/datamodule/RequireTable.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 #include "pilots/DueDates.h"
 
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::pilots {
 
@@ -25,19 +29,12 @@ const QString PilotRules::openFlightsMessage = u"Unable to archive! There are op
 
 namespace {
 
-const QString kPilots = u"tblPilots"_s;
-const QString kRatings = u"tblRatings"_s;
-const QString kCheckRides = u"tblChkRides"_s;
-const QString kLogbook = u"tblPilotLog"_s;
-const QString kPerDiem = u"tblPDLog"_s;
-const QString kShifts = u"tblShiftLog"_s;
-const QString kDaysOff = u"tblDayOff"_s;
-const QString kSchedules = u"tblSchedule"_s;
-
 // The tables owned by a pilot, in the order a pilot's delete empties them.
 const QStringList &detailComponents()
 {
-    static const QStringList list{kLogbook, kShifts, kDaysOff, kSchedules, kRatings, kCheckRides, kPerDiem};
+    static const QStringList list{component::tblPilotLog, component::tblShiftLog, component::tblDayOff,
+                                  component::tblSchedule, component::tblRatings,  component::tblChkRides,
+                                  component::tblPDLog};
     return list;
 }
 
@@ -81,10 +78,10 @@ double hours(const dbmanage::Field &f)
 PilotRules::PilotRules(core::TdmOps &dm, core::options::OptionsRecord &options, QObject *parent)
     : QObject(parent), m_dm(dm), m_options(options)
 {
-    m_pilots = &core::requireTable(dm, kPilots);
-    m_ratings = &core::requireTable(dm, kRatings);
-    m_checkRides = &core::requireTable(dm, kCheckRides);
-    m_logbook = &core::requireTable(dm, kLogbook);
+    m_pilots = &core::requireTable(dm, component::tblPilots);
+    m_ratings = &core::requireTable(dm, component::tblRatings);
+    m_checkRides = &core::requireTable(dm, component::tblChkRides);
+    m_logbook = &core::requireTable(dm, component::tblPilotLog);
     for (const QString &c : detailComponents())
         core::requireTable(dm, c);
     installPilotRules();
@@ -114,16 +111,16 @@ void PilotRules::InvalidatePilotCurrency()
 void PilotRules::installPilotRules()
 {
     m_handlers << m_pilots->onCalcFields.add([](dbmanage::Dataset &p) {
-        p[u"Name"_s].setValue(PilotName(p[u"First_Name"_s].asString(), p[u"Last_Name"_s].asString()));
+        p[field::Name].setValue(PilotName(p[field::First_Name].asString(), p[field::Last_Name].asString()));
     });
     m_handlers << m_pilots->afterInsert.add([this](dbmanage::Dataset &p) {
-        p[u"Pilot_No"_s].setValue(m_dm.NewRecordKey());
-        p[u"Inactive"_s].setValue(false);
-        p[u"Archived"_s].setValue(false);
+        p[field::Pilot_No].setValue(m_dm.NewRecordKey());
+        p[field::Inactive].setValue(false);
+        p[field::Archived].setValue(false);
     });
     // Users are bound to pilots by this value: one spelling only.
     m_handlers << m_pilots->beforePost.add([](dbmanage::Dataset &p) {
-        dbmanage::Field &id = p[u"Pilot_ID"_s];
+        dbmanage::Field &id = p[field::Pilot_ID];
         if (!id.isNull()) {
             const QString clean = id.asString().trimmed().toUpper();
             if (clean != id.asString())
@@ -153,46 +150,47 @@ void PilotRules::installDetailGuards()
     m_handlers << m_checkRides->beforeInsert.add([this](dbmanage::Dataset &c) {
         // The list is in SeqNo order under the pilot: the last row holds the highest number.
         const int count = c.recordCount();
-        const QVariant last = count > 0 ? c.valueAt(count - 1, c.fieldByName(u"SeqNo"_s)) : QVariant();
+        const QVariant last = count > 0 ? c.valueAt(count - 1, c.fieldByName(field::SeqNo)) : QVariant();
         m_nextSeqNo = int(last.toLongLong()) + 1;
     });
 
     m_handlers << m_logbook->onCalcFields.add([](dbmanage::Dataset &e) {
-        const dbmanage::Field &distance = e[u"Distance"_s];
+        const dbmanage::Field &distance = e[field::Distance];
         if (!distance.isNull())
             e[u"GCDist"_s].setValue(QString::number(distance.asFloat(), 'f', 1) + u" "_s
-                                    + e[u"Dist_Units"_s].asString());
+                                    + e[field::Dist_Units].asString());
         // Typed into the logbook, as opposed to written by the closing of a flight.
-        e[u"Shop"_s].setValue(e[u"FltLog_No"_s].asString().trimmed().isEmpty());
+        e[field::Shop].setValue(e[field::FltLog_No].asString().trimmed().isEmpty());
     });
-    const auto owner = [this]() { return m_pilots->fieldByName(u"Pilot_No"_s)->value(); };
+    const auto owner = [this]() { return m_pilots->fieldByName(field::Pilot_No)->value(); };
     m_handlers << m_logbook->afterInsert.add([this, owner](dbmanage::Dataset &e) {
-        e[u"Entry_No"_s].setValue(m_dm.NewRecordKey());
-        e[u"Pilot_No"_s].setValue(owner());
-        e[u"Training_Flight"_s].setValue(false);
-        e[u"Type_Of_Time"_s].setValue(u"NCT"_s);
-        e[u"Seat"_s].setValue(u"PIC"_s);
-        e[u"InitializationRecord"_s].setValue(false);
+        e[field::Entry_No].setValue(m_dm.NewRecordKey());
+        e[field::Pilot_No].setValue(owner());
+        e[field::Training_Flight].setValue(false);
+        e[field::Type_Of_Time].setValue(u"NCT"_s);
+        e[field::Seat].setValue(u"PIC"_s);
+        e[field::InitializationRecord].setValue(false);
     });
-    m_handlers << core::requireTable(m_dm, kPerDiem).afterInsert.add([this, owner](dbmanage::Dataset &e) {
-        e[u"Entry_No"_s].setValue(m_dm.NewRecordKey());
-        e[u"Pilot_No"_s].setValue(owner());
+    m_handlers << core::requireTable(m_dm, component::tblPDLog).afterInsert.add([this, owner](dbmanage::Dataset &e) {
+        e[field::Entry_No].setValue(m_dm.NewRecordKey());
+        e[field::Pilot_No].setValue(owner());
     });
     m_handlers << m_ratings->afterInsert.add([this, owner](dbmanage::Dataset &r) {
-        r[u"Rating_No"_s].setValue(m_dm.NewRecordKey());
-        r[u"Pilot_No"_s].setValue(owner());
-        r[u"142_Training"_s].setValue(false);
+        r[field::Rating_No].setValue(m_dm.NewRecordKey());
+        r[field::Pilot_No].setValue(owner());
+        r[field::_142_Training].setValue(false);
     });
     m_handlers << m_checkRides->afterInsert.add([this, owner](dbmanage::Dataset &c) {
-        c[u"ChkRide_No"_s].setValue(m_dm.NewRecordKey());
-        c[u"Pilot_No"_s].setValue(owner());
-        c[u"SeqNo"_s].setValue(m_nextSeqNo);
+        c[field::ChkRide_No].setValue(m_dm.NewRecordKey());
+        c[field::Pilot_No].setValue(owner());
+        c[field::SeqNo].setValue(m_nextSeqNo);
     });
 
     const auto invalidate = [this](dbmanage::Dataset &) { InvalidatePilotCurrency(); };
-    for (const QString &component : {kRatings, kCheckRides, kShifts, kLogbook, kDaysOff})
+    for (const QString &component : {component::tblRatings, component::tblChkRides, component::tblShiftLog,
+                                     component::tblPilotLog, component::tblDayOff})
         m_handlers << core::requireTable(m_dm, component).afterPost.add(invalidate);
-    m_handlers << core::requireTable(m_dm, kDaysOff).afterDelete.add(invalidate);
+    m_handlers << core::requireTable(m_dm, component::tblDayOff).afterDelete.add(invalidate);
 }
 
 void PilotRules::installFields()
@@ -213,9 +211,9 @@ void PilotRules::installFields()
     for (const QString &name : {u"Valid_Count"_s, u"Valid_DM"_s, u"Base_Month"_s, u"Check_Date"_s})
         m_handlers << (*m_checkRides)[name].onChange.add([this](dbmanage::Field &f) { CalcChkRideDue(*f.dataset()); });
     // Day_Hrs and Nit_Hrs have their rule in the leg time rules (DayNitAdjust).
-    m_handlers << (*m_logbook)[u"Block_Time"_s].onChange.add(
+    m_handlers << (*m_logbook)[field::Block_Time].onChange.add(
         [this](dbmanage::Field &f) { blockTimeChanged(*f.dataset()); });
-    m_handlers << (*m_logbook)[u"Acft_No"_s].onChange.add(
+    m_handlers << (*m_logbook)[field::Acft_No].onChange.add(
         [this](dbmanage::Field &f) { aircraftChanged(*f.dataset()); });
     m_fieldsInstalled = true;
 }
@@ -224,11 +222,12 @@ void PilotRules::installFields()
 
 void PilotRules::CalcMedicalExpDates(dbmanage::Dataset &pilot)
 {
-    const MedicalDueDates d = medicalDueDates(m_options.current(), pilot[u"Med_Class"_s].asString(),
-                                              pilot[u"BirthDate"_s].asDate(), pilot[u"Med_Date"_s].asDate(), today());
-    setDate(pilot[u"Med_Due_A"_s], d.airlineTransport);
-    setDate(pilot[u"Med_Due_C"_s], d.commercial);
-    setDate(pilot[u"Med_Due_P"_s], d.privatePilot);
+    const MedicalDueDates d
+        = medicalDueDates(m_options.current(), pilot[field::Med_Class].asString(), pilot[field::BirthDate].asDate(),
+                          pilot[field::Med_Date].asDate(), today());
+    setDate(pilot[field::Med_Due_A], d.airlineTransport);
+    setDate(pilot[field::Med_Due_C], d.commercial);
+    setDate(pilot[field::Med_Due_P], d.privatePilot);
 }
 
 void PilotRules::Calc293Due(dbmanage::Dataset &rating)
@@ -239,19 +238,19 @@ void PilotRules::Calc293Due(dbmanage::Dataset &rating)
         checks[i].baseMonth = optionalInt(rating[u"Base_Month_"_s + suffixes[i]]);
         checks[i].checkDate = rating[u"Check_Date_"_s + suffixes[i]].asDate();
     }
-    const dbmanage::Field &count = rating[u"Valid_Count"_s];
+    const dbmanage::Field &count = rating[field::Valid_Count];
     const RatingDueDates r = ratingDueDates(count.isNull() ? 0 : int(count.asInteger()), checks);
     for (std::size_t i = 0; i < suffixes.size(); ++i)
         setDate(rating[u"Due_Date_"_s + suffixes[i]], r.due[i]);
-    setDate(rating[u"Check_Due"_s], r.checkDue);
+    setDate(rating[field::Check_Due], r.checkDue);
 }
 
 void PilotRules::CalcChkRideDue(dbmanage::Dataset &checkRide)
 {
-    const dbmanage::Field &count = checkRide[u"Valid_Count"_s];
-    setDate(checkRide[u"Check_Due"_s],
-            checkRideDue(optionalInt(checkRide[u"Base_Month"_s]), checkRide[u"Check_Date"_s].asDate(),
-                         checkRide[u"Valid_DM"_s].asString(), count.isNull() ? 0 : int(count.asInteger())));
+    const dbmanage::Field &count = checkRide[field::Valid_Count];
+    setDate(checkRide[field::Check_Due],
+            checkRideDue(optionalInt(checkRide[field::Base_Month]), checkRide[field::Check_Date].asDate(),
+                         checkRide[field::Valid_DM].asString(), count.isNull() ? 0 : int(count.asInteger())));
 }
 
 // --- logbook ------------------------------------------------------------------------------------
@@ -261,27 +260,27 @@ void PilotRules::blockTimeChanged(dbmanage::Dataset &entry)
     if (m_dm.runningAs(core::Intent::Batch | core::Intent::PostOnBehalf))
         return;
     const core::OperationScope batch(m_dm, core::Intent::Batch);
-    const double day = std::round((hours(entry[u"Block_Time"_s]) - hours(entry[u"Nit_Hrs"_s])) * 10.0) / 10.0;
-    entry[u"Day_Hrs"_s].setValue(day);
+    const double day = std::round((hours(entry[field::Block_Time]) - hours(entry[field::Nit_Hrs])) * 10.0) / 10.0;
+    entry[field::Day_Hrs].setValue(day);
 }
 
 void PilotRules::aircraftChanged(dbmanage::Dataset &entry)
 {
     QVariant tail;
     QVariant type;
-    const QString acftNo = entry[u"Acft_No"_s].asString().trimmed();
+    const QString acftNo = entry[field::Acft_No].asString().trimmed();
     if (!acftNo.isEmpty()) {
         dbmanage::Query q(&m_dm.adcOps);
         q.setSql(u"SELECT \"Acft_ID\", \"Acft_Type\" FROM Aircraft WHERE \"Acft_No\" = :AcftNo"_s);
         q.setParam(u"AcftNo"_s, acftNo, dbmanage::ParamType::String);
         q.open();
         if (!q.isEmpty()) {
-            tail = q[u"Acft_ID"_s].value();
-            type = q[u"Acft_Type"_s].value();
+            tail = q[field::Acft_ID].value();
+            type = q[field::Acft_Type].value();
         }
     }
-    entry[u"AC_ID"_s].setValue(tail);
-    entry[u"AC_Type"_s].setValue(type);
+    entry[field::AC_ID].setValue(tail);
+    entry[field::AC_Type].setValue(type);
 }
 
 void PilotRules::SetLogbookTag(LogbookTag tag)
@@ -318,7 +317,7 @@ QString PilotRules::PilotName(const QString &firstName, const QString &lastName)
 bool PilotRules::PilotsIsEmpty() const
 {
     return !m_pilots->isActive() || m_pilots->isEmpty() || m_pilots->recNo() < 0
-           || m_pilots->fieldByName(u"Pilot_No"_s)->asString().trimmed().isEmpty();
+           || m_pilots->fieldByName(field::Pilot_No)->asString().trimmed().isEmpty();
 }
 
 bool PilotRules::insertDetail(const QString &component)
@@ -332,12 +331,12 @@ bool PilotRules::insertDetail(const QString &component)
 
 bool PilotRules::InsertRating()
 {
-    if (!insertDetail(kRatings))
+    if (!insertDetail(component::tblRatings))
         return false;
-    m_ratings->fieldByName(u"Category"_s)->setValue(u"AIR"_s);
-    m_ratings->fieldByName(u"Class"_s)->setValue(u"SEL"_s);
-    m_ratings->fieldByName(u"Valid_Count"_s)->setValue(m_options.current().f135293Cnt);
-    m_ratings->fieldByName(u"Issue_Date"_s)->setValue(today());
+    m_ratings->fieldByName(field::Category)->setValue(u"AIR"_s);
+    m_ratings->fieldByName(field::Class)->setValue(u"SEL"_s);
+    m_ratings->fieldByName(field::Valid_Count)->setValue(m_options.current().f135293Cnt);
+    m_ratings->fieldByName(field::Issue_Date)->setValue(today());
     for (const QString &s : {u"B"_s, u"A1"_s, u"A23"_s, u"A48"_s})
         m_ratings->fieldByName(u"Base_Month_"_s + s)->setValue(1);
     return true;
@@ -345,23 +344,23 @@ bool PilotRules::InsertRating()
 
 bool PilotRules::InsertCheckRide()
 {
-    if (!insertDetail(kCheckRides))
+    if (!insertDetail(component::tblChkRides))
         return false;
-    m_checkRides->fieldByName(u"Base_Month"_s)->setValue(1);
-    m_checkRides->fieldByName(u"Check_Date"_s)->setValue(today());
-    m_checkRides->fieldByName(u"Valid_DM"_s)->setValue(u"M"_s);
-    m_checkRides->fieldByName(u"Valid_Count"_s)->setValue(12);
+    m_checkRides->fieldByName(field::Base_Month)->setValue(1);
+    m_checkRides->fieldByName(field::Check_Date)->setValue(today());
+    m_checkRides->fieldByName(field::Valid_DM)->setValue(u"M"_s);
+    m_checkRides->fieldByName(field::Valid_Count)->setValue(12);
     return true;
 }
 
 bool PilotRules::InsertLogbookEntry()
 {
-    if (!insertDetail(kLogbook))
+    if (!insertDetail(component::tblPilotLog))
         return false;
-    m_logbook->fieldByName(u"Dep_Date"_s)->setValue(today());
-    m_logbook->fieldByName(u"Zone"_s)->setValue(m_options.current().zone);
+    m_logbook->fieldByName(field::Dep_Date)->setValue(today());
+    m_logbook->fieldByName(field::Zone)->setValue(m_options.current().zone);
     if (m_logbookTag == LogbookTag::ltInitial)
-        m_logbook->fieldByName(u"InitializationRecord"_s)->setValue(true);
+        m_logbook->fieldByName(field::InitializationRecord)->setValue(true);
     return true;
 }
 
@@ -389,17 +388,17 @@ bool PilotRules::NewPilot(const QString &pilotId)
         // The pilot comes with its lists or not at all.
         dbmanage::UnitOfWork work(m_dm.adcOps);
         m_pilots->append();
-        m_pilots->fieldByName(u"Pilot_ID"_s)->setValue(id);
-        m_pilots->fieldByName(u"Max24H"_s)->setValue(10.0);
-        pilotNo = m_pilots->fieldByName(u"Pilot_No"_s)->asString();
+        m_pilots->fieldByName(field::Pilot_ID)->setValue(id);
+        m_pilots->fieldByName(field::Max24H)->setValue(10.0);
+        pilotNo = m_pilots->fieldByName(field::Pilot_No)->asString();
         // A duplicate ID is reported and the insert cancelled by the post-error rule.
         m_pilots->post();
-        if (PilotsIsEmpty() || m_pilots->fieldByName(u"Pilot_No"_s)->asString() != pilotNo)
+        if (PilotsIsEmpty() || m_pilots->fieldByName(field::Pilot_No)->asString() != pilotNo)
             throw AbortError();
         for (const QString &cls : {u"SEL"_s, u"MEL"_s}) {
             if (!InsertRating())
                 throw AbortError();
-            m_ratings->fieldByName(u"Class"_s)->setValue(cls);
+            m_ratings->fieldByName(field::Class)->setValue(cls);
             m_ratings->post();
         }
         struct Ride
@@ -412,9 +411,9 @@ bool PilotRules::NewPilot(const QString &pilotId)
                               Ride{u"Route Check (299)"_s, o.f135299Cnt, o.f135299DM}}) {
             if (!InsertCheckRide())
                 throw AbortError();
-            m_checkRides->fieldByName(u"Description"_s)->setValue(r.description);
-            m_checkRides->fieldByName(u"Valid_Count"_s)->setValue(r.count);
-            m_checkRides->fieldByName(u"Valid_DM"_s)->setValue(r.unit);
+            m_checkRides->fieldByName(field::Description)->setValue(r.description);
+            m_checkRides->fieldByName(field::Valid_Count)->setValue(r.count);
+            m_checkRides->fieldByName(field::Valid_DM)->setValue(r.unit);
             m_checkRides->post();
         }
         work.commit();
@@ -423,7 +422,7 @@ bool PilotRules::NewPilot(const QString &pilotId)
         [this](const QString &message) { m_dm.reportError(message); });
     if (!ok) {
         // The rolled-back rows are gone from the database; the views must forget them too.
-        for (const QString &c : {kRatings, kCheckRides, kPilots}) {
+        for (const QString &c : {component::tblRatings, component::tblChkRides, component::tblPilots}) {
             dbmanage::Table *t = m_dm.table(c);
             if (t->isEditing())
                 guarded([t] { t->cancel(); }, [](const QString &) {});
@@ -453,7 +452,7 @@ bool PilotRules::DeletePilot()
 {
     if (PilotsIsEmpty())
         return false;
-    const QString pilotNo = m_pilots->fieldByName(u"Pilot_No"_s)->asString();
+    const QString pilotNo = m_pilots->fieldByName(field::Pilot_No)->asString();
     bool referenced = true;
     if (!guarded([&] { referenced = referencedByLegs(pilotNo); }, [this](const QString &m) { m_dm.reportError(m); }))
         return false;
@@ -497,7 +496,7 @@ bool PilotRules::knownPilot(const QString &pilotNo) const
 bool PilotRules::runScripts(const QString &first, int firstTargets, const QString &second, int secondTargets,
                             const QString &pilotNo)
 {
-    for (const QString &c : detailComponents() + QStringList{kPilots}) {
+    for (const QString &c : detailComponents() + QStringList{component::tblPilots}) {
         dbmanage::Table *t = m_dm.table(c);
         if (t->isEditing()) {
             m_dm.ClearStickyEdit(*t);
@@ -544,7 +543,7 @@ bool PilotRules::ArchivePilot(const QString &pilotNo)
         ok = runScripts(scriptArchive1, 8, scriptArchive2, 2, pilotNo);
         },
         [this](const QString &m) { m_dm.reportError(m); });
-    refreshIfOpen(kPilots);
+    refreshIfOpen(component::tblPilots);
     if (ok)
         InvalidatePilotCurrency();
     return ok;
@@ -559,7 +558,7 @@ bool PilotRules::RestorePilot(const QString &pilotNo)
             ok = runScripts(scriptRestore1, 8, scriptRestore2, 2, pilotNo);
         },
         [this](const QString &m) { m_dm.reportError(m); });
-    refreshIfOpen(kPilots);
+    refreshIfOpen(component::tblPilots);
     if (ok) {
         if (m_pilots->isActive())
             guarded([&] { m_pilots->locate({u"Pilot_No"_s}, {pilotNo}); },

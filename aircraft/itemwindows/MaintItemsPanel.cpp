@@ -11,6 +11,7 @@
 #include "core/login/Permissions.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 
 #include "ui_MaintItemsPanel.h"
 
@@ -19,6 +20,7 @@
 #include <QShowEvent>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
 
 namespace twq::aircraft::itemwindows {
 
@@ -267,7 +269,7 @@ void MaintItemsPanel::CreateWorkCard()
 {
     if (!hasItem() || !m_workCardCreator)
         return;
-    if (!m_rules.items()[u"WCRec_No"_s].asString().trimmed().isEmpty()) {
+    if (!m_rules.items()[field::WCRec_No].asString().trimmed().isEmpty()) {
         core::helpers::error(tr("An open work card already exists for this item."));
         return;
     }

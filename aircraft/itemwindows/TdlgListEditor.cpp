@@ -7,6 +7,7 @@
 #include "core/helpers/Prompter.h"
 #include "core/login/Permissions.h"
 #include "dbmanage/engine/Dataset.h"
+#include "dbmanage/structure/Schema.h"
 
 #include "ui_TdlgListEditor.h"
 
@@ -16,6 +17,7 @@
 #include <QPushButton>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
 
 namespace twq::aircraft::itemwindows {
 
@@ -24,7 +26,7 @@ class LookupListModel : public core::dataui::DatasetModel
 {
 public:
     LookupListModel(dbmanage::Dataset *dataset, const QStringList &fields, QObject *parent)
-        : DatasetModel(dataset, fields, parent), m_locked(dataset->findField(u"Locked"_s))
+        : DatasetModel(dataset, fields, parent), m_locked(dataset->findField(field::Locked))
     {}
 
     QVariant data(const QModelIndex &index, int role) const override

@@ -1,5 +1,7 @@
 #include "aircraft/itemwindows/TdlgMaintItem.h"
 #include "aircraft/itemwindows/TdlgListEditor.h"
+#include "core/catalogue/Components.h"
+#include "dbmanage/structure/Schema.h"
 
 #include "aircraft/AircraftRules.h"
 #include "aircraft/MaintItems.h"
@@ -20,6 +22,8 @@
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::aircraft::itemwindows {
 
@@ -50,7 +54,7 @@ TdlgMaintItem::TdlgMaintItem(MaintItemRules &rules, QWidget *parent)
 
     // The ATA code is typed (codes finer than the list's chapters are common) or picked from
     // the list with the list editor.
-    if (dbmanage::Dataset *actions = m_rules.dm().dataset(u"tblActionLU"_s))
+    if (dbmanage::Dataset *actions = m_rules.dm().dataset(component::tblActionLU))
         m_ui->Action_Code->setLookup(actions, u"Action"_s, {u"Action"_s, u"Description"_s});
 
     bindControls(m_items);
@@ -102,9 +106,9 @@ bool TdlgMaintItem::allowed(int code) const
 QString TdlgMaintItem::caption() const
 {
     QString tail;
-    if (dbmanage::Table *aircraft = m_rules.dm().table(u"tblAircraft"_s);
+    if (dbmanage::Table *aircraft = m_rules.dm().table(component::tblAircraft);
         aircraft && aircraft->isActive() && aircraft->recNo() >= 0)
-        tail = (*aircraft)[u"Acft_ID"_s].asString();
+        tail = (*aircraft)[field::Acft_ID].asString();
     return tr("Maintenance Action Item: %1").arg(tail);
 }
 
@@ -180,7 +184,7 @@ void TdlgMaintItem::CreateWorkCard()
 {
     if (!m_workCardCreator || m_items.isEditing())
         return;
-    if (!m_items[u"WCRec_No"_s].asString().trimmed().isEmpty()) {
+    if (!m_items[field::WCRec_No].asString().trimmed().isEmpty()) {
         core::helpers::error(tr("An open work card already exists for this item."));
         return;
     }
@@ -210,9 +214,9 @@ void TdlgMaintItem::PickATACode()
     TdlgListEditor list(m_rules.dm(), itGama, this);
     list.FSelecting = true;
     list.FSingleItem = true;
-    list.FItemString = m_items[u"ATA_Code"_s].asString();
+    list.FItemString = m_items[field::ATA_Code].asString();
     if (list.exec() == QDialog::Accepted && !list.itemString().isEmpty())
-        m_items[u"ATA_Code"_s].setValue(list.itemString());
+        m_items[field::ATA_Code].setValue(list.itemString());
 }
 
 void TdlgMaintItem::AddComment()
@@ -223,8 +227,8 @@ void TdlgMaintItem::AddComment()
     const QString line
         = core::options::commentStamp(m_rules.options().formats(), m_rules.dm().userName, m_rules.dm().localNow())
           + u" -- "_s + comment;
-    const QString notes = m_items[u"Notes"_s].asString();
-    m_items[u"Notes"_s].setValue(notes.isEmpty() ? line : line + u'\n' + notes);
+    const QString notes = m_items[field::Notes].asString();
+    m_items[field::Notes].setValue(notes.isEmpty() ? line : line + u'\n' + notes);
     m_ui->commentEdit->clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include "aircraft/squawkwindows/TdlgDeferral.h"
 #include "aircraft/squawkwindows/TdlgSquawk.h"
+#include "core/catalogue/Components.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/dataui/DatasetModel.h"
 #include "core/dataui/FieldAccess.h"
@@ -9,6 +10,7 @@
 #include "core/helpers/Messages.h"
 #include "core/login/Permissions.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 
 #include "ui_DeferralListPanel.h"
 
@@ -21,6 +23,8 @@
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::aircraft::squawkwindows {
 
@@ -144,7 +148,9 @@ DeferralListPanel::DeferralListPanel(core::TdmOps &dm, core::options::OptionsRec
 {
     m_ui->setupUi(this);
     const bool squawks = kind == ListKind::Squawks;
-    m_table = dm.table(squawks ? u"tblSquawk"_s : kind == ListKind::DMIs ? u"tblDMI"_s : u"tblCarryOver"_s);
+    m_table = dm.table(squawks                  ? component::tblSquawk
+                       : kind == ListKind::DMIs ? component::tblDMI
+                                                : component::tblCarryOver);
     QStringList fields;
     for (const Column &c : squawks ? squawkColumns() : deferralColumns())
         fields << c.field;
@@ -195,7 +201,7 @@ DeferralListPanel::DeferralListPanel(core::TdmOps &dm, core::options::OptionsRec
                                       : tr("Double-click an item to see or edit it. An open item's status is red; a "
                                            "due date reached is white on red."));
     // The commands follow the aircraft and the list.
-    dbmanage::Table *aircraft = dm.table(u"tblAircraft"_s);
+    dbmanage::Table *aircraft = dm.table(component::tblAircraft);
     for (dbmanage::Dataset *ds :
          {static_cast<dbmanage::Dataset *>(aircraft), static_cast<dbmanage::Dataset *>(m_table)}) {
         connect(ds, &dbmanage::Dataset::stateChanged, this, &DeferralListPanel::updateEnabling);
@@ -289,7 +295,7 @@ bool DeferralListPanel::hasRecord() const
 
 void DeferralListPanel::updateEnabling()
 {
-    const dbmanage::Table *aircraft = m_dm.table(u"tblAircraft"_s);
+    const dbmanage::Table *aircraft = m_dm.table(component::tblAircraft);
     const bool aircraftReady = aircraft && aircraft->isActive() && aircraft->recNo() >= 0 && !aircraft->isEditing();
     const bool ready = m_rules && aircraftReady;
     const bool record = ready && hasRecord();
@@ -321,8 +327,8 @@ void DeferralListPanel::openRecordDialog()
 {
     if (m_kind == ListKind::Squawks) {
         auto *dialog = new TdlgSquawk(m_dm, m_options, *m_rules, m_permission, this);
-        if (const dbmanage::Table *aircraft = m_dm.table(u"tblAircraft"_s))
-            dialog->setTailNumber((*aircraft)[u"Acft_ID"_s].asString());
+        if (const dbmanage::Table *aircraft = m_dm.table(component::tblAircraft))
+            dialog->setTailNumber((*aircraft)[field::Acft_ID].asString());
         showDialog(dialog);
     } else {
         showDialog(new TdlgDeferral(m_dm, *m_rules, deferralKind(), m_permission, this));
@@ -362,7 +368,7 @@ void DeferralListPanel::CreateWorkCard()
 {
     if (!m_rules || !m_workCard || !hasRecord())
         return;
-    if (!(*m_table)[u"WCRec_No"_s].asString().trimmed().isEmpty()) {
+    if (!(*m_table)[field::WCRec_No].asString().trimmed().isEmpty()) {
         core::helpers::warn(tr("An open work card already exists for this item."));
         return;
     }

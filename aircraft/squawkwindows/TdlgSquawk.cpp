@@ -1,15 +1,19 @@
 #include "aircraft/squawkwindows/TdlgSquawk.h"
 
 #include "aircraft/Squawks.h"
+#include "core/catalogue/Components.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/dataui/FieldLink.h"
 #include "core/helpers/Messages.h"
 #include "core/login/Permissions.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 
 #include "ui_TdlgSquawk.h"
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::aircraft::squawkwindows {
 
@@ -45,8 +49,9 @@ TdlgSquawk::TdlgSquawk(core::TdmOps &dm, core::options::OptionsRecord &options, 
 
 TdlgSquawk::TdlgSquawk(core::TdmOps &dm, core::options::OptionsRecord &, SquawkRules &rules, PermissionCheck permission,
                        Kind kind, std::function<bool()> insertFlightSquawk, dbmanage::Table *squawks, QWidget *parent)
-    : RecordDialog(dm, squawks ? *squawks : dm.component(kind == Kind::Aircraft ? u"tblSquawk"_s : u"tblFltSqk"_s),
-                   parent),
+    : RecordDialog(
+        dm, squawks ? *squawks : dm.component(kind == Kind::Aircraft ? component::tblSquawk : component::tblFltSqk),
+        parent),
       m_ui(std::make_unique<Ui::TdlgSquawk>()),
       m_rules(rules),
       m_permission(std::move(permission)),
@@ -58,7 +63,7 @@ TdlgSquawk::TdlgSquawk(core::TdmOps &dm, core::options::OptionsRecord &, SquawkR
     setObjectName(kind == Kind::Aircraft ? u"dlgSquawk"_s : u"dlgFltSquawk"_s);
     fillChoices();
     // The reporting pilot, by name.
-    if (dbmanage::Dataset *pilots = dm.dataset(u"tblFltLegCrew"_s))
+    if (dbmanage::Dataset *pilots = dm.dataset(component::tblFltLegCrew))
         m_ui->Pilot_No->setLookup(pilots, u"Pilot_No"_s, {u"Last_Name"_s, u"First_Name"_s, u"Pilot_ID"_s});
     m_ui->Posted->setVisible(kind == Kind::Flight);
     // A deadline comes from the category and interval; the running number from the list.
@@ -66,7 +71,7 @@ TdlgSquawk::TdlgSquawk(core::TdmOps &dm, core::options::OptionsRecord &, SquawkR
     if (kind == Kind::Flight)
         readOnly << m_ui->Hours_Noted << m_ui->ATA << m_ui->Mechanic << m_ui->Action << m_ui->Date_Corrected;
     // Aircraft squawks have no Posted box: it stays unbound.
-    bindControls(squawks ? *squawks : *dm.table(kind == Kind::Aircraft ? u"tblSquawk"_s : u"tblFltSqk"_s));
+    bindControls(squawks ? *squawks : *dm.table(kind == Kind::Aircraft ? component::tblSquawk : component::tblFltSqk));
     attachRecordControls();
     if (m_viewOnly) {
         // Every field locked by the base, as for any row that is not for changing here.
@@ -107,7 +112,7 @@ bool TdlgSquawk::mayEdit()
     const int code = m_kind == Kind::Aircraft ? core::login::Permission::ASMod : core::login::Permission::FlMod;
     if (!m_permission || !m_permission(code))
         return false;
-    if (m_kind == Kind::Flight && dataset()[u"Posted"_s].asBoolean()) {
+    if (m_kind == Kind::Flight && dataset()[field::Posted].asBoolean()) {
         core::helpers::warn(kPostedMessage);
         return false;
     }

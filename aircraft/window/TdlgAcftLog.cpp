@@ -1,5 +1,7 @@
 #include "aircraft/window/TdlgAcftLog.h"
 #include "aircraft/AircraftOps.h"
+#include "core/catalogue/Components.h"
+#include "dbmanage/structure/Schema.h"
 
 #include "core/datamodule/TdmOps.h"
 #include "core/dataui/FieldLink.h"
@@ -15,25 +17,21 @@
 
 using namespace Qt::Literals::StringLiterals;
 namespace Permission = twq::core::login::Permission;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::aircraft::window {
 
-namespace {
-
-const QString kLog = u"tblAcftLog"_s;
-
-}  // namespace
-
 TdlgAcftLog::TdlgAcftLog(core::TdmOps &dm, core::options::OptionsRecord &options, AircraftOps &ops,
                          core::login::UserSession &session, QWidget *parent)
-    : RecordDialog(dm, dm.component(kLog), parent),
+    : RecordDialog(dm, dm.component(component::tblAcftLog), parent),
       m_ui(std::make_unique<Ui::TdlgAcftLog>()),
       m_options(options),
       m_ops(ops),
       m_session(session)
 {
     m_ui->setupUi(this);
-    const QString tail = dm.component(u"tblAircraft"_s)[u"Acft_ID"_s].asString().trimmed();
+    const QString tail = dm.component(component::tblAircraft)[field::Acft_ID].asString().trimmed();
     setWindowTitle(u"Aircraft Log Entry: "_s + tail);
     connect(m_ui->btnAddComment, &QPushButton::clicked, this, [this] {
         core::helpers::reportErrors([this] {
@@ -58,7 +56,7 @@ bool TdlgAcftLog::rowEditable() const
     const dbmanage::Dataset &log = dataset();
     if (log.isEditing())
         return true;
-    return m_ops.HasLogEntry() && log[u"Shop"_s].asBoolean();
+    return m_ops.HasLogEntry() && log[field::Shop].asBoolean();
 }
 
 bool TdlgAcftLog::mayEdit()
@@ -97,8 +95,8 @@ void TdlgAcftLog::AddComment(const QString &comment)
     core::dataui::FieldLink::commitAll(this);
     const QString line = core::options::commentStamp(m_options.formats(), dm().userName, dm().localNow()) + u" -- "_s
                          + comment.trimmed();
-    const QString remarks = log[u"Remarks"_s].asString();
-    log[u"Remarks"_s].setValue(remarks.isEmpty() ? line : line + u'\n' + remarks);
+    const QString remarks = log[field::Remarks].asString();
+    log[field::Remarks].setValue(remarks.isEmpty() ? line : line + u'\n' + remarks);
 }
 
 }  // namespace twq::aircraft::window

@@ -7,6 +7,8 @@
 #include "aircraft/window/TdlgAcftLog.h"
 #include "aircraft/window/TdlgAcftTimeToDate.h"
 #include "aircraft/window/TdlgNewAircraft.h"
+#include "core/catalogue/Components.h"
+#include "dbmanage/structure/Schema.h"
 
 #include "base/ini/IniFile.h"
 #include "core/datamodule/TdmOps.h"
@@ -45,13 +47,13 @@
 
 using namespace Qt::Literals::StringLiterals;
 namespace Permission = twq::core::login::Permission;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::aircraft::window {
 
 namespace {
 
-const QString kAircraft = u"tblAircraft"_s;
-const QString kLog = u"tblAcftLog"_s;
 const QString section = u"frmAircraft"_s;
 
 // The log's columns and their headings.
@@ -87,12 +89,12 @@ public:
     {
         if ((role == Qt::FontRole || role == Qt::BackgroundRole) && index.isValid() && dataset()) {
             const dbmanage::Dataset &log = *dataset();
-            if (role == Qt::FontRole && log.valueAt(index.row(), log.findField(u"Void"_s)).toBool()) {
+            if (role == Qt::FontRole && log.valueAt(index.row(), log.findField(field::Void)).toBool()) {
                 QFont font;
                 font.setStrikeOut(true);
                 return font;
             }
-            if (role == Qt::BackgroundRole && !log.valueAt(index.row(), log.findField(u"Shop"_s)).toBool())
+            if (role == Qt::BackgroundRole && !log.valueAt(index.row(), log.findField(field::Shop)).toBool())
                 return core::dataui::shadeColour(core::dataui::FieldShade::ReadOnly, nullptr);
         }
         if (role == Qt::TextAlignmentRole && index.column() > 1)
@@ -122,8 +124,8 @@ TfrmAircraft::TfrmAircraft(core::TdmOps &dm, core::options::OptionsRecord &optio
     // Never smaller than its panels need, so no field is squeezed out of reading.
     setMinimumSize(minimumSizeHint().expandedTo(QSize(820, 380)));
 
-    dbmanage::Dataset &aircraft = m_dm.component(kAircraft);
-    dbmanage::Dataset &log = m_dm.component(kLog);
+    dbmanage::Dataset &aircraft = m_dm.component(component::tblAircraft);
+    dbmanage::Dataset &log = m_dm.component(component::tblAcftLog);
     m_logModel = new AcftLogModel(&log, this);
     m_logModel->setReadOnly(true);
     new core::dataui::GridCursorLink(m_ui->logGrid, m_logModel);
@@ -223,7 +225,7 @@ TfrmAircraft::~TfrmAircraft() = default;
 
 void TfrmAircraft::bindFields()
 {
-    dbmanage::Dataset &aircraft = m_dm.component(kAircraft);
+    dbmanage::Dataset &aircraft = m_dm.component(component::tblAircraft);
     m_ui->Status->addItem(tr("Airworthy"), 0);
     m_ui->Status->addItem(tr("MEL"), 1);
     m_ui->Status->addItem(tr("Grounded"), 2);
@@ -263,7 +265,7 @@ void TfrmAircraft::bindFields()
     core::datamodule_ui::RecordControls::attachReadOnlyUnlocking(history);
     connect(history, &core::dataui::FieldLink::left, this, [this] {
         core::helpers::reportErrors([this] {
-            dbmanage::Dataset &a = m_dm.component(kAircraft);
+            dbmanage::Dataset &a = m_dm.component(component::tblAircraft);
             if (a.isEditing())
                 m_dm.PostStickyRecord(a);
         });
@@ -340,7 +342,7 @@ QWidget *TfrmAircraft::panel(const QString &caption) const
 void TfrmAircraft::followAircraft()
 {
     // Posting the aircraft reads its log again from the top: show the latest entry again.
-    const bool editing = m_dm.component(kAircraft).isEditing();
+    const bool editing = m_dm.component(component::tblAircraft).isEditing();
     const bool posted = m_aircraftWasEditing && !editing;
     m_aircraftWasEditing = editing;
     if (posted) {
@@ -349,7 +351,7 @@ void TfrmAircraft::followAircraft()
             this,
             [this] {
             core::helpers::reportErrors([this] {
-                dbmanage::Dataset &log = m_dm.component(kLog);
+                dbmanage::Dataset &log = m_dm.component(component::tblAcftLog);
                 if (log.isActive() && !log.isEditing() && !log.isEmpty())
                     log.last();
             });
@@ -363,9 +365,9 @@ void TfrmAircraft::followAircraft()
 
 void TfrmAircraft::colourVorDue()
 {
-    const dbmanage::Dataset &a = m_dm.component(kAircraft);
+    const dbmanage::Dataset &a = m_dm.component(component::tblAircraft);
     bool due = false;
-    if (!m_ops.rules().GetAircraftIsEmpty() && !a[u"VC_Date"_s].isNull() && !a[u"VC_Due"_s].isNull())
+    if (!m_ops.rules().GetAircraftIsEmpty() && !a[field::VC_Date].isNull() && !a[u"VC_Due"_s].isNull())
         due = m_dm.localNow().date() >= a[u"VC_Due"_s].asDateTime().date();
     const QString text = m_ops.rules().GetAircraftIsEmpty() || a[u"VC_Due"_s].isNull()
                              ? QString()
@@ -381,10 +383,10 @@ void TfrmAircraft::colourVorDue()
 
 void TfrmAircraft::showEngines()
 {
-    const dbmanage::Dataset &a = m_dm.component(kAircraft);
-    const qint64 engines = m_ops.rules().GetAircraftIsEmpty() || a[u"No_Engines"_s].isNull()
+    const dbmanage::Dataset &a = m_dm.component(component::tblAircraft);
+    const qint64 engines = m_ops.rules().GetAircraftIsEmpty() || a[field::No_Engines].isNull()
                                ? 1
-                               : std::clamp<qint64>(a[u"No_Engines"_s].asInteger(), 1, 4);
+                               : std::clamp<qint64>(a[field::No_Engines].asInteger(), 1, 4);
     for (int k = 2; k <= 4; ++k) {
         const bool shown = k <= engines;
         m_ui->systemTabs->setTabVisible(m_ui->systemTabs->indexOf(findChild<QWidget *>(u"tabE%1"_s.arg(k))), shown);
@@ -396,8 +398,8 @@ void TfrmAircraft::showEngines()
 
 void TfrmAircraft::EnableControls()
 {
-    const dbmanage::Dataset &aircraft = m_dm.component(kAircraft);
-    const dbmanage::Dataset &log = m_dm.component(kLog);
+    const dbmanage::Dataset &aircraft = m_dm.component(component::tblAircraft);
+    const dbmanage::Dataset &log = m_dm.component(component::tblAcftLog);
     const bool active = aircraft.isActive();
     const bool has = !m_ops.rules().GetAircraftIsEmpty();
     const bool editing = aircraft.isEditing();
@@ -484,7 +486,7 @@ void TfrmAircraft::FindAircraft()
     if (!typed || typed->trimmed().isEmpty())
         return;
     PostPendingEdits();
-    dbmanage::Dataset &a = m_dm.component(kAircraft);
+    dbmanage::Dataset &a = m_dm.component(component::tblAircraft);
     const QString text = typed->trimmed();
     const dbmanage::LocateOptions partial{true, true};
     if (a.locate({u"Acft_ID"_s}, {text}, partial) || a.locate({u"Acft_SN"_s}, {text}, partial))
@@ -496,8 +498,8 @@ void TfrmAircraft::DeleteAircraft()
 {
     if (m_ops.rules().GetAircraftIsEmpty() || !m_session.HasPermission(Permission::ACDel, core::Tell::User))
         return;
-    const dbmanage::Dataset &a = m_dm.component(kAircraft);
-    const QString what = u"aircraft # "_s + a[u"Acft_SN"_s].asString().trimmed();
+    const dbmanage::Dataset &a = m_dm.component(component::tblAircraft);
+    const QString what = u"aircraft # "_s + a[field::Acft_SN].asString().trimmed();
     const auto typing
         = m_dm.editing().verifyDeletes ? core::helpers::TypedYes::Asked : core::helpers::TypedYes::Skipped;
     if (!core::helpers::confirmErase(what, core::helpers::EraseScope::WithDetails, typing))
@@ -508,7 +510,7 @@ void TfrmAircraft::DeleteAircraft()
 
 void TfrmAircraft::EditOrPost()
 {
-    dbmanage::Dataset &a = m_dm.component(kAircraft);
+    dbmanage::Dataset &a = m_dm.component(component::tblAircraft);
     if (a.isEditing()) {
         core::dataui::FieldLink::commitAll(this);
         m_dm.PostStickyRecord(a);
@@ -526,7 +528,7 @@ void TfrmAircraft::EditOrPost()
 
 void TfrmAircraft::CancelEdit()
 {
-    dbmanage::Dataset &a = m_dm.component(kAircraft);
+    dbmanage::Dataset &a = m_dm.component(component::tblAircraft);
     if (!a.isEditing() || !core::helpers::cancelChanges())
         return;
     m_dm.ClearStickyEdit(a);
@@ -535,8 +537,8 @@ void TfrmAircraft::CancelEdit()
 
 void TfrmAircraft::RefreshLists()
 {
-    for (const QString &name : {u"tblSquawk"_s, u"tblDMI"_s, u"tblCarryOver"_s, u"tblAcftLog"_s, u"tblAcftMaint"_s,
-                                u"tblAcftComp"_s, u"tblWorkCard"_s}) {
+    for (const QString &name : {component::tblSquawk, component::tblDMI, component::tblCarryOver, component::tblAcftLog,
+                                component::tblAcftMaint, component::tblAcftComp, component::tblWorkCard}) {
         dbmanage::Dataset *ds = m_dm.dataset(name);
         if (ds && ds->isActive() && !ds->isEditing())
             ds->refresh();
@@ -547,7 +549,7 @@ void TfrmAircraft::ShowWho()
 {
     if (m_ops.rules().GetAircraftIsEmpty())
         return;
-    core::helpers::inform(core::options::lastModifiedText(m_dm.component(kAircraft)));
+    core::helpers::inform(core::options::lastModifiedText(m_dm.component(component::tblAircraft)));
 }
 
 void TfrmAircraft::AddHistoryComment(const QString &comment)
@@ -555,15 +557,15 @@ void TfrmAircraft::AddHistoryComment(const QString &comment)
     if (comment.trimmed().isEmpty() || m_ops.rules().GetAircraftIsEmpty()
         || !m_session.HasPermission(Permission::ACMod, core::Tell::User))
         return;
-    dbmanage::Dataset &a = m_dm.component(kAircraft);
+    dbmanage::Dataset &a = m_dm.component(component::tblAircraft);
     const bool wasEditing = a.isEditing();
     if (!wasEditing && !m_dm.TryEdit(&a, 2, core::Tell::User))
         return;
     core::dataui::FieldLink::commitAll(this);
     const QString line = core::options::commentStamp(m_options.formats(), m_dm.userName, m_dm.localNow()) + u" -- "_s
                          + comment.trimmed();
-    const QString history = a[u"History"_s].asString();
-    a[u"History"_s].setValue(history.isEmpty() ? line : line + u'\n' + history);
+    const QString history = a[field::History].asString();
+    a[field::History].setValue(history.isEmpty() ? line : line + u'\n' + history);
     // A comment added while browsing is saved at once; in edit it goes with the record.
     if (!wasEditing)
         a.post();
@@ -573,7 +575,7 @@ void TfrmAircraft::ArchiveAircraft()
 {
     if (m_ops.rules().GetAircraftIsEmpty() || !m_session.HasPermission(Permission::ACDel, core::Tell::User))
         return;
-    const QString acftNo = m_dm.component(kAircraft)[u"Acft_No"_s].asString();
+    const QString acftNo = m_dm.component(component::tblAircraft)[field::Acft_No].asString();
     AircraftArchive archive(m_dm);
     if (!archive.NoOpenFlights(acftNo)) {
         core::helpers::error(AircraftArchive::openFlightsMessage);
@@ -677,23 +679,23 @@ void TfrmAircraft::TotalsToDate()
 {
     if (!m_ops.HasLogEntry())
         return;
-    const dbmanage::Dataset &log = m_dm.component(kLog);
-    const QDate entryDate = log[u"Date"_s].isNull() ? m_dm.localNow().date() : log[u"Date"_s].asDate();
+    const dbmanage::Dataset &log = m_dm.component(component::tblAcftLog);
+    const QDate entryDate = log[field::Date].isNull() ? m_dm.localNow().date() : log[field::Date].asDate();
     const auto date
         = core::helpers::DateDialog::getDate(tr("Totals to date"), tr("Enter a date..."), entryDate, false, this);
     if (!date)
         return;
-    const dbmanage::Dataset &a = m_dm.component(kAircraft);
+    const dbmanage::Dataset &a = m_dm.component(component::tblAircraft);
     std::optional<AircraftTotals> totals;
     {
         core::helpers::WorkingWindow::show(tr("Calculating AF/Engine Log Totals"));
         const auto closeWorking = qScopeGuard([] { core::helpers::WorkingWindow::close(); });
-        totals = m_ops.rules().AircraftTimeToDate(a[u"Acft_No"_s].asString(), *date);
+        totals = m_ops.rules().AircraftTimeToDate(a[field::Acft_No].asString(), *date);
     }
     if (!totals)
         return;
-    TdlgAcftTimeToDate dialog(a[u"Acft_ID"_s].asString(), core::options::dateAsText(m_options.formats(), *date),
-                              int(a[u"No_Engines"_s].asInteger()), *totals, this);
+    TdlgAcftTimeToDate dialog(a[field::Acft_ID].asString(), core::options::dateAsText(m_options.formats(), *date),
+                              int(a[field::No_Engines].asInteger()), *totals, this);
     runDialog(dialog);
 }
 
@@ -720,7 +722,8 @@ void TfrmAircraft::DeleteLogEntry()
 void TfrmAircraft::PostPendingEdits()
 {
     core::dataui::FieldLink::commitAll(this);
-    for (const QString &name : {u"tblSquawk"_s, u"tblDMI"_s, u"tblCarryOver"_s, kLog, u"tblAcftMaint"_s, kAircraft}) {
+    for (const QString &name : {component::tblSquawk, component::tblDMI, component::tblCarryOver, component::tblAcftLog,
+                                component::tblAcftMaint, component::tblAircraft}) {
         dbmanage::Dataset *ds = m_dm.dataset(name);
         if (ds && ds->isActive() && ds->isEditing())
             m_dm.PostStickyRecordBeforeClose(*ds);
@@ -745,8 +748,8 @@ void TfrmAircraft::loadSettings()
     if (page >= 0 && page < m_ui->tabs->count())
         m_ui->tabs->setCurrentIndex(page);
     const QString record = known ? ini.readString(section, u"Record"_s) : QString();
-    dbmanage::Dataset &a = m_dm.component(kAircraft);
-    if (!record.isEmpty() && a.isActive() && !a.isEditing() && a[u"Acft_No"_s].asString() != record) {
+    dbmanage::Dataset &a = m_dm.component(component::tblAircraft);
+    if (!record.isEmpty() && a.isActive() && !a.isEditing() && a[field::Acft_No].asString() != record) {
         core::helpers::WorkingWindow::show(tr("Locating data..."));
         const auto closeWorking = qScopeGuard([] { core::helpers::WorkingWindow::close(); });
         a.locate({u"Acft_No"_s}, {record});
@@ -763,7 +766,7 @@ void TfrmAircraft::saveSettings()
         core::helpers::saveWindowPlacement(ini, section, this);
         ini.writeInteger(section, u"Page"_s, m_ui->tabs->currentIndex());
         if (!m_ops.rules().GetAircraftIsEmpty())
-            ini.writeString(section, u"Record"_s, m_dm.component(kAircraft)[u"Acft_No"_s].asString());
+            ini.writeString(section, u"Record"_s, m_dm.component(component::tblAircraft)[field::Acft_No].asString());
     } catch (const ini::IniFileError &e) {
         core::helpers::error(e.message());
     }
@@ -779,7 +782,7 @@ void TfrmAircraft::showEvent(QShowEvent *event)
         m_ops.classes();
         loadSettings();
         // The log opens on its latest entry.
-        dbmanage::Dataset &log = m_dm.component(kLog);
+        dbmanage::Dataset &log = m_dm.component(component::tblAcftLog);
         if (log.isActive() && !log.isEditing() && !log.isEmpty())
             log.last();
         followAircraft();

@@ -1,16 +1,20 @@
 #include "apps/TarnwickQRV/PilotCommands.h"
 
+#include "core/catalogue/Components.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/helpers/Messages.h"
 #include "core/login/Permissions.h"
 #include "core/login/UserSession.h"
 #include "core/mainwindow/TfrmMain.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 #include "pilots/DutyRules.h"
 #include "pilots/dutywindows/DutyDialogs.h"
 #include "pilots/PilotRules.h"
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::apps {
 
@@ -40,16 +44,16 @@ PilotCommands::PilotCommands(core::mainwindow::TfrmMain &main, core::TdmOps &dm,
 
 bool PilotCommands::mayModifyShown() const
 {
-    const dbmanage::Table *pilots = m_dm.table(u"tblPilots"_s);
+    const dbmanage::Table *pilots = m_dm.table(component::tblPilots);
     return pilots && !m_rules.PilotsIsEmpty()
-           && m_main.session().MayModifyPilot((*pilots)[u"Pilot_ID"_s].asString().trimmed(), core::Tell::User);
+           && m_main.session().MayModifyPilot((*pilots)[field::Pilot_ID].asString().trimmed(), core::Tell::User);
 }
 
 void PilotCommands::wireDutyOperations()
 {
     namespace dw = pilots::dutywindows;
     const auto context = [this] { return dw::DutyContext{m_dm, m_rules, m_duty, [this] { return mayModifyShown(); }}; };
-    const auto shownPilotNo = [this] { return (*m_dm.table(u"tblPilots"_s))[u"Pilot_No"_s].asString(); };
+    const auto shownPilotNo = [this] { return (*m_dm.table(component::tblPilots))[field::Pilot_No].asString(); };
     pilots::window::PilotPageOperations &ops = m_operations;
     ops.newShift = [this, context](QWidget *w) {
         if (mayModifyShown() && m_duty.tblShiftLogInsert())

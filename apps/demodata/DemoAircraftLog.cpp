@@ -1,15 +1,19 @@
 #include "apps/demodata/DemoAircraftLog.h"
 
 #include "aircraft/AircraftRules.h"
+#include "core/catalogue/Components.h"
 #include "core/datamodule/TdmOps.h"
 #include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 
 #include <QRandomGenerator>
 
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::apps::demodata {
 
@@ -75,31 +79,31 @@ DemoLogHistory demoLogHistory(QDate from, QDate to, double hoursPerMonth, int fi
 void writeDemoLogHistory(core::TdmOps &dm, aircraft::AircraftRules &rules, const QString &acftNo,
                          const DemoLogHistory &history, std::optional<double> hobbsAtStart)
 {
-    dbmanage::Table &log = *dm.table(u"tblAcftLog"_s);
+    dbmanage::Table &log = *dm.table(component::tblAcftLog);
     std::optional<double> hobbs = hobbsAtStart;
     {
         // One rebuild at the end rather than three scripts for each of hundreds of entries.
         const core::OperationScope hold(dm, core::Intent::PostOnBehalf);
         for (const DemoLogEntry &e : history.entries) {
-            if (!dm.InsertRecord(u"tblAcftLog"_s))
+            if (!dm.InsertRecord(component::tblAcftLog))
                 throw dbmanage::datafolder::DataFolderError(u"Demo data: an aircraft log entry was refused."_s);
-            log[u"Date"_s].setValue(e.date);
-            log[u"Time"_s].setValue(e.time);
-            log[u"AF_Hrs"_s].setValue(e.hours);
-            log[u"AF_Ldgs"_s].setValue(e.landings);
-            log[u"Shop"_s].setValue(e.shop);
-            log[u"Void"_s].setValue(e.voided);
+            log[field::Date].setValue(e.date);
+            log[field::Time].setValue(e.time);
+            log[field::AF_Hrs].setValue(e.hours);
+            log[field::AF_Ldgs].setValue(e.landings);
+            log[field::Shop].setValue(e.shop);
+            log[field::Void].setValue(e.voided);
             if (!e.shop) {
-                log[u"Flight_No"_s].setValue(e.flightNo);
-                log[u"Flight_Hrs"_s].setValue(tenths(e.hours * 0.85));
+                log[field::Flight_No].setValue(e.flightNo);
+                log[field::Flight_Hrs].setValue(tenths(e.hours * 0.85));
             }
             if (hobbs && !e.voided) {
-                log[u"Hobbs_Out"_s].setValue(*hobbs);
+                log[field::Hobbs_Out].setValue(*hobbs);
                 *hobbs = tenths(*hobbs + e.hours);
-                log[u"Hobbs_In"_s].setValue(*hobbs);
+                log[field::Hobbs_In].setValue(*hobbs);
             }
             if (!e.remarks.isEmpty())
-                log[u"Remarks"_s].setValue(e.remarks);
+                log[field::Remarks].setValue(e.remarks);
             log.post();
         }
     }

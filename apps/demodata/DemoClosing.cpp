@@ -4,12 +4,14 @@
 #include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Storage.h"
+#include "dbmanage/structure/Schema.h"
 #include "flights/closing/FlightClosing.h"
 
 #include <QList>
 #include <QPair>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
 
 namespace twq::apps::demodata {
 
@@ -31,8 +33,8 @@ void CloseOlderDemoFlights(core::TdmOps &dm, flights::closing::FlightClosing &cl
     q.open();
     QList<QPair<QString, QString>> lastOfAircraft;
     for (q.first(); !q.eof(); q.next()) {
-        const QString acftNo = q[u"Acft_No"_s].asString().trimmed();
-        const QString logNo = q[u"Log_No"_s].asString().trimmed();
+        const QString acftNo = q[field::Acft_No].asString().trimmed();
+        const QString logNo = q[field::Log_No].asString().trimmed();
         if (!lastOfAircraft.isEmpty() && lastOfAircraft.last().first == acftNo)
             lastOfAircraft.last().second = logNo;
         else

@@ -5,6 +5,8 @@
 #include "apps/demodata/DemoMaintItems.h"
 #include "apps/demodata/DemoSquawks.h"
 #include "apps/ruleset/RuleSet.h"
+#include "core/catalogue/Components.h"
+#include "dbmanage/structure/Schema.h"
 
 #include "base/files/FileHelpers.h"
 #include "calc/CalendarPeriods.h"
@@ -29,6 +31,8 @@
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::apps::demodata {
 
@@ -508,7 +512,7 @@ private:
 void DemoWriter::writeOptions()
 {
     // The record itself was made with the defaults when the table opened.
-    dbmanage::Table *options = m_dm.table(u"tblOptions"_s);
+    dbmanage::Table *options = m_dm.table(component::tblOptions);
     options->first();
     if (!m_dm.TryEdit(options, 2, core::Tell::Quiet))
         throw DataFolderError(u"Demo data: the options record could not be edited."_s);
@@ -526,7 +530,7 @@ void DemoWriter::writeOptions()
 void DemoWriter::writeCustomers()
 {
     for (const DemoCustomer &c : demoCustomers()) {
-        dbmanage::Dataset &ds = insertRecord(m_dm, u"tblCustomerLookup"_s, QString());
+        dbmanage::Dataset &ds = insertRecord(m_dm, component::tblCustomerLookup, QString());
         put(ds, u"Customer_No"_s, c.code);
         put(ds, u"Customer_Name"_s, c.name);
         put(ds, u"Phone_1"_s, c.phone);
@@ -539,7 +543,7 @@ void DemoWriter::writeCustomers()
 void DemoWriter::writeAirports()
 {
     for (const DemoAirport &a : demoAirports()) {
-        dbmanage::Dataset &ds = insertRecord(m_dm, u"tblAirports"_s, u"Arpt_No"_s);
+        dbmanage::Dataset &ds = insertRecord(m_dm, component::tblAirports, u"Arpt_No"_s);
         put(ds, u"ID"_s, a.id);
         put(ds, u"Name"_s, a.name);
         put(ds, u"City"_s, a.city);
@@ -589,7 +593,7 @@ void DemoWriter::writePilots()
 {
     for (const DemoPilot &p : demoPilots()) {
         QString pilotNo;
-        dbmanage::Dataset &ds = insertRecord(m_dm, u"tblPilots"_s, u"Pilot_No"_s, &pilotNo);
+        dbmanage::Dataset &ds = insertRecord(m_dm, component::tblPilots, u"Pilot_No"_s, &pilotNo);
         put(ds, u"Pilot_ID"_s, p.pilotId);
         put(ds, u"First_Name"_s, p.firstName);
         put(ds, u"Last_Name"_s, p.lastName);
@@ -617,7 +621,7 @@ void DemoWriter::writePilots()
 void DemoWriter::writeRating(const QString &pilotNo, const DemoRating &r)
 {
     const int validMonths = 12;  // 135.293: knowledge and competency checks every 12 months
-    dbmanage::Dataset &ds = insertRecord(m_dm, u"tblRatings"_s, u"Rating_No"_s);
+    dbmanage::Dataset &ds = insertRecord(m_dm, component::tblRatings, u"Rating_No"_s);
     put(ds, u"Pilot_No"_s, pilotNo);
     put(ds, u"Category"_s, u"AIR"_s);
     put(ds, u"Class"_s, r.aircraftClass);
@@ -648,7 +652,7 @@ void DemoWriter::writeCheckRide(const QString &pilotNo, int seqNo, const DemoChe
         count = o.f135299Cnt;
         unit = o.f135299DM;
     }
-    dbmanage::Dataset &ds = insertRecord(m_dm, u"tblChkRides"_s, u"ChkRide_No"_s);
+    dbmanage::Dataset &ds = insertRecord(m_dm, component::tblChkRides, u"ChkRide_No"_s);
     put(ds, u"Pilot_No"_s, pilotNo);
     put(ds, u"SeqNo"_s, seqNo);
     put(ds, u"Description"_s, c.description);
@@ -678,7 +682,7 @@ void DemoWriter::writeLogbooks(pilots::PilotRules &pilotRules)
         {23, u"KBED"_s, u"KACK"_s, QTime(9, 5), QTime(9, 14), QTime(9, 58), QTime(10, 4), u"91N"_s},
         {9, u"KACK"_s, u"KPVD"_s, QTime(16, 40), QTime(16, 48), QTime(17, 31), QTime(17, 38), u"91C"_s},
     };
-    dbmanage::Dataset &entry = m_dm.component(u"tblPilotLog"_s);
+    dbmanage::Dataset &entry = m_dm.component(component::tblPilotLog);
     const QString tail = demoAircraft().first().tail;
     int n = 0;
     for (const DemoPilot &p : demoPilots()) {
@@ -774,7 +778,7 @@ void DemoWriter::writeAircraft(aircraft::AircraftOps &ops)
             refused(u"aircraft %1"_s.arg(a.tail));
 
         // What the wizard does not ask: costs, the VOR check, life limits.
-        dbmanage::Table &ds = *m_dm.table(u"tblAircraft"_s);
+        dbmanage::Table &ds = *m_dm.table(component::tblAircraft);
         if (!m_dm.TryEdit(&ds, 2, core::Tell::Quiet))
             refused(u"aircraft %1"_s.arg(a.tail));
         put(ds, u"Oper_Cost"_s, a.operatingCost);
@@ -879,9 +883,9 @@ void DemoWriter::writeFlight(const DemoFlight &f)
 
     // The rules give the new flight its key and leave it open and unarchived; the customer
     // number brings the customer's name, phones, contact and billing address with it.
-    if (!m_dm.InsertRecord(u"tblFltLog"_s))
+    if (!m_dm.InsertRecord(component::tblFltLog))
         refused(u"flight %1"_s.arg(f.flightNo));
-    dbmanage::Dataset &flight = *m_dm.dataset(u"tblFltLog"_s);
+    dbmanage::Dataset &flight = *m_dm.dataset(component::tblFltLog);
     put(flight, u"Flight_No"_s, f.flightNo);
     if (!f.logSheet.isEmpty())
         put(flight, u"Log_Sheet"_s, f.logSheet);
@@ -893,7 +897,7 @@ void DemoWriter::writeFlight(const DemoFlight &f)
 
     const QList<QDate> depDates = departureDates(f, tripDate);
     const int count = int(f.legs.size());
-    dbmanage::Dataset &legs = *m_dm.dataset(u"tblFltLeg"_s);
+    dbmanage::Dataset &legs = *m_dm.dataset(component::tblFltLeg);
     if (f.plannedAhead) {
         for (int i = 0; i < count; ++i) {
             insertLeg(f, i, depDates.at(i), i == 0);
@@ -927,11 +931,11 @@ void DemoWriter::insertLeg(const DemoFlight &f, int legIndex, QDate depDate, boo
     const DemoLeg &l = f.legs.at(legIndex);
     if (!m_flightLogs.InsertLeg(0, depDate))
         refused(u"leg %1 of flight %2"_s.arg(legIndex + 1).arg(f.flightNo));
-    dbmanage::Dataset &leg = *m_dm.dataset(u"tblFltLeg"_s);
-    if (leg[u"Leg"_s].asInteger() != legIndex + 1)
+    dbmanage::Dataset &leg = *m_dm.dataset(component::tblFltLeg);
+    if (leg[field::Leg].asInteger() != legIndex + 1)
         throw DataFolderError(u"Demo data: leg %1 of flight %2 was numbered %3."_s.arg(legIndex + 1)
                                   .arg(f.flightNo)
-                                  .arg(leg[u"Leg"_s].asInteger()));
+                                  .arg(leg[field::Leg].asInteger()));
     put(leg, u"Dep_Date"_s, depDate);
     if (typeFrom)
         put(leg, u"From"_s, l.from);
@@ -951,10 +955,11 @@ void DemoWriter::insertLeg(const DemoFlight &f, int legIndex, QDate depDate, boo
 // do not follow on from each other is no demo, so the leg about to be typed is checked first.
 void DemoWriter::checkCarriedOn(const DemoFlight &f, int legIndex) const
 {
-    const dbmanage::Dataset &leg = *m_dm.dataset(u"tblFltLeg"_s);
-    bool carried = leg[u"From"_s].asString().trimmed() == f.legs.at(legIndex - 1).to;
+    const dbmanage::Dataset &leg = *m_dm.dataset(component::tblFltLeg);
+    bool carried = leg[field::From].asString().trimmed() == f.legs.at(legIndex - 1).to;
     if (m_hobbs.contains(f.tail))
-        carried = carried && !leg[u"Hobbs_Out"_s].isNull() && leg[u"Hobbs_Out"_s].asFloat() == m_hobbs.value(f.tail);
+        carried
+            = carried && !leg[field::Hobbs_Out].isNull() && leg[field::Hobbs_Out].asFloat() == m_hobbs.value(f.tail);
     if (!carried)
         throw DataFolderError(
             u"Demo data: leg %1 of flight %2 did not take over the airport and meter reading of the leg before it."_s
@@ -967,7 +972,7 @@ void DemoWriter::typeLegAsFlown(const DemoFlight &f, int legIndex)
 {
     const DemoLeg &l = f.legs.at(legIndex);
     const DemoAircraft &aircraft = *m_aircraftByTail.value(f.tail);
-    dbmanage::Dataset &leg = *m_dm.dataset(u"tblFltLeg"_s);
+    dbmanage::Dataset &leg = *m_dm.dataset(component::tblFltLeg);
 
     // From the four clock times the leg time rules date the events across midnight and work out
     // block and flight time, the zulu times, the sun windows, day or night at both ends, night
@@ -986,13 +991,13 @@ void DemoWriter::typeLegAsFlown(const DemoFlight &f, int legIndex)
     if (!f.firstOfficerId.isEmpty())
         put(leg, u"FirstOfficer"_s, m_pilotKeys.value(f.firstOfficerId));
 
-    const double block = leg[u"Block_Time"_s].asFloat();
+    const double block = leg[field::Block_Time].asFloat();
     if (m_hobbs.contains(f.tail)) {
         // The meter runs with the engine. The reading out is typed only where the leg before
         // has not already carried it in.
-        if (leg[u"Hobbs_Out"_s].isNull())
+        if (leg[field::Hobbs_Out].isNull())
             put(leg, u"Hobbs_Out"_s, m_hobbs.value(f.tail));
-        const double in = tenths(leg[u"Hobbs_Out"_s].asFloat() + block);
+        const double in = tenths(leg[field::Hobbs_Out].asFloat() + block);
         put(leg, u"Hobbs_In"_s, in);
         m_hobbs.insert(f.tail, in);
     }
@@ -1010,9 +1015,9 @@ void DemoWriter::writePassengers(const DemoFlight &f)
 {
     for (const DemoPassenger &p : f.passengers) {
         // The rules give the passenger its key and the flight's number.
-        if (!m_dm.InsertRecord(u"tblPassenger"_s))
+        if (!m_dm.InsertRecord(component::tblPassenger))
             refused(u"a passenger of flight %1"_s.arg(f.flightNo));
-        dbmanage::Dataset &ds = *m_dm.dataset(u"tblPassenger"_s);
+        dbmanage::Dataset &ds = *m_dm.dataset(component::tblPassenger);
         put(ds, u"Name"_s, p.name);
         put(ds, u"Weight"_s, p.weight);
         put(ds, u"Legs_Flown"_s, p.legsFlown);
@@ -1028,7 +1033,7 @@ void DemoWriter::writeSquawks(const DemoFlight &f, const QList<QDate> &depDates)
         // flight number while there is none).
         if (!m_flightLogs.InsertSquawk())
             refused(u"a squawk of flight %1"_s.arg(f.flightNo));
-        dbmanage::Dataset &ds = *m_dm.dataset(u"tblFltSqk"_s);
+        dbmanage::Dataset &ds = *m_dm.dataset(component::tblFltSqk);
         put(ds, u"Leg"_s, s.leg);
         put(ds, u"Date_Noted"_s, depDates.at(s.leg - 1));
         put(ds, u"Acft_No"_s, m_aircraftKeys.value(f.tail));

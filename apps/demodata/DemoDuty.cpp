@@ -1,11 +1,15 @@
 #include "apps/demodata/DemoDuty.h"
 
+#include "core/catalogue/Components.h"
 #include "core/datamodule/TdmOps.h"
 #include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 #include "pilots/DutyRules.h"
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::apps::demodata {
 
@@ -34,15 +38,15 @@ QList<int> rotation(QDate month, int pilotIndex)
 
 void writeDemoDuty(core::TdmOps &dm, pilots::DutyRules &duty, QDate today)
 {
-    dbmanage::Table &pilots = *dm.table(u"tblPilots"_s);
-    dbmanage::Table &shifts = *dm.table(u"tblShiftLog"_s);
-    dbmanage::Table &daysOff = *dm.table(u"tblDayOff"_s);
-    dbmanage::Table &schedules = *dm.table(u"tblSchedule"_s);
+    dbmanage::Table &pilots = *dm.table(component::tblPilots);
+    dbmanage::Table &shifts = *dm.table(component::tblShiftLog);
+    dbmanage::Table &daysOff = *dm.table(component::tblDayOff);
+    dbmanage::Table &schedules = *dm.table(component::tblSchedule);
     const QDateTime nowUtc = dm.utcNow();
 
     QStringList pilotNos;
     for (pilots.first(); !pilots.eof(); pilots.next())
-        pilotNos << pilots[u"Pilot_No"_s].asString();
+        pilotNos << pilots[field::Pilot_No].asString();
 
     for (int i = 0; i < pilotNos.size(); ++i) {
         require(duty.SelectPilot(pilotNos.at(i)), u"choosing a pilot"_s);
@@ -54,13 +58,13 @@ void writeDemoDuty(core::TdmOps &dm, pilots::DutyRules &duty, QDate today)
                 continue;
             const bool late = (back + i) % 3 == 0;
             require(duty.tblShiftLogInsert(), u"a duty shift"_s);
-            shifts[u"On_Date"_s].setValue(day);
-            shifts[u"On_Time"_s].setValue(late ? QTime(15, 0) : QTime(6, 30));
-            shifts[u"Off_Date"_s].setValue(day);
-            shifts[u"Off_Time"_s].setValue(late ? QTime(1, 15) : QTime(16, 45));
-            shifts[u"Type_Of_Duty"_s].setValue(back % 5 == 0 ? u"TR"_s : u"FL"_s);
+            shifts[field::On_Date].setValue(day);
+            shifts[field::On_Time].setValue(late ? QTime(15, 0) : QTime(6, 30));
+            shifts[field::Off_Date].setValue(day);
+            shifts[field::Off_Time].setValue(late ? QTime(1, 15) : QTime(16, 45));
+            shifts[field::Type_Of_Duty].setValue(back % 5 == 0 ? u"TR"_s : u"FL"_s);
             if (late)
-                shifts[u"Notes"_s].setValue(u"Late freight run, off after midnight."_s);
+                shifts[field::Notes].setValue(u"Late freight run, off after midnight."_s);
             shifts.post();
         }
         // Two days off: the last one a rest cycle ago less a few hours for the second pilot, so
@@ -72,17 +76,17 @@ void writeDemoDuty(core::TdmOps &dm, pilots::DutyRules &duty, QDate today)
         for (const QDateTime &zulu : starts) {
             require(duty.tblDayOffInsert(std::nullopt), u"a day off"_s);
             // Days off begin at local midnight, except the one that shows the warning.
-            const int zone = int(daysOff[u"Zone"_s].asInteger());
+            const int zone = int(daysOff[field::Zone].asInteger());
             const QDateTime local = zulu.addSecs(-zone * 3600);
-            daysOff[u"DayOff_Date"_s].setValue(local.date());
-            daysOff[u"DayOff_Time"_s].setValue(i == 1 ? QTime(local.time().hour(), 0) : QTime(0, 0));
-            daysOff[u"DayOff_Type"_s].setValue(1);
+            daysOff[field::DayOff_Date].setValue(local.date());
+            daysOff[field::DayOff_Time].setValue(i == 1 ? QTime(local.time().hour(), 0) : QTime(0, 0));
+            daysOff[field::DayOff_Type].setValue(1);
             daysOff.post();
         }
         // Schedules for this month and the next.
         for (const QDate &month : {pilots::firstOfMonth(today), pilots::firstOfMonth(today).addMonths(1)}) {
             require(duty.NewScheduleMonth(month), u"a duty schedule"_s);
-            schedules[u"Scheduled_Days"_s].setValue(pilots::scheduleText(month, rotation(month, i)));
+            schedules[field::Scheduled_Days].setValue(pilots::scheduleText(month, rotation(month, i)));
             schedules.post();
         }
     }

@@ -1,13 +1,17 @@
 #include "apps/demodata/DemoMaintItems.h"
 
 #include "aircraft/MaintItems.h"
+#include "core/catalogue/Components.h"
 #include "core/datamodule/TdmOps.h"
 #include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::apps::demodata {
 
@@ -75,46 +79,46 @@ qint64 count(const dbmanage::Field &f)
 
 void writeDemoMaintItems(core::TdmOps &dm, const QDate &today)
 {
-    dbmanage::Table &planes = *dm.table(u"tblAircraft"_s);
-    dbmanage::Table &items = *dm.table(u"tblAcftMaint"_s);
+    dbmanage::Table &planes = *dm.table(component::tblAircraft);
+    dbmanage::Table &items = *dm.table(component::tblAcftMaint);
     for (planes.first(); !planes.eof(); planes.next()) {
-        const QString acftNo = planes[u"Acft_No"_s].asString();
+        const QString acftNo = planes[field::Acft_No].asString();
         for (const DemoItem &d : demoItems()) {
-            double systemHrs = number(planes[u"AF_Hrs"_s]);
-            qint64 systemCycles = count(planes[u"AF_Ldgs"_s]);
+            double systemHrs = number(planes[field::AF_Hrs]);
+            qint64 systemCycles = count(planes[field::AF_Ldgs]);
             if (d.system == 1) {
-                systemHrs = number(planes[u"E1_Hrs"_s]);
-                systemCycles = count(planes[u"E1_Cycles"_s]);
+                systemHrs = number(planes[field::E1_Hrs]);
+                systemCycles = count(planes[field::E1_Cycles]);
             }
             const double lastHours = std::max(0.0, std::round((systemHrs - d.hoursAgo) * 10.0) / 10.0);
             const qint64 lastCycles = std::max<qint64>(0, systemCycles - d.cyclesAgo);
             const QDate lastDate = today.addMonths(-d.monthsAgo);
             const aircraft::MaintDue due = aircraft::CalcMaintDue(lastDate, lastHours, lastCycles, d.intervalHours,
                                                                   d.intervalCycles, d.intervalCount, d.unit);
-            if (!dm.InsertRecord(u"tblAcftMaint"_s))
+            if (!dm.InsertRecord(component::tblAcftMaint))
                 throw DataFolderError(u"Demo data: a rule refused a new maintenance item."_s);
             const auto put = [&items](const QString &field, const QVariant &value) { items[field].setValue(value); };
-            put(u"Rec_No"_s, dm.NewRecordKey());
-            put(u"Acft_No"_s, acftNo);
-            put(u"Item_Name"_s, d.name);
-            put(u"Item_ID"_s, d.id);
-            put(u"ATA_Code"_s, d.ata);
-            put(u"Action_Code"_s, d.action);
-            put(u"AWItem"_s, d.airworthiness);
-            put(u"System"_s, d.system);
-            put(u"Interval_Hours"_s, d.intervalHours);
-            put(u"Interval_Cycles"_s, d.intervalCycles);
-            put(u"Interval_Months"_s, d.intervalCount);
-            put(u"Interval_DM"_s, d.unit);
-            put(u"Last_Date"_s, lastDate);
-            put(u"Last_Hours"_s, lastHours);
-            put(u"Last_Cycles"_s, lastCycles);
-            put(u"Due_Date"_s, due.date.isValid() ? QVariant(due.date) : QVariant());
-            put(u"Due_Hours"_s, due.hours ? QVariant(*due.hours) : QVariant());
-            put(u"Due_Cycles"_s, due.cycles ? QVariant(*due.cycles) : QVariant());
-            put(u"System_Hrs"_s, systemHrs);
-            put(u"System_Cycles"_s, systemCycles);
-            put(u"Work_Description"_s, d.work);
+            put(field::Rec_No, dm.NewRecordKey());
+            put(field::Acft_No, acftNo);
+            put(field::Item_Name, d.name);
+            put(field::Item_ID, d.id);
+            put(field::ATA_Code, d.ata);
+            put(field::Action_Code, d.action);
+            put(field::AWItem, d.airworthiness);
+            put(field::System, d.system);
+            put(field::Interval_Hours, d.intervalHours);
+            put(field::Interval_Cycles, d.intervalCycles);
+            put(field::Interval_Months, d.intervalCount);
+            put(field::Interval_DM, d.unit);
+            put(field::Last_Date, lastDate);
+            put(field::Last_Hours, lastHours);
+            put(field::Last_Cycles, lastCycles);
+            put(field::Due_Date, due.date.isValid() ? QVariant(due.date) : QVariant());
+            put(field::Due_Hours, due.hours ? QVariant(*due.hours) : QVariant());
+            put(field::Due_Cycles, due.cycles ? QVariant(*due.cycles) : QVariant());
+            put(field::System_Hrs, systemHrs);
+            put(field::System_Cycles, systemCycles);
+            put(field::Work_Description, d.work);
             items.post();
         }
     }

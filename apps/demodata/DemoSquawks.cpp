@@ -1,9 +1,11 @@
 #include "apps/demodata/DemoSquawks.h"
 
 #include "aircraft/MelRules.h"
+#include "core/catalogue/Components.h"
 #include "core/datamodule/TdmOps.h"
 #include "dbmanage/datafolder/CoreData.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 
 #include <QHash>
 
@@ -11,6 +13,8 @@
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::apps::demodata {
 
@@ -51,7 +55,7 @@ const QList<DemoSquawk> &demoSquawks()
 // The current aircraft of that tail; throws when the demo fleet lacks it.
 dbmanage::Table &moveToAircraft(core::TdmOps &dm, const QString &tail)
 {
-    dbmanage::Table &aircraft = *dm.table(u"tblAircraft"_s);
+    dbmanage::Table &aircraft = *dm.table(component::tblAircraft);
     if (!aircraft.locate({u"Acft_ID"_s}, {tail}))
         throw DataFolderError(u"Demo data: aircraft %1 is missing for its squawks."_s.arg(tail));
     return aircraft;
@@ -73,7 +77,7 @@ void WriteDemoSquawks(core::TdmOps &dm, QDate today)
     QDate deferredNoted, deferredDue;
     for (const DemoSquawk &d : demoSquawks()) {
         dbmanage::Table &plane = moveToAircraft(dm, d.tail);
-        const double afHrs = plane[u"AF_Hrs"_s].asFloat();
+        const double afHrs = plane[field::AF_Hrs].asFloat();
         const QDate noted = today.addDays(-d.daysAgo);
         // The hours when reported: a few flying hours a day before today's total.
         const double hoursNoted = std::round((afHrs - d.daysAgo * 2.5) * 10.0) / 10.0;
@@ -84,31 +88,31 @@ void WriteDemoSquawks(core::TdmOps &dm, QDate today)
         const QChar unit = preset.interval ? preset.unit : d.unit.at(0);
         const aircraft::MelDeadline due = aircraft::melDeadline(noted, hoursNoted, interval, unit);
 
-        dbmanage::Dataset &s = newRecord(dm, u"tblSquawk"_s);
+        dbmanage::Dataset &s = newRecord(dm, component::tblSquawk);
         const auto put = [&s](const QString &field, const QVariant &value) { s[field].setValue(value); };
-        put(u"Rec_No"_s, dm.NewRecordKey());
-        put(u"Acft_No"_s, plane[u"Acft_No"_s].value());
-        put(u"RecordNo"_s, ++numbers[d.tail]);
+        put(field::Rec_No, dm.NewRecordKey());
+        put(field::Acft_No, plane[field::Acft_No].value());
+        put(field::RecordNo, ++numbers[d.tail]);
         const QString squawkNo = d.flightNo.isEmpty() ? u"Shop"_s : d.flightNo + u"-"_s + QString::number(d.seqNo);
-        put(u"Squawk_No"_s, squawkNo);
+        put(field::Squawk_No, squawkNo);
         if (!d.flightNo.isEmpty()) {
-            put(u"Flight_No"_s, d.flightNo);
-            put(u"Seq_No"_s, d.seqNo);
-            put(u"Leg"_s, 1);
+            put(field::Flight_No, d.flightNo);
+            put(field::Seq_No, d.seqNo);
+            put(field::Leg, 1);
         }
-        put(u"Date_Noted"_s, noted);
-        put(u"Hours_Noted"_s, hoursNoted);
-        put(u"Description"_s, d.description);
-        put(u"ATA"_s, d.ata);
-        put(u"MEL_Category"_s, d.category);
-        put(u"MEL_Interval"_s, interval ? QVariant(*interval) : QVariant());
-        put(u"MEL_DH"_s, QString(unit));
-        put(u"MEL_Due_Date"_s, due.dueDate.isValid() ? QVariant(due.dueDate) : QVariant());
-        put(u"MEL_Due_Hrs"_s, due.dueHours ? QVariant(*due.dueHours) : QVariant());
+        put(field::Date_Noted, noted);
+        put(field::Hours_Noted, hoursNoted);
+        put(field::Description, d.description);
+        put(field::ATA, d.ata);
+        put(field::MEL_Category, d.category);
+        put(field::MEL_Interval, interval ? QVariant(*interval) : QVariant());
+        put(field::MEL_DH, QString(unit));
+        put(field::MEL_Due_Date, due.dueDate.isValid() ? QVariant(due.dueDate) : QVariant());
+        put(field::MEL_Due_Hrs, due.dueHours ? QVariant(*due.dueHours) : QVariant());
         if (d.correctedDaysAgo >= 0) {
-            put(u"Date_Corrected"_s, today.addDays(-d.correctedDaysAgo));
-            put(u"Mechanic"_s, u"R. Okafor"_s);
-            put(u"Action"_s, d.action);
+            put(field::Date_Corrected, today.addDays(-d.correctedDaysAgo));
+            put(field::Mechanic, u"R. Okafor"_s);
+            put(field::Action, d.action);
         }
         s.post();
         if (d.category == u"C"_s) {
@@ -123,19 +127,19 @@ void WriteDemoSquawks(core::TdmOps &dm, QDate today)
     const auto deferral = [&dm](const QString &component, const QString &type, const QString &number,
                                 const QString &sheet, QDate reported, QDate due, const QString &text) {
         dbmanage::Dataset &r = newRecord(dm, component);
-        r[u"Rec_No"_s].setValue(dm.NewRecordKey());
-        r[u"Acft_No"_s].setValue((*dm.table(u"tblAircraft"_s))[u"Acft_No"_s].value());
-        r[u"Record_Type"_s].setValue(type);
-        r[u"Record_No"_s].setValue(number);
-        r[u"Log_Sheet"_s].setValue(sheet);
-        r[u"Date_Reported"_s].setValue(reported);
-        r[u"Date_Due"_s].setValue(due);
-        r[u"Description"_s].setValue(text);
+        r[field::Rec_No].setValue(dm.NewRecordKey());
+        r[field::Acft_No].setValue((*dm.table(component::tblAircraft))[field::Acft_No].value());
+        r[field::Record_Type].setValue(type);
+        r[field::Record_No].setValue(number);
+        r[field::Log_Sheet].setValue(sheet);
+        r[field::Date_Reported].setValue(reported);
+        r[field::Date_Due].setValue(due);
+        r[field::Description].setValue(text);
         r.post();
     };
-    deferral(u"tblDMI"_s, u"D"_s, u"DMI-07"_s, deferredSquawkNo, deferredNoted, deferredDue,
+    deferral(component::tblDMI, u"D"_s, u"DMI-07"_s, deferredSquawkNo, deferredNoted, deferredDue,
              u"Cabin reading light, seat 3, inoperative. Lamp assembly on order."_s);
-    deferral(u"tblCarryOver"_s, u"C"_s, u"CO-12"_s, u"1049"_s, today.addDays(-9), today.addDays(21),
+    deferral(component::tblCarryOver, u"C"_s, u"CO-12"_s, u"1049"_s, today.addDays(-9), today.addDays(21),
              u"Lavatory flush motor intermittent. Carried to next phase inspection."_s);
 }
 

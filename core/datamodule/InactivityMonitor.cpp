@@ -1,6 +1,7 @@
 #include "core/datamodule/InactivityMonitor.h"
 
 #include "base/error/Error.h"
+#include "core/catalogue/Components.h"
 #include "core/datamodule/TdmOps.h"
 #include "dbmanage/engine/EngineError.h"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
+namespace component = twq::core::component;
 
 namespace twq::core {
 
@@ -37,10 +39,12 @@ InactivityMonitor::~InactivityMonitor()
 
 const QStringList &InactivityMonitor::inactivitySources()
 {
-    static const QStringList sources{
-        u"tblPilots"_s,    u"tblRatings"_s, u"tblShiftLog"_s, u"tblPilotLog"_s,  u"tblChkRides"_s, u"tblFltLog"_s,
-        u"tblPassenger"_s, u"tblFltLeg"_s,  u"tblFltSqk"_s,   u"tblAircraft"_s,  u"tblAcftLog"_s,  u"tblAcftMaint"_s,
-        u"tblAcftComp"_s,  u"tblSquawk"_s,  u"tblWorkCard"_s, u"tblInventory"_s, u"tblAirports"_s};
+    static const QStringList sources{component::tblPilots,    component::tblRatings,  component::tblShiftLog,
+                                     component::tblPilotLog,  component::tblChkRides, component::tblFltLog,
+                                     component::tblPassenger, component::tblFltLeg,   component::tblFltSqk,
+                                     component::tblAircraft,  component::tblAcftLog,  component::tblAcftMaint,
+                                     component::tblAcftComp,  component::tblSquawk,   component::tblWorkCard,
+                                     component::tblInventory, component::tblAirports};
     return sources;
 }
 

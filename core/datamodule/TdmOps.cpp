@@ -2,10 +2,12 @@
 
 #include "base/ini/IniFile.h"
 #include "calc/Moment.h"
+#include "core/catalogue/Components.h"
 #include "core/catalogue/TableCatalogue.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Rows.h"
 #include "dbmanage/scripts/ScriptStore.h"
+#include "dbmanage/structure/Schema.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,6 +21,8 @@
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::core {
 
@@ -120,7 +124,7 @@ void TdmOps::buildComponents()
         if (detail && master)
             detail->setMaster(master, e.masterFields, e.detailFields);
     }
-    if (dbmanage::Dataset *legs = m_components.value(u"tblFltLeg"_s))
+    if (dbmanage::Dataset *legs = m_components.value(component::tblFltLeg))
         m_handlers << legs->afterOpen.add([this](dbmanage::Dataset &d) { LoadOptionalFields(d); });
     m_inactivity = std::make_unique<InactivityMonitor>(*this);
 }
@@ -243,61 +247,62 @@ dbmanage::Query *TdmOps::query(const QString &component) const
 
 const QStringList &TdmOps::opsOpenOrder()
 {
-    static const QStringList order{u"tblAirports"_s,
-                                   u"tblReportTemplates"_s,
-                                   u"tblOptions"_s,
-                                   u"tblCurSync"_s,
-                                   u"tblPilots"_s,
-                                   u"qryNextDayOff"_s,
-                                   u"tblRatings"_s,
-                                   u"tblShiftLog"_s,
-                                   u"tblDayOff"_s,
-                                   u"tblSchedule"_s,
-                                   u"tblPilotLog"_s,
-                                   u"tblChkRides"_s,
-                                   u"tblPDLog"_s,
-                                   u"tblPLAcft"_s,
-                                   u"tblDayOffTypeLookup"_s,
-                                   u"tblFltLog"_s,
-                                   u"tblFltLeg"_s,
-                                   u"tblFltSqk"_s,
-                                   u"tblFltAcft"_s,
-                                   u"tblPassenger"_s,
-                                   u"tblFltLegCrew"_s,
-                                   u"tblCustomerLookup"_s,
-                                   u"tblCustomerLookup1"_s,
-                                   u"tblAircraft"_s,
-                                   u"tblAcftLog"_s,
-                                   u"tblAcftMaint"_s,
-                                   u"tblActionLU"_s,
-                                   u"tblAcftComp"_s,
-                                   u"tblInventory"_s,
-                                   u"tblDMI"_s,
-                                   u"tblCarryOver"_s,
-                                   u"tblSquawk"_s,
-                                   u"tblAcftCR"_s,
-                                   u"tblWorkCard"_s,
-                                   u"tblWCPart"_s,
-                                   u"tblPartOn"_s,
-                                   u"tblPartOff"_s,
-                                   u"tblMechanics"_s,
-                                   u"tblMTraining"_s,
-                                   u"tblMOJTLog"_s,
-                                   u"tblMRII"_s,
-                                   u"tblVendors"_s,
-                                   u"tblVendAuth"_s};
+    static const QStringList order{component::tblAirports,
+                                   component::tblReportTemplates,
+                                   component::tblOptions,
+                                   component::tblCurSync,
+                                   component::tblPilots,
+                                   component::qryNextDayOff,
+                                   component::tblRatings,
+                                   component::tblShiftLog,
+                                   component::tblDayOff,
+                                   component::tblSchedule,
+                                   component::tblPilotLog,
+                                   component::tblChkRides,
+                                   component::tblPDLog,
+                                   component::tblPLAcft,
+                                   component::tblDayOffTypeLookup,
+                                   component::tblFltLog,
+                                   component::tblFltLeg,
+                                   component::tblFltSqk,
+                                   component::tblFltAcft,
+                                   component::tblPassenger,
+                                   component::tblFltLegCrew,
+                                   component::tblCustomerLookup,
+                                   component::tblCustomerLookup1,
+                                   component::tblAircraft,
+                                   component::tblAcftLog,
+                                   component::tblAcftMaint,
+                                   component::tblActionLU,
+                                   component::tblAcftComp,
+                                   component::tblInventory,
+                                   component::tblDMI,
+                                   component::tblCarryOver,
+                                   component::tblSquawk,
+                                   component::tblAcftCR,
+                                   component::tblWorkCard,
+                                   component::tblWCPart,
+                                   component::tblPartOn,
+                                   component::tblPartOff,
+                                   component::tblMechanics,
+                                   component::tblMTraining,
+                                   component::tblMOJTLog,
+                                   component::tblMRII,
+                                   component::tblVendors,
+                                   component::tblVendAuth};
     return order;
 }
 
 const QStringList &TdmOps::opsCloseOrder()
 {
     static const QStringList order = [] {
-        QStringList o{u"qryOps"_s,       u"qryOps2"_s,          u"tblAircraftW"_s, u"tblAcftCompW"_s,
-                      u"tblNewFlight"_s, u"tblNewFlightCrew"_s, u"tblRoutes"_s};
+        QStringList o{component::qryOps,       component::qryOps2,      component::tblAircraftW,
+                      component::tblAcftCompW, component::tblNewFlight, component::tblNewFlightCrew,
+                      component::tblRoutes};
         QStringList tables = opsOpenOrder();
         // The squawks close right after the inventory.
-        tables.removeAll(u"tblSquawk"_s);
-        tables.insert(tables.indexOf(u"tblInventory"_s) + 1, u"tblSquawk"_s);
+        tables.removeAll(component::tblSquawk);
+        tables.insert(tables.indexOf(component::tblInventory) + 1, component::tblSquawk);
         return o + tables;
     }();
     return order;
@@ -384,9 +389,9 @@ QString TdmOps::NewRecordKey()
 
 void TdmOps::SetModifiedBy(dbmanage::Dataset &ds)
 {
-    if (dbmanage::Field *f = ds.findField(u"Modified"_s))
+    if (dbmanage::Field *f = ds.findField(field::Modified))
         f->setValue(utcNow());
-    if (dbmanage::Field *f = ds.findField(u"ModifiedBy"_s))
+    if (dbmanage::Field *f = ds.findField(field::ModifiedBy))
         f->setValue(userName.isEmpty() ? u"(null)"_s : userName);
 }
 

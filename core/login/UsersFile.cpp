@@ -2,10 +2,12 @@
 
 #include "core/login/PasswordHash.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
 
 namespace twq::core::login {
 
@@ -81,7 +83,7 @@ void UsersFile::requireOpen() const
 bool UsersFile::locateUser(const QString &upperName)
 {
     requireOpen();
-    dbmanage::Field *name = m_table->fieldByName(u"Username"_s);
+    dbmanage::Field *name = m_table->fieldByName(field::Username);
     // A longer name would be cut to the field's width when compared, and match another user.
     if (upperName.isEmpty() || upperName.size() > name->size())
         return false;
@@ -95,10 +97,10 @@ std::optional<UserRecord> UsersFile::findUser(const QString &typedName)
     if (!locateUser(normalName(typedName)))
         return std::nullopt;
     UserRecord user;
-    user.userName = m_table->fieldByName(u"Username"_s)->asString();
-    user.passwordHash = m_table->fieldByName(u"Password"_s)->asString();
-    user.pilotNo = m_table->fieldByName(u"Pilot_No"_s)->asString();
-    user.pilotId = m_table->fieldByName(u"Pilot_ID"_s)->asString();
+    user.userName = m_table->fieldByName(field::Username)->asString();
+    user.passwordHash = m_table->fieldByName(field::Password)->asString();
+    user.pilotNo = m_table->fieldByName(field::Pilot_No)->asString();
+    user.pilotId = m_table->fieldByName(field::Pilot_ID)->asString();
     for (int code = Permission::First; code <= Permission::Last; ++code)
         user.permissions.set(code, m_table->fieldByName(permissionFlagName(code))->asBoolean());
     return user;
@@ -106,7 +108,7 @@ std::optional<UserRecord> UsersFile::findUser(const QString &typedName)
 
 void WritePasswordHash(dbmanage::Dataset &users, const QString &password)
 {
-    dbmanage::Field *field = users.fieldByName(u"Password"_s);
+    dbmanage::Field *field = users.fieldByName(field::Password);
     const QString hash = PasswordHash::hash(password);
     // A hash cut to a narrow field would never verify again: the user would be locked out.
     if (hash.size() > field->size())
@@ -145,7 +147,7 @@ void UsersFile::setUserPassword(const QString &userName, const QString &password
 {
     const QString name = normalName(userName);
     requireOpen();
-    const int width = m_table->fieldByName(u"Username"_s)->size();
+    const int width = m_table->fieldByName(field::Username)->size();
     if (name.isEmpty())
         throw LoginError(u"A user name cannot be empty."_s);
     if (name.size() > width)
@@ -155,7 +157,7 @@ void UsersFile::setUserPassword(const QString &userName, const QString &password
         m_table->edit();
     } else {
         m_table->append();
-        m_table->fieldByName(u"Username"_s)->setValue(name);
+        m_table->fieldByName(field::Username)->setValue(name);
         // New users start with no permission at all.
         for (dbmanage::Field *f : m_table->fields())
             if (f->kind() == dbmanage::FieldKind::Data && f->type() == dbmanage::FieldType::Logical)
@@ -170,7 +172,7 @@ UsersFile::PasswordChange UsersFile::changePassword(const QString &userName, con
     if (!locateUser(normalName(userName)))
         return PasswordChange::UnknownUser;
     // The stored password is the one being replaced, so the old entry is checked against it.
-    if (!PasswordHash::verify(m_table->fieldByName(u"Password"_s)->asString(), oldPassword))
+    if (!PasswordHash::verify(m_table->fieldByName(field::Password)->asString(), oldPassword))
         return PasswordChange::OldPasswordWrong;
     m_table->edit();
     postPassword(newPassword);

@@ -1,18 +1,21 @@
 #include "core/options/OptionsRecord.h"
 
 #include "calc/ElapsedTime.h"
+#include "core/catalogue/Components.h"
 #include "core/datamodule/FieldRules.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/options/ProgramFormats.h"
 #include "dbmanage/engine/Connection.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::core::options {
 
 namespace {
-const QString component = u"tblOptions"_s;
 
 // Values outside these ranges are typing errors that would break the rules reading them (a zone
 // of a day or more cannot be converted; a rest cycle needs at least two days). Refused as they
@@ -25,14 +28,14 @@ dbmanage::Subscriptions installRangeRules(dbmanage::Table &table)
 
     // A format the program cannot write and read back would leave every date or time without
     // a usable text; refused at the field, so the formats in force never become one.
-    rules << table[u"DateFmt"_s].onValidate.add([](dbmanage::Field &, QVariant &value) {
+    rules << table[field::DateFmt].onValidate.add([](dbmanage::Field &, QVariant &value) {
         if (!ProgramFormats::isValidDateFormat(value.toString()))
             throw dbmanage::EngineError(
                 dbmanage::ErrorCode::InvalidValue,
                 u"\"%1\" is not a date format (day, month and year, for example mm/dd/yyyy)."_s.arg(
                     value.toString().trimmed()));
     });
-    rules << table[u"TimeFmt"_s].onValidate.add([](dbmanage::Field &, QVariant &value) {
+    rules << table[field::TimeFmt].onValidate.add([](dbmanage::Field &, QVariant &value) {
         if (!ProgramFormats::isValidTimeFormat(value.toString()))
             throw dbmanage::EngineError(dbmanage::ErrorCode::InvalidValue,
                                         u"\"%1\" is not a time format (hours and minutes, for example hh:mm)."_s.arg(
@@ -65,13 +68,14 @@ dbmanage::Subscriptions installRangeRules(dbmanage::Table &table)
 
 }  // namespace
 
-OptionsRecord::OptionsRecord(TdmOps &dm, QObject *parent) : QObject(parent), m_dm(dm), m_table(dm.table(component))
+OptionsRecord::OptionsRecord(TdmOps &dm, QObject *parent)
+    : QObject(parent), m_dm(dm), m_table(dm.table(component::tblOptions))
 {
     if (!m_table)
-        throwNotAComponent(component);
+        throwNotAComponent(component::tblOptions);
     // Only the program's own insert operation may add the options record.
     m_handlers << m_table->beforeInsert.add([this](dbmanage::Dataset &) {
-        if (!m_dm.insertAllowed(component))
+        if (!m_dm.insertAllowed(component::tblOptions))
             throw AbortError();
     });
     m_handlers << m_table->afterInsert.add([](dbmanage::Dataset &ds) { writeDefaults(ds); });
@@ -92,20 +96,20 @@ void OptionsRecord::EnsureRecord()
     if (!m_table->isActive())
         return;
     if (m_table->isEmpty()) {
-        if (!m_dm.InsertRecord(component))
+        if (!m_dm.InsertRecord(component::tblOptions))
             return;
         m_table->post();
     }
     m_table->first();
-    const bool graceEmpty = m_table->fieldByName(u"FARGrace_Cnt"_s)->isNull()
-                            || m_table->fieldByName(u"FARGrace_DM"_s)->asString().trimmed().isEmpty();
+    const bool graceEmpty = m_table->fieldByName(field::FARGrace_Cnt)->isNull()
+                            || m_table->fieldByName(field::FARGrace_DM)->asString().trimmed().isEmpty();
     if (!graceEmpty || m_table->isEditing())
         return;
     // Another workstation editing the options leaves the repair to the next opening.
     if (!m_dm.TryEdit(m_table, 2, Tell::Quiet))
         return;
-    m_table->fieldByName(u"FARGrace_Cnt"_s)->setValue(1);
-    m_table->fieldByName(u"FARGrace_DM"_s)->setValue(u"M"_s);
+    m_table->fieldByName(field::FARGrace_Cnt)->setValue(1);
+    m_table->fieldByName(field::FARGrace_DM)->setValue(u"M"_s);
     m_table->post();
 }
 

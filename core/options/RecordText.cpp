@@ -5,8 +5,10 @@
 #include "dbmanage/engine/Dataset.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/Field.h"
+#include "dbmanage/structure/Schema.h"
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
 
 namespace twq::core::options {
 
@@ -17,8 +19,8 @@ QString lastModifiedText(const dbmanage::Dataset &dataset)
     const dbmanage::Field *by = nullptr;
     const dbmanage::Field *when = nullptr;
     try {
-        by = dataset.findField(u"ModifiedBy"_s);
-        when = dataset.findField(u"Modified"_s);
+        by = dataset.findField(field::ModifiedBy);
+        when = dataset.findField(field::Modified);
     } catch (const dbmanage::EngineError &) {
         return {};  // a table not opened yet cannot name its fields
     }

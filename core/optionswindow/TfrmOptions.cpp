@@ -1,6 +1,7 @@
 #include "core/optionswindow/TfrmOptions.h"
 
 #include "calc/ElapsedTime.h"
+#include "core/catalogue/Components.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/datamodule_ui/RecordControls.h"
 #include "core/dataui/FieldComboBox.h"
@@ -11,6 +12,7 @@
 #include "core/options/OptionsRecord.h"
 #include "core/optionswindow/RoundingGrid.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 
 #include "ui_TfrmOptions.h"
 
@@ -18,12 +20,13 @@
 #include <QLayout>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::core::optionswindow {
 
 namespace {
 
-const QString component = u"tblOptions"_s;
 constexpr int permission = core::login::Permission::OPOpn;
 
 struct PageInfo
@@ -61,10 +64,10 @@ TfrmOptions::TfrmOptions(TdmOps &dm, options::OptionsRecord &optionsRecord, Perm
       m_dm(dm),
       m_options(optionsRecord),
       m_hasPermission(std::move(hasPermission)),
-      m_table(dm.table(component))
+      m_table(dm.table(component::tblOptions))
 {
     if (!m_table)
-        throwNotAComponent(component);
+        throwNotAComponent(component::tblOptions);
     m_ui->setupUi(this);
     fillChoices();
     bindFields();
@@ -203,7 +206,7 @@ void TfrmOptions::showRoundingGrid()
     // not know is not applied, so the scheme in force is shown then.
     std::optional<calc::RoundingScheme> scheme;
     if (m_table->isActive() && (m_table->isEditing() || !m_table->isEmpty())) {
-        const dbmanage::Field *field = m_table->findField(u"RoundingFactor"_s);
+        const dbmanage::Field *field = m_table->findField(field::RoundingFactor);
         if (field && !field->isNull())
             scheme = calc::roundingSchemeFromIndex(int(field->asInteger()));
     }

@@ -1,15 +1,17 @@
 #include "core/quickdialogs/TdlgAddAircraft.h"
 
+#include "core/catalogue/Components.h"
 #include "ui_TdlgAddAircraft.h"
 
 #include <QDialogButtonBox>
 
 using namespace Qt::Literals::StringLiterals;
+namespace component = twq::core::component;
 
 namespace twq::core::quickdialogs {
 
 TdlgAddAircraft::TdlgAddAircraft(core::TdmOps &dm, QWidget *parent)
-    : QuickRecordDialog(dm, u"tblAircraft"_s, parent), m_ui(std::make_unique<Ui::TdlgAddAircraft>())
+    : QuickRecordDialog(dm, component::tblAircraft, parent), m_ui(std::make_unique<Ui::TdlgAddAircraft>())
 {
     m_ui->setupUi(this);
 

@@ -1,16 +1,18 @@
 #include "core/quickdialogs/TdlgAddAirport.h"
 
+#include "core/catalogue/Components.h"
 #include "ui_TdlgAddAirport.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 
 using namespace Qt::Literals::StringLiterals;
+namespace component = twq::core::component;
 
 namespace twq::core::quickdialogs {
 
 TdlgAddAirport::TdlgAddAirport(core::TdmOps &dm, QWidget *parent)
-    : QuickRecordDialog(dm, u"tblAirports"_s, parent), m_ui(std::make_unique<Ui::TdlgAddAirport>())
+    : QuickRecordDialog(dm, component::tblAirports, parent), m_ui(std::make_unique<Ui::TdlgAddAirport>())
 {
     m_ui->setupUi(this);
     for (QComboBox *c : {m_ui->Lat_NS, m_ui->Long_EW})

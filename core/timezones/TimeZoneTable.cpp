@@ -1,6 +1,8 @@
 #include "core/timezones/TimeZoneTable.h"
 
+#include "core/catalogue/Components.h"
 #include "dbmanage/engine/EngineError.h"
+#include "dbmanage/structure/Schema.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -8,6 +10,9 @@
 #include <QTimeZone>
 
 #include <algorithm>
+
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::core {
 
@@ -54,7 +59,7 @@ QList<TimeZoneRow> SystemTimeZoneRows(int referenceYear)
 
 bool RefreshTimeZoneTable(TdmOps &dm, const DataModuleUi &ui, int referenceYear)
 {
-    dbmanage::Table *table = dm.table(QStringLiteral("tblTimeZone"));
+    dbmanage::Table *table = dm.table(component::tblTimeZone);
     if (!table)
         return false;
     if (referenceYear == 0)
@@ -103,9 +108,9 @@ bool RefreshTimeZoneTable(TdmOps &dm, const DataModuleUi &ui, int referenceYear)
                 table->emptyTable();
             for (const TimeZoneRow &row : rows) {
                 table->append();
-                (*table)[QStringLiteral("ShortName")].setValue(row.shortName);
-                (*table)[QStringLiteral("LongName")].setValue(row.longName);
-                (*table)[QStringLiteral("Adjustment")].setValue(row.adjustment);
+                (*table)[field::ShortName].setValue(row.shortName);
+                (*table)[field::LongName].setValue(row.longName);
+                (*table)[field::Adjustment].setValue(row.adjustment);
                 table->post();
             }
             work.commit();

@@ -1,11 +1,13 @@
 #include "flights/airports/TfrmAirports.h"
 
+#include "core/catalogue/Components.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/dataui/DatasetModel.h"
 #include "core/dataui/FieldLineEdit.h"
 #include "core/dataui/GridCursorLink.h"
 #include "core/helpers/Messages.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 #include "flights/Airports.h"
 #include "flights/NewFlights.h"
 #include "ui_TfrmAirports.h"
@@ -15,6 +17,8 @@
 #include <QShortcut>
 
 using namespace Qt::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::flights::airports {
 
@@ -24,9 +28,9 @@ const QStringList kGridFields{u"ID"_s, u"Name"_s, u"City"_s, u"State"_s, u"Count
 
 dbmanage::Table &airportTable(core::TdmOps &dm)
 {
-    dbmanage::Table *table = dm.table(u"tblAirports"_s);
+    dbmanage::Table *table = dm.table(component::tblAirports);
     if (!table)
-        core::throwNotAComponent(u"tblAirports"_s);
+        core::throwNotAComponent(component::tblAirports);
     return *table;
 }
 
@@ -128,7 +132,7 @@ QString TfrmAirports::AddAirport(core::TdmOps &dm, const QString &typedId, std::
         window.m_addOnly = true;
         if (!window.newAirport())
             return;
-        window.m_table[u"ID"_s].setValue(NormaliseAirportId(typedId));
+        window.m_table[field::ID].setValue(NormaliseAirportId(typedId));
         window.m_ui->edtName->setFocus();
         window.updateButtons();
         window.exec();
@@ -188,7 +192,7 @@ bool TfrmAirports::saveAirport()
     }
     if (m_table.state() != dbmanage::DatasetState::Browse)
         return false;
-    m_added = m_table[u"ID"_s].asString();
+    m_added = m_table[field::ID].asString();
     updateButtons();
     if (m_addOnly)
         accept();

@@ -1,12 +1,14 @@
 #include "flights/closing/FlightClosing.h"
 
 #include "aircraft/AircraftRules.h"
+#include "core/catalogue/Components.h"
 #include "core/datamodule/RequireTable.h"
 #include "core/login/Permissions.h"
 #include "core/login/UserSession.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/Query.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 #include "flights/closing/FlightPosting.h"
 #include "flights/FlightLogs.h"
 #include "pilots/PilotRules.h"
@@ -16,6 +18,8 @@
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::flights::closing {
 
@@ -27,16 +31,6 @@ const QString FlightClosing::seekErrorMessage
     = u"[3001] Aircraft Work Table seek error.See your designated System Administrator."_s;
 const QString FlightClosing::staleTimesMessage
     = u"Leg %1: its block and zulu times do not match its out and in times. Enter the leg's out and in times again before closing."_s;
-
-namespace {
-
-const QString kFlights = u"tblFltLog"_s;
-const QString kLegs = u"tblFltLeg"_s;
-const QString kFlightSquawks = u"tblFltSqk"_s;
-const QString kPassengers = u"tblPassenger"_s;
-const QString kAircraft = u"tblAircraft"_s;
-
-}  // namespace
 
 FlightClosing::FlightClosing(core::TdmOps &dm, core::options::OptionsRecord &options, FlightLogRules &flights,
                              FuelPerDiemRules &perDiem, pilots::PilotRules &pilots, aircraft::AircraftRules &aircraft,
@@ -108,7 +102,8 @@ bool FlightClosing::postPending()
         return m_ui.postPendingChanges();
     // A record left in edit would be posted in the middle of the closing, or lost.
     try {
-        for (const QString &c : {kPassengers, kLegs, kFlightSquawks, kFlights}) {
+        for (const QString &c :
+             {component::tblPassenger, component::tblFltLeg, component::tblFltSqk, component::tblFltLog}) {
             dbmanage::Table &t = core::requireTable(m_dm, c);
             if (t.isEditing()) {
                 m_dm.ClearStickyEdit(t);
@@ -127,11 +122,11 @@ bool FlightClosing::currentFlight(QString &logNo, QString &acftNo, QString &flig
 {
     if (m_flights.FlightEmpty())
         return false;
-    const dbmanage::Table &f = core::requireTable(m_dm, kFlights);
-    logNo = f[u"Log_No"_s].asString().trimmed();
-    acftNo = f[u"Acft_No"_s].asString().trimmed();
-    flightNo = f[u"Flight_No"_s].asString().trimmed();
-    closed = f[u"Closed"_s].asBoolean();
+    const dbmanage::Table &f = core::requireTable(m_dm, component::tblFltLog);
+    logNo = f[field::Log_No].asString().trimmed();
+    acftNo = f[field::Acft_No].asString().trimmed();
+    flightNo = f[field::Flight_No].asString().trimmed();
+    closed = f[field::Closed].asBoolean();
     return !logNo.isEmpty();
 }
 
@@ -310,9 +305,9 @@ QStringList FlightClosing::sequence(const QString &acftNo, bool closed, bool new
     q.open();
     QStringList rows;
     for (q.first(); !q.eof(); q.next()) {
-        QString row = q[u"Log_No"_s].asString().trimmed();
+        QString row = q[field::Log_No].asString().trimmed();
         if (withAcft)
-            row += u'\t' + q[u"Acft_No"_s].asString().trimmed() + u'\t' + q[u"Flight_No"_s].asString().trimmed();
+            row += u'\t' + q[field::Acft_No].asString().trimmed() + u'\t' + q[field::Flight_No].asString().trimmed();
         rows << row;
     }
     return rows;
@@ -373,7 +368,7 @@ void FlightClosing::BatchClose(const QString &acftNo, const QString &lastLogNo)
         status(u"Building flight list..."_s);
         const QStringList rows
             = sequence(acftNo.trimmed().isEmpty() ? QString() : acftNo.trimmed(), false, false, true);
-        dbmanage::Table &flights = core::requireTable(m_dm, kFlights);
+        dbmanage::Table &flights = core::requireTable(m_dm, component::tblFltLog);
         for (const QString &row : rows) {
             if (cancelled())
                 break;
@@ -446,13 +441,13 @@ bool FlightClosing::PostSelectedSquawk()
         [&] {
         if (m_flights.FlightEmpty() || !postPending())
             return;
-        dbmanage::Table &flightSquawks = core::requireTable(m_dm, kFlightSquawks);
-        if (!flightSquawks.isActive() || flightSquawks.recNo() < 0 || flightSquawks[u"Posted"_s].asBoolean())
+        dbmanage::Table &flightSquawks = core::requireTable(m_dm, component::tblFltSqk);
+        if (!flightSquawks.isActive() || flightSquawks.recNo() < 0 || flightSquawks[field::Posted].asBoolean())
             return;
-        const QString acftNo = core::requireTable(m_dm, kFlights)[u"Acft_No"_s].asString().trimmed();
-        dbmanage::Table &aircraft = core::requireTable(m_dm, kAircraft);
+        const QString acftNo = core::requireTable(m_dm, component::tblFltLog)[field::Acft_No].asString().trimmed();
+        dbmanage::Table &aircraft = core::requireTable(m_dm, component::tblAircraft);
         const QVariant aircraftWas
-            = aircraft.isActive() && aircraft.recNo() >= 0 ? aircraft[u"Acft_No"_s].value() : QVariant();
+            = aircraft.isActive() && aircraft.recNo() >= 0 ? aircraft[field::Acft_No].value() : QVariant();
         const auto restore = qScopeGuard([&] {
             if (aircraftWas.isValid() && aircraft.isActive() && !aircraft.isEditing())
                 aircraft.locate({u"Acft_No"_s}, {aircraftWas});

@@ -4,12 +4,14 @@
 #include "calc/ElapsedTime.h"
 #include "calc/Moment.h"
 #include "calc/Zones.h"
+#include "core/catalogue/Components.h"
 #include "core/datamodule/RequireTable.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/EngineError.h"
 #include "dbmanage/engine/FrozenControls.h"
 #include "dbmanage/engine/MemTable.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 #include "flights/FlightLogs.h"
 #include "flights/FuelPerDiem.h"
 #include "pilots/PilotRules.h"
@@ -26,22 +28,12 @@
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::flights::closing {
 
 namespace {
-
-const QString kFlights = u"tblFltLog"_s;
-const QString kLegs = u"tblFltLeg"_s;
-const QString kFlightSquawks = u"tblFltSqk"_s;
-const QString kPilots = u"tblPilots"_s;
-const QString kAircraft = u"tblAircraft"_s;
-const QString kAircraftW = u"tblAircraftW"_s;
-const QString kShifts = u"tblShiftLog"_s;
-const QString kLogbook = u"tblPilotLog"_s;
-const QString kPerDiem = u"tblPDLog"_s;
-const QString kAcftLog = u"tblAcftLog"_s;
-const QString kSquawks = u"tblSquawk"_s;
 
 const QString kPairsDuty = u"On/Off Duty times must be entered in pairs."_s;
 const QString kLockedMessage = u"Record is locked by another user. Try again later."_s;
@@ -236,8 +228,9 @@ FlightPosting::FlightPosting(core::TdmOps &dm, core::options::OptionsRecord &opt
       m_squawks(squawks),
       m_ui(ui)
 {
-    for (const QString &c : {kFlights, kLegs, kFlightSquawks, kPilots, kAircraft, kAircraftW, kShifts, kLogbook,
-                             kPerDiem, kAcftLog, kSquawks})
+    for (const QString &c : {component::tblFltLog, component::tblFltLeg, component::tblFltSqk, component::tblPilots,
+                             component::tblAircraft, component::tblAircraftW, component::tblShiftLog,
+                             component::tblPilotLog, component::tblPDLog, component::tblAcftLog, component::tblSquawk})
         core::requireTable(dm, c);
 }
 
@@ -251,10 +244,10 @@ PostResult FlightPosting::PostFlight(Limits limits, Interaction interaction)
 {
     const bool interactive = interaction == Interaction::Interactive;
     m_lastFailure.clear();
-    dbmanage::Table &flights = core::requireTable(m_dm, kFlights);
-    dbmanage::Table &legs = core::requireTable(m_dm, kLegs);
-    dbmanage::Table &squawks = core::requireTable(m_dm, kFlightSquawks);
-    const QString flightNo = m_flights.FlightEmpty() ? QString() : flights[u"Flight_No"_s].asString().trimmed();
+    dbmanage::Table &flights = core::requireTable(m_dm, component::tblFltLog);
+    dbmanage::Table &legs = core::requireTable(m_dm, component::tblFltLeg);
+    dbmanage::Table &squawks = core::requireTable(m_dm, component::tblFltSqk);
+    const QString flightNo = m_flights.FlightEmpty() ? QString() : flights[field::Flight_No].asString().trimmed();
     if (m_ui.workingCaption)
         m_ui.workingCaption(u"Closing flight # "_s + flightNo + u"..."_s);
 
@@ -262,15 +255,15 @@ PostResult FlightPosting::PostFlight(Limits limits, Interaction interaction)
     const QScopedValueRollback<bool> sticky(m_dm.stickyEditSuspended, true);
     const dbmanage::FrozenControls frozenLegs(legs);
     const dbmanage::FrozenControls frozenSquawks(squawks);
-    dbmanage::Table &work = core::requireTable(m_dm, kAircraftW);
+    dbmanage::Table &work = core::requireTable(m_dm, component::tblAircraftW);
     const bool openedWork = !work.isActive();
     // The aircraft list is moved to the flight's aircraft for its log entry and squawks (the
     // pilot list only when it stood on no pilot); the user finds both where they were.
-    dbmanage::Table &pilots = core::requireTable(m_dm, kPilots);
-    dbmanage::Table &aircraft = core::requireTable(m_dm, kAircraft);
-    const QVariant pilotWas = pilots.isActive() && pilots.recNo() >= 0 ? pilots[u"Pilot_No"_s].value() : QVariant();
+    dbmanage::Table &pilots = core::requireTable(m_dm, component::tblPilots);
+    dbmanage::Table &aircraft = core::requireTable(m_dm, component::tblAircraft);
+    const QVariant pilotWas = pilots.isActive() && pilots.recNo() >= 0 ? pilots[field::Pilot_No].value() : QVariant();
     const QVariant aircraftWas
-        = aircraft.isActive() && aircraft.recNo() >= 0 ? aircraft[u"Acft_No"_s].value() : QVariant();
+        = aircraft.isActive() && aircraft.recNo() >= 0 ? aircraft[field::Acft_No].value() : QVariant();
     const auto always = qScopeGuard([&] {
         try {
             if (openedWork && work.isActive())
@@ -322,7 +315,7 @@ FlightPosting::Collected FlightPosting::collect(Limits limits, Interaction inter
 {
     Collected c;
     c.flight = currentFlightToClose();
-    dbmanage::Table &legs = core::requireTable(m_dm, kLegs);
+    dbmanage::Table &legs = core::requireTable(m_dm, component::tblFltLeg);
     for (int row = 0; row < legs.recordCount(); ++row) {
         legs.setRecNo(row);
         Leg leg{row, recordValues(legs)};
@@ -345,8 +338,8 @@ FlightPosting::Collected FlightPosting::collect(Limits limits, Interaction inter
 // The current flight's values, when it is there, open, and has legs.
 FlightPosting::Values FlightPosting::currentFlightToClose()
 {
-    dbmanage::Table &flights = core::requireTable(m_dm, kFlights);
-    dbmanage::Table &legs = core::requireTable(m_dm, kLegs);
+    dbmanage::Table &flights = core::requireTable(m_dm, component::tblFltLog);
+    dbmanage::Table &legs = core::requireTable(m_dm, component::tblFltLeg);
     if (m_flights.FlightEmpty())
         throw Check(u"No flight log is selected."_s);
     if (!legs.isActive())
@@ -511,12 +504,12 @@ void FlightPosting::askLimits(const Collected &c) const
 // that member's logbook and other lists again for every row written.
 void FlightPosting::underPilot(const QString &pilotNo)
 {
-    dbmanage::Table &pilots = core::requireTable(m_dm, kPilots);
+    dbmanage::Table &pilots = core::requireTable(m_dm, component::tblPilots);
     if (!pilots.isActive())
         pilots.open();
-    if (pilots.recNo() >= 0 && !pilots[u"Pilot_No"_s].asString().trimmed().isEmpty())
+    if (pilots.recNo() >= 0 && !pilots[field::Pilot_No].asString().trimmed().isEmpty())
         return;
-    locateMaster(kPilots, u"Pilot_No"_s, pilotNo);
+    locateMaster(component::tblPilots, u"Pilot_No"_s, pilotNo);
 }
 
 void FlightPosting::locateMaster(const QString &component, const QString &keyField, const QString &key)
@@ -527,8 +520,9 @@ void FlightPosting::locateMaster(const QString &component, const QString &keyFie
     if (t.recNo() >= 0 && t[keyField].asString().trimmed() == key)
         return;
     if (!t.locate({keyField}, {key}))
-        throw core::DataModuleError(component == kPilots ? u"Crew member %1 is not in the pilot list."_s.arg(key)
-                                                         : u"Aircraft %1 is not in the aircraft list."_s.arg(key));
+        throw core::DataModuleError(component == component::tblPilots
+                                        ? u"Crew member %1 is not in the pilot list."_s.arg(key)
+                                        : u"Aircraft %1 is not in the aircraft list."_s.arg(key));
 }
 
 void FlightPosting::post(const Collected &c)
@@ -536,7 +530,7 @@ void FlightPosting::post(const Collected &c)
     postPendingLists();
     std::vector<std::unique_ptr<AppendOnlyScope>> appendOnly;
     // The logbook takes a row for every crew seat of every leg; the other lists a few.
-    if (dbmanage::Table &logbook = core::requireTable(m_dm, kLogbook); logbook.isActive())
+    if (dbmanage::Table &logbook = core::requireTable(m_dm, component::tblPilotLog); logbook.isActive())
         appendOnly.push_back(std::make_unique<AppendOnlyScope>(logbook, u"Pilot_No"_s));
 
     // A failure anywhere puts every list it wrote back as it was.
@@ -554,8 +548,8 @@ void FlightPosting::post(const Collected &c)
     postPerDiem();
     postSquawks(c.flight);
     postVorCheck(c.flight);
-    dbmanage::Table &flights = core::requireTable(m_dm, kFlights);
-    flights[u"Closed"_s].setValue(true);
+    dbmanage::Table &flights = core::requireTable(m_dm, component::tblFltLog);
+    flights[field::Closed].setValue(true);
     flights.post();
     unit.commit();
     // Currency counts from the committed logbook and shifts.
@@ -565,7 +559,9 @@ void FlightPosting::post(const Collected &c)
 // The lists move or are written during the closing; what the user typed there is kept first.
 void FlightPosting::postPendingLists()
 {
-    for (const QString &name : {kPilots, kAircraft, kShifts, kLogbook, kPerDiem, kAcftLog, kSquawks, kAircraftW}) {
+    for (const QString &name :
+         {component::tblPilots, component::tblAircraft, component::tblShiftLog, component::tblPilotLog,
+          component::tblPDLog, component::tblAcftLog, component::tblSquawk, component::tblAircraftW}) {
         dbmanage::Table &t = core::requireTable(m_dm, name);
         if (t.isEditing()) {
             m_dm.ClearStickyEdit(t);
@@ -578,11 +574,11 @@ void FlightPosting::postPendingLists()
 // and then finds it closed.
 void FlightPosting::holdFlight(const Collected &c)
 {
-    dbmanage::Table &flights = core::requireTable(m_dm, kFlights);
+    dbmanage::Table &flights = core::requireTable(m_dm, component::tblFltLog);
     if (!m_dm.TryEdit(&flights, 2, core::Tell::Quiet))
         throw dbmanage::EngineError(dbmanage::ErrorCode::RecordLocked, kLockedMessage);
-    if (flights[u"Closed"_s].asBoolean()
-        || flights[u"Log_No"_s].asString().trimmed() != c.flight.value(u"Log_No"_s).toString().trimmed())
+    if (flights[field::Closed].asBoolean()
+        || flights[field::Log_No].asString().trimmed() != c.flight.value(u"Log_No"_s).toString().trimmed())
         throw core::DataModuleError(
             u"Flight # %1 was closed by another user."_s.arg(c.flight.value(u"Flight_No"_s).toString().trimmed()));
 }
@@ -591,22 +587,22 @@ void FlightPosting::holdFlight(const Collected &c)
 void FlightPosting::postDuty(const Collected &c)
 {
     status(u"Posting duty records..."_s);
-    dbmanage::Table &shifts = core::requireTable(m_dm, kShifts);
+    dbmanage::Table &shifts = core::requireTable(m_dm, component::tblShiftLog);
     for (const DutyPeriod &d : c.duties) {
         if (d.state != DutyPeriod::Complete)
             continue;
         underPilot(d.pilotNo);
-        if (!m_dm.InsertRecord(kShifts))
+        if (!m_dm.InsertRecord(component::tblShiftLog))
             throw AbortError();
-        shifts[u"Pilot_No"_s].setValue(d.pilotNo);
-        shifts[u"Type_Of_Duty"_s].setValue(u"FL"_s);
-        shifts[u"FltLog_No"_s].setValue(c.flight.value(u"Log_No"_s).toString().trimmed());
-        shifts[u"Flight_No"_s].setValue(c.flight.value(u"Flight_No"_s).toString().trimmed());
-        shifts[u"Zone"_s].setValue(d.zone);
-        shifts[u"On_Time"_s].setValue(d.onTime);
-        shifts[u"On_Date"_s].setValue(d.onDate);
-        shifts[u"Off_Time"_s].setValue(d.offTime);
-        shifts[u"Off_Date"_s].setValue(d.offDate);
+        shifts[field::Pilot_No].setValue(d.pilotNo);
+        shifts[field::Type_Of_Duty].setValue(u"FL"_s);
+        shifts[field::FltLog_No].setValue(c.flight.value(u"Log_No"_s).toString().trimmed());
+        shifts[field::Flight_No].setValue(c.flight.value(u"Flight_No"_s).toString().trimmed());
+        shifts[field::Zone].setValue(d.zone);
+        shifts[field::On_Time].setValue(d.onTime);
+        shifts[field::On_Date].setValue(d.onDate);
+        shifts[field::Off_Time].setValue(d.offTime);
+        shifts[field::Off_Date].setValue(d.offDate);
         shifts.post();
     }
 }
@@ -614,7 +610,7 @@ void FlightPosting::postDuty(const Collected &c)
 // The aircraft's totals as they stand before this flight.
 FlightPosting::Values FlightPosting::aircraftTotals(const QString &acftNo)
 {
-    dbmanage::Table &work = core::requireTable(m_dm, kAircraftW);
+    dbmanage::Table &work = core::requireTable(m_dm, component::tblAircraftW);
     if (!work.locate({u"Acft_No"_s}, {acftNo}))
         throw core::DataModuleError(FlightClosing::seekErrorMessage);
     return recordValues(work);
@@ -622,26 +618,26 @@ FlightPosting::Values FlightPosting::aircraftTotals(const QString &acftNo)
 
 void FlightPosting::setStartTotals(const Collected &c, const Values &a)
 {
-    dbmanage::Table &flights = core::requireTable(m_dm, kFlights);
+    dbmanage::Table &flights = core::requireTable(m_dm, component::tblFltLog);
     const auto set = [&flights](const QString &name, const QVariant &value) { flights[name].setValue(value); };
-    set(u"S_Hobbs"_s, c.hobbsStart ? *c.hobbsStart : number(a, u"Hobbs_Current"_s));
-    set(u"S_AF_Hrs"_s, number(a, u"AF_Hrs"_s));
-    set(u"S_AF_Ldgs"_s, qint64(number(a, u"AF_Ldgs"_s)));
+    set(field::S_Hobbs, c.hobbsStart ? *c.hobbsStart : number(a, u"Hobbs_Current"_s));
+    set(field::S_AF_Hrs, number(a, u"AF_Hrs"_s));
+    set(field::S_AF_Ldgs, qint64(number(a, u"AF_Ldgs"_s)));
     for (int e = 1; e <= engineCount(a); ++e) {
         set(u"S_E%1_Hrs"_s.arg(e), number(a, u"E%1_Hrs"_s.arg(e)));
         set(u"S_E%1_Cycles"_s.arg(e), qint64(number(a, u"E%1_Cycles"_s.arg(e))));
     }
-    set(u"S_APU_Hrs"_s, number(a, u"APU_Hrs"_s));
-    set(u"S_APU_Cycles"_s, qint64(number(a, u"APU_Cycles"_s)));
-    set(u"S_AC_Hrs"_s, number(a, u"AC_Hrs"_s));
+    set(field::S_APU_Hrs, number(a, u"APU_Hrs"_s));
+    set(field::S_APU_Cycles, qint64(number(a, u"APU_Cycles"_s)));
+    set(field::S_AC_Hrs, number(a, u"AC_Hrs"_s));
 }
 
 // The logbook entries of every occupied seat, leg by leg, each added to its pilot's per-diem
 // line.
 void FlightPosting::postLogbook(const Collected &c)
 {
-    dbmanage::Table &logbook = core::requireTable(m_dm, kLogbook);
-    dbmanage::Table &legs = core::requireTable(m_dm, kLegs);
+    dbmanage::Table &logbook = core::requireTable(m_dm, component::tblPilotLog);
+    dbmanage::Table &legs = core::requireTable(m_dm, component::tblFltLeg);
     const Values &f = c.flight;
     for (const Leg &leg : c.legs) {
         const Values &v = leg.values;
@@ -650,13 +646,13 @@ void FlightPosting::postLogbook(const Collected &c)
             if (pilotNo.isEmpty())
                 continue;
             underPilot(pilotNo);
-            if (!m_dm.InsertRecord(kLogbook))
+            if (!m_dm.InsertRecord(component::tblPilotLog))
                 throw AbortError();
             const auto put = [&logbook](const QString &name, const QVariant &value) { logbook[name].setValue(value); };
-            put(u"Pilot_No"_s, pilotNo);
-            put(u"FltLog_No"_s, v.value(u"Log_No"_s));
-            put(u"Flight_No"_s, f.value(u"Flight_No"_s));
-            put(u"Acft_No"_s, f.value(u"Acft_No"_s));
+            put(field::Pilot_No, pilotNo);
+            put(field::FltLog_No, v.value(u"Log_No"_s));
+            put(field::Flight_No, f.value(u"Flight_No"_s));
+            put(field::Acft_No, f.value(u"Acft_No"_s));
             for (const QString &name :
                  {u"Dep_Date"_s,      u"Type_Of_Time"_s, u"Delay"_s,    u"Ops_Code"_s,  u"From"_s,     u"To"_s,
                   u"Zone"_s,          u"Time_Out"_s,     u"Time_Off"_s, u"Time_On"_s,   u"Time_In"_s,  u"Date_Out"_s,
@@ -664,19 +660,19 @@ void FlightPosting::postLogbook(const Collected &c)
                   u"Dep_SR"_s,        u"Dep_SS"_s,       u"Arr_SR"_s,   u"Arr_SS"_s,    u"Out_TS"_s,   u"In_TS"_s,
                   u"PD_Overnights"_s, u"PD_Ov_Rate"_s})
                 put(name, v.value(name));
-            put(u"Notes"_s, f.value(u"Remarks"_s));
+            put(field::Notes, f.value(u"Remarks"_s));
             const double block = number(v, u"Block_Time"_s);
             const double night = number(v, u"Night_Time"_s);
             if (block > 0)
-                put(u"Block_Time"_s, block);
+                put(field::Block_Time, block);
             if (tenths(block - night) > 0)
-                put(u"Day_Hrs"_s, tenths(block - night));
+                put(field::Day_Hrs, tenths(block - night));
             if (night > 0)
-                put(u"Nit_Hrs"_s, night);
+                put(field::Nit_Hrs, night);
             if (present(v, u"IMC_Time"_s))
-                put(u"IFR_Hrs"_s, v.value(u"IMC_Time"_s));
+                put(field::IFR_Hrs, v.value(u"IMC_Time"_s));
             if (present(v, u"Hold"_s))
-                put(u"Hold"_s, v.value(u"Hold"_s));
+                put(field::Hold, v.value(u"Hold"_s));
             const qint64 takeoffs = present(v, u"Takeoff_Cnt"_s) ? qint64(number(v, u"Takeoff_Cnt"_s)) : 1;
             const qint64 ldgs = present(v, u"Landing_Cnt"_s) ? qint64(number(v, u"Landing_Cnt"_s)) : 1;
             const bool nightTakeoff = v.value(u"Takeoff"_s).toString().trimmed().toUpper() == u"N"_s;
@@ -686,11 +682,11 @@ void FlightPosting::postLogbook(const Collected &c)
             if (v.value(p.prefix + u"Landing"_s).toBool() && ldgs > 0)
                 put(nightLanding ? u"Nit_Ldg"_s : u"Day_Ldg"_s, ldgs);
             if (v.value(p.prefix + u"Approach"_s).toBool() && present(v, u"Approach"_s)) {
-                put(u"Apch_Type"_s, v.value(u"Approach"_s));
-                put(u"Apch"_s, 1);
+                put(field::Apch_Type, v.value(u"Approach"_s));
+                put(field::Apch, 1);
             }
-            put(u"PD_Trip_Date"_s, f.value(u"Trip_Date"_s));
-            put(u"Seat"_s, p.seat);
+            put(field::PD_Trip_Date, f.value(u"Trip_Date"_s));
+            put(field::Seat, p.seat);
             logbook.post();
             // The per-diem line reads the leg as the current one.
             legs.setRecNo(leg.row);
@@ -703,56 +699,56 @@ void FlightPosting::postLogbook(const Collected &c)
 void FlightPosting::postAircraftLog(const Collected &c)
 {
     const QString acftNo = c.flight.value(u"Acft_No"_s).toString().trimmed();
-    locateMaster(kAircraft, u"Acft_No"_s, acftNo);
-    if (!m_dm.InsertRecord(kAcftLog))
+    locateMaster(component::tblAircraft, u"Acft_No"_s, acftNo);
+    if (!m_dm.InsertRecord(component::tblAcftLog))
         throw AbortError();
-    dbmanage::Table &acftLog = core::requireTable(m_dm, kAcftLog);
+    dbmanage::Table &acftLog = core::requireTable(m_dm, component::tblAcftLog);
     const auto log = [&acftLog](const QString &name, const QVariant &value) { acftLog[name].setValue(value); };
-    log(u"Acft_No"_s, acftNo);
-    log(u"FltLog_No"_s, c.flight.value(u"Log_No"_s).toString().trimmed());
-    log(u"Flight_No"_s, c.flight.value(u"Flight_No"_s));
-    log(u"Date"_s, c.logDate);
-    log(u"Time"_s, c.landingTime.isValid() ? QVariant(c.landingTime) : QVariant());
+    log(field::Acft_No, acftNo);
+    log(field::FltLog_No, c.flight.value(u"Log_No"_s).toString().trimmed());
+    log(field::Flight_No, c.flight.value(u"Flight_No"_s));
+    log(field::Date, c.logDate);
+    log(field::Time, c.landingTime.isValid() ? QVariant(c.landingTime) : QVariant());
     if (c.hobbsStart) {
-        log(u"Hobbs_Out"_s, *c.hobbsStart);
-        log(u"Hobbs_In"_s, *c.hobbsEnd);
+        log(field::Hobbs_Out, *c.hobbsStart);
+        log(field::Hobbs_In, *c.hobbsEnd);
     }
-    log(u"AF_Hrs"_s, c.trip());
-    log(u"Flight_Hrs"_s, tenths(c.flitSum));
-    log(u"AF_Ldgs"_s, c.landings);
+    log(field::AF_Hrs, c.trip());
+    log(field::Flight_Hrs, tenths(c.flitSum));
+    log(field::AF_Ldgs, c.landings);
     if (c.apuOut) {
-        log(u"APU_Out"_s, *c.apuOut);
-        log(u"APU_In"_s, *c.apuIn);
+        log(field::APU_Out, *c.apuOut);
+        log(field::APU_In, *c.apuIn);
     }
-    log(u"APU_Hrs"_s, tenths(c.apuHrs));
-    log(u"APU_Cycles"_s, c.apuCycles);
+    log(field::APU_Hrs, tenths(c.apuHrs));
+    log(field::APU_Cycles, c.apuCycles);
     if (c.acOut) {
-        log(u"AC_Out"_s, *c.acOut);
-        log(u"AC_In"_s, *c.acIn);
+        log(field::AC_Out, *c.acOut);
+        log(field::AC_In, *c.acIn);
     }
-    log(u"AC_Hrs"_s, tenths(c.acHrs));
-    log(u"Fuel_Burn"_s, tenths(c.fuelBurn));
-    log(u"Distance"_s, tenths(c.distance));
-    log(u"Dist_Units"_s, c.distUnits);
+    log(field::AC_Hrs, tenths(c.acHrs));
+    log(field::Fuel_Burn, tenths(c.fuelBurn));
+    log(field::Distance, tenths(c.distance));
+    log(field::Dist_Units, c.distUnits);
     acftLog.post();
 }
 
 void FlightPosting::setEndTotals(const Collected &c, const Values &a)
 {
-    dbmanage::Table &flights = core::requireTable(m_dm, kFlights);
+    dbmanage::Table &flights = core::requireTable(m_dm, component::tblFltLog);
     const auto set = [&flights](const QString &name, const QVariant &value) { flights[name].setValue(value); };
     const double trip = c.trip();
     const double sHobbs = c.hobbsStart ? *c.hobbsStart : number(a, u"Hobbs_Current"_s);
-    set(u"E_Hobbs"_s, c.hobbsStart ? *c.hobbsEnd : tenths(sHobbs + trip));
-    set(u"E_AF_Hrs"_s, tenths(number(a, u"AF_Hrs"_s) + trip));
-    set(u"E_AF_Ldgs"_s, qint64(number(a, u"AF_Ldgs"_s)) + c.landings);
+    set(field::E_Hobbs, c.hobbsStart ? *c.hobbsEnd : tenths(sHobbs + trip));
+    set(field::E_AF_Hrs, tenths(number(a, u"AF_Hrs"_s) + trip));
+    set(field::E_AF_Ldgs, qint64(number(a, u"AF_Ldgs"_s)) + c.landings);
     for (int e = 1; e <= engineCount(a); ++e) {
         set(u"E_E%1_Hrs"_s.arg(e), tenths(number(a, u"E%1_Hrs"_s.arg(e)) + trip));
         set(u"E_E%1_Cycles"_s.arg(e), qint64(number(a, u"E%1_Cycles"_s.arg(e))) + c.landings);
     }
-    set(u"E_APU_Hrs"_s, tenths(number(a, u"APU_Hrs"_s) + c.apuHrs));
-    set(u"E_APU_Cycles"_s, qint64(number(a, u"APU_Cycles"_s)) + c.apuCycles);
-    set(u"E_AC_Hrs"_s, tenths(number(a, u"AC_Hrs"_s) + c.acHrs));
+    set(field::E_APU_Hrs, tenths(number(a, u"APU_Hrs"_s) + c.apuHrs));
+    set(field::E_APU_Cycles, qint64(number(a, u"APU_Cycles"_s)) + c.apuCycles);
+    set(field::E_AC_Hrs, tenths(number(a, u"AC_Hrs"_s) + c.acHrs));
 }
 
 // A per-diem row for each pilot line the logbook step filled.
@@ -763,11 +759,11 @@ void FlightPosting::postPerDiem()
                                     u"Route"_s,       u"PD_Dom_Rate"_s, u"PD_Intl_Rate"_s,  u"PD_Dom_Hrs"_s,
                                     u"PD_Intl_Hrs"_s, u"PD_Flt_Hrs"_s,  u"PD_NonFlt_Hrs"_s, u"PD_Tot_Ov"_s,
                                     u"PD_Day_Pay"_s,  u"PD_Tot_Pay"_s};
-    dbmanage::Table &perDiem = core::requireTable(m_dm, kPerDiem);
+    dbmanage::Table &perDiem = core::requireTable(m_dm, component::tblPDLog);
     dbmanage::MemTable &lines = m_perDiem.pdLog();
     for (lines.first(); !lines.eof(); lines.next()) {
-        underPilot(lines[u"Pilot_No"_s].asString().trimmed());
-        if (!m_dm.InsertRecord(kPerDiem))
+        underPilot(lines[field::Pilot_No].asString().trimmed());
+        if (!m_dm.InsertRecord(component::tblPDLog))
             throw AbortError();
         for (const QString &name : copied)
             perDiem[name].setValue(lines[name].value());
@@ -779,10 +775,10 @@ void FlightPosting::postPerDiem()
 void FlightPosting::postSquawks(const Values &flight)
 {
     status(u"Posting aircraft squawk records..."_s);
-    dbmanage::Table &flightSquawks = core::requireTable(m_dm, kFlightSquawks);
+    dbmanage::Table &flightSquawks = core::requireTable(m_dm, component::tblFltSqk);
     for (int row = 0; row < flightSquawks.recordCount(); ++row) {
         flightSquawks.setRecNo(row);
-        if (flightSquawks[u"Posted"_s].asBoolean())
+        if (flightSquawks[field::Posted].asBoolean())
             continue;
         postSquawk(flight);
     }
@@ -793,10 +789,10 @@ void FlightPosting::postSquawks(const Values &flight)
 void FlightPosting::postVorCheck(const Values &f)
 {
     status(u"Posting VOR check..."_s);
-    dbmanage::Table &work = core::requireTable(m_dm, kAircraftW);
+    dbmanage::Table &work = core::requireTable(m_dm, component::tblAircraftW);
     const QDate flightCheck = f.value(u"VC_Date"_s).toDate();
     const auto replaces = [&] {
-        const QDate aircraftCheck = work[u"VC_Date"_s].isNull() ? QDate() : work[u"VC_Date"_s].asDate();
+        const QDate aircraftCheck = work[field::VC_Date].isNull() ? QDate() : work[field::VC_Date].asDate();
         return flightCheck.isValid() && (!aircraftCheck.isValid() || flightCheck >= aircraftCheck);
     };
     if (flightCheck.isValid() && work.locate({u"Acft_No"_s}, {f.value(u"Acft_No"_s).toString().trimmed()}) && replaces()
@@ -815,16 +811,16 @@ void FlightPosting::postVorCheck(const Values &f)
 void FlightPosting::postSquawk(const Values &flight)
 {
     const QString acftNo = flight.value(u"Acft_No"_s).toString().trimmed();
-    locateMaster(kAircraft, u"Acft_No"_s, acftNo);
+    locateMaster(component::tblAircraft, u"Acft_No"_s, acftNo);
     const QVariant hours = flight.value(u"Acft_AF_Hrs"_s);
     m_squawks.PostFlightSquawk(
-        core::requireTable(m_dm, kFlightSquawks), acftNo, flight.value(u"Flight_No"_s).toString().trimmed(),
+        core::requireTable(m_dm, component::tblFltSqk), acftNo, flight.value(u"Flight_No"_s).toString().trimmed(),
         hours.isValid() && !hours.isNull() ? std::optional<double>(hours.toDouble()) : std::nullopt);
 }
 
 void FlightPosting::PostCurrentSquawk()
 {
-    postSquawk(recordValues(core::requireTable(m_dm, kFlights)));
+    postSquawk(recordValues(core::requireTable(m_dm, component::tblFltLog)));
 }
 
 }  // namespace twq::flights::closing

@@ -1,5 +1,7 @@
 #include "flights/window/FlightLogDialogs.h"
 
+#include "core/catalogue/Components.h"
+#include "dbmanage/structure/Schema.h"
 #include "flights/window/FlightGridModel.h"
 
 #include "aircraft/itemwindows/TdlgListEditor.h"
@@ -37,6 +39,9 @@
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace table = twq::schema::table;
+namespace component = twq::core::component;
 
 namespace twq::flights::window {
 
@@ -125,7 +130,7 @@ TdlgFindFlight::TdlgFindFlight(dbmanage::Table &flights, QWidget *parent) : QDia
             const QString upper = text.toUpper();
             if (upper != text)
                 search->setText(upper);
-            const dbmanage::Field *number = m_flights.fieldByName(u"Flight_No"_s);
+            const dbmanage::Field *number = m_flights.fieldByName(field::Flight_No);
             for (int row = 0; row < m_flights.recordCount(); ++row)
                 if (m_flights.valueAt(row, number).toString().trimmed().startsWith(upper, Qt::CaseInsensitive)) {
                     m_flights.setRecNo(row);
@@ -139,7 +144,7 @@ bool TdlgFindFlight::find(dbmanage::Table &flights, QWidget *parent)
 {
     if (!flights.isActive() || flights.isEmpty())
         return false;
-    const QVariant before = flights.fieldByName(u"Log_No"_s)->value();
+    const QVariant before = flights.fieldByName(field::Log_No)->value();
     TdlgFindFlight dialog(flights, parent);
     if (dialog.exec() == QDialog::Accepted)
         return true;
@@ -205,8 +210,8 @@ void TdlgArchiveFlights::accept()
         if (m_ui->rbCurrent->isChecked() && m_ui->rbCurrent->isEnabled()) {
             if (!core::helpers::warnOk(warning.arg(u"displayed Flight"_s)))
                 return;
-            const dbmanage::Table *flights = m_dm.table(u"tblFltLog"_s);
-            m_rules.ArchiveFlight(flights->fieldByName(u"Log_No"_s)->asString());
+            const dbmanage::Table *flights = m_dm.table(component::tblFltLog);
+            m_rules.ArchiveFlight(flights->fieldByName(field::Log_No)->asString());
         } else {
             const QDate before = m_range->date();
             if (!core::helpers::warnOk(
@@ -289,7 +294,10 @@ bool TdlgClearWeightAndBalance::StartErasure()
 // --- standard routes ---------------------------------------------------------------------------
 
 TdlgStandardRoutes::TdlgStandardRoutes(core::TdmOps &dm, QWidget *parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::TdlgStandardRoutes>()), m_dm(dm), m_routes(dm.table(u"tblRoutes"_s))
+    : QDialog(parent),
+      m_ui(std::make_unique<Ui::TdlgStandardRoutes>()),
+      m_dm(dm),
+      m_routes(dm.table(component::tblRoutes))
 {
     m_ui->setupUi(this);
     auto *model = new FlightGridModel(
@@ -305,8 +313,8 @@ TdlgStandardRoutes::TdlgStandardRoutes(core::TdmOps &dm, QWidget *parent)
         connect(l, &core::dataui::FieldLink::writeRefused, this, [](const QString &m) { core::helpers::error(m); });
     }
     m_ui->Route_No->link()->setReadOnly(true);  // unlocked by a double-click
-    m_ui->Acft_No->setLookup(m_dm.dataset(u"tblFltAcft"_s), u"Acft_No"_s, {u"Acft_ID"_s});
-    m_pilots = std::make_unique<dbmanage::Table>(&m_dm.adcOps, u"Pilots"_s);
+    m_ui->Acft_No->setLookup(m_dm.dataset(component::tblFltAcft), u"Acft_No"_s, {u"Acft_ID"_s});
+    m_pilots = std::make_unique<dbmanage::Table>(&m_dm.adcOps, table::Pilots);
     m_pilots->setIndexName(u"BYLAST_NAME"_s);
     m_pilots->setFilter(u"(Inactive=False) or (Inactive=Null)"_s);
     m_pilots->setFiltered(true);
@@ -362,7 +370,7 @@ void TdlgStandardRoutes::InsertRoute()
         return;
     }
     m_routes->append();
-    m_routes->fieldByName(u"Route_No"_s)->setValue(id);
+    m_routes->fieldByName(field::Route_No)->setValue(id);
 }
 
 void TdlgStandardRoutes::EditRoute()
@@ -392,7 +400,8 @@ void TdlgStandardRoutes::DeleteRoute()
 {
     if (m_routes->isEmpty())
         return;
-    if (!core::helpers::confirmErase(u"standard route "_s + m_routes->fieldByName(u"Route_No"_s)->asString().trimmed(),
+    if (!core::helpers::confirmErase(u"standard route "_s
+                                         + m_routes->fieldByName(field::Route_No)->asString().trimmed(),
                                      core::helpers::EraseScope::WithDetails, core::helpers::TypedYes::Asked))
         return;
     m_dm.TryDelete(m_routes, 2, core::Tell::User);
@@ -405,9 +414,9 @@ void TdlgStandardRoutes::PickAirports()
     aircraft::itemwindows::TdlgListEditor picker(m_dm, aircraft::itAirport, this);
     picker.FSelecting = true;
     picker.FAllowEdit = false;
-    picker.FItemString = m_routes->fieldByName(u"Route"_s)->asString();
+    picker.FItemString = m_routes->fieldByName(field::Route)->asString();
     if (picker.exec() == QDialog::Accepted)
-        m_routes->fieldByName(u"Route"_s)->setValue(picker.itemString());
+        m_routes->fieldByName(field::Route)->setValue(picker.itemString());
 }
 
 void TdlgStandardRoutes::done(int result)

@@ -1,5 +1,7 @@
 #include "flights/window/TfrmFlightLog.h"
 
+#include "core/catalogue/Components.h"
+#include "dbmanage/structure/Schema.h"
 #include "flights/window/FlightGridModel.h"
 #include "flights/window/FlightLogDialogs.h"
 
@@ -46,6 +48,9 @@
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace table = twq::schema::table;
+namespace component = twq::core::component;
 
 namespace twq::flights::window {
 
@@ -105,10 +110,10 @@ TfrmFlightLog::TfrmFlightLog(core::TdmOps &dm, core::options::OptionsRecord &opt
       m_rules(rules),
       m_squawkRules(squawkRules),
       m_session(session),
-      m_flights(dm.table(u"tblFltLog"_s)),
-      m_legs(dm.table(u"tblFltLeg"_s)),
-      m_passengers(dm.table(u"tblPassenger"_s)),
-      m_squawks(dm.table(u"tblFltSqk"_s))
+      m_flights(dm.table(component::tblFltLog)),
+      m_legs(dm.table(component::tblFltLeg)),
+      m_passengers(dm.table(component::tblPassenger)),
+      m_squawks(dm.table(component::tblFltSqk))
 {
     m_ui->setupUi(this);
     setWindowFlag(Qt::Window);
@@ -165,14 +170,14 @@ void TfrmFlightLog::bindFields()
     };
     bind(m_flightLinks, m_flights);
     bind(m_legPage1Links + m_legPage2Links + m_manifestLinks, m_legs);
-    m_ui->Acft_No->setLookup(m_dm.dataset(u"tblFltAcft"_s), u"Acft_No"_s, {u"Acft_ID"_s});
+    m_ui->Acft_No->setLookup(m_dm.dataset(component::tblFltAcft), u"Acft_No"_s, {u"Acft_ID"_s});
     for (const QString &crew : kCrewFields)
         if (auto *box = m_ui->central->findChild<core::dataui::FieldLookupCombo *>(crew))
-            box->setLookup(m_dm.dataset(u"tblFltLegCrew"_s), u"Pilot_No"_s, {u"Last_Name"_s, u"First_Name"_s});
-    m_delayCodes = std::make_unique<dbmanage::Table>(&m_dm.adcOps, u"Delay"_s);
+            box->setLookup(m_dm.dataset(component::tblFltLegCrew), u"Pilot_No"_s, {u"Last_Name"_s, u"First_Name"_s});
+    m_delayCodes = std::make_unique<dbmanage::Table>(&m_dm.adcOps, table::Delay);
     m_delayCodes->setIndexName(u"PRIMARY"_s);
     m_ui->Delay->setLookup(m_delayCodes.get(), u"Delay"_s, {u"Delay"_s, u"Description"_s});
-    m_payTypes = std::make_unique<dbmanage::Table>(&m_dm.adcOps, u"PayType"_s);
+    m_payTypes = std::make_unique<dbmanage::Table>(&m_dm.adcOps, table::PayType);
     m_payTypes->setIndexName(u"PRIMARY"_s);
     m_ui->FuelPayType->setLookup(m_payTypes.get(), u"PayType"_s, {u"PayType"_s});
     const auto complete = [this](QLineEdit *edit, QStringListModel *model) {
@@ -228,7 +233,7 @@ void TfrmFlightLog::setupGrids()
                                         this);
     m_squawkModel->setReadOnly(true);
     m_squawkModel->setColours([this](int row, const dbmanage::Field &) -> std::optional<FlightGridModel::Colours> {
-        const dbmanage::Field *posted = m_squawks->findField(u"Posted"_s);
+        const dbmanage::Field *posted = m_squawks->findField(field::Posted);
         if (posted && m_squawks->valueAt(row, posted).toBool())
             return FlightGridModel::Colours{buttonFace(this), QColor()};
         return std::nullopt;
@@ -251,12 +256,12 @@ void TfrmFlightLog::setupGrids()
         view->verticalHeader()->hide();
         view->horizontalHeader()->setStretchLastSection(true);
     }
-    m_history = std::make_unique<dbmanage::Table>(&m_dm.adcOps, m_dm.table(u"tblSquawk"_s)->tableName());
+    m_history = std::make_unique<dbmanage::Table>(&m_dm.adcOps, m_dm.table(component::tblSquawk)->tableName());
     m_history->setIndexName(u"BYACFTRECNO"_s);
     m_history->setMaster(m_flights, {u"Acft_No"_s}, {u"Acft_No"_s});
     m_handlers << m_history->onCalcFields.add([](dbmanage::Dataset &ds) {
         const auto present = [&ds](const QString &f) { return !ds[f].asString().trimmed().isEmpty(); };
-        ds[u"Status"_s].setValue(aircraft::deferralStatus(present(u"Date_Corrected"_s), present(u"WCRec_No"_s)));
+        ds[field::Status].setValue(aircraft::deferralStatus(present(field::Date_Corrected), present(field::WCRec_No)));
     });
     m_ui->gridHistory->verticalHeader()->hide();
     m_ui->gridHistory->horizontalHeader()->setStretchLastSection(true);
@@ -410,7 +415,7 @@ void TfrmFlightLog::openHistory()
 {
     if (m_history->isActive() || !m_dm.adcOps.isConnected())
         return;
-    if (!m_history->findField(u"Status"_s))
+    if (!m_history->findField(field::Status))
         m_history->addCalculatedField({u"Status"_s, dbmanage::FieldType::Character, 10, 0});
     m_history->open();
     if (!m_historyModel) {
@@ -427,7 +432,7 @@ void TfrmFlightLog::openHistory()
             [this](int row, const dbmanage::Field &f) -> std::optional<FlightGridModel::Colours> {
                 if (f.name() != u"Status"_s)
                     return std::nullopt;
-                const QVariant corrected = m_history->valueAt(row, m_history->fieldByName(u"Date_Corrected"_s));
+                const QVariant corrected = m_history->valueAt(row, m_history->fieldByName(field::Date_Corrected));
                 if (!corrected.isNull() && !corrected.toString().isEmpty())
                     return std::nullopt;
                 return FlightGridModel::Colours{QColor(Qt::red), QColor(Qt::white)};
@@ -490,7 +495,7 @@ void TfrmFlightLog::hideEvent(QHideEvent *event)
     core::helpers::reportErrors([this] {
         PostChanges();
         if (hasFlight())
-            m_savedLogNo = m_flights->fieldByName(u"Log_No"_s)->asString();
+            m_savedLogNo = m_flights->fieldByName(field::Log_No)->asString();
     });
     disconnectFollow();
     twq::guarded([this] { m_history->close(); }, [](const QString &) {});
@@ -574,7 +579,7 @@ bool TfrmFlightLog::hasFlight() const
 
 bool TfrmFlightLog::flightClosed() const
 {
-    return hasFlight() && m_flights->fieldByName(u"Closed"_s)->asBoolean();
+    return hasFlight() && m_flights->fieldByName(field::Closed)->asBoolean();
 }
 
 bool TfrmFlightLog::browsing() const
@@ -853,7 +858,7 @@ void TfrmFlightLog::DeleteFlight()
     PostChanges();
     if (!hasFlight() || !allowed(Perm::FLDel) || !closeCheckPassed())
         return;
-    const QString what = u"flight # "_s + m_flights->fieldByName(u"Flight_No"_s)->asString().trimmed();
+    const QString what = u"flight # "_s + m_flights->fieldByName(field::Flight_No)->asString().trimmed();
     if (!core::helpers::confirmErase(what, core::helpers::EraseScope::WithDetails, core::helpers::TypedYes::Asked))
         return;
     m_rules.DeleteFlight();
@@ -865,7 +870,7 @@ void TfrmFlightLog::ArchiveFlight()
     if (!hasFlight() || !allowed(Perm::FLDel))
         return;
     TdlgArchiveFlights dialog(m_dm, m_rules, flightClosed(),
-                              m_flights->fieldByName(u"Flight_No"_s)->asString().trimmed(), this);
+                              m_flights->fieldByName(field::Flight_No)->asString().trimmed(), this);
     dialog.exec();
 }
 
@@ -903,12 +908,12 @@ void TfrmFlightLog::SaveCustomer()
     if (!hasFlight())
         return;
     PostChanges();
-    const QString number = m_flights->fieldByName(u"Customer_No"_s)->asString().trimmed();
+    const QString number = m_flights->fieldByName(field::Customer_No)->asString().trimmed();
     if (number.isEmpty()) {
         core::helpers::prompter().beep();
         return;
     }
-    dbmanage::Table *customers = m_dm.table(u"tblCustomerLookup1"_s);
+    dbmanage::Table *customers = m_dm.table(component::tblCustomerLookup1);
     if (!customers || !customers->isActive())
         return;
     if (customers->locate({u"Customer_No"_s}, {number})) {
@@ -990,7 +995,7 @@ void TfrmFlightLog::CopyCrew()
 {
     if (!hasFlight() || m_legs->isEmpty())
         return;
-    const int legNumber = m_legs->fieldByName(u"Leg"_s)->asInteger();
+    const int legNumber = m_legs->fieldByName(field::Leg)->asInteger();
     if (!core::helpers::ask(u"Copy leg %1 crew to all subsequent legs of this flight?"_s.arg(legNumber)))
         return;
     PostChanges();
@@ -1006,7 +1011,7 @@ void TfrmFlightLog::InsertPassenger()
     if (!hasFlight() || !allowed(Perm::FlMod))
         return;
     PostChanges();
-    if (m_dm.InsertRecord(u"tblPassenger"_s))
+    if (m_dm.InsertRecord(component::tblPassenger))
         m_dm.MarkStickyEdit(*m_passengers);
 }
 
@@ -1063,7 +1068,7 @@ void TfrmFlightLog::EditSquawk()
     aircraft::squawkwindows::TdlgSquawk dialog(
         m_dm, m_options, m_squawkRules, [this](int code) { return m_session.HasPermission(code, core::Tell::User); },
         [this] { return m_rules.InsertSquawk(); }, this);
-    dialog.setTailNumber(m_flights->fieldByName(u"Acft_ID"_s)->asString().trimmed());
+    dialog.setTailNumber(m_flights->fieldByName(field::Acft_ID)->asString().trimmed());
     dialog.exec();
     // Whatever the dialog left in edit is kept, not lost.
     if (m_squawks->isEditing())
@@ -1074,7 +1079,7 @@ void TfrmFlightLog::DeleteSquawk()
 {
     if (!hasFlight() || m_squawks->isEmpty())
         return;
-    if (m_squawks->fieldByName(u"Posted"_s)->asBoolean()) {
+    if (m_squawks->fieldByName(field::Posted)->asBoolean()) {
         core::helpers::error(u"Erasure of posted Squawks is prohibited!"_s);
         return;
     }
@@ -1090,7 +1095,7 @@ void TfrmFlightLog::PostSelectedSquawk()
 {
     if (!hasFlight() || m_squawks->isEmpty() || !m_operations.postSquawk)
         return;
-    if (m_squawks->fieldByName(u"Posted"_s)->asBoolean()) {
+    if (m_squawks->fieldByName(field::Posted)->asBoolean()) {
         core::helpers::error(u"Selected squawk is already posted."_s);
         return;
     }
@@ -1110,7 +1115,7 @@ void TfrmFlightLog::ShowHistorySquawk()
     if (!m_history->isActive() || m_history->isEmpty())
         return;
     aircraft::squawkwindows::TdlgSquawk dialog(m_dm, m_options, m_squawkRules, *m_history, this);
-    dialog.setTailNumber(m_flights->fieldByName(u"Acft_ID"_s)->asString().trimmed());
+    dialog.setTailNumber(m_flights->fieldByName(field::Acft_ID)->asString().trimmed());
     dialog.exec();
 }
 

@@ -1,4 +1,5 @@
 #include "pilots/checksdue/TfrmChecksDue.h"
+#include "dbmanage/structure/Schema.h"
 #include "ui_TfrmChecksDue.h"
 
 #include "core/dataui/DatasetModel.h"
@@ -13,6 +14,7 @@
 #include <QPalette>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
 
 namespace twq::pilots::checksdue {
 
@@ -33,7 +35,7 @@ public:
         if (role != Qt::BackgroundRole && role != Qt::ForegroundRole)
             return QIdentityProxyModel::data(index, role);
         dbmanage::Dataset *list = m_source->dataset();
-        dbmanage::Field *due = list ? list->findField(u"DueWhen"_s) : nullptr;
+        dbmanage::Field *due = list ? list->findField(field::DueWhen) : nullptr;
         if (!due || !index.isValid())
             return {};
         const calc::ColourRoles c = m_currency.DueColours(list->valueAt(index.row(), due).toDate());

@@ -2,6 +2,7 @@
 
 #include "base/error/Error.h"
 #include "calc/CalendarPeriods.h"
+#include "core/catalogue/Components.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/EngineError.h"
@@ -10,6 +11,7 @@
 #include "dbmanage/engine/Statement.h"
 #include "dbmanage/engine/Storage.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 #include "pilots/DueDates.h"
 
 #include <QHash>
@@ -23,6 +25,9 @@
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace table = twq::schema::table;
+namespace component = twq::core::component;
 
 namespace twq::pilots::currency {
 
@@ -257,8 +262,8 @@ void TdmCurrency::ensureCacheRow()
 dbmanage::Table &TdmCurrency::cacheTable()
 {
     if (!m_cache || m_cache->connection() != &m_dm.adcOps) {
-        m_cache = std::make_unique<dbmanage::Table>(&m_dm.adcOps, u"CurSync"_s);
-        m_cache->setObjectName(u"tblCurSync"_s);
+        m_cache = std::make_unique<dbmanage::Table>(&m_dm.adcOps, table::CurSync);
+        m_cache->setObjectName(component::tblCurSync);
     }
     if (!m_cache->isActive()) {
         ensureCacheRow();
@@ -290,13 +295,13 @@ bool TdmCurrency::writeBasis(const StatusBasis &basis)
         return false;
     try {
         if (basis.isValid()) {
-            t[u"BasisDate"_s].setValue(Moment::fromDate(basis.date).toDateTime());
-            t[u"BasisZone"_s].setValue(basis.zone);
-            t[u"LW"_s].setValue(basis.abbreviated);
+            t[field::BasisDate].setValue(Moment::fromDate(basis.date).toDateTime());
+            t[field::BasisZone].setValue(basis.zone);
+            t[field::LW].setValue(basis.abbreviated);
         } else {
-            t[u"BasisDate"_s].clear();
-            t[u"BasisZone"_s].clear();
-            t[u"LW"_s].clear();
+            t[field::BasisDate].clear();
+            t[field::BasisZone].clear();
+            t[field::LW].clear();
         }
         t.post();
     } catch (...) {
@@ -364,8 +369,8 @@ calc::ColourRoles TdmCurrency::DueColours(QDate due) const
 dbmanage::Table &TdmCurrency::ChecksDue()
 {
     if (!m_checksDue || m_checksDue->connection() != &m_dm.adcOps) {
-        m_checksDue = std::make_unique<dbmanage::Table>(&m_dm.adcOps, u"PS_ChecksDue"_s);
-        m_checksDue->setObjectName(u"tblPSChecksDue"_s);
+        m_checksDue = std::make_unique<dbmanage::Table>(&m_dm.adcOps, table::PS_ChecksDue);
+        m_checksDue->setObjectName(component::tblPSChecksDue);
         m_checksDue->readOnly = true;
     }
     if (!m_checksDue->isActive() && m_dm.adcOps.isConnected())
@@ -375,7 +380,7 @@ dbmanage::Table &TdmCurrency::ChecksDue()
 
 void TdmCurrency::refreshPilotView()
 {
-    dbmanage::Dataset *pilots = m_dm.dataset(u"tblPilots"_s);
+    dbmanage::Dataset *pilots = m_dm.dataset(component::tblPilots);
     if (!pilots || !pilots->isActive() || pilots->isEditing())
         return;
     guarded([&] { pilots->refresh(); }, [this](const QString &m) { m_dm.reportError(m); });
@@ -688,7 +693,7 @@ void TdmCurrency::readRestAndLimits(Build &b)
 // The next day off, when the operations module's query has its text.
 void TdmCurrency::readNextDayOff(Build &b)
 {
-    dbmanage::Query *ops = m_dm.query(u"qryNextDayOff"_s);
+    dbmanage::Query *ops = m_dm.query(component::qryNextDayOff);
     if (!ops || ops->sql().trimmed().isEmpty())
         return;
     dbmanage::Query q(&m_dm.adcOps);
@@ -753,7 +758,7 @@ void TdmCurrency::readSumTables(Build &b)
 void TdmCurrency::refreshMedicalDue(const QString &pilotNo, const QDate (&due)[3])
 {
     if (!m_pilots) {
-        m_pilots = std::make_unique<dbmanage::Table>(&m_dm.adcOps, u"Pilots"_s);
+        m_pilots = std::make_unique<dbmanage::Table>(&m_dm.adcOps, table::Pilots);
         m_pilots->setIndexName(u"PRIMARY"_s);
         m_handlers << m_pilots->beforePost.add([this](dbmanage::Dataset &d) { m_dm.SetModifiedBy(d); });
     }
@@ -762,9 +767,9 @@ void TdmCurrency::refreshMedicalDue(const QString &pilotNo, const QDate (&due)[3
     if (!m_pilots->locate({u"Pilot_No"_s}, {pilotNo}) || !m_dm.TryEdit(m_pilots.get(), 1, core::Tell::Quiet))
         return;
     try {
-        (*m_pilots)[u"Med_Due_P"_s].setValue(due[0]);
-        (*m_pilots)[u"Med_Due_C"_s].setValue(due[1]);
-        (*m_pilots)[u"Med_Due_A"_s].setValue(due[2]);
+        (*m_pilots)[field::Med_Due_P].setValue(due[0]);
+        (*m_pilots)[field::Med_Due_C].setValue(due[1]);
+        (*m_pilots)[field::Med_Due_A].setValue(due[2]);
         m_pilots->post();
     } catch (...) {
         // A refused post must not leave the record in edit for the next build.

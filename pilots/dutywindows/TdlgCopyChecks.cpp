@@ -1,9 +1,11 @@
 #include "pilots/dutywindows/TdlgCopyChecks.h"
 
+#include "core/catalogue/Components.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/helpers/Messages.h"
 #include "core/helpers/WorkingWindow.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 #include "pilots/PilotRules.h"
 
 #include "ui_TdlgCopyChecks.h"
@@ -11,6 +13,8 @@
 #include <QPushButton>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::pilots::dutywindows {
 
@@ -22,13 +26,13 @@ TdlgCopyChecks::TdlgCopyChecks(const DutyContext &ctx, CopyChoice preset, QWidge
     connect(m_ui->buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_ui->buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    const dbmanage::Table &pilots = *ctx.dm.table(u"tblPilots"_s);
-    const QString to = pilots.isActive() && !pilots.isEmpty() ? pilots[u"Pilot_No"_s].asString() : QString();
+    const dbmanage::Table &pilots = *ctx.dm.table(component::tblPilots);
+    const QString to = pilots.isActive() && !pilots.isEmpty() ? pilots[field::Pilot_No].asString() : QString();
     // "To" is the pilot shown: it reads like the fields that cannot be changed.
     QPalette readOnly = m_ui->edTo->palette();
     readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Button));
     m_ui->edTo->setPalette(readOnly);
-    m_ui->edTo->setText(pilots.isActive() && !pilots.isEmpty() ? pilots[u"Name"_s].asString() : QString());
+    m_ui->edTo->setText(pilots.isActive() && !pilots.isEmpty() ? pilots[field::Name].asString() : QString());
     // Every pilot but the one shown: copying a pilot onto itself would do nothing.
     m_ui->cbFrom->addItem(QString(), QString());
     for (const PilotChoice &p : pilotChoices(ctx.dm, ArchivedPilots::Included))
@@ -78,7 +82,7 @@ bool runCopyChecksDialog(QWidget *parent, const DutyContext &ctx, CopyChoice pre
     bool copied = false;
     core::helpers::reportErrors([&] {
         // What is being typed into the lists is kept first.
-        for (const QString &c : {u"tblChkRides"_s, u"tblRatings"_s})
+        for (const QString &c : {component::tblChkRides, component::tblRatings})
             ctx.dm.table(c)->checkBrowseMode();
         std::unique_ptr<TdlgCopyChecks> dlg;
         {
@@ -95,7 +99,7 @@ bool runCopyChecksDialog(QWidget *parent, const DutyContext &ctx, CopyChoice pre
         } closeWorking;
         CheckCopy(ctx.dm, ctx.pilots).CopyPilotChecks(dlg->fromPilotNo(), dlg->choice());
         copied = true;
-        dbmanage::Table *pilots = ctx.dm.table(u"tblPilots"_s);
+        dbmanage::Table *pilots = ctx.dm.table(component::tblPilots);
         if (pilots->isActive() && !pilots->isEditing())
             pilots->refresh();
     });

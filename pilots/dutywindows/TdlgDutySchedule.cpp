@@ -1,10 +1,12 @@
 #include "pilots/dutywindows/TdlgDutySchedule.h"
 
+#include "core/catalogue/Components.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/dataui/FieldAccess.h"
 #include "core/helpers/DateDialog.h"
 #include "core/helpers/Messages.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 #include "pilots/DutyRules.h"
 #include "pilots/dutywindows/ScheduleCalendar.h"
 #include "pilots/PilotRules.h"
@@ -14,6 +16,8 @@
 #include <QLocale>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::pilots::dutywindows {
 
@@ -28,7 +32,7 @@ TdlgDutySchedule::TdlgDutySchedule(const DutyContext &ctx, QWidget *parent)
     : QDialog(parent),
       m_ui(std::make_unique<Ui::TdlgDutySchedule>()),
       m_ctx(ctx),
-      m_table(*ctx.dm.table(u"tblSchedule"_s))
+      m_table(*ctx.dm.table(component::tblSchedule))
 {
     m_ui->setupUi(this);
     m_ui->calendar->bind(&m_table);
@@ -51,7 +55,7 @@ TdlgDutySchedule::TdlgDutySchedule(const DutyContext &ctx, QWidget *parent)
             return;
         core::helpers::reportErrors([this, row] {
             // Posting a new month moves the rows: the month chosen is found again by its date.
-            const QDate target = m_table.valueAt(row, &m_table[u"MonthBegins"_s]).toDate();
+            const QDate target = m_table.valueAt(row, &m_table[field::MonthBegins]).toDate();
             if (!post() || !target.isValid() || !m_table.locate({u"MonthBegins"_s}, {target}))
                 fillMonths();
         });
@@ -81,7 +85,7 @@ void TdlgDutySchedule::fillMonths()
     QListWidget *list = m_ui->lstMonths;
     list->clear();
     if (m_table.isActive()) {
-        const dbmanage::Field *month = &m_table[u"MonthBegins"_s];
+        const dbmanage::Field *month = &m_table[field::MonthBegins];
         for (int row = 0; row < m_table.rowCount(); ++row) {
             // The row being typed shows what it holds now.
             const QDate d = m_table.isEditing() && row == m_table.recNo() ? month->asDate()
@@ -118,9 +122,9 @@ void TdlgDutySchedule::followState()
     m_ui->lblHint->setText(editing ? tr("Click the days the pilot is scheduled on duty; click again to clear.")
                                    : tr("Click Edit, then click the days the pilot is scheduled on duty."));
     m_ui->lblHint->setVisible(hasRow);
-    const dbmanage::Table *pilots = m_ctx.dm.table(u"tblPilots"_s);
+    const dbmanage::Table *pilots = m_ctx.dm.table(component::tblPilots);
     setWindowTitle(tr("Duty Schedule: ")
-                   + (pilots->isActive() && !pilots->isEmpty() ? (*pilots)[u"Name"_s].asString() : QString()));
+                   + (pilots->isActive() && !pilots->isEmpty() ? (*pilots)[field::Name].asString() : QString()));
 }
 
 void TdlgDutySchedule::newMonth()

@@ -1,8 +1,10 @@
 #include "pilots/dutywindows/TdlgShift.h"
 
+#include "core/catalogue/Components.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/helpers/Messages.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 #include "pilots/DutyRules.h"
 #include "pilots/PilotRules.h"
 
@@ -10,6 +12,8 @@
 #include "ui_TdlgShift.h"
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::pilots::dutywindows {
 
@@ -23,10 +27,10 @@ bool contextAllows(const DutyContext &ctx)
 
 QString pilotName(const core::TdmOps &dm)
 {
-    const dbmanage::Table *p = dm.table(u"tblPilots"_s);
+    const dbmanage::Table *p = dm.table(component::tblPilots);
     if (!p || !p->isActive() || p->isEmpty())
         return {};
-    return (*p)[u"Name"_s].asString();
+    return (*p)[field::Name].asString();
 }
 
 }  // namespace
@@ -34,7 +38,7 @@ QString pilotName(const core::TdmOps &dm)
 // --- shift --------------------------------------------------------------------------------------
 
 TdlgShift::TdlgShift(const DutyContext &ctx, ShiftMode mode, QWidget *parent)
-    : RecordDialog(ctx.dm, *ctx.dm.table(u"tblShiftLog"_s), parent),
+    : RecordDialog(ctx.dm, *ctx.dm.table(component::tblShiftLog), parent),
       m_ui(std::make_unique<Ui::TdlgShift>()),
       m_ctx(ctx),
       m_mode(mode)
@@ -60,7 +64,7 @@ bool TdlgShift::rowEditable() const
     const dbmanage::Dataset &t = dataset();
     if (!t.isActive() || (t.isEmpty() && !t.isEditing()))
         return true;
-    return t[u"FltLog_No"_s].asString().trimmed().isEmpty();
+    return t[field::FltLog_No].asString().trimmed().isEmpty();
 }
 
 QString TdlgShift::caption() const
@@ -87,12 +91,12 @@ void TdlgShift::updateState()
 // --- day off ------------------------------------------------------------------------------------
 
 TdlgSchedule::TdlgSchedule(const DutyContext &ctx, QWidget *parent)
-    : RecordDialog(ctx.dm, *ctx.dm.table(u"tblDayOff"_s), parent),
+    : RecordDialog(ctx.dm, *ctx.dm.table(component::tblDayOff), parent),
       m_ui(std::make_unique<Ui::TdlgSchedule>()),
       m_ctx(ctx)
 {
     m_ui->setupUi(this);
-    dbmanage::Table *types = ctx.dm.table(u"tblDayOffTypeLookup"_s);
+    dbmanage::Table *types = ctx.dm.table(component::tblDayOffTypeLookup);
     // The reasons are read when the list is shown; a closed list is opened for the dialog.
     if (types && !types->isActive())
         core::helpers::reportErrors([types] { types->open(); });
@@ -181,7 +185,7 @@ bool hasRow(const core::TdmOps &dm, const QString &component)
 
 bool runDeleteShift(QWidget *, const DutyContext &ctx)
 {
-    if (!hasRow(ctx.dm, u"tblShiftLog"_s) || !ctx.duty.ShiftDeletable(core::Tell::User))
+    if (!hasRow(ctx.dm, component::tblShiftLog) || !ctx.duty.ShiftDeletable(core::Tell::User))
         return false;
     if (!contextAllows(ctx))
         return false;
@@ -190,14 +194,14 @@ bool runDeleteShift(QWidget *, const DutyContext &ctx)
 
 bool runDeleteDayOff(QWidget *, const DutyContext &ctx)
 {
-    if (!hasRow(ctx.dm, u"tblDayOff"_s) || !contextAllows(ctx))
+    if (!hasRow(ctx.dm, component::tblDayOff) || !contextAllows(ctx))
         return false;
     return confirmedErase(ctx, QObject::tr("the selected Day Off record")) && ctx.duty.DeleteDayOff();
 }
 
 bool runDeleteSchedule(QWidget *, const DutyContext &ctx)
 {
-    if (!hasRow(ctx.dm, u"tblSchedule"_s) || !contextAllows(ctx))
+    if (!hasRow(ctx.dm, component::tblSchedule) || !contextAllows(ctx))
         return false;
     return confirmedErase(ctx, ctx.duty.ScheduleEraseText()) && ctx.duty.DeleteSchedule();
 }

@@ -1,5 +1,6 @@
 #include "pilots/window/TdlgPltLeg.h"
 
+#include "core/catalogue/Components.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/dataui/FieldLineEdit.h"
 #include "core/dataui/FieldLink.h"
@@ -7,6 +8,7 @@
 #include "core/login/UserSession.h"
 #include "core/quickdialogs/TdlgAddAircraft.h"
 #include "core/quickdialogs/TdlgAddAirport.h"
+#include "dbmanage/structure/Schema.h"
 #include "pilots/PilotRules.h"
 
 #include "ui_TdlgPltLeg.h"
@@ -16,15 +18,17 @@
 #include <QScopedValueRollback>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::pilots::window {
 
 TdlgPltLeg::TdlgPltLeg(core::TdmOps &dm, PilotRules &rules, const core::login::UserSession &session, QWidget *parent)
-    : RecordDialog(dm, *dm.table(u"tblPilotLog"_s), parent),
+    : RecordDialog(dm, *dm.table(component::tblPilotLog), parent),
       m_ui(std::make_unique<Ui::TdlgPltLeg>()),
       m_rules(rules),
       m_session(session),
-      m_log(dm.table(u"tblPilotLog"_s)),
+      m_log(dm.table(component::tblPilotLog)),
       m_initial(rules.logbookTag() == LogbookTag::ltInitial)
 {
     m_ui->setupUi(this);
@@ -40,7 +44,7 @@ TdlgPltLeg::TdlgPltLeg(core::TdmOps &dm, PilotRules &rules, const core::login::U
                                      {u"NCT"_s, u"Other Private"_s}})
         m_ui->Type_Of_Time->addItem(text, code);
     m_ui->Apch_Type->addItems({QString(), u"ILS"_s, u"VOR"_s, u"GPS"_s, u"NDB"_s, u"LOC"_s, u"LOC-BC"_s, u"ASR"_s});
-    m_ui->Acft_No->setLookup(dm.table(u"tblPLAcft"_s), u"Acft_No"_s, {u"Acft_ID"_s, u"Acft_Type"_s});
+    m_ui->Acft_No->setLookup(dm.table(component::tblPLAcft), u"Acft_No"_s, {u"Acft_ID"_s, u"Acft_Type"_s});
     // A tail number not in the list can be typed; leaving the box offers to add that aircraft.
     m_ui->Acft_No->setEditable(true);
     m_ui->Acft_No->setInsertPolicy(QComboBox::NoInsert);
@@ -80,13 +84,13 @@ TdlgPltLeg::~TdlgPltLeg()
 
 bool TdlgPltLeg::typedEntry() const
 {
-    return m_log->isActive() && !m_log->isEmpty() && (*m_log)[u"FltLog_No"_s].asString().trimmed().isEmpty();
+    return m_log->isActive() && !m_log->isEmpty() && (*m_log)[field::FltLog_No].asString().trimmed().isEmpty();
 }
 
 bool TdlgPltLeg::mayModifyPilot(core::Tell tell) const
 {
-    const dbmanage::Table *pilots = dm().table(u"tblPilots"_s);
-    return !m_rules.PilotsIsEmpty() && m_session.MayModifyPilot((*pilots)[u"Pilot_ID"_s].asString().trimmed(), tell);
+    const dbmanage::Table *pilots = dm().table(component::tblPilots);
+    return !m_rules.PilotsIsEmpty() && m_session.MayModifyPilot((*pilots)[field::Pilot_ID].asString().trimmed(), tell);
 }
 
 bool TdlgPltLeg::editAvailable() const
@@ -106,7 +110,7 @@ bool TdlgPltLeg::insertRecord()
 
 QString TdlgPltLeg::caption() const
 {
-    const QString name = (*dm().table(u"tblPilots"_s))[u"Name"_s].asString().trimmed();
+    const QString name = (*dm().table(component::tblPilots))[field::Name].asString().trimmed();
     return (m_initial ? u"Initialization Record: "_s : u"Logbook Record: "_s) + name;
 }
 
@@ -140,7 +144,7 @@ bool TdlgPltLeg::eventFilter(QObject *watched, QEvent *event)
     auto *edit = qobject_cast<core::dataui::FieldLineEdit *>(watched);
     dbmanage::Field *field = edit ? edit->link()->field() : nullptr;
     if (field) {
-        const double block = (*m_log)[u"Block_Time"_s].asFloat();
+        const double block = (*m_log)[field::Block_Time].asFloat();
         core::helpers::reportErrors([&] {
             dm().CalcClick(
                 *field, edit->link()->isWritable(),
@@ -155,7 +159,7 @@ void TdlgPltLeg::checkAirport(const QString &fieldName)
     if (m_adding || !m_log->isEditing())
         return;
     const QString id = (*m_log)[fieldName].asString().trimmed().toUpper();
-    dbmanage::Table *airports = dm().table(u"tblAirports"_s);
+    dbmanage::Table *airports = dm().table(component::tblAirports);
     if (id.isEmpty() || !airports || !airports->isActive()
         || airports->findRow({u"ID"_s}, {id}, {.caseInsensitive = true, .partialKey = false}) >= 0)
         return;
@@ -170,12 +174,12 @@ void TdlgPltLeg::chooseAircraft()
     if (m_adding || !m_log->isEditing())
         return;
     const QString typed = m_ui->Acft_No->currentText().trimmed().toUpper();
-    dbmanage::Table *aircraft = dm().table(u"tblPLAcft"_s);
+    dbmanage::Table *aircraft = dm().table(component::tblPLAcft);
     if (typed.isEmpty() || !aircraft || !aircraft->isActive())
         return;
     const int row = aircraft->findRow({u"Acft_ID"_s}, {typed}, {.caseInsensitive = true, .partialKey = false});
     if (row >= 0) {
-        m_ui->Acft_No->link()->writeValue(aircraft->valueAt(row, aircraft->fieldByName(u"Acft_No"_s)));
+        m_ui->Acft_No->link()->writeValue(aircraft->valueAt(row, aircraft->fieldByName(field::Acft_No)));
         return;
     }
     const QScopedValueRollback adding(m_adding, true);
@@ -187,7 +191,7 @@ void TdlgPltLeg::chooseAircraft()
     // The logbook's aircraft list is a table of its own: it learns of the new aircraft here.
     aircraft->refresh();
     if (m_log->isEditing())
-        (*m_log)[u"Acft_No"_s].setValue(*added);
+        (*m_log)[field::Acft_No].setValue(*added);
 }
 
 }  // namespace twq::pilots::window

@@ -1,5 +1,7 @@
 #include "pilots/window/TfrmPilot.h"
 
+#include "core/catalogue/Components.h"
+#include "dbmanage/structure/Schema.h"
 #include "pilots/window/PilotGridModel.h"
 #include "pilots/window/TdlgPltLeg.h"
 
@@ -41,6 +43,8 @@
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 namespace twq::pilots::window {
 
@@ -188,12 +192,12 @@ TfrmPilot::TfrmPilot(core::TdmOps &dm, core::options::OptionsRecord &options, Pi
       m_options(options),
       m_rules(rules),
       m_session(session),
-      m_pilots(dm.table(u"tblPilots"_s)),
-      m_checkRides(dm.table(u"tblChkRides"_s)),
-      m_ratings(dm.table(u"tblRatings"_s)),
-      m_logbook(dm.table(u"tblPilotLog"_s)),
-      m_shifts(dm.table(u"tblShiftLog"_s)),
-      m_daysOff(dm.table(u"tblDayOff"_s))
+      m_pilots(dm.table(component::tblPilots)),
+      m_checkRides(dm.table(component::tblChkRides)),
+      m_ratings(dm.table(component::tblRatings)),
+      m_logbook(dm.table(component::tblPilotLog)),
+      m_shifts(dm.table(component::tblShiftLog)),
+      m_daysOff(dm.table(component::tblDayOff))
 {
     m_ui->setupUi(this);
     m_ui->Cert_Name->addItems({QString(), u"Private"_s, u"Commercial"_s, u"ATP"_s});
@@ -251,7 +255,7 @@ void TfrmPilot::setupGrids()
     });
     m_logbookModel = new PilotGridModel(m_logbook, recentColumns(), this);
     m_logbookModel->setColours([this](int row, const dbmanage::Field &f) -> std::optional<calc::ColourRoles> {
-        const dbmanage::Field *flightLog = m_logbook->findField(u"FltLog_No"_s);
+        const dbmanage::Field *flightLog = m_logbook->findField(field::FltLog_No);
         const bool typed = !flightLog || m_logbook->valueAt(row, flightLog).toString().trimmed().isEmpty();
         if (!typed || computedLogbookColumn(f.name()))
             return calc::ColourRoles{};
@@ -261,7 +265,7 @@ void TfrmPilot::setupGrids()
     m_shiftModel = new PilotGridModel(m_shifts, shiftColumns(), this);
     // Shifts a flight log wrote are read-only throughout; the zulu moments are always computed.
     m_shiftModel->setColours([this](int row, const dbmanage::Field &f) -> std::optional<calc::ColourRoles> {
-        const dbmanage::Field *flightLog = m_shifts->findField(u"FltLog_No"_s);
+        const dbmanage::Field *flightLog = m_shifts->findField(field::FltLog_No);
         const bool typed = !flightLog || m_shifts->valueAt(row, flightLog).toString().trimmed().isEmpty();
         if (!typed || f.name().compare(u"On_Duty"_s, Qt::CaseInsensitive) == 0
             || f.name().compare(u"Off_Duty"_s, Qt::CaseInsensitive) == 0)
@@ -417,12 +421,12 @@ bool TfrmPilot::hasPilot() const
 
 QString TfrmPilot::shownPilotId() const
 {
-    return hasPilot() ? (*m_pilots)[u"Pilot_ID"_s].asString().trimmed() : QString();
+    return hasPilot() ? (*m_pilots)[field::Pilot_ID].asString().trimmed() : QString();
 }
 
 QString TfrmPilot::shownPilotNo() const
 {
-    return hasPilot() ? (*m_pilots)[u"Pilot_No"_s].asString() : QString();
+    return hasPilot() ? (*m_pilots)[field::Pilot_No].asString() : QString();
 }
 
 bool TfrmPilot::findAvailable() const
@@ -558,7 +562,7 @@ void TfrmPilot::EnableControls()
     const bool entries = m_logbook->isActive() && !m_logbook->isEmpty();
     bool typedEntry = false;
     if (entries)
-        typedEntry = (*m_logbook)[u"FltLog_No"_s].asString().trimmed().isEmpty();
+        typedEntry = (*m_logbook)[field::FltLog_No].asString().trimmed().isEmpty();
     for (QAction *a : {m_ui->lbNew})
         a->setEnabled(details && modify);
     m_ui->btnLbNew->setEnabled(details && modify);
@@ -641,7 +645,8 @@ void TfrmPilot::EnableControls()
 
 void TfrmPilot::UpdateCaption()
 {
-    setWindowTitle(hasPilot() ? u"Pilot Record: "_s + (*m_pilots)[u"Name"_s].asString().trimmed() : u"Pilot Record"_s);
+    setWindowTitle(hasPilot() ? u"Pilot Record: "_s + (*m_pilots)[field::Name].asString().trimmed()
+                              : u"Pilot Record"_s);
 }
 
 // --- showing and hiding -----------------------------------------------------------------------
@@ -802,10 +807,10 @@ bool TfrmPilot::FindPilot()
         return false;
     PostPendingEdits();
     QList<core::RecordChoice> rows;
-    const dbmanage::Field *no = m_pilots->fieldByName(u"Pilot_No"_s);
-    const dbmanage::Field *id = m_pilots->fieldByName(u"Pilot_ID"_s);
-    const dbmanage::Field *first = m_pilots->fieldByName(u"First_Name"_s);
-    const dbmanage::Field *last = m_pilots->fieldByName(u"Last_Name"_s);
+    const dbmanage::Field *no = m_pilots->fieldByName(field::Pilot_No);
+    const dbmanage::Field *id = m_pilots->fieldByName(field::Pilot_ID);
+    const dbmanage::Field *first = m_pilots->fieldByName(field::First_Name);
+    const dbmanage::Field *last = m_pilots->fieldByName(field::Last_Name);
     for (int row = 0; row < m_pilots->rowCount(); ++row) {
         const QString name
             = PilotRules::PilotName(m_pilots->valueAt(row, first).toString(), m_pilots->valueAt(row, last).toString())
@@ -997,12 +1002,12 @@ void TfrmPilot::NewLogbookEntry()
     QDate lastDate;
     if (!m_logbook->isEmpty()) {
         m_logbook->last();
-        lastDate = (*m_logbook)[u"Dep_Date"_s].asDate();
+        lastDate = (*m_logbook)[field::Dep_Date].asDate();
     }
     if (!m_rules.InsertLogbookEntry())
         return;
     if (lastDate.isValid())
-        (*m_logbook)[u"Dep_Date"_s].setValue(lastDate);
+        (*m_logbook)[field::Dep_Date].setValue(lastDate);
     TdlgPltLeg dialog(m_dm, m_rules, m_session, this);
     dialog.exec();
 }
@@ -1022,7 +1027,7 @@ void TfrmPilot::DeleteLogbookEntry()
     if (!m_session.MayModifyPilot(shownPilotId(), core::Tell::User))
         return;
     PostPendingEdits();
-    if (!(*m_logbook)[u"FltLog_No"_s].asString().trimmed().isEmpty()) {
+    if (!(*m_logbook)[field::FltLog_No].asString().trimmed().isEmpty()) {
         core::helpers::error(u"This log entry is linked to a Flight Log, and cannot be deleted."_s);
         return;
     }

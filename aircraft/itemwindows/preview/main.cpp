@@ -6,10 +6,12 @@
 #include "aircraft/itemwindows/MaintItemsPanel.h"
 #include "aircraft/itemwindows/TdlgListEditor.h"
 #include "aircraft/MaintItems.h"
+#include "core/catalogue/Components.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/helpers/Messages.h"
 #include "core/options/OptionsRecord.h"
 #include "dbmanage/engine/Table.h"
+#include "dbmanage/structure/Schema.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +21,8 @@
 
 using namespace twq;
 using namespace Qt::Literals::StringLiterals;
+namespace field = twq::schema::field;
+namespace component = twq::core::component;
 
 int main(int argc, char **argv)
 {
@@ -46,9 +50,9 @@ int main(int argc, char **argv)
     window.setWindowTitle(u"Aircraft Record"_s);
     auto *layout = new QVBoxLayout(&window);
     auto *tails = new QComboBox(&window);
-    dbmanage::Table &aircraft = *dm.table(u"tblAircraft"_s);
+    dbmanage::Table &aircraft = *dm.table(component::tblAircraft);
     for (aircraft.first(); !aircraft.eof(); aircraft.next())
-        tails->addItem(aircraft[u"Acft_ID"_s].asString(), aircraft[u"Acft_No"_s].value());
+        tails->addItem(aircraft[field::Acft_ID].asString(), aircraft[field::Acft_No].value());
     aircraft.first();
     QObject::connect(tails, &QComboBox::activated, &window, [&aircraft, tails](int i) {
         core::helpers::reportErrors([&] { aircraft.locate({u"Acft_No"_s}, {tails->itemData(i)}); });

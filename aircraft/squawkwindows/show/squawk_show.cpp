@@ -4,6 +4,7 @@
 #include "aircraft/AircraftRules.h"
 #include "aircraft/Squawks.h"
 #include "aircraft/squawkwindows/SquawkPanels.h"
+#include "core/catalogue/Components.h"
 #include "core/datamodule/TdmOps.h"
 #include "core/helpers/Messages.h"
 #include "core/options/OptionsRecord.h"
@@ -18,6 +19,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 namespace sw = twq::aircraft::squawkwindows;
+namespace component = twq::core::component;
 
 int main(int argc, char **argv)
 {
@@ -46,7 +48,7 @@ int main(int argc, char **argv)
     if (!dm.OpenOpsTables())
         return 1;
     const QString tail = args.value(3, u"N241TW"_s);
-    dm.table(u"tblAircraft"_s)->locate({u"Acft_ID"_s}, {tail});
+    dm.table(component::tblAircraft)->locate({u"Acft_ID"_s}, {tail});
 
     QTabWidget window;
     window.setWindowTitle(u"Aircraft Record: "_s + tail);
