@@ -107,11 +107,11 @@ struct Session : twq::bench::ClosingSession
         twq::core::EditingToggles toggles;
         toggles.verifyRequiredFields = false;
         dm->SetEditingToggles(toggles);
-        legTimes->SetChaining({false, false, false});
+        rules->legTimes().SetChaining({false, false, false});
         closing::ClosingUi answers;
         answers.askYesNo = [](closing::ClosingUi::Box, const QString &) { return true; };
         answers.askOkCancel = [](const QString &) { return true; };
-        closing->setUi(answers);
+        rules->closing().setUi(answers);
     }
 };
 
