@@ -130,6 +130,8 @@ TfrmFlightLog::TfrmFlightLog(core::TdmOps &dm, core::options::OptionsRecord &opt
 
 TfrmFlightLog::~TfrmFlightLog()
 {
+    // The focus moves while the children go, after the form is gone: the passenger hook must not hear it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     disconnectFollow();
     saveSettings();
 }
